@@ -15,42 +15,42 @@ constexpr const char* kSection = "options";
 // One key of the file, the field of the settings that it stores, and whether its value
 // may hold a decimal point.
 struct SettingsKey {
-  const char* name;
-  std::string StabiliseSettings::*field;
-  bool decimal;
+  const char* Name;
+  std::string StabiliseSettings::*Field;
+  bool Decimal;
 };
 
 constexpr SettingsKey kKeys[] = {
-    {"shakiness", &StabiliseSettings::shakiness, false},
-    {"accuracy", &StabiliseSettings::accuracy, false},
-    {"stepsize", &StabiliseSettings::stepsize, false},
-    {"mincontrast", &StabiliseSettings::mincontrast, true},
-    {"smoothing", &StabiliseSettings::smoothing, false},
+    {"shakiness", &StabiliseSettings::Shakiness, false},
+    {"accuracy", &StabiliseSettings::Accuracy, false},
+    {"stepsize", &StabiliseSettings::Stepsize, false},
+    {"mincontrast", &StabiliseSettings::Mincontrast, true},
+    {"smoothing", &StabiliseSettings::Smoothing, false},
 };
 
 // Digits, with at most one point where the value takes one: what the options dialog lets
 // the user type. Anything else (a blank, a comment, an engine option) would reach the
 // engine's command line and could split it.
 bool IsPlainNumber(const std::string& text, bool decimal) {
-  bool digit_seen = false;
-  bool point_seen = false;
+  bool digitSeen = false;
+  bool pointSeen = false;
   for (const char c : text) {
     if (c >= '0' && c <= '9') {
-      digit_seen = true;
-    } else if (c == '.' && decimal && !point_seen) {
-      point_seen = true;
+      digitSeen = true;
+    } else if (c == '.' && decimal && !pointSeen) {
+      pointSeen = true;
     } else {
       return false;
     }
   }
-  return digit_seen;
+  return digitSeen;
 }
 
 }  // namespace
 
 StabiliseSettings DefaultSettings() { return {"5", "15", "6", "0.3", "10"}; }
 
-SettingsFile::SettingsFile(std::string file_name) : ini_(std::move(file_name)) {}
+SettingsFile::SettingsFile(std::string fileName) : ini_(std::move(fileName)) {}
 
 std::string SettingsFile::DefaultPath() {
   return platform::Application::ExecutableFolder() + "/calmora.ini";
@@ -60,15 +60,16 @@ StabiliseSettings SettingsFile::Read() const {
   const StabiliseSettings defaults = DefaultSettings();
   StabiliseSettings values;
   for (const SettingsKey& key : kKeys) {
-    const std::string value = ini_.ReadString(kSection, key.name, defaults.*key.field);
+    const std::string value = ini_.ReadString(kSection, key.Name, defaults.*key.Field);
     // A value that is no plain number is read as a missing key is.
-    values.*key.field = IsPlainNumber(value, key.decimal) ? value : defaults.*key.field;
+    values.*key.Field = IsPlainNumber(value, key.Decimal) ? value : defaults.*key.Field;
   }
   return values;
 }
 
 void SettingsFile::Write(const StabiliseSettings& values) {
-  for (const SettingsKey& key : kKeys) ini_.WriteString(kSection, key.name, std::string(TrimText(values.*key.field)));
+  for (const SettingsKey& key : kKeys)
+    ini_.WriteString(kSection, key.Name, std::string(TrimText(values.*key.Field)));
 }
 
 }  // namespace calmora

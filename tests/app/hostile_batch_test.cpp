@@ -23,11 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "app/main_block.h"
 #include "app/settings_file.h"
@@ -36,15 +34,20 @@
 #include "platform/message_pump.h"
 #include "platform/process.h"
 #include "tests/app/support/fake_engine.h"
+#include "tests/app/support/settings_file_lock.h"
 #include "tests/app/support/test_clips.h"
-#include "tests/app/window_test_app.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/process_state.h"
+#include "tests/support/qt_test_app.h"
+#include "tests/support/scoped_override.h"
+#include "tests/support/scratch_folder.h"
 
 namespace calmora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeEngine;
-using testing::FakeScript;
+using test::FakeEngine;
+using test::FakeScript;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDone = "The process completed successfully!";
@@ -52,13 +55,6 @@ constexpr const char* kChooseAgain =
     " Please choose another output folder or remove one of these files from the list.";
 // Set in the environment of the front end that NoEngineOutlivesAKilledFrontEnd kills.
 constexpr const char* kToBeKilled = "CALMORA_FRONT_END_TO_BE_KILLED";
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 bool IsRegularFile(const std::string& path) {
   struct stat status {};
@@ -70,71 +66,71 @@ bool IsRegularFile(const std::string& path) {
 class HostileBatch : public ::testing::Test {
  public:
   void SetUp() override {
-    if (testing::FindProgram("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
-    previous_dir_ = fs::current_path();
-    fs::create_directories(inputs_);
-    fs::create_directories(outputs_);
-    engine_.OnEveryRun(RealEngine(""));
-    windows_ = CreateFrontEndWindows();
-    main_ = windows_.main.get();
-    progress_ = windows_.progress.get();
+    CALMORA_REQUIRE_TOOL("ffmpeg");
+    CALMORA_REQUIRE_TOOL("ffprobe");
+    PreviousDir = fs::current_path();
+    fs::create_directories(Inputs);
+    fs::create_directories(Outputs);
+    Engine.OnEveryRun(RealEngine(""));
+    Windows = CreateFrontEndWindows();
+    Main = Windows.Main.get();
+    Progress = Windows.Progress.get();
     platform::SetOpenFilesHook(
         [this](const platform::OpenFilesRequest&, std::vector<std::string>& files) {
-          files = chosen_files_;
+          files = ChosenFiles;
           return true;
         });
     platform::SetFolderHook([this](const platform::FolderRequest&, std::string& folder) {
-      folder = output_folder_;
+      folder = OutputFolder;
       return true;
     });
-    output_folder_ = outputs_;
+    OutputFolder = Outputs;
   }
   void TearDown() override {
     platform::SetOpenFilesHook(nullptr);
     platform::SetFolderHook(nullptr);
-    if (!previous_dir_.empty()) fs::current_path(previous_dir_);
-    if (settings_lock_) fs::remove(SettingsFile::DefaultPath());
+    if (!PreviousDir.empty()) fs::current_path(PreviousDir);
+    if (SettingsLock) fs::remove(SettingsFile::DefaultPath());
   }
 
-  // The real engine, given `options` before its own arguments; with a `pid_file` it
+  // The real engine, given `options` before its own arguments; with a `pidFile` it
   // writes its process id there first.
-  static FakeScript RealEngine(const std::string& options, const std::string& pid_file = "") {
+  static FakeScript RealEngine(const std::string& options, const std::string& pidFile = "") {
     FakeScript script;
-    if (!pid_file.empty()) script.Raw("echo $$ > " + testing::ShellQuoted(pid_file));
-    return script.Raw("exec " + testing::ShellQuoted(testing::FindProgram("ffmpeg")) + " " +
-                      options + " \"$@\"");
+    if (!pidFile.empty()) script.Raw("echo $$ > " + test::ShellQuoted(pidFile));
+    return script.Raw("exec " + test::ShellQuoted(test::ToolPath("ffmpeg")) + " " + options +
+                      " \"$@\"");
   }
   // A run of `run` that never ends by itself: the real engine at the clip's own pace,
-  // looping the input, its process id in `pid_file`.
-  void EndlessRealEngine(FakeEngine::Run run, const std::string& pid_file) {
-    engine_.On(run, RealEngine("-re -stream_loop -1", pid_file));
+  // looping the input, its process id in `pidFile`.
+  void EndlessRealEngine(FakeEngine::Run run, const std::string& pidFile) {
+    Engine.On(run, RealEngine("-re -stream_loop -1", pidFile));
   }
 
   // A shaky clip at `relative` below the inputs folder.
   std::string Clip(const std::string& relative, unsigned seed = 7) {
-    const std::string path = inputs_ + "/" + relative;
+    const std::string path = Inputs + "/" + relative;
     fs::create_directories(fs::path(path).parent_path());
-    testing::ClipOptions options;
-    options.seed = seed;
+    test::ClipOptions options;
+    options.Seed = seed;
     std::string log;
-    EXPECT_TRUE(testing::MakeShakyClip(path, options, &log)) << log;
+    EXPECT_TRUE(test::MakeShakyClip(path, options, &log)) << log;
     return path;
   }
   // Two seconds of a tone and no picture, in a video container.
   std::string AudioOnly(const std::string& relative) {
-    const std::string path = inputs_ + "/" + relative;
-    std::string log;
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440 -t 2 -c:a aac " +
-        testing::ShellQuoted(path);
-    EXPECT_TRUE(testing::RunCommand(command, &log)) << log;
+    const std::string path = Inputs + "/" + relative;
+    const test::ToolResult ffmpeg =
+        test::RunTool("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440 -t 2 -c:a aac " +
+                      test::ShellQuoted(path));
+    EXPECT_EQ(ffmpeg.Status, 0) << ffmpeg.Output;
     return path;
   }
 
   // Adds files as the open dialog does.
   void List(const std::vector<std::string>& files) {
-    chosen_files_ = files;
-    main_->btn_addClick();
+    ChosenFiles = files;
+    Main->btn_addClick();
   }
   // Drops files on the list.
   void Drop(const std::vector<std::string>& paths) {
@@ -143,80 +139,80 @@ class HostileBatch : public ::testing::Test {
     QMimeData data;
     data.setUrls(urls);
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(main_->ListView1->viewport(), &drop);
+    QCoreApplication::sendEvent(Main->ListView1->viewport(), &drop);
   }
 
   // Runs `action` once, at the first moment `ready` holds while the batch handles events.
   void OnceWhen(std::function<bool()> ready, std::function<void()> action) {
-    watch_.setInterval(1);
-    QObject::connect(&watch_, &QTimer::timeout, [this, ready, action] {
+    Watch.setInterval(1);
+    QObject::connect(&Watch, &QTimer::timeout, [this, ready, action] {
       if (!ready()) return;
-      watch_.stop();
+      Watch.stop();
       action();
     });
-    watch_.start();
+    Watch.start();
   }
   bool StatusStartsWith(const char* prefix) const {
-    return progress_->Label1->text().startsWith(QLatin1String(prefix));
+    return Progress->Label1->text().startsWith(QLatin1String(prefix));
   }
-  // Lists a clip whose `run` never ends by itself and sends `signal_number` to that
+  // Lists a clip whose `run` never ends by itself and sends `signalNumber` to that
   // engine once the status line starts with `prefix`.
-  void SignalEndlessEngine(FakeEngine::Run run, const char* prefix, int signal_number) {
+  void SignalEndlessEngine(FakeEngine::Run run, const char* prefix, int signalNumber) {
     List({Clip("clip.mp4")});
-    const std::string pid_file = dir_.File("engine_pid");
-    EndlessRealEngine(run, pid_file);
-    const auto engine_at_work = [this, prefix, pid_file] {
-      return StatusStartsWith(prefix) && testing::ReadPid(pid_file) > 0;
+    const std::string pidFile = Dir.File("engine_pid");
+    EndlessRealEngine(run, pidFile);
+    const auto engineAtWork = [this, prefix, pidFile] {
+      return StatusStartsWith(prefix) && test::ProcessIdInFile(pidFile) > 0;
     };
-    OnceWhen(engine_at_work, [pid_file, signal_number] {
-      ::kill(static_cast<pid_t>(testing::ReadPid(pid_file)), signal_number);
+    OnceWhen(engineAtWork, [pidFile, signalNumber] {
+      ::kill(static_cast<pid_t>(test::ProcessIdInFile(pidFile)), signalNumber);
     });
   }
 
   // Starts the batch with the start button; the call returns when the batch has ended.
   void Start() {
-    main_->btn_fixClick();
-    batch_ended_ = Clock::now();
-    EXPECT_TRUE(testing::ProcessEventsUntil([&] { return !main_->Timer_endmsg->isActive(); }));
+    Main->btn_fixClick();
+    BatchEnded = Clock::now();
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return !Main->Timer_endmsg->isActive(); }));
     QCoreApplication::processEvents();
   }
 
   // The settings file beside the program, written for this test and removed after it.
   void WriteSettings(const std::string& text) {
-    settings_lock_.emplace();
-    ASSERT_TRUE(testing::WriteFile(SettingsFile::DefaultPath(), text));
+    SettingsLock.emplace();
+    ASSERT_TRUE(test::WriteFileBytes(SettingsFile::DefaultPath(), text));
   }
 
-  FakeEngine engine_;
-  testing::TempDir dir_;
-  std::string inputs_ = dir_.File("in");
-  std::string outputs_ = dir_.File("out");
-  FrontEndWindows windows_;
-  Tmain* main_ = nullptr;
-  Tprogress* progress_ = nullptr;
-  platform::MessageBoxLog log_;
-  std::vector<std::string> chosen_files_;
-  std::string output_folder_;
-  std::vector<std::string> expected_messages_{kDone};
-  Clock::time_point cancelled_at_;
-  Clock::time_point batch_ended_;
-  QTimer watch_;
-  std::optional<testing::SettingsFileLock> settings_lock_;
-  fs::path previous_dir_;
+  FakeEngine Engine;
+  test::ScratchFolder Dir;
+  std::string Inputs = Dir.File("in");
+  std::string Outputs = Dir.File("out");
+  FrontEndWindows Windows;
+  Tmain* Main = nullptr;
+  Tprogress* Progress = nullptr;
+  platform::MessageBoxLog Log;
+  std::vector<std::string> ChosenFiles;
+  std::string OutputFolder;
+  std::vector<std::string> ExpectedMessages{kDone};
+  Clock::time_point CancelledAt;
+  Clock::time_point BatchEnded;
+  QTimer Watch;
+  std::optional<test::SettingsFileLock> SettingsLock;
+  fs::path PreviousDir;
 };
 
-// One hostile batch: `arrange` lists the files, sets up the engine and the output folder
-// and says which messages the batch shows; `check` looks at what else must hold.
+// One hostile batch: `Arrange` lists the files, sets up the engine and the output folder
+// and says which messages the batch shows; `Check` looks at what else must hold.
 struct HostileCase {
-  const char* name;
-  std::function<void(HostileBatch&)> arrange;
-  std::function<void(HostileBatch&)> check;
+  const char* Name;
+  std::function<void(HostileBatch&)> Arrange;
+  std::function<void(HostileBatch&)> Check;
 };
 
 // The check of a batch stopped before its transform pass.
 void NothingTransformed(HostileBatch& t) {
-  EXPECT_TRUE(t.engine_.CallsWith("vidstabtransform=").empty());
-  EXPECT_TRUE(fs::is_empty(t.outputs_));
+  EXPECT_TRUE(t.Engine.CallsWith("vidstabtransform=").empty());
+  EXPECT_TRUE(fs::is_empty(t.Outputs));
 }
 
 const HostileCase kHostileCases[] = {
@@ -225,25 +221,25 @@ const HostileCase kHostileCases[] = {
        const std::string a = t.Clip("a/clip.mp4");
        const std::string b = t.Clip("b/clip.mp4", 2);
        t.List({a, b});
-       t.output_folder_ = t.inputs_ + "/b";
-       t.expected_messages_ = {"The output of \"" + a + "\" would replace the listed file \"" + b +
-                               "\"." + kChooseAgain};
+       t.OutputFolder = t.Inputs + "/b";
+       t.ExpectedMessages = {"The output of \"" + a + "\" would replace the listed file \"" + b +
+                             "\"." + kChooseAgain};
      },
-     [](HostileBatch& t) { EXPECT_EQ(t.engine_.CallCount(), 0); }},
+     [](HostileBatch& t) { EXPECT_EQ(t.Engine.CallCount(), 0); }},
 
     {"TwoInputsOfOneNameIntoOneFolder",
      [](HostileBatch& t) {
        const std::string a = t.Clip("a/clip.mp4");
        const std::string b = t.Clip("b/clip.mp4", 2);
        // An earlier result under that name, not in the list: a batch would overwrite it.
-       ASSERT_TRUE(testing::WriteFile(t.outputs_ + "/clip.mp4", "an earlier result"));
+       ASSERT_TRUE(test::WriteFileBytes(t.Outputs + "/clip.mp4", "an earlier result"));
        t.List({a, b});
-       t.expected_messages_ = {"\"" + a + "\" and \"" + b + "\" would both be written to \"" +
-                               t.outputs_ + "/clip.mp4\"." + kChooseAgain};
+       t.ExpectedMessages = {"\"" + a + "\" and \"" + b + "\" would both be written to \"" +
+                             t.Outputs + "/clip.mp4\"." + kChooseAgain};
      },
      [](HostileBatch& t) {
-       EXPECT_EQ(t.engine_.CallCount(), 0);
-       EXPECT_TRUE(Contents(t.outputs_ + "/clip.mp4") == "an earlier result");
+       EXPECT_EQ(t.Engine.CallCount(), 0);
+       EXPECT_TRUE(test::ReadFileBytes(t.Outputs + "/clip.mp4") == "an earlier result");
      }},
 
     {"TwoNamesConvertedToOne",
@@ -251,33 +247,33 @@ const HostileCase kHostileCases[] = {
        const std::string avi = t.Clip("clip.avi");
        const std::string mp4 = t.Clip("clip.mp4", 2);
        t.List({avi, mp4});
-       t.main_->cbk_videoformatconverting->setChecked(true);
-       t.main_->cb_videoformat->setCurrentText(QStringLiteral("*.MP4"));
-       t.expected_messages_ = {"\"" + avi + "\" and \"" + mp4 + "\" would both be written to \"" +
-                               t.outputs_ + "/clip.mp4\"." + kChooseAgain};
+       t.Main->cbk_videoformatconverting->setChecked(true);
+       t.Main->cb_videoformat->setCurrentText(QStringLiteral("*.MP4"));
+       t.ExpectedMessages = {"\"" + avi + "\" and \"" + mp4 + "\" would both be written to \"" +
+                             t.Outputs + "/clip.mp4\"." + kChooseAgain};
      },
      [](HostileBatch& t) {
-       EXPECT_EQ(t.engine_.CallCount(), 0);
-       EXPECT_TRUE(fs::is_empty(t.outputs_));
+       EXPECT_EQ(t.Engine.CallCount(), 0);
+       EXPECT_TRUE(fs::is_empty(t.Outputs));
      }},
 
     {"AnalysisDiesMidPass",
      [](HostileBatch& t) {
        t.List({t.Clip("clip.mp4")});
-       t.engine_.On(FakeEngine::Run::kAnalysis,
-                    FakeScript()
-                        .Print(testing::FakeProgressRecord("00:00:00.50"))
-                        .Raw("printf 'VID.STAB 1\\n' > client_calmora.trf")
-                        .WaitUntilRead()
-                        .Raw("kill -KILL $$"));
-       t.expected_messages_ = {"Process error! The engine ended by signal 9"};
+       t.Engine.On(FakeEngine::Run::kAnalysis,
+                   FakeScript()
+                       .Print(test::FakeProgressRecord("00:00:00.50"))
+                       .Raw("printf 'VID.STAB 1\\n' > client_calmora.trf")
+                       .WaitUntilRead()
+                       .Raw("kill -KILL $$"));
+       t.ExpectedMessages = {"Process error! The engine ended by signal 9"};
      },
      NothingTransformed},
 
     {"RealAnalysisKilledByItsPid",
      [](HostileBatch& t) {
        t.SignalEndlessEngine(FakeEngine::Run::kAnalysis, "Analyze", SIGKILL);
-       t.expected_messages_ = {"Process error! The engine ended by signal 9"};
+       t.ExpectedMessages = {"Process error! The engine ended by signal 9"};
      },
      NothingTransformed},
 
@@ -285,128 +281,126 @@ const HostileCase kHostileCases[] = {
      [](HostileBatch& t) {
        t.SignalEndlessEngine(FakeEngine::Run::kAnalysis, "Analyze", SIGTERM);
        // The engine stops in order on SIGTERM and says so.
-       t.expected_messages_ = {"Process error! Exiting normally, received signal 15."};
+       t.ExpectedMessages = {"Process error! Exiting normally, received signal 15."};
      },
      NothingTransformed},
 
     {"AudioWithoutVideo",
      [](HostileBatch& t) {
        t.List({t.AudioOnly("tone.mp4")});
-       t.expected_messages_ = {"File load error! No video stream!"};
+       t.ExpectedMessages = {"File load error! No video stream!"};
      },
      [](HostileBatch& t) {
-       EXPECT_EQ(t.engine_.CallCount(), 2);  // the probe and its second attempt
-       EXPECT_TRUE(fs::is_empty(t.outputs_));
+       EXPECT_EQ(t.Engine.CallCount(), 2);  // the probe and its second attempt
+       EXPECT_TRUE(fs::is_empty(t.Outputs));
      }},
 
     {"RealTransformKilledByItsPid",
      [](HostileBatch& t) {
        // "Process ......" stands there before any record; a record brings the time.
        t.SignalEndlessEngine(FakeEngine::Run::kTransform, "Process 0", SIGKILL);
-       t.expected_messages_ = {"Process error! The engine ended by signal 9"};
+       t.ExpectedMessages = {"Process error! The engine ended by signal 9"};
      },
      [](HostileBatch& t) {
-       EXPECT_EQ(t.engine_.CallsWith("vidstabtransform=").size(), 1u);
-       EXPECT_FALSE(fs::exists(t.outputs_ + "/clip.mp4"));
+       EXPECT_EQ(t.Engine.CallsWith("vidstabtransform=").size(), 1u);
+       EXPECT_FALSE(fs::exists(t.Outputs + "/clip.mp4"));
      }},
 
     {"EntriesThatAreNoFilesNeverEnterTheList",
      [](HostileBatch& t) {
-       const std::string odd = t.inputs_ + "/odd";
+       const std::string odd = t.Inputs + "/odd";
        fs::create_directories(odd + "/x.mp4");
        ASSERT_EQ(::mkfifo((odd + "/pipe.mp4").c_str(), 0644), 0);
        const std::string refusal = "Cannot open file \"" + odd + "/pipe.mp4\". Not a regular file";
        t.List({odd + "/pipe.mp4"});
        t.Drop({odd + "/x.mp4", odd + "/pipe.mp4"});
-       t.output_folder_ = odd;
-       t.main_->btn_openfolderClick();
-       EXPECT_EQ(t.main_->RowCount(), 0);
-       t.expected_messages_ = {refusal, refusal, "Please add files at first!"};
+       t.OutputFolder = odd;
+       t.Main->btn_openfolderClick();
+       EXPECT_EQ(t.Main->RowCount(), 0);
+       t.ExpectedMessages = {refusal, refusal, "Please add files at first!"};
      },
-     [](HostileBatch& t) { EXPECT_EQ(t.engine_.CallCount(), 0); }},
+     [](HostileBatch& t) { EXPECT_EQ(t.Engine.CallCount(), 0); }},
 
     {"CancelWhileAProbeHangs",
      [](HostileBatch& t) {
        t.List({t.Clip("clip.mp4")});
-       const std::string pid_file = t.dir_.File("probe_pid");
+       const std::string pidFile = t.Dir.File("probe_pid");
        // As on a named pipe that nobody writes: the probe waits for ever.
-       t.engine_.On(FakeEngine::Run::kProbe, FakeScript()
-                                                 .Raw("echo $$ > " + testing::ShellQuoted(pid_file))
-                                                 .WaitForFile(t.dir_.File("never")));
-       t.OnceWhen([pid_file] { return testing::ReadPid(pid_file) > 0; },
+       t.Engine.On(FakeEngine::Run::kProbe, FakeScript()
+                                                .Raw("echo $$ > " + test::ShellQuoted(pidFile))
+                                                .WaitForFile(t.Dir.File("never")));
+       t.OnceWhen([pidFile] { return test::ProcessIdInFile(pidFile) > 0; },
                   [&t] {
-                    t.cancelled_at_ = Clock::now();
-                    t.progress_->Button1->click();
+                    t.CancelledAt = Clock::now();
+                    t.Progress->Button1->click();
                   });
-       t.expected_messages_ = {};
+       t.ExpectedMessages = {};
      },
      [](HostileBatch& t) {
-       EXPECT_TRUE(testing::ProcessIsGone(t.dir_.File("probe_pid")));
-       EXPECT_LT(std::chrono::duration<double>(t.batch_ended_ - t.cancelled_at_).count(), 1.0);
-       EXPECT_EQ(t.engine_.CallCount(), 1);
+       EXPECT_TRUE(test::ProcessInFileIsGone(t.Dir.File("probe_pid")));
+       EXPECT_LT(std::chrono::duration<double>(t.BatchEnded - t.CancelledAt).count(), 1.0);
+       EXPECT_EQ(t.Engine.CallCount(), 1);
      }},
 
     {"CommentsAndOptionsInTheSettingsFile",
      [](HostileBatch& t) {
        t.WriteSettings("[options]\nshakiness=7 ; steadier\naccuracy=15 -an\nsmoothing=-an\n");
-       t.main_->show();  // reads the settings file
+       t.Main->show();  // reads the settings file
        t.List({t.Clip("clip.mp4")});
      },
      [](HostileBatch& t) {
-       const auto analysis = t.engine_.CallsWith("vidstabdetect=");
+       const auto analysis = t.Engine.CallsWith("vidstabdetect=");
        ASSERT_EQ(analysis.size(), 1u);
        EXPECT_EQ(analysis[0][4],
                  "vidstabdetect=shakiness=5:accuracy=15:stepsize=6:mincontrast=0.3:"
                  "result=client_calmora.trf");
-       const auto transform = t.engine_.CallsWith("vidstabtransform=");
+       const auto transform = t.Engine.CallsWith("vidstabtransform=");
        ASSERT_EQ(transform.size(), 1u);
        EXPECT_EQ(transform[0][transform[0].size() - 2],
                  "vidstabtransform=input=client_calmora.trf:smoothing=10,unsharp=5:5:1.0:5:5:0.0");
-       EXPECT_TRUE(testing::ProbeWithFfprobe(t.outputs_ + "/clip.mp4"));
-       t.main_->hide();
+       EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
+       t.Main->hide();
      }},
 
     {"AFileNamedLikeAnEngineError",
      [](HostileBatch& t) { t.List({t.Clip("Conversion failed/No such file.mp4")}); },
-     [](HostileBatch& t) {
-       EXPECT_TRUE(testing::ProbeWithFfprobe(t.outputs_ + "/No such file.mp4"));
-     }},
+     [](HostileBatch& t) { EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/No such file.mp4")); }},
 };
 
 class HostileBatchTest : public HostileBatch, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileBatchTest, LosesNothingLeavesNoEngineAndReportsTheTruth) {
   const HostileCase& hostile = GetParam();
-  hostile.arrange(*this);
+  hostile.Arrange(*this);
   std::map<std::string, std::string> listed;
-  for (int row = 0; row < main_->RowCount(); ++row) {
-    const std::string path = main_->RowCaption(row);
-    if (IsRegularFile(path)) listed[path] = Contents(path);
+  for (int row = 0; row < Main->RowCount(); ++row) {
+    const std::string path = Main->RowCaption(row);
+    if (IsRegularFile(path)) listed[path] = test::ReadFileBytes(path);
   }
   Start();
-  EXPECT_EQ(log_.Texts(), expected_messages_);
+  EXPECT_EQ(Log.Texts(), ExpectedMessages);
   for (const auto& [path, bytes] : listed)
-    EXPECT_TRUE(Contents(path) == bytes) << path << " changed";
-  EXPECT_EQ(testing::ChildProcessCount(), 0);
-  EXPECT_FALSE(progress_->isVisible());
-  hostile.check(*this);
+    EXPECT_TRUE(test::ReadFileBytes(path) == bytes) << path << " changed";
+  EXPECT_EQ(test::ChildProcessCount(), 0);
+  EXPECT_FALSE(Progress->isVisible());
+  hostile.Check(*this);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileBatchTest, ::testing::ValuesIn(kHostileCases),
                          [](const ::testing::TestParamInfo<HostileCase>& caseInfo) {
-                           return std::string(caseInfo.param.name);
+                           return std::string(caseInfo.param.Name);
                          });
 
 // The front end that the next test kills: a batch whose analysis never ends by itself.
 // It reports its engine's process id on standard output once the engine is at work.
 TEST_F(HostileBatch, DISABLED_FrontEndToBeKilled) {
   if (std::getenv(kToBeKilled) == nullptr) GTEST_SKIP() << "runs only when started by a test";
-  const std::string pid_file = dir_.File("engine_pid");
-  EndlessRealEngine(FakeEngine::Run::kAnalysis, pid_file);
+  const std::string pidFile = Dir.File("engine_pid");
+  EndlessRealEngine(FakeEngine::Run::kAnalysis, pidFile);
   List({Clip("clip.mp4")});
-  OnceWhen([&] { return StatusStartsWith("Analyze") && testing::ReadPid(pid_file) > 0; },
+  OnceWhen([&] { return StatusStartsWith("Analyze") && test::ProcessIdInFile(pidFile) > 0; },
            [&] {
-             std::printf("engine %ld\n", testing::ReadPid(pid_file));
+             std::printf("engine %ld\n", test::ProcessIdInFile(pidFile));
              std::fflush(stdout);
            });
   Start();
@@ -415,37 +409,32 @@ TEST_F(HostileBatch, DISABLED_FrontEndToBeKilled) {
 
 TEST_F(HostileBatch, NoEngineOutlivesAKilledFrontEnd) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  // The killed front end cannot clean up: its temporary files go into our folder.
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string previous_tmpdir = tmpdir != nullptr ? tmpdir : "";
-  ::setenv("TMPDIR", dir_.Path().c_str(), 1);
-  ::setenv(kToBeKilled, "1", 1);
-  platform::ChildProcess front_end;
-  ASSERT_TRUE(front_end.CreatePipe());
-  const bool started =
-      front_end.Start(self, {self, "--gtest_also_run_disabled_tests",
-                             "--gtest_filter=HostileBatch.DISABLED_FrontEndToBeKilled"});
-  ::unsetenv(kToBeKilled);
-  if (tmpdir != nullptr)
-    ::setenv("TMPDIR", previous_tmpdir.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
+  platform::ChildProcess frontEnd;
+  ASSERT_TRUE(frontEnd.CreatePipe());
+  bool started = false;
+  {
+    // The killed front end cannot clean up: its temporary files go into our folder.
+    const test::ScopedEnvironmentVariable tmpdir("TMPDIR", Dir.Path());
+    const test::ScopedEnvironmentVariable toBeKilled(kToBeKilled, "1");
+    started = frontEnd.Start(self, {self, "--gtest_also_run_disabled_tests",
+                                    "--gtest_filter=HostileBatch.DISABLED_FrontEndToBeKilled"});
+  }
   ASSERT_TRUE(started);
 
   // Its output until it names its engine; the bound only ends a broken test.
   std::string output;
   long engine = 0;
   const auto deadline = Clock::now() + std::chrono::minutes(2);
-  while (engine == 0 && Clock::now() < deadline && !front_end.HasEnded()) {
+  while (engine == 0 && Clock::now() < deadline && !frontEnd.HasEnded()) {
     std::size_t available = 0;
-    ASSERT_TRUE(front_end.Peek(available));
+    ASSERT_TRUE(frontEnd.Peek(available));
     if (available == 0) {
-      platform::WaitForDataOrEvents(front_end.WaitableFd(), 1000);
+      platform::WaitForDataOrEvents(frontEnd.WaitableFd(), 1000);
       continue;
     }
     char buffer[512];
     std::size_t got = 0;
-    ASSERT_TRUE(front_end.Read(buffer, sizeof buffer, got));
+    ASSERT_TRUE(frontEnd.Read(buffer, sizeof buffer, got));
     output.append(buffer, got);
     const std::size_t at = output.find("engine ");
     if (at != std::string::npos && output.find('\n', at) != std::string::npos)
@@ -453,10 +442,10 @@ TEST_F(HostileBatch, NoEngineOutlivesAKilledFrontEnd) {
   }
   ASSERT_GT(engine, 0) << output;
 
-  front_end.Terminate();  // SIGKILL: the front end has no chance to stop its engine
-  const bool engine_gone = testing::WaitUntilProcessEnds(engine, 30000);
-  if (!engine_gone) ::kill(static_cast<pid_t>(engine), SIGKILL);
-  EXPECT_TRUE(engine_gone) << "engine " << engine << " outlived the front end";
+  frontEnd.Terminate();  // SIGKILL: the front end has no chance to stop its engine
+  const bool engineGone = test::WaitUntilProcessEnds(engine, 30000);
+  if (!engineGone) ::kill(static_cast<pid_t>(engine), SIGKILL);
+  EXPECT_TRUE(engineGone) << "engine " << engine << " outlived the front end";
 }
 
 }  // namespace
