@@ -12,25 +12,25 @@
 
 namespace calmora {
 
-inline constexpr int32_t MedianCutBins = 32;      // per channel: the colour's top 5 bits
-inline constexpr int32_t MedianCutCells = 32768;  // 32^3 histogram cells
-inline constexpr int32_t MedianCutMaxBoxes = 256;
+inline constexpr int32_t kMedianCutBins = 32;      // per channel: the colour's top 5 bits
+inline constexpr int32_t kMedianCutCells = 32768;  // 32^3 histogram cells
+inline constexpr int32_t kMedianCutMaxBoxes = 256;
 
 // Channel order inside a box: red, green, blue.
 struct TMedianCutBox {
   double Score = 0;              // the box's variance per image pixel
   std::array<double, 3> Mean{};  // mean bin of each channel
   int64_t Count = 0;             // pixels in the box
-  std::array<std::array<int64_t, MedianCutBins>, 3> Marginal{};  // pixels per bin and channel
+  std::array<std::array<int64_t, kMedianCutBins>, 3> Marginal{};  // pixels per bin and channel
   std::array<int32_t, 3> Lower{};                                // first bin, inclusive
   std::array<int32_t, 3> Upper{};                                // last bin + 1
 };
 
 // Sizes and counts are 64-bit so that any bitmap the library can hold is counted in full.
 struct TMedianCutState {
-  std::vector<int64_t> Histogram = std::vector<int64_t>(MedianCutCells, 0);
-  std::vector<TMedianCutBox> Boxes = std::vector<TMedianCutBox>(MedianCutMaxBoxes);
-  std::vector<uint8_t> CellMap = std::vector<uint8_t>(MedianCutCells, 0);
+  std::vector<int64_t> Histogram = std::vector<int64_t>(kMedianCutCells, 0);
+  std::vector<TMedianCutBox> Boxes = std::vector<TMedianCutBox>(kMedianCutMaxBoxes);
+  std::vector<uint8_t> CellMap = std::vector<uint8_t>(kMedianCutCells, 0);
   int64_t PixelCount = 0;
   int32_t MaxColors = 0;
   int32_t BoxCount = 0;
@@ -43,7 +43,7 @@ struct TMedianCutState {
 inline int32_t MedianCutCell(TPVRGB c) { return (c.r >> 3) * 1024 + (c.g >> 3) * 32 + (c.b >> 3); }
 
 // Cuts the bitmap's colours (read as in row_colors.h) into at most MaxColors boxes (no more
-// than MedianCutMaxBoxes) and writes one palette entry per box, channels multiples of 8; later
+// than kMedianCutMaxBoxes) and writes one palette entry per box, channels multiples of 8; later
 // entries are not written. MaxColors < 1 writes nothing.
 std::unique_ptr<TMedianCutState> MedianCutCreate(const TPVBitmap& Bitmap, TPVRGB* Palette,
                                                  int32_t MaxColors);
