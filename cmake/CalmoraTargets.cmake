@@ -124,6 +124,17 @@ function(calmora_test_extras_of dir variable)
   set(${variable} "${extras}" PARENT_SCOPE)
 endfunction()
 
+# In a Debug build (the sanitized CI build) the test and benchmark sources compiled at -O1
+# took four fifths of the build, mostly in GoogleTest's macros and Google Benchmark's templates.
+# Tests build with -Og, which compiles about as fast as -O0 and still runs their own loops
+# (reference models over many inputs) quickly; benchmarks are only compiled there, never
+# measured, so they build with -O0. The library code both call keeps the build's flags.
+function(calmora_debug_build_speed target optimisation)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE ${optimisation})
+  endif()
+endfunction()
+
 # calmora_add_tests(LIBS ...): the tests/**/<name>_test.cpp files of one folder become one
 # executable, linked with the owner of the source folder they mirror (tests/imaging/core/bitmap
 # tests imaging/core/bitmap), that folder's extras and the given libraries. A test links nothing
@@ -161,6 +172,7 @@ function(calmora_add_tests)
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/${target}")
     target_compile_definitions(${target} PRIVATE
       CALMORA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
+    calmora_debug_build_speed(${target} -Og)
     # Four shards a file, up to eight: enough to spread a folder's slow cases (a table of 163
     # transitions, say) over the cores, few enough that sanitized start-ups do not dominate.
     list(LENGTH sources files)
@@ -186,6 +198,7 @@ endfunction()
 function(calmora_benchmark source)
   get_filename_component(stem "${source}" NAME_WE)
   add_executable(bench_${stem} "${source}")
+  calmora_debug_build_speed(bench_${stem} -O0)
   target_include_directories(bench_${stem} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(bench_${stem} PRIVATE ${ARGN} benchmark::benchmark)
 endfunction()
