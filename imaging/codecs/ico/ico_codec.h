@@ -22,8 +22,9 @@ bool IsICOStream(TStream* Stream);
 bool IsCURStream(TStream* Stream);
 
 // Reads image ICO_ImageIndex of an icon (a plain "BM" bitmap goes to the BMP reader) into a
-// pv1g (black-and-white 1-bit images) or pv24RGB bitmap. Unless IgnoreAlpha, the transparency comes back in
-// AlphaMask (made when null; 0 transparent, 255 opaque), or null when every pixel is opaque.
+// pv1g (black-and-white 1-bit images) or pv24RGB bitmap. Unless IgnoreAlpha, the transparency
+// comes back in AlphaMask (made when null; 0 transparent, 255 opaque), or null when every
+// pixel is opaque.
 // An index outside the directory changes nothing; bad data sets *Progress.Aborting.
 void ReadICOStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                    TPVProgressRecord& Progress, std::unique_ptr<TPVMask>& AlphaMask,

@@ -201,7 +201,8 @@ WrittenImage WriteImage(TStream* Stream, ByteSink& sink, TPVBitmap& work, int32_
   // pixel, whatever the mask rows' padding.
   int64_t imageSize = 0;
   if (depth == 1) imageSize = height * IconColorRowBytes(width, 1) + width * height / 8;
-  if (depth == 4 || depth == 8) imageSize = width * height / 8 + height * IconColorRowBytes(width, depth);
+  if (depth == 4 || depth == 8)
+    imageSize = width * height / 8 + height * IconColorRowBytes(width, depth);
   sink.LE(40, 4);
   sink.LE(static_cast<uint32_t>(image.Width), 4);
   sink.LE(static_cast<uint32_t>(image.Height * 2), 4);
@@ -288,7 +289,8 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
 void WriteICOStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                     TPVProgressRecord& Progress, std::span<const TICOSize> Sizes,
                     std::span<const int32_t> BitCounts) {
-  RunInReaderBoundary(Progress, [&] { WriteBody(Stream, Bitmap, Params, Progress, Sizes, BitCounts); });
+  RunInReaderBoundary(Progress,
+                      [&] { WriteBody(Stream, Bitmap, Params, Progress, Sizes, BitCounts); });
 }
 
 }  // namespace calmora

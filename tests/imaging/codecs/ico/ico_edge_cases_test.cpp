@@ -129,7 +129,8 @@ TEST(ReadICOStream, TransparencyOfTrueColourImages) {
       {"24 bits: no mask", {.BitCount = 24}, IconKind::kIcon, false},
   };
   for (const Case& c : cases) {
-    const std::string bytes = IconFile(c.Kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(c.Spec)});
+    const std::string bytes =
+        IconFile(c.Kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(c.Spec)});
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;
     const test::IconRead read = test::ReadIconBytes(bytes, bitmap, params, c.Kind);

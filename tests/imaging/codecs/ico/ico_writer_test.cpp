@@ -103,15 +103,16 @@ TEST(WriteICOStream, EveryDepthAtTheSourceSizeKeepsColoursAndTransparency) {
     params.BitsPerSample = d.Bits;
     bool aborting = false;
     const std::string bytes = WriteIcon(source, params, {{37, 23}}, {d.BitCount}, &aborting);
-    ASSERT_FALSE(aborting) << d.BitCount << "/" << d.Depth;
+    const std::string what = std::to_string(d.BitCount) + " giving " + std::to_string(d.Depth);
+    ASSERT_FALSE(aborting) << what;
     // The directory: low-depth entries name their colours, not their bits.
     const bool trueColor = d.Depth >= 24;
-    EXPECT_EQ(LE(bytes, 8, 1), trueColor ? 0u : std::min(1u << d.Depth, 255u)) << d.BitCount << "/" << d.Depth;
-    EXPECT_EQ(LE(bytes, 10, 2), trueColor ? 1u : 0u) << d.BitCount << "/" << d.Depth;
-    EXPECT_EQ(LE(bytes, 12, 2), trueColor ? uint32_t(d.Depth) : 0u) << d.BitCount << "/" << d.Depth;
-    EXPECT_EQ(LE(bytes, 14, 4), bytes.size() - 22) << d.BitCount << "/" << d.Depth;
-    EXPECT_EQ(LE(bytes, 18, 4), 22u) << d.BitCount << "/" << d.Depth;
-    EXPECT_EQ(LE(bytes, 22 + 14, 2), uint32_t(d.Depth)) << d.BitCount << "/" << d.Depth;
+    EXPECT_EQ(LE(bytes, 8, 1), trueColor ? 0u : std::min(1u << d.Depth, 255u)) << what;
+    EXPECT_EQ(LE(bytes, 10, 2), trueColor ? 1u : 0u) << what;
+    EXPECT_EQ(LE(bytes, 12, 2), trueColor ? uint32_t(d.Depth) : 0u) << what;
+    EXPECT_EQ(LE(bytes, 14, 4), bytes.size() - 22) << what;
+    EXPECT_EQ(LE(bytes, 18, 4), 22u) << what;
+    EXPECT_EQ(LE(bytes, 22 + 14, 2), uint32_t(d.Depth)) << what;
     // The AND mask ends the image: a bit exactly where alpha is below 255, none at 24 bits.
     const size_t maskRow = 8;
     const size_t andMask = bytes.size() - maskRow * 23;
@@ -119,29 +120,29 @@ TEST(WriteICOStream, EveryDepthAtTheSourceSizeKeepsColoursAndTransparency) {
       for (int32_t x = 0; x < 37; ++x) {
         const bool expected = d.Depth != 24 && source.GetAlpha(x, 22 - k) < 255;
         ASSERT_EQ(GetBit(bytes.data() + andMask + maskRow * k, x) != 0, expected)
-            << d.BitCount << "/" << d.Depth << " at " << x << "," << k;
+            << what << " at " << x << "," << k;
       }
     }
     TIOParamsVals readParams(nullptr);
     readParams.ICO_Background = TPVRGB{1, 2, 3};
     TPVBitmap back;
     const test::IconRead read = test::ReadIconBytes(bytes, back, readParams);
-    ASSERT_FALSE(read.Aborting) << d.BitCount << "/" << d.Depth;
+    ASSERT_FALSE(read.Aborting) << what;
     for (int32_t y = 0; y < 23; ++y) {
       for (int32_t x = 0; x < 37; ++x) {
         const uint8_t alpha = source.GetAlpha(x, y);
         const int32_t readAlpha = read.Mask ? read.Mask->GetPixel(x, y) : 255;
         if (d.Depth == 32) {
-          ASSERT_EQ(readAlpha, alpha) << d.BitCount << "/" << d.Depth << " at " << x << "," << y;
+          ASSERT_EQ(readAlpha, alpha) << what << " at " << x << "," << y;
         } else if (d.Depth == 24) {
-          ASSERT_EQ(readAlpha, 255) << d.BitCount << "/" << d.Depth;
+          ASSERT_EQ(readAlpha, 255) << what;
         } else {
-          ASSERT_EQ(readAlpha, alpha < 255 ? 0 : 255) << d.BitCount << "/" << d.Depth << " at " << x << "," << y;
+          ASSERT_EQ(readAlpha, alpha < 255 ? 0 : 255) << what << " at " << x << "," << y;
         }
         // The resampler gives wholly transparent pixels a colour of their own.
         if (alpha == 0 || (d.Depth != 24 && d.Depth != 32 && alpha < 255)) continue;
         ASSERT_EQ(back.GetPixelAsRGB(x, y), source.GetPixel24(x, y))
-            << d.BitCount << "/" << d.Depth << " at " << x << "," << y;
+            << what << " at " << x << "," << y;
       }
     }
   }
