@@ -20,7 +20,6 @@ namespace calmora {
 
 namespace {
 
-constexpr int64_t kHeaderBytes = 6;
 constexpr int64_t kEntryBytes = 16;
 
 // What the directory entry of a written image says.

@@ -27,6 +27,20 @@ class IconsThroughIO : public ::testing::Test {
   ScratchFolder folder_{"calmora-icons-io"};
 };
 
+// Saves through a component attached to the bitmap, with the sizes given (none: the defaults).
+void SaveIcon(TPVBitmap& bitmap, const std::string& path, TICOSize size = {},
+              int32_t bitCount = 0) {
+  TPictavoIO io(nullptr);
+  io.SetAttachedBitmap(&bitmap);
+  if (size.Width > 0) {
+    io.Params->ICO_Sizes = {};
+    io.Params->ICO_Sizes[0] = size;
+    io.Params->ICO_BitCounts[0] = bitCount;
+  }
+  io.SaveToFile(Wide(path));
+  ASSERT_FALSE(io.Aborting);
+}
+
 void PaintWithAlpha(TPVBitmap& bitmap, int32_t width, int32_t height) {
   ASSERT_TRUE(bitmap.Allocate(width, height, pv24RGB));
   TPVBitmap* alpha = bitmap.GetAlphaChannel();
@@ -42,15 +56,7 @@ TEST_F(IconsThroughIO, AnIconSavedByExtensionLoadsBackByContentWithItsAlpha) {
   TPVBitmap original;
   PaintWithAlpha(original, 61, 37);
   const std::string path = folder_.Path() + "/picture.ico";
-  {
-    TPictavoIO io(nullptr);
-    io.SetAttachedBitmap(&original);
-    io.Params->ICO_Sizes = {};
-    io.Params->ICO_Sizes[0] = TICOSize{61, 37};
-    io.Params->ICO_BitCounts[0] = 32;
-    io.SaveToFile(Wide(path));
-    ASSERT_FALSE(io.Aborting);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveIcon(original, path, TICOSize{61, 37}, 32));
   const std::string hidden = folder_.Path() + "/picture.data";
   std::filesystem::copy_file(path, hidden);
   TPVBitmap loaded;
@@ -75,12 +81,7 @@ TEST_F(IconsThroughIO, TheDefaultSaveWritesOne64PixelImage) {
   TPVBitmap original;
   PaintWithAlpha(original, 20, 10);
   const std::string path = folder_.Path() + "/default.ico";
-  {
-    TPictavoIO io(nullptr);
-    io.SetAttachedBitmap(&original);
-    io.SaveToFile(Wide(path));
-    ASSERT_FALSE(io.Aborting);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveIcon(original, path));
   TPVBitmap untouched;
   TPictavoIO io(nullptr);
   io.SetAttachedBitmap(&untouched);
