@@ -80,7 +80,7 @@ void BM_Pamtowinicon(benchmark::State& state) {
             " -ysize " + side + " " + bench::Quoted(folder + "/alpha.pgm") + " > " +
             bench::Quoted(folder + "/a.pgm") + " && pamstack -tupletype RGB_ALPHA " +
             bench::Quoted(folder + "/c.ppm") + " " + bench::Quoted(folder + "/a.pgm") +
-            " >> " + bench::Quoted(stream);
+            " 2>/dev/null >> " + bench::Quoted(stream);
   }
   if (bench::TimedRun(make) < 0) {
     state.SkipWithError("the PAM stream could not be made");
