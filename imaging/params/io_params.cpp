@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 #include "imaging/core/dpi_globals.h"
@@ -65,20 +63,6 @@ void CopyMakerNote(TPVTagsHandler& target, const TPVTagsHandler& source) {
   if (size > 0 && size <= std::numeric_limits<int32_t>::max())
     target.Data.WriteBuffer(source.Data.GetMemory(), static_cast<int32_t>(size));
   target.ReadTags();
-}
-
-double TodayAsDateTime() {
-  // 25569 days lie between 30 December 1899 and 1 January 1970.
-  constexpr int64_t kDaysBefore1970 = 25569;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const std::chrono::year_month_day date{
-      std::chrono::year{local.tm_year + 1900},
-      std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-      std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-  return static_cast<double>(std::chrono::sys_days{date}.time_since_epoch().count() +
-                             kDaysBefore1970);
 }
 
 TIOParamsVals::TIOParamsVals(TIOParamsOwner* Owner) {

@@ -30,6 +30,16 @@ struct TParamsCleared {};
 // TGA_Date's default: today's local date at 00:00, in days since 30 December 1899.
 double TodayAsDateTime();
 
+// A local date and time of day, to the second.
+struct TDateTimeParts {
+  int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+// Days since 30 December 1899 (the fraction the time of day); false, with Value untouched, for
+// a date or time that does not exist.
+bool DateTimeFromParts(const TDateTimeParts& Parts, double& Value);
+// The parts of Value, to the second (milliseconds dropped).
+TDateTimeParts DateTimeToParts(double Value);
+
 namespace io_params_defaults {
 
 inline constexpr TParamsNoDefault kNoDefault;

@@ -32,8 +32,9 @@ bool IsIconDirectory(TStream* stream, uint16_t wantedType) {
     reader.Skip(4);  // planes and bit count (hot spot of a cursor)
     const uint32_t byteCount = reader.ReadLE<uint32_t>();
     const uint32_t imageOffset = reader.ReadLE<uint32_t>();
-    // The image must lie after its own directory entry, counted in the stream's positions.
-    const int64_t afterEntry = keeper.Start() + kHeaderBytes + (i + 1) * kEntryBytes;
+    // The image must lie after its own directory entry. Offsets count from where the icon data
+    // start, as the readers and the writer count them.
+    const int64_t afterEntry = kHeaderBytes + (i + 1) * kEntryBytes;
     if (reader.Failed() || entryReserved != 0 || byteCount == 0 || imageOffset < afterEntry)
       return false;
   }

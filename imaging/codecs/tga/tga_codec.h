@@ -1,6 +1,6 @@
 // What the rest of the library calls of the Targa codec family: the content test detection
-// runs, the reader and writer with their steps (header, rows, footer, run-length coding), the
-// date conversion of the extension area, and the adapters the I/O component names.
+// runs, the reader and writer with their steps (header, rows, footer, run-length coding) and
+// the adapters the I/O component names.
 #pragma once
 
 #include <array>
@@ -129,16 +129,6 @@ void EncodeTGARLERow(const uint8_t* Row, int32_t Count, int32_t PixelBytes,
 // pixels makes a 32-bit file with it as alpha.
 void WriteTGAStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                     TPVProgressRecord& Progress, const TPVMask* AlphaMask);
-
-// Date and time of day as the extension area holds them.
-struct TTGADateParts {
-  int32_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
-};
-// Days since 30 December 1899 (the fraction the time of day); false, with Value untouched, for
-// a date or time that does not exist.
-bool TGAPartsToDateTime(const TTGADateParts& Parts, double& Value);
-// The parts of Value, to the second (milliseconds dropped).
-TTGADateParts TGADateTimeToParts(double Value);
 
 // The I/O component's reader and writer: a load answers 1 (0 when aborted); parameter queries
 // ignore alpha.

@@ -71,9 +71,9 @@ void ReadExtension(TStream* Stream, TTGAReadContext& c, TIOParamsVals& Params) {
   if (!reader.Read(ext, kExtensionBytes)) return;
   auto word = [&](int32_t at) { return static_cast<int32_t>(ext[at] | ext[at + 1] << 8); };
   Params.TGA_Author = FieldText(ext, 2, 41);
-  TTGADateParts parts{word(371), word(367), word(369), word(373), word(375), word(377)};
+  TDateTimeParts parts{word(371), word(367), word(369), word(373), word(375), word(377)};
   if (parts.Month != 0 && parts.Day != 0 && parts.Year != 0 && parts.Year < 2500) {
-    TGAPartsToDateTime(parts, Params.TGA_Date);
+    DateTimeFromParts(parts, Params.TGA_Date);
   }
   Params.TGA_ImageName = FieldText(ext, 379, 41);
   Params.TGA_Background = TPVRGB{ext[473], ext[472], ext[471]};

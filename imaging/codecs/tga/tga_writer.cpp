@@ -15,6 +15,7 @@
 #include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/quantizer.h"
+#include "imaging/params/io_params_fields.h"
 
 namespace calmora {
 
@@ -262,7 +263,7 @@ void WriteTGAFooter(TStream* Stream, bool& Failed, const TTGAWriteContext& Conte
   uint8_t ext[kExtensionBytes] = {};
   const std::string author = Params.TGA_Author.substr(0, kLongestName);
   std::memcpy(ext + 2, author.data(), author.size());
-  const TTGADateParts parts = TGADateTimeToParts(Params.TGA_Date);
+  const TDateTimeParts parts = DateTimeToParts(Params.TGA_Date);
   PutLE16(ext + 367, parts.Month);
   PutLE16(ext + 369, parts.Day);
   PutLE16(ext + 371, parts.Year);

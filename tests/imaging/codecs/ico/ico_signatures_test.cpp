@@ -54,15 +54,15 @@ std::vector<SignatureCase> Cases(uint16_t type) {
 TEST(IsICOStream, WantsAPlausibleIconDirectory) {
   for (const SignatureCase& signatureCase : Cases(1)) {
     const SignatureCase one[] = {signatureCase};
-    // Offsets are compared with stream positions, so the cases run at position 0 only.
-    test::ExpectSignatures(IsICOStream, one, false);
+    // Offsets count from the icon's start, so every case also holds behind other data.
+    test::ExpectSignatures(IsICOStream, one);
   }
 }
 
 TEST(IsCURStream, WantsAPlausibleCursorDirectory) {
   for (const SignatureCase& signatureCase : Cases(2)) {
     const SignatureCase one[] = {signatureCase};
-    test::ExpectSignatures(IsCURStream, one, false);
+    test::ExpectSignatures(IsCURStream, one);
   }
 }
 

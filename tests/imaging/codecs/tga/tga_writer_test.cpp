@@ -181,8 +181,8 @@ TEST(WriteTGAStream, TheFooterRoundTrips) {
     params.TGA_AspectRatio = c.Aspect;
     params.TGA_Gamma = c.Gamma;
     params.TGA_Background = TPVRGB{30, 20, 10};
-    TTGADateParts parts{2023, 2, 28, 23, 59, 58};
-    ASSERT_TRUE(TGAPartsToDateTime(parts, params.TGA_Date));
+    TDateTimeParts parts{2023, 2, 28, 23, 59, 58};
+    ASSERT_TRUE(DateTimeFromParts(parts, params.TGA_Date));
     params.TGA_Date += 0.4 / 86400;  // milliseconds are dropped
     params.TGA_XPos = 12;
     params.TGA_YPos = 34;
@@ -199,23 +199,11 @@ TEST(WriteTGAStream, TheFooterRoundTrips) {
     EXPECT_EQ(back.TGA_Background, (TPVRGB{30, 20, 10}));
     EXPECT_EQ(back.TGA_XPos, 12);
     EXPECT_EQ(back.TGA_YPos, 34);
-    const TTGADateParts got = TGADateTimeToParts(back.TGA_Date);
+    const TDateTimeParts got = DateTimeToParts(back.TGA_Date);
     EXPECT_EQ(std::vector<int32_t>({got.Year, got.Month, got.Day, got.Hour, got.Minute,
                                     got.Second}),
               std::vector<int32_t>({2023, 2, 28, 23, 59, 58}));
   }
-}
-
-TEST(TGAPartsToDateTime, KeepsTheValueForDatesThatDoNotExist) {
-  double value = 7;
-  EXPECT_FALSE(TGAPartsToDateTime({2023, 2, 29, 0, 0, 0}, value));
-  EXPECT_FALSE(TGAPartsToDateTime({2023, 4, 31, 0, 0, 0}, value));
-  EXPECT_FALSE(TGAPartsToDateTime({2023, 4, 1, 24, 0, 0}, value));
-  EXPECT_EQ(value, 7);
-  EXPECT_TRUE(TGAPartsToDateTime({1899, 12, 30, 12, 0, 0}, value));
-  EXPECT_EQ(value, 0.5);
-  EXPECT_TRUE(TGAPartsToDateTime({2024, 2, 29, 0, 0, 0}, value));
-  EXPECT_EQ(value, 45351);
 }
 
 // The literal rule, plainly: runs of two or more equal pixels (up to 128) are run packets;

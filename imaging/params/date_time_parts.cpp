@@ -1,9 +1,10 @@
-// The extension area's date and time against the library's date values: days since 30
-// December 1899, the time of day as the fraction.
+// Local dates and times of day against the library's date values: days since 30 December
+// 1899, the time of day as the fraction (TodayAsDateTime gives today's).
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
-#include "imaging/codecs/tga/tga_codec.h"
+#include "imaging/params/io_params_fields.h"
 
 namespace calmora {
 
@@ -13,7 +14,16 @@ constexpr int64_t kDaysBefore1970 = 25569;
 constexpr int64_t kMillisecondsPerDay = 86400000;
 }  // namespace
 
-bool TGAPartsToDateTime(const TTGADateParts& Parts, double& Value) {
+double TodayAsDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  double today = 0;
+  DateTimeFromParts({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0}, today);
+  return today;
+}
+
+bool DateTimeFromParts(const TDateTimeParts& Parts, double& Value) {
   if (Parts.Hour < 0 || Parts.Hour > 23 || Parts.Minute < 0 || Parts.Minute > 59 ||
       Parts.Second < 0 || Parts.Second > 59 || Parts.Month < 1 || Parts.Month > 12 ||
       Parts.Day < 1 || Parts.Day > 31) {
@@ -29,8 +39,8 @@ bool TGAPartsToDateTime(const TTGADateParts& Parts, double& Value) {
   return true;
 }
 
-TTGADateParts TGADateTimeToParts(double Value) {
-  TTGADateParts parts;
+TDateTimeParts DateTimeToParts(double Value) {
+  TDateTimeParts parts;
   if (!std::isfinite(Value) || std::fabs(Value) > 3.0e6) return parts;
   // Rounded to the millisecond first, so a value meant as hh:mm:ss does not fall a second short.
   const auto total = static_cast<int64_t>(std::llround(Value * kMillisecondsPerDay));
