@@ -12,6 +12,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/pnm/pnm_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/params/io_params.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
