@@ -14,8 +14,9 @@ namespace calmora {
 namespace {
 
 constexpr int32_t kMostTokens = 501;
-// Far more than any real header with its comments takes.
-constexpr int32_t kLookedAtBytes = 64 * 1024;
+// Far more than any real header with its comments takes; detection reads this much of every
+// file it cannot name by the first bytes.
+constexpr int32_t kLookedAtBytes = 16 * 1024;
 
 // The next token that is not a comment; false past the token budget or the window's end.
 bool NextValue(TPVByteReader& in, std::string& token, int32_t& tokensRead) {
