@@ -84,8 +84,14 @@ TEST(IsEMFStream, WantsRecordOneAndTheSignatureInAHundredBytes) {
       {"other record", EMFHeader(2, 0x464D4520), false},
       {"other signature", EMFHeader(1, 0x464D4521), false},
       {"99 bytes", EMFHeader(1, 0x464D4520, 99), false},
+      {"a metafile", StandardHeader(1, 9, 0) + std::string(100, '\0'), false},
+      {"a placeable metafile", Placeable(StandardHeader(1, 9, 0)) + std::string(100, '\0'), false},
   };
   test::ExpectSignatures(IsEMFStream, cases);
+}
+
+TEST(IsWMFStream, AnEnhancedMetafileIsNotOne) {
+  EXPECT_FALSE(test::RunSignature(IsWMFStream, EMFHeader(1, 0x464D4520), 0));
 }
 
 }  // namespace

@@ -62,6 +62,21 @@ inline std::string WriteBytes(PNMCodec codec, TPVBitmap& bitmap, TIOParamsVals& 
                      static_cast<size_t>(stream.GetSize()));
 }
 
+// Whether the writer notices a stream that takes no bytes.
+inline bool ShortWriteAborts(PNMCodec codec, TPVBitmap& bitmap) {
+  TIOParamsVals params(nullptr);
+  char block[4];
+  TPVMemStream stream(block, sizeof block);
+  bool aborting = false;
+  TPVProgressRecord progress;
+  progress.Aborting = &aborting;
+  if (codec == PNMCodec::kPXM)
+    WritePXMStream(&stream, bitmap, params, progress);
+  else
+    WriteWBMPStream(&stream, bitmap, params, progress);
+  return aborting;
+}
+
 // The sample values netpbm decodes from a file, in raster order (channels of a pixel next to
 // each other). A bit map's samples are 1 for white.
 inline std::vector<int64_t> NetpbmSamples(const std::string& path) {

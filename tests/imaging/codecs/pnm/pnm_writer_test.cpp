@@ -166,14 +166,7 @@ TEST(WritePXMStream, RefusesRequestsWithoutAForm) {
 
 TEST(WritePXMStream, AShortWriteSetsTheFlag) {
   auto bitmap = ColorImage(5, 3);
-  TIOParamsVals params(nullptr);
-  char block[4];
-  TPVMemStream stream(block, sizeof block);
-  bool aborting = false;
-  TPVProgressRecord progress;
-  progress.Aborting = &aborting;
-  WritePXMStream(&stream, *bitmap, params, progress);
-  EXPECT_TRUE(aborting);
+  EXPECT_TRUE(ShortWriteAborts(PNMCodec::kPXM, *bitmap));
 }
 
 }  // namespace

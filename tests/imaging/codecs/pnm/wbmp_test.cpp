@@ -166,14 +166,7 @@ TEST(WriteWBMPStream, WritesColourImagesThroughAOneBitCopy) {
 
 TEST(WriteWBMPStream, AShortWriteSetsTheFlag) {
   TPVBitmap bitmap(20, 20, pv1g);
-  TIOParamsVals params(nullptr);
-  char block[4];
-  TPVMemStream stream(block, sizeof block);
-  bool aborting = false;
-  TPVProgressRecord progress;
-  progress.Aborting = &aborting;
-  WriteWBMPStream(&stream, bitmap, params, progress);
-  EXPECT_TRUE(aborting);
+  EXPECT_TRUE(ShortWriteAborts(PNMCodec::kWBMP, bitmap));
 }
 
 }  // namespace
