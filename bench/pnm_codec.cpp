@@ -52,12 +52,17 @@ void ReadP6(benchmark::State& state) {
   TPVBitmap bitmap;
   bitmap.ForceReallocate = false;  // the storage is had once; the rows are what is timed
   TIOParamsVals params(nullptr);   // made once: it opens a colour profile when created
-  for (auto _ : state) {
+  auto read = [&] {
     TPVMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
     bool aborting = false;
     TPVProgressRecord progress;
     progress.Aborting = &aborting;
     ReadPXMStream(&stream, bitmap, params, progress, false);
+    return !aborting;
+  };
+  read();  // the first read has the storage's pages mapped; it is not timed
+  for (auto _ : state) {
+    const bool aborting = !read();
     if (aborting) state.SkipWithError("the read failed");
     benchmark::DoNotOptimize(bitmap.GetScanline(0));
   }
@@ -69,12 +74,17 @@ void WriteP6(benchmark::State& state) {
   TMemoryStream stream;
   stream.SetSize(static_cast<int64_t>(Encoded().size()));
   TIOParamsVals params(nullptr);
-  for (auto _ : state) {
+  auto write = [&] {
     stream.SetPosition(0);  // the stream keeps its memory, as the memcpy's target does
     bool aborting = false;
     TPVProgressRecord progress;
     progress.Aborting = &aborting;
     WritePXMStream(&stream, picture, params, progress);
+    return !aborting;
+  };
+  write();  // the first write has the stream's pages mapped; it is not timed
+  for (auto _ : state) {
+    const bool aborting = !write();
     if (aborting) state.SkipWithError("the write failed");
     benchmark::ClobberMemory();
   }
@@ -89,6 +99,7 @@ void ReadRawPixels(benchmark::State& state) {
   TIOParamsVals params(nullptr);
   params.RAWPIXELS_DataStart = static_cast<int32_t>(bytes.size() - pixelBytes);
   params.RAWPIXELS_ChannelOrder = 1;  // as stored: the comparison is with a plain copy
+  bitmap.Fill(0);  // maps the storage's pages before the timing
   for (auto _ : state) {
     TPVMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
     bool aborting = false;
@@ -103,7 +114,7 @@ void ReadRawPixels(benchmark::State& state) {
 
 void MemcpyBytes(benchmark::State& state) {
   const std::string& bytes = Encoded();
-  std::vector<uint8_t> target(bytes.size());
+  std::vector<uint8_t> target(bytes.size());  // value-initialised: its pages are mapped
   for (auto _ : state) {
     std::memcpy(target.data(), bytes.data(), bytes.size());
     benchmark::DoNotOptimize(target.data());
