@@ -276,7 +276,8 @@ bool ReadPXM(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
 
 void ReadPXMStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                    TPVProgressRecord& Progress, bool ParamsOnly) {
-  RunInReaderBoundary(Progress, [&] { return ReadPXM(Stream, Bitmap, Params, Progress, ParamsOnly); });
+  RunInReaderBoundary(Progress,
+                      [&] { return ReadPXM(Stream, Bitmap, Params, Progress, ParamsOnly); });
 }
 
 int32_t ReadPXMForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,

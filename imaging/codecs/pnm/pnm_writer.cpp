@@ -60,7 +60,9 @@ void MakeRow(PXMForm form, const uint8_t* line, int32_t width, std::vector<uint8
     case PXMForm::kBits:
       for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(~line[i]);
       break;
-    case PXMForm::kGray: ConvertColorRowProc(line, clBGR24, row.data(), clGray8, width, &params); break;
+    case PXMForm::kGray:
+      ConvertColorRowProc(line, clBGR24, row.data(), clGray8, width, &params);
+      break;
     case PXMForm::kColor16FromRGB: {
       const auto* pixels = reinterpret_cast<const TPVRGB*>(line);
       for (int32_t x = 0; x < width; ++x) {

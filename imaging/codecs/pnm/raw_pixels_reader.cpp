@@ -94,7 +94,8 @@ bool ReadRawPixels(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
 template <class Sample>
 void ReadPlane(TPVByteReader& in, TPVBitmap& bitmap, int32_t plane, int32_t channels,
                int32_t rowAlign) {
-  const int64_t rowLength = CalcRowLength(bitmap.Width, 8 * sizeof(Sample), UsableRowAlign(rowAlign));
+  const int64_t rowLength =
+      CalcRowLength(bitmap.Width, 8 * sizeof(Sample), UsableRowAlign(rowAlign));
   std::vector<Sample> row(static_cast<size_t>(bitmap.Width));
   const int64_t sampleBytes = int64_t{bitmap.Width} * static_cast<int64_t>(sizeof(Sample));
   for (int32_t y = 0; y < bitmap.Height && in.Left() > 0; ++y) {

@@ -45,7 +45,8 @@ bool ReadWBMP(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   progress.Step = 100.0 / height;
   for (int32_t y = 0; y < height && !*progress.Aborting; ++y) {
     if (!in.Read(bitmap.GetScanline(y), rowBytes)) return false;
-    if (progress.OnProgress) progress.OnProgress(progress.Sender, static_cast<int>(y * progress.Step));
+    if (progress.OnProgress)
+      progress.OnProgress(progress.Sender, static_cast<int>(y * progress.Step));
   }
   return true;
 }

@@ -66,7 +66,8 @@ bool WriteWBMP(TStream* stream, TPVBitmap& bitmap, TPVProgressRecord& progress) 
   progress.Step = 100.0 / height;
   for (int32_t y = 0; y < height && !aborting; ++y) {
     SafeStreamWrite(stream, aborting, source->GetScanline(y), rowBytes);
-    if (progress.OnProgress) progress.OnProgress(progress.Sender, static_cast<int>(y * progress.Step));
+    if (progress.OnProgress)
+      progress.OnProgress(progress.Sender, static_cast<int>(y * progress.Step));
   }
   return !aborting;
 }

@@ -70,8 +70,8 @@ TEST(PNMFuzzSeeds, CorporaHoldTheReferenceFiles) {
     for (const auto& [name, bytes] : *seeds) {
       TIOParamsVals params(nullptr);
       TPVBitmap bitmap;
-      EXPECT_FALSE(ReadBytes(corpus, std::string(bytes.begin(), bytes.end()), bitmap, params).Aborting)
-          << name;
+      const std::string file(bytes.begin(), bytes.end());
+      EXPECT_FALSE(ReadBytes(corpus, file, bitmap, params).Aborting) << name;
       EXPECT_EQ(bitmap.Width, 6) << name;
     }
   }

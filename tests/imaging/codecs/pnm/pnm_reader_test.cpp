@@ -95,7 +95,8 @@ TEST_P(PXMDecode, EqualsNetpbmUnderTheReadersRules) {
   const bool plain = magic <= 3;
   const int channels = magic == 3 || magic == 6 ? 3 : 1;
   ScratchFolder folder("pxm-decode");
-  ASSERT_TRUE(WriteFileBytes(folder.File("source.pnm"), PlainSource(plain ? magic : magic - 3, maxval)));
+  const std::string source = PlainSource(plain ? magic : magic - 3, maxval);
+  ASSERT_TRUE(WriteFileBytes(folder.File("source.pnm"), source));
   // The kind's own tool: pnmtopnm would make a bit map of a grey map of maxval 1.
   const std::string tool = channels == 3                ? "ppmtoppm"
                            : magic == 1 || magic == 4 ? "pnmtopnm"

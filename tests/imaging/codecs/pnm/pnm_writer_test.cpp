@@ -61,7 +61,8 @@ const WriteCase kWriteCases[] = {
 };
 
 std::unique_ptr<TPVBitmap> ImageOf(TPVPixelFormat format) {
-  return format == pv1g ? BitImage(13, 4) : format == pvRGB48 ? WideImage(13, 4) : ColorImage(13, 4);
+  if (format == pv1g) return BitImage(13, 4);
+  return format == pvRGB48 ? WideImage(13, 4) : ColorImage(13, 4);
 }
 
 // The samples netpbm should find: bits, 8-bit colour, 8-bit colour times 257, 16-bit colour

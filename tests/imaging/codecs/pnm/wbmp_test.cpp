@@ -104,7 +104,8 @@ TEST_P(WBMPWriteSizes, WbmptopbmAndTheReaderReadTheImageBack) {
   ASSERT_FALSE(bytes.empty());
   const std::string widthBytes =
       width < 128 ? std::string(1, static_cast<char>(width))
-                  : std::string{static_cast<char>(0x80 | width >> 7), static_cast<char>(width & 0x7F)};
+                  : std::string{static_cast<char>(0x80 | width >> 7),
+                                static_cast<char>(width & 0x7F)};
   EXPECT_EQ(bytes.substr(0, 2 + widthBytes.size() + 2),
             std::string(2, '\0') + widthBytes + "\x81\x01");
 
