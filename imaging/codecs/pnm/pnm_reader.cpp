@@ -280,14 +280,4 @@ void ReadPXMStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                       [&] { return ReadPXM(Stream, Bitmap, Params, Progress, ParamsOnly); });
 }
 
-int32_t ReadPXMForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                     TPVProgressRecord& Progress, std::unique_ptr<TPVMask>& /*Mask*/) {
-  bool failed = false;
-  RunInReaderBoundary(Progress, [&] {
-    ReadPXMStream(&Stream, Bitmap, Params, Progress, ParamsOnly);
-    failed = *Progress.Aborting;
-  });
-  return failed ? 0 : 1;
-}
-
 }  // namespace calmora

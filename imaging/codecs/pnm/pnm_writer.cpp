@@ -134,9 +134,4 @@ void WritePXMStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   RunInReaderBoundary(Progress, [&] { return WritePXM(Stream, Bitmap, Params, Progress); });
 }
 
-void WritePXMForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
-                   TPVProgressRecord& Progress, const TPVMask* /*Mask*/) {
-  WritePXMStream(&Stream, Bitmap, Params, Progress);
-}
-
 }  // namespace calmora

@@ -135,16 +135,4 @@ void ReadRawPixelStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Param
   RunInReaderBoundary(Progress, [&] { return ReadRawPixels(Stream, Bitmap, Params, Progress); });
 }
 
-int32_t ReadRawPixelsForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
-                           bool ParamsOnly, TPVProgressRecord& Progress,
-                           std::unique_ptr<TPVMask>& /*Mask*/) {
-  if (ParamsOnly) return 1;
-  bool failed = false;
-  RunInReaderBoundary(Progress, [&] {
-    ReadRawPixelStream(&Stream, Bitmap, Params, Progress);
-    failed = *Progress.Aborting;
-  });
-  return failed ? 0 : 1;
-}
-
 }  // namespace calmora

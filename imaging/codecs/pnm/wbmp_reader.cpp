@@ -69,14 +69,4 @@ void ReadWBMPStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                       [&] { return ReadWBMP(Stream, Bitmap, Params, Progress, ParamsOnly); });
 }
 
-int32_t ReadWBMPForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
-                      TPVProgressRecord& Progress, std::unique_ptr<TPVMask>& /*Mask*/) {
-  bool failed = false;
-  RunInReaderBoundary(Progress, [&] {
-    ReadWBMPStream(&Stream, Bitmap, Params, Progress, ParamsOnly);
-    failed = *Progress.Aborting;
-  });
-  return failed ? 0 : 1;
-}
-
 }  // namespace calmora

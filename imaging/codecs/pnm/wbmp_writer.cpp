@@ -79,9 +79,4 @@ void WriteWBMPStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& /*Params
   RunInReaderBoundary(Progress, [&] { return WriteWBMP(Stream, Bitmap, Progress); });
 }
 
-void WriteWBMPForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
-                    TPVProgressRecord& Progress, const TPVMask* /*Mask*/) {
-  WriteWBMPStream(&Stream, Bitmap, Params, Progress);
-}
-
 }  // namespace calmora
