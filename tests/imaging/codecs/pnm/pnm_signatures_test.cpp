@@ -18,6 +18,10 @@ TEST(IsPXMStream, WantsAMagicAndAPositiveSize) {
       {"comments", "P5 # a comment\n#another\n 7 # width\n 5\n255\n", true},
       {"comment right after the magic", "P3#note\n2 2\n255\n", true},
       {"width 0 skipped", "P2 0 4 3\n255\n", true},
+      {"any non-word byte separates", "P6,4;4\x01" "255\n", true},
+      {"comment right after the width", "P5 7#note\n5 255\n", true},
+      {"no maxval needed for the answer", "P6 4 4", true},
+      {"a comment alone", "# P6 4 4 255\n", false},
       {"height 0", "P2 4 0\n255\n", false},
       {"not a number", "P2 four 3\n", false},
       {"P7", "P7\nWIDTH 4\n", false},
@@ -80,8 +84,14 @@ TEST(IsEMFStream, WantsRecordOneAndTheSignatureInAHundredBytes) {
       {"other record", EMFHeader(2, 0x464D4520), false},
       {"other signature", EMFHeader(1, 0x464D4521), false},
       {"99 bytes", EMFHeader(1, 0x464D4520, 99), false},
+      {"a metafile", StandardHeader(1, 9, 0) + std::string(100, '\0'), false},
+      {"a placeable metafile", Placeable(StandardHeader(1, 9, 0)) + std::string(100, '\0'), false},
   };
   test::ExpectSignatures(IsEMFStream, cases);
+}
+
+TEST(IsWMFStream, AnEnhancedMetafileIsNotOne) {
+  EXPECT_FALSE(test::RunSignature(IsWMFStream, EMFHeader(1, 0x464D4520), 0));
 }
 
 }  // namespace
