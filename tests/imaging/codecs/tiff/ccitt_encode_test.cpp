@@ -96,13 +96,21 @@ TEST_F(CCITTEncode, PendingBitsCarryOverAndEndCallsLeaveTheRightState) {
     bool abort = false;
     uint8_t pendingByte = 0;
     int32_t pendingBits = 0;
-    // White 1 (000111), black 1 (010), white 3 (1000): 13 bits, one byte out, 5 pending.
+    // EOL, white 1 (000111), black 1 (010), white 3 (1000): 25 bits, three bytes out, one
+    // pending; then white 3, black 1, white 1 (1000 010 000111) continue from that bit.
     EncodeCCITTRow1D(picture.Row(0), 5, &stream, pendingByte, pendingBits, abort, fill);
-    EXPECT_EQ(stream.GetSize(), 1);
-    EXPECT_EQ(pendingBits, 5);
+    EXPECT_EQ(stream.GetSize(), 3);
+    EXPECT_EQ(pendingBits, 1);
+    EncodeCCITTRow1D(picture.Row(1), 5, &stream, pendingByte, pendingBits, abort, fill);
     EncodeCCITTRow1D(nullptr, 0, &stream, pendingByte, pendingBits, abort, fill);
-    EXPECT_EQ(stream.GetSize(), 1);
-    EXPECT_EQ(pendingBits, 5) << "the end of a one-dimensional strip adds nothing";
+    EXPECT_EQ(stream.GetSize(), 6);
+    EXPECT_EQ(pendingBits, 2) << "the end of a one-dimensional strip adds nothing";
+    std::vector<uint8_t> written(static_cast<const uint8_t*>(stream.GetMemory()),
+                                 static_cast<const uint8_t*>(stream.GetMemory()) + 6);
+    written.push_back(pendingByte);
+    EXPECT_EQ(written, StreamBytes("000000000001" "000111" "010" "1000"
+                                   "000000000001" "1000" "010" "000111", fill));
+    stream.SetSize(0);
 
     std::vector<uint8_t> ref;
     pendingBits = 0;
@@ -111,10 +119,10 @@ TEST_F(CCITTEncode, PendingBitsCarryOverAndEndCallsLeaveTheRightState) {
     EXPECT_EQ(ref.size(), 4u) << "(width + 31) div 32 x 4 bytes";
     EncodeCCITTRowG3(nullptr, 0, &stream, pendingByte, pendingBits, ref, abort, fill);
     EXPECT_TRUE(ref.empty());
-    // EOL, 1, 13 bits of runs, EOL: 38 bits, so 6 bits stay pending, padded with zeros.
+    // EOL, 1, 13 bits of runs, EOL: 38 bits, so the EOL's last 6 bits (000001) stay pending,
+    // padded with zeros.
     EXPECT_EQ(pendingBits, 6);
-    const uint8_t padding = fill == 1 ? 0x03 : 0xC0;
-    EXPECT_EQ(pendingByte & padding, 0);
+    EXPECT_EQ(pendingByte, fill == 1 ? 0x04 : 0x20);
 
     pendingBits = 0;
     pendingByte = 0;

@@ -138,6 +138,7 @@ inline bool ParseTIFFStrips(const std::string& file, TIFFStrips& out) {
     const uint64_t entry = ifd + 2 + 12ull * i;
     uint32_t tag = 0, type = 0, n = 0;
     if (!get(entry, 2, tag) || !get(entry + 2, 2, type) || !get(entry + 4, 4, n)) return false;
+    if (type != 3 && type != 4) continue;  // the tags read here are SHORT or LONG
     const int size = type == 3 ? 2 : 4;
     uint64_t at = entry + 8;
     if (uint64_t{n} * size > 4) {
