@@ -122,6 +122,7 @@ TEST_F(CCITTLibtiff, OurStripsDecodeInTiff2rgbaToTheInput) {
         BilevelPicture shown;
         std::string messages;
         ASSERT_TRUE(RenderWithLibtiff(folder, file, shown, messages)) << messages;
+        EXPECT_EQ(messages, "") << "libtiff reads our strips without a warning";
         EXPECT_TRUE(shown.SamePixels(page.Inverted()));
       }
 }
