@@ -15,9 +15,10 @@ uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
   if (Data == nullptr || DataLen <= 0 || BitPos < 0) return 0;
   const int64_t first = BitPos >> 3;
   if (first >= DataLen) return 0;
+  const int64_t available = std::min<int64_t>(DataLen - first, 5);
   uint64_t bits = 0;
-  for (int64_t i = first; i < first + 5; ++i) {
-    uint8_t byte = i < DataLen ? Data[i] : 0;
+  for (int64_t i = 0; i < 5; ++i) {
+    uint8_t byte = i < available ? Data[first + i] : 0;
     if (FillOrder == 2) ReverseByteBits(byte);
     bits = (bits << 8) | byte;
   }

@@ -17,11 +17,7 @@ namespace {
 
 using test::StreamBytes;
 
-class CCITTCodes : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BuildCCITTDecodeTrees(); }
-  static void TearDownTestSuite() { FreeCCITTDecodeTrees(); }
-};
+class CCITTCodes : public test::CCITTTreesTest {};
 
 std::string CodeBits(const TCCITTCode& code) {
   std::string bits;

@@ -15,11 +15,7 @@ namespace {
 
 using test::StreamBytes;
 
-class CCITTDecode : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BuildCCITTDecodeTrees(); }
-  static void TearDownTestSuite() { FreeCCITTDecodeTrees(); }
-};
+class CCITTDecode : public test::CCITTTreesTest {};
 
 // '1' white, '0' black, as the decoders deliver them.
 std::vector<uint8_t> PackedRow(const std::string& pixels) {

@@ -15,11 +15,7 @@
 namespace calmora::test {
 namespace {
 
-class CCITTLibtiff : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BuildCCITTDecodeTrees(); }
-  static void TearDownTestSuite() { FreeCCITTDecodeTrees(); }
-};
+class CCITTLibtiff : public CCITTTreesTest {};
 
 // tiff2rgba's pixels of a file, 1 = white.
 bool RenderWithLibtiff(const ScratchFolder& folder, const std::string& file,
