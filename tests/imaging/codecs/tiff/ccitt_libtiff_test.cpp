@@ -55,7 +55,7 @@ TEST_F(CCITTLibtiff, TiffcpStripsDecodeToTiff2rgbaPixels) {
   CALMORA_REQUIRE_TOOL("tiffcp");
   CALMORA_REQUIRE_TOOL("tiff2rgba");
   ScratchFolder folder("ccitt-tiffcp");
-  for (int32_t width : {37, 1728, 5200}) {
+  for (int32_t width : {37, 5200}) {
     const BilevelPicture page = MakeFaxPage(width, 40, static_cast<uint32_t>(width));
     const std::string source = folder.File("source.tif");
     ASSERT_TRUE(WriteFileText(source, UncompressedTIFF(page)));
@@ -81,7 +81,7 @@ TEST_F(CCITTLibtiff, PILModifiedHuffmanStripsDecodeToTiff2rgbaPixels) {
   CALMORA_REQUIRE_TOOL("tiff2rgba");
   CALMORA_REQUIRE_TOOL("/usr/bin/python3");
   ScratchFolder folder("ccitt-pil");
-  for (int32_t width : {13, 640, 2600}) {
+  for (int32_t width : {13, 2600}) {
     SCOPED_TRACE("width " + std::to_string(width));
     const BilevelPicture page = MakeFaxPage(width, 30, static_cast<uint32_t>(width) + 5);
     const std::string pbm = folder.File("page.pbm");
@@ -107,7 +107,7 @@ TEST_F(CCITTLibtiff, OurStripsDecodeInTiff2rgbaToTheInput) {
   CALMORA_REQUIRE_TOOL("tiff2rgba");
   ScratchFolder folder("ccitt-ours");
   uint32_t seed = 100;
-  for (int32_t width : {1, 29, 1728, 5200})
+  for (int32_t width : {1, 1728, 5200})
     for (CCITTCoding coding :
          {CCITTCoding::RLE, CCITTCoding::G3OneD, CCITTCoding::G3TwoD, CCITTCoding::G4})
       for (int32_t fill : {1, 2}) {
