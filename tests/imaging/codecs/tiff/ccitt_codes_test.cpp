@@ -168,7 +168,7 @@ int32_t ModelFind(const std::vector<uint8_t>& row, int32_t start, int32_t width,
 TEST_F(CCITTCodes, FindRowChangeAndClearRowBitsAgreeWithAPixelModel) {
   std::mt19937 random(7);
   for (int32_t trial = 0; trial < 3000; ++trial) {
-    const int32_t width = 1 + static_cast<int32_t>(random() % 70);
+    const int32_t width = 1 + static_cast<int32_t>(random() % 200);  // past 64: whole words
     std::vector<uint8_t> row((width + 7) / 8);
     const uint32_t style = random() % 3;  // random bytes, or long runs of 0 or 255
     for (uint8_t& b : row)
