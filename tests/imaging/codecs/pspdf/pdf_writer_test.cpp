@@ -76,7 +76,6 @@ struct CompressionCase {
   bool OneBit;
   uint8_t Compression;
   const char* Encoding;  // pdfimages' enc column
-  bool Coded;            // needs the CCITT coder
   bool Lossy;
 };
 
@@ -92,7 +91,6 @@ TEST_P(PDFCompression, ValidFileWithTheExactImage) {
   params->PDF_Compression = c.Compression;
   bool aborting = false;
   const std::string bytes = WritePDFBytes(*page, *params, &aborting);
-  if (c.Coded && aborting) GTEST_SKIP() << "no CCITT coder";
   ASSERT_FALSE(aborting);
   const std::string file = folder.File("page.pdf");
   ASSERT_TRUE(WriteFileBytes(file, bytes));
@@ -124,14 +122,12 @@ TEST_P(PDFCompression, ValidFileWithTheExactImage) {
 }
 
 std::vector<CompressionCase> CompressionCases() {
-  return {{true, 0, "image", false, false},   {true, 1, "image", false, false},
-          {true, 2, "ccitt", true, false},    {true, 3, "ccitt", true, false},
-          {true, 4, "ccitt", true, false},    {true, 5, "image", false, false},
-          {true, 6, "ccitt", true, false},    {true, 255, "ccitt", true, false},
-          {false, 0, "image", false, false},  {false, 1, "image", false, false},
-          {false, 2, "image", false, false},  {false, 3, "image", false, false},
-          {false, 4, "jpeg", false, true},    {false, 5, "image", false, false},
-          {false, 6, "image", false, false},  {false, 255, "image", false, false}};
+  return {{true, 0, "image", false},  {true, 1, "image", false},   {true, 2, "ccitt", false},
+          {true, 3, "ccitt", false},  {true, 4, "ccitt", false},   {true, 5, "image", false},
+          {true, 6, "ccitt", false},  {true, 255, "ccitt", false}, {false, 0, "image", false},
+          {false, 1, "image", false}, {false, 2, "image", false},  {false, 3, "image", false},
+          {false, 4, "jpeg", true},   {false, 5, "image", false},  {false, 6, "image", false},
+          {false, 255, "image", false}};
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryValue, PDFCompression, testing::ValuesIn(CompressionCases()),
@@ -204,7 +200,7 @@ TEST(PDFWriter, CompressionFourOnOneBitPagesBecomesThree) {
   bool aborting = false;
   const std::string bytes = WritePDFBytes(*bits, *params, &aborting);
   EXPECT_EQ(params->PDF_Compression, 3);
-  if (aborting) GTEST_SKIP() << "no CCITT coder";
+  ASSERT_FALSE(aborting);
   EXPECT_NE(Squeezed(bytes).find("/Filter /CCITTFaxDecode /DecodeParms << /K 1 /BlackIs1 true "
                                  "/Columns 40 /Rows 20 /EndOfLine false /Uncompressed true "
                                  "/EncodedByteAlign false /EndOfBlock false >>"),
@@ -216,33 +212,38 @@ TEST(PDFWriter, CompressionFourOnOneBitPagesBecomesThree) {
   }
 }
 
-// Group 3 and Group 4 pages of one image look the same to Ghostscript and to poppler.
+// Group 3 and Group 4 pages of one image look the same as the uncoded page to Ghostscript
+// (which draws the image's exact pixels) and to poppler (which smooths 1-bit images a little
+// even at their own size, so its renders are compared with each other).
 TEST(PDFWriter, GroupThreeAndFourRenderAlike) {
   CALMORA_REQUIRE_TOOL("gs");
   CALMORA_REQUIRE_TOOL("pdftoppm");
   ScratchFolder folder;
   auto page = MakeBitPage(83, 51);
-  std::vector<std::string> renders;
-  for (const uint8_t value : {2, 3}) {
+  TPVBitmap uncoded;
+  for (const uint8_t value : {0, 2, 3}) {
     auto params = MakePageParams();
     params->PDF_Compression = value;
     params->PDF_PaperWidth = 83;
     params->PDF_PaperHeight = 51;
     bool aborting = false;
     const std::string bytes = WritePDFBytes(*page, *params, &aborting);
-    if (aborting) GTEST_SKIP() << "no CCITT coder";
+    ASSERT_FALSE(aborting);
     const std::string file = folder.File("g" + std::to_string(value) + ".pdf");
     ASSERT_TRUE(WriteFileBytes(file, bytes));
     const auto rendered = RenderWithGhostscript(folder, file, 83, 51);
     ASSERT_EQ(rendered.size(), 1u);
     EXPECT_EQ(FirstDifference(*rendered[0], *page), "") << "gs, value " << int{value};
     const std::string out = folder.File("poppler" + std::to_string(value));
-    ASSERT_EQ(RunTool("pdftoppm -r 72 -singlefile " + ShellQuoted(file) + " " + ShellQuoted(out))
+    ASSERT_EQ(RunTool("pdftoppm -r 72 -aa no -aaVector no -singlefile " + ShellQuoted(file) +
+                      " " + ShellQuoted(out))
                   .Status,
               0);
     TPVBitmap poppler;
-    ASSERT_TRUE(LoadPNM(out + ".ppm", poppler));
-    EXPECT_EQ(FirstDifference(poppler, *page), "") << "poppler, value " << int{value};
+    ASSERT_TRUE(LoadPNM(out + ".ppm", value == 0 ? uncoded : poppler));
+    if (value != 0) {
+      EXPECT_EQ(FirstDifference(poppler, uncoded), "") << "poppler, value " << int{value};
+    }
   }
 }
 

@@ -154,7 +154,6 @@ TEST(PSWriter, PageProgramLines) {
     bool aborting = false;
     const std::vector<std::string> lines =
         LinesBetween(CRLFLines(WritePSBytes(*page, *params, &aborting)), "%%Page:", "%%BeginData:");
-    if (c.OneBit && c.Compression != 0 && aborting) continue;  // the render test reports it
     ASSERT_FALSE(aborting);
     std::vector<std::string> expected = head;
     expected.insert(expected.end(), c.Lines.begin(), c.Lines.end());
@@ -173,7 +172,7 @@ TEST(PSWriter, BeginDataCountsTheDataCharacters) {
       auto page = oneBit ? MakeBitPage(70, 33) : MakeColorPage(45, 29);
       bool aborting = false;
       const std::string bytes = WritePSBytes(*page, *params, &aborting);
-      if (aborting) continue;  // checked by the render test
+      ASSERT_FALSE(aborting);
       const size_t begin = bytes.find("%%BeginData:      ");
       ASSERT_NE(begin, std::string::npos);
       const int64_t announced = std::stoll(bytes.substr(begin + 18));
@@ -218,8 +217,6 @@ TEST_P(PSRender, GhostscriptDrawsTheImageExactly) {
   params->PS_PaperHeight = page->GetHeight();
   bool aborting = false;
   const std::string bytes = WritePSBytes(*page, *params, &aborting);
-  if (c.OneBit && (c.Compression == 1 || c.Compression == 2 || c.Compression > 2) && aborting)
-    GTEST_SKIP() << "no CCITT coder";
   ASSERT_FALSE(aborting);
   ASSERT_TRUE(WriteFileBytes(folder.File("page.ps"), bytes));
   std::string log;
@@ -253,7 +250,7 @@ TEST(PSWriter, UndefinedBitCompressionWritesTheDefaultPage) {
   reference->PS_Compression = 1;
   bool aborting = false;
   const std::string expected = WritePSBytes(*page, *reference, &aborting);
-  if (aborting) GTEST_SKIP() << "no CCITT coder";
+  ASSERT_FALSE(aborting);
   const auto pageOf = [](const std::string& bytes) { return bytes.substr(bytes.find("%%Page:")); };
   for (const uint8_t value : {3, 4, 5, 6, 255}) {
     auto params = MakePageParams();
