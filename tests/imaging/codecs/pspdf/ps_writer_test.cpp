@@ -396,5 +396,26 @@ TEST(PSWriter, ShortWritesSetAborting) {
   EXPECT_TRUE(aborting);
 }
 
+// A format the I/O component would have converted is written from a pv24RGB copy; the caller's
+// bitmap stays as it was.
+TEST(PSWriter, OtherFormatsAreWrittenFromAnRGBCopy) {
+  CALMORA_REQUIRE_TOOL("gs");
+  ScratchFolder folder;
+  TPVBitmap grey(23, 11, pv8g);
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 23; ++x) grey.GetScanline(y)[x] = static_cast<uint8_t>(x * 11 + y);
+  TPVBitmap expected;
+  ASSERT_TRUE(expected.Assign(&grey));
+  ASSERT_TRUE(expected.SetPixelFormat(pv24RGB));
+  auto params = MakePageParams();
+  params->PS_PaperWidth = 23;
+  params->PS_PaperHeight = 11;
+  ASSERT_TRUE(WriteFileBytes(folder.File("grey.ps"), WritePSBytes(grey, *params)));
+  EXPECT_EQ(grey.GetPixelFormat(), pv8g);
+  const auto pages = RenderWithGhostscript(folder, folder.File("grey.ps"), 23, 11);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(FirstDifference(*pages[0], expected), "");
+}
+
 }  // namespace
 }  // namespace calmora::test
