@@ -350,15 +350,7 @@ TEST(PDFWriter, FailuresAreReportedNotWritten) {
     EXPECT_TRUE(aborting);
   }
   auto params = MakePageParams();
-  const int64_t full = static_cast<int64_t>(WritePDFBytes(*page, *params).size());
-  for (const int64_t limit : {int64_t{0}, int64_t{10}, full / 2, full - 3}) {
-    ShortStream stream(limit);
-    bool aborting = false;
-    TPVProgressRecord progress;
-    progress.Aborting = &aborting;
-    WritePDFStream(&stream, *page, *params, progress);
-    EXPECT_TRUE(aborting) << limit;
-  }
+  ExpectShortWritesFail(WritePDFStream, *page, *params);
   TPVBitmap empty;
   bool aborting = false;
   WritePDFBytes(empty, *params, &aborting);

@@ -375,20 +375,11 @@ TEST(PSWriter, ColourRowsReportProgress) {
   EXPECT_EQ(seen, (std::vector<int>{0, 14, 28, 42, 57, 71, 85}));
 }
 
-// A stream that stops taking bytes anywhere in the document ends as a failed save.
 TEST(PSWriter, ShortWritesSetAborting) {
   auto params = MakePageParams();
   params->PS_Compression = 0;
   auto page = MakeColorPage(20, 10);
-  const int64_t full = static_cast<int64_t>(WritePSBytes(*page, *params).size());
-  for (const int64_t limit : {int64_t{0}, int64_t{10}, int64_t{200}, full / 2, full - 3}) {
-    ShortStream stream(limit);
-    bool aborting = false;
-    TPVProgressRecord progress;
-    progress.Aborting = &aborting;
-    WritePSStream(&stream, *page, *params, progress);
-    EXPECT_TRUE(aborting) << limit;
-  }
+  ExpectShortWritesFail(WritePSStream, *page, *params);
   TPVProgressRecord progress;
   bool aborting = false;
   progress.Aborting = &aborting;

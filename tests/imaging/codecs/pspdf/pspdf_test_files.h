@@ -74,28 +74,31 @@ inline std::string BytesOf(TMemoryStream& stream) {
                      static_cast<size_t>(stream.GetSize()));
 }
 
-inline std::string WritePSBytes(TPVBitmap& bitmap, TIOParamsVals& params,
-                                bool* aborting = nullptr) {
+using PageWriter = void (*)(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
+                            TPVProgressRecord& Progress);
+
+// The bytes a one-page writer gives in memory; the abort flag goes to *aborting, or must stay
+// clear when aborting is null.
+inline std::string WriteBytes(PageWriter writer, TPVBitmap& bitmap, TIOParamsVals& params,
+                              bool* aborting = nullptr) {
   TMemoryStream stream;
   bool flag = false;
   TPVProgressRecord progress;
   progress.Aborting = &flag;
-  WritePSStream(&stream, bitmap, params, progress);
+  writer(&stream, bitmap, params, progress);
   if (aborting != nullptr) *aborting = flag;
   EXPECT_TRUE(aborting != nullptr || !flag);
   return BytesOf(stream);
 }
 
+inline std::string WritePSBytes(TPVBitmap& bitmap, TIOParamsVals& params,
+                                bool* aborting = nullptr) {
+  return WriteBytes(WritePSStream, bitmap, params, aborting);
+}
+
 inline std::string WritePDFBytes(TPVBitmap& bitmap, TIOParamsVals& params,
                                  bool* aborting = nullptr) {
-  TMemoryStream stream;
-  bool flag = false;
-  TPVProgressRecord progress;
-  progress.Aborting = &flag;
-  WritePDFStream(&stream, bitmap, params, progress);
-  if (aborting != nullptr) *aborting = flag;
-  EXPECT_TRUE(aborting != nullptr || !flag);
-  return BytesOf(stream);
+  return WriteBytes(WritePDFStream, bitmap, params, aborting);
 }
 
 // The lines of a text, split at CR LF (a line ending otherwise stays inside the line).
@@ -199,5 +202,18 @@ class ShortStream : public TMemoryStream {
  private:
   int64_t limit_;
 };
+
+// A stream that stops taking bytes anywhere in the document ends as a failed save.
+inline void ExpectShortWritesFail(PageWriter writer, TPVBitmap& bitmap, TIOParamsVals& params) {
+  const int64_t full = static_cast<int64_t>(WriteBytes(writer, bitmap, params).size());
+  for (const int64_t limit : {int64_t{0}, int64_t{10}, int64_t{200}, full / 2, full - 3}) {
+    ShortStream stream(limit);
+    bool aborting = false;
+    TPVProgressRecord progress;
+    progress.Aborting = &aborting;
+    writer(&stream, bitmap, params, progress);
+    EXPECT_TRUE(aborting) << limit;
+  }
+}
 
 }  // namespace calmora::test
