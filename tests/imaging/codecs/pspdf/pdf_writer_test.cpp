@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "tests/imaging/codecs/pspdf/pspdf_test_files.h"
 
 namespace calmora::test {
@@ -263,14 +262,9 @@ TEST(PDFWriter, DCTPagesEmbedTheJPEGOfTheRecordUsed) {
     ASSERT_TRUE(WriteFileBytes(file, WritePDFBytes(*page, *params)));
     EXPECT_EQ(params->JPEG_ColorSpace, space);
 
-    auto model = MakePageParams();
-    model->JPEG_ColorSpace = space >= 3 ? 2 : space;
-    TMemoryStream jpeg;
-    TPVProgressRecord progress;
-    WriteJPEGStream(&jpeg, *page, *model, progress);
     const std::string embedded =
         RunTool("qpdf --show-object=3 --raw-stream-data " + ShellQuoted(file), false).Output;
-    EXPECT_TRUE(embedded == BytesOf(jpeg));
+    EXPECT_TRUE(embedded == ExpectedPageJPEG(*page, space));
     const std::vector<std::string> row = ImageListRow(file);
     ASSERT_EQ(row.size(), 7u);
     EXPECT_EQ(row[3], space == 1 ? "gray" : "rgb");

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/codecs/pspdf/pspdf_pages.h"
 #include "tests/imaging/codecs/pspdf/pspdf_test_files.h"
 #include "tests/support/comma_locale.h"
@@ -341,14 +340,9 @@ TEST(PSWriter, DCTPagesEmbedTheJPEGOfTheRecordUsed) {
     const std::string bytes = WritePSBytes(*page, *params);
     EXPECT_EQ(params->JPEG_ColorSpace, space);
 
-    auto model = MakePageParams();
-    model->JPEG_ColorSpace = space >= 3 ? 2 : space;
-    TMemoryStream jpeg;
-    TPVProgressRecord progress;
-    WriteJPEGStream(&jpeg, *page, *model, progress);
     const size_t data = bytes.find("colorimage\r\n");
     ASSERT_NE(data, std::string::npos);
-    EXPECT_TRUE(DecodeAscii85(bytes, data + 12) == BytesOf(jpeg));
+    EXPECT_TRUE(DecodeAscii85(bytes, data + 12) == ExpectedPageJPEG(*page, space));
     const std::vector<std::string> lines = CRLFLines(bytes);
     EXPECT_NE(std::find(lines.begin(), lines.end(), space == 1 ? "false 1" : "false 3"),
               lines.end());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/base/streams/streams.h"
+#include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/codecs/lzw/lzw_codec.h"
 #include "imaging/codecs/pspdf/pspdf_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
@@ -99,6 +100,17 @@ inline std::string WritePSBytes(TPVBitmap& bitmap, TIOParamsVals& params,
 inline std::string WritePDFBytes(TPVBitmap& bitmap, TIOParamsVals& params,
                                  bool* aborting = nullptr) {
   return WriteBytes(WritePDFStream, bitmap, params, aborting);
+}
+
+// What a DCT page must embed: the JPEG writer's datastream of the page with the record the
+// page used, which is the page's own record but for CMYK and YCbCrK, written as YCbCr.
+inline std::string ExpectedPageJPEG(TPVBitmap& page, uint8_t colorSpace) {
+  auto model = MakePageParams();
+  model->JPEG_ColorSpace = colorSpace >= 3 ? 2 : colorSpace;
+  TMemoryStream jpeg;
+  TPVProgressRecord progress;
+  WriteJPEGStream(&jpeg, page, *model, progress);
+  return BytesOf(jpeg);
 }
 
 // The lines of a text, split at CR LF (a line ending otherwise stays inside the line).
