@@ -15,13 +15,30 @@ uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
   if (Data == nullptr || DataLen <= 0 || BitPos < 0) return 0;
   const int64_t first = BitPos >> 3;
   if (first >= DataLen) return 0;
+  const int shift = static_cast<int>(BitPos & 7);
+  if (DataLen - first >= 8) {  // the usual case: one load
+    uint64_t word;
+    std::memcpy(&word, Data + first, sizeof word);
+    if (FillOrder == 2) {
+      // Reversing all 64 bits of the little-endian word puts byte 0, its bits reversed, on top.
+      uint32_t low = static_cast<uint32_t>(word);
+      uint32_t high = static_cast<uint32_t>(word >> 32);
+      ReverseDWordBits(low);
+      ReverseDWordBits(high);
+      word = (static_cast<uint64_t>(low) << 32) | high;
+    } else {
+      word = __builtin_bswap64(word);
+    }
+    return static_cast<uint32_t>((word << shift) >> 32);
+  }
+  const int64_t available = DataLen - first;
   uint64_t bits = 0;
-  for (int64_t i = first; i < first + 5; ++i) {
-    uint8_t byte = i < DataLen ? Data[i] : 0;
+  for (int64_t i = 0; i < 5; ++i) {
+    uint8_t byte = i < available ? Data[first + i] : 0;
     if (FillOrder == 2) ReverseByteBits(byte);
     bits = (bits << 8) | byte;
   }
-  return static_cast<uint32_t>(bits >> (8 - (BitPos & 7)));
+  return static_cast<uint32_t>(bits >> (8 - shift));
 }
 
 uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int32_t Count,

@@ -17,11 +17,7 @@ namespace {
 
 using test::StreamBytes;
 
-class CCITTCodes : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BuildCCITTDecodeTrees(); }
-  static void TearDownTestSuite() { FreeCCITTDecodeTrees(); }
-};
+class CCITTCodes : public test::CCITTTreesTest {};
 
 std::string CodeBits(const TCCITTCode& code) {
   std::string bits;
@@ -109,22 +105,25 @@ TEST_F(CCITTCodes, RunCodeLookupAtTheEndAndOnGarbage) {
   EXPECT_EQ(DecodeCCITTRunCode(zeros.data(), 6, 0, 2, kCCITTBlack), kCCITTNoCode);
 }
 
+// Positions near the start use the word-at-once read, those near the end the byte-wise one.
 TEST_F(CCITTCodes, WindowReadsThe32BitsFromAnyPosition) {
-  const std::vector<uint8_t> data = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
-  const uint64_t all = 0x123456789ABCull;  // 48 bits
-  for (int64_t p = 0; p < 48; ++p) {
-    const uint32_t expected = static_cast<uint32_t>(((all << 16) << p) >> 32);
-    EXPECT_EQ(ReadCCITTWindow(data.data(), data.size(), p, 1), expected) << p;
-    EXPECT_EQ(ReadCCITTBits(data.data(), data.size(), p, 5, 1), expected >> 27) << p;
-  }
-  // Fill order 2 reads the same stream from bit-reversed bytes.
+  std::mt19937 random(3);
+  std::vector<uint8_t> data(13);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  const auto streamBit = [&](int64_t k) -> uint32_t {
+    return k < 104 ? (data[k / 8] >> (7 - k % 8)) & 1 : 0;
+  };
   std::vector<uint8_t> reversed = data;
   for (uint8_t& b : reversed) ReverseByteBits(b);
-  for (int64_t p = 0; p < 48; ++p)
-    EXPECT_EQ(ReadCCITTWindow(reversed.data(), reversed.size(), p, 2),
-              ReadCCITTWindow(data.data(), data.size(), p, 1));
-  EXPECT_EQ(ReadCCITTWindow(data.data(), data.size(), 48, 1), 0u);
+  for (int64_t p = 0; p < 110; ++p) {
+    uint32_t expected = 0;
+    for (int64_t k = p; k < p + 32; ++k) expected = (expected << 1) | streamBit(k);
+    ASSERT_EQ(ReadCCITTWindow(data.data(), data.size(), p, 1), expected) << p;
+    ASSERT_EQ(ReadCCITTWindow(reversed.data(), reversed.size(), p, 2), expected) << p;
+    ASSERT_EQ(ReadCCITTBits(data.data(), data.size(), p, 5, 1), expected >> 27) << p;
+  }
   EXPECT_EQ(ReadCCITTWindow(data.data(), data.size(), -1, 1), 0u);
+  EXPECT_EQ(ReadCCITTWindow(nullptr, 4, 0, 1), 0u);
 }
 
 TEST_F(CCITTCodes, UncompressedCodePlace) {

@@ -4,6 +4,8 @@
 // exactly its size, so a write past the row is a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,7 @@ namespace {
 
 using test::StreamBytes;
 
-class CCITTDecode : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BuildCCITTDecodeTrees(); }
-  static void TearDownTestSuite() { FreeCCITTDecodeTrees(); }
-};
+class CCITTDecode : public test::CCITTTreesTest {};
 
 // '1' white, '0' black, as the decoders deliver them.
 std::vector<uint8_t> PackedRow(const std::string& pixels) {
@@ -173,6 +171,42 @@ TEST_F(CCITTDecode, RowsAfterTheLastEndAtTheEndOfTheData) {
     pos = DecodeCCITTRow2D(row.data(), data.data(), data.size(), 16, ref.data(), pos, 1, true);
     EXPECT_EQ(pos, 40);
     EXPECT_EQ(Pixels(row, 16), kWhite16);
+  }
+}
+
+// Random bytes in every decoder, in buffers of exactly their size: rows end within the data,
+// answers never go back or past the end, and the reference row follows the decoded row.
+TEST_F(CCITTDecode, RandomDataStaysWithinItsBuffers) {
+  std::mt19937 random(2024);
+  for (int32_t trial = 0; trial < 3000; ++trial) {
+    const int32_t width = 1 + static_cast<int32_t>(random() % 120);
+    std::vector<uint8_t> data(random() % 48);
+    const uint32_t style = random() % 3;  // random, mostly zeros, mostly ones
+    for (uint8_t& b : data)
+      b = style == 0 ? static_cast<uint8_t>(random())
+                     : static_cast<uint8_t>((style == 1 ? 0x00 : 0xFF) ^ (1u << (random() % 8)));
+    const int64_t length = static_cast<int64_t>(data.size());
+    const int32_t fill = 1 + static_cast<int32_t>(random() % 2);
+    std::vector<uint8_t> ref((width + 7) / 8, 0xFF);
+    int64_t pos1 = 0, pos2 = 0, bytePos = 0;
+    for (int32_t y = 0; y < 12; ++y) {
+      std::vector<uint8_t> row((width + 7) / 8);
+      const int64_t next1 = DecodeCCITTRow1D(row.data(), data.data(), length, width, pos1, fill);
+      ASSERT_GE(next1, pos1);
+      ASSERT_LE(next1, std::max(pos1, length * 8));
+      pos1 = next1;
+      const int64_t next2 = DecodeCCITTRow2D(row.data(), data.data(), length, width, ref.data(),
+                                             pos2, fill, (trial & 1) != 0);
+      ASSERT_GE(next2, pos2);
+      ASSERT_LE(next2, std::max(pos2, length * 8));
+      ASSERT_EQ(row, ref);
+      pos2 = next2;
+      const int64_t used = DecodeCCITTRowRLE(row.data(), data.data() + bytePos, length - bytePos,
+                                             width, fill);
+      ASSERT_GE(used, 0);
+      ASSERT_LE(used, length - bytePos);
+      bytePos += used;
+    }
   }
 }
 

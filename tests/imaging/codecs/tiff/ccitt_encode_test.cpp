@@ -18,11 +18,7 @@ using test::BilevelPicture;
 using test::CCITTCoding;
 using test::StreamBytes;
 
-class CCITTEncode : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { BuildCCITTDecodeTrees(); }
-  static void TearDownTestSuite() { FreeCCITTDecodeTrees(); }
-};
+class CCITTEncode : public test::CCITTTreesTest {};
 
 std::string BitText(const std::vector<uint8_t>& buffer, int64_t bits) {
   std::string text;

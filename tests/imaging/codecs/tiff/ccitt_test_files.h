@@ -11,13 +11,22 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/tiff/ccitt_codec.h"
 
 namespace calmora::test {
 
-// Rows of (Width + 7) / 8 bytes, pixel 0 in the top bit; Black: bit 1 means black (the
-// encoders' input and PBM's convention), else 1 means white (the decoders' output).
+// Tests of the decoders build the decode trees the library's set-up would have built.
+class CCITTTreesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { BuildCCITTDecodeTrees(); }
+  static void TearDownTestSuite() { FreeCCITTDecodeTrees(); }
+};
+
+// Rows of (Width + 7) / 8 bytes, pixel 0 in the top bit. Pages made here and given to the
+// encoders use 1 for black (as PBM does); decoded pictures use 1 for white.
 struct BilevelPicture {
   int32_t Width = 0;
   int32_t Height = 0;
