@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench/peer_runs.h"
@@ -84,7 +85,10 @@ const std::string& PPMFile() {
 const std::string& TIFFFile() {
   static const std::string path = [] {
     const std::string file = "/tmp/calmora-bench-pspdf.tif";
-    bench::TimedRun("pnmtotiff -none " + bench::Quoted(PPMFile()) + " > " + bench::Quoted(file));
+    // Not through TimedRun, which sends the output to /dev/null.
+    const std::string command =
+        "pnmtotiff -none " + bench::Quoted(PPMFile()) + " > " + bench::Quoted(file) + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) std::remove(file.c_str());
     return file;
   }();
   return path;
