@@ -202,15 +202,25 @@ platform::TBitmap* TPictavoIO::GetTBitmap() {
 
 // ---- Open documents ----
 
-// No operation of the library opens a document in these slots yet (every PostScript and PDF
-// save writes one complete page), so closing releases the files and clears the slots.
+// A document without its stream has nowhere to go and is only freed. The destructor calls
+// these too, so nothing may escape them: a failed final write (or memory running out while the
+// PDF file is assembled) leaves the file as far as it was written.
 void TPictavoIO::ClosePSDocument() {
-  PSDocument = nullptr;
+  try {
+    if (PSStream != nullptr) EndPSDocument(PSDocument, PSStream.get());
+  } catch (...) {
+  }
+  PSDocument.reset();
   PSStream.reset();
 }
 
 void TPictavoIO::ClosePDFDocument() {
-  PDFDocument = nullptr;
+  try {
+    if (PDFStream != nullptr && Params != nullptr)
+      EndPDFDocument(PDFDocument, PDFStream.get(), *Params);
+  } catch (...) {
+  }
+  PDFDocument.reset();
   PDFStream.reset();
 }
 

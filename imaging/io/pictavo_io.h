@@ -14,6 +14,7 @@
 
 #include "imaging/base/defs.h"
 #include "imaging/base/streams/streams.h"
+#include "imaging/codecs/pspdf/pspdf_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/view/view_base.h"
 #include "imaging/io/acquisition/device_acquisition.h"
@@ -300,6 +301,8 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   // window changed; nothing without either.
   void SyncDirectShowWindow();
   void CloseAVIFile() { AVIReader.reset(); }
+  // End an open document (its trailer, or the whole PDF file, goes to its stream) and free it
+  // and its stream; nothing when none is open.
   void ClosePSDocument();
   void ClosePDFDocument();
 
@@ -323,10 +326,11 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   // there is no stream or option block of a writer to hold.
   std::unique_ptr<platform::AviFrameReader> AVIReader;
   std::unique_ptr<TPVDirectShow> MediaFile;
-  // Slots for an open PostScript and PDF document and their files.
-  void* PSDocument = nullptr;
+  // Slots for an open PostScript and PDF document and their files; the Close methods end and
+  // free them.
+  PSDocumentHandle PSDocument;
   std::unique_ptr<TPVWideFileStream> PSStream;
-  void* PDFDocument = nullptr;
+  PDFDocumentHandle PDFDocument;
   std::unique_ptr<TPVWideFileStream> PDFStream;
   // The running workers, guarded by WorkersLock; WorkerLeft is signalled under the lock each
   // time one leaves.

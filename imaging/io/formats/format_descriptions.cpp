@@ -22,6 +22,7 @@
 #include "imaging/codecs/png/png_codec.h"
 #include "imaging/codecs/pnm/pnm_codec.h"
 #include "imaging/codecs/psd/psd_codec.h"
+#include "imaging/codecs/pspdf/pspdf_codec.h"
 #include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/codecs/tga/tga_codec.h"
 #include "imaging/io/formats/format_description.h"
@@ -277,6 +278,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .Text = "PostScript Level 2",
      .Extensions = "PS;EPS",
      .Writable = true,
+     .Write = WritePSForIO,
      .LoadRoute = kByName,
      .SavedByName = true,
      .StreamSave = true,
@@ -285,6 +287,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .Text = "Adobe PDF",
      .Extensions = "PDF",
      .Writable = true,
+     .Write = WritePDFForIO,
      .LoadRoute = kByName,
      .SavedByName = true,
      .StreamSave = true,
