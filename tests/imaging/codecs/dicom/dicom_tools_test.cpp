@@ -5,6 +5,7 @@
 // image in charge.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "imaging/base/text_helpers.h"
@@ -235,6 +236,78 @@ TEST(DICOMTools, IconSequenceYieldsTheMainImage) {
     ASSERT_FALSE(read.Aborting);
     EXPECT_EQ(read.Params->Width, kRampWidth);
     EXPECT_EQ(GreySamples(*read.Bitmap), RampModel(false));
+  }
+}
+
+}  // namespace
+}  // namespace calmora::test
+
+namespace calmora::test {
+namespace {
+
+constexpr const char* kPydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+// The samples of a bitmap with every channel, row by row.
+std::vector<int64_t> AllSamples(const TPVBitmap& bitmap) {
+  if (bitmap.Format != pv24RGB) return GreySamples(bitmap);
+  std::vector<int64_t> samples;
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const TPVRGB c = bitmap.GetPixelAsRGB(x, y);
+      samples.insert(samples.end(), {c.r, c.g, c.b});
+    }
+  return samples;
+}
+
+// pydicom's sample files: dcm2pnm's output with the file's own window (or none), stretched as
+// our reader stretches, equals our pixels within rounding.
+TEST(DICOMTools, PydicomSamplesFollowTheModelOverDcm2pnm) {
+  CALMORA_REQUIRE_TOOL("dcm2pnm");
+  CALMORA_REQUIRE_SET_UP(std::filesystem::exists(std::string(kPydicomFiles) + "MR_small.dcm"),
+                         "python3-pydicom's sample files");
+  ScratchFolder folder("calmora-dicom");
+  const struct {
+    const char* File;
+    const char* Options;  // dcm2pnm's (dcmj2pnm, its JPEG-reading form, for JPEG files)
+    bool Stretched;       // our reader stretches this kind of data
+    int32_t Tolerance;
+  } cases[] = {
+      {"CT_small.dcm", "-W +opw", true, 2},
+      {"MR_small.dcm", "+Ww 600 1600 +opw", true, 2},
+      {"MR_small_RLE.dcm", "+Ww 600 1600 +opw", true, 2},
+      {"MR_small_bigendian.dcm", "+Ww 600 1600 +opw", true, 2},
+      {"MR_small_expb.dcm", "+Ww 600 1600 +opw", true, 2},
+      {"MR_small_implicit.dcm", "+Ww 600 1600 +opw", true, 2},
+      {"MR_small_padded.dcm", "+Ww 600 1600 +opw", true, 2},
+      {"ExplVR_BigEnd.dcm", "+op", false, 0},
+      {"SC_rgb_rle.dcm", "+op", true, 0},
+      {"SC_rgb_dcmtk_+eb+cr.dcm", "+op", false, 2},
+      {"SC_rgb_jpeg_dcmtk.dcm", "+op", false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string path = std::string(kPydicomFiles) + c.File;
+    const bool jpeg = std::string(c.File).find("jpeg") != std::string::npos ||
+                      std::string(c.File).find("+eb") != std::string::npos;
+    RunIn(folder, (jpeg ? "dcmj2pnm " : "dcm2pnm ") + std::string(c.Options) + " " + ShellQuoted(path) + " ref.pnm");
+    TPVBitmap reference;
+    ASSERT_TRUE(LoadPNM(folder.File("ref.pnm"), reference));
+    const DICOMRead read = ReadDICOMBytes(ReadFileBytes(path));
+    ASSERT_FALSE(read.Aborting);
+    ASSERT_EQ(read.Bitmap->Width, reference.Width);
+    ASSERT_EQ(read.Bitmap->Height, reference.Height);
+    std::vector<int64_t> expected = AllSamples(reference);
+    if (c.Stretched) {
+      WindowModel model;
+      model.Top = read.Bitmap->Format == pv16g ? 65535 : 255;
+      std::vector<int32_t> values(expected.begin(), expected.end());
+      expected = model.Apply(values);
+    }
+    const std::vector<int64_t> ours = AllSamples(*read.Bitmap);
+    ASSERT_EQ(ours.size(), expected.size());
+    int64_t worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - expected[i]));
+    EXPECT_LE(worst, c.Tolerance);
   }
 }
 
