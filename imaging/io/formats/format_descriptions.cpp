@@ -172,6 +172,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .Readable = true,
      .ContentTest = IsDICOMStream,
      .ContentRank = 3,
+     .Read = ReadDICOMForIO,
      .ReadsParams = true,
      .Method = {.CanLoad = true,
                 .ApplyDefaultDPI = false,
