@@ -1,6 +1,7 @@
 // WriteJPEG2000Stream: a bitmap into an OpenJPEG image (grey, RGB, or RGB with alpha), encoded
 // with the reversible 5-3 wavelet as a JP2 file or a bare code stream. Every step of the
 // encoder is checked: a failed encode is reported, never taken for a written file.
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/base/streams/reader_boundary.h"
@@ -93,6 +94,11 @@ bool WriteJPEG2000(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   opj_set_default_encoder_parameters(&settings);
   settings.irreversible = 0;  // the 5-3 wavelet: lossless unless a rate cuts the layer
   settings.tcp_mct = components >= 3 ? 1 : 0;
+  // The library refuses more wavelet levels than the smaller side can halve; small images get
+  // fewer, so that they can be saved at all.
+  const int32_t smaller = std::min(bitmap.Width, bitmap.Height);
+  while (settings.numresolution > 1 && (smaller >> (settings.numresolution - 1)) == 0)
+    --settings.numresolution;
   settings.tcp_numlayers = 1;
   settings.cp_disto_alloc = 1;
   const double rate = params.J2000_Rate;
