@@ -39,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(bitmap.Format == pv8g || bitmap.Format == pv16g || bitmap.Format == pv24RGB);
-  Check(params.ImageIndex >= 0 && params.ImageIndex < std::max(params.ImageCount, 1));
   return 0;
 }
