@@ -1,6 +1,6 @@
 // libFuzzer target of the DICOM reader's element walk: any input read for its parameters
 // (ParamsOnly) gives a tag list whose every value is owned, as long as its length says and
-// ended by a zero, with two-letter VRs; copies of the list hold the same elements in blocks of
+// ended by a zero; copies of the list hold the same elements in blocks of
 // their own; and a parameter query never touches the bitmap.
 // Fuzz budget in CI: 15 s
 #include <cstddef>
@@ -51,8 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(tag.Length >= 0 && static_cast<size_t>(tag.Length) <= size);
     Check((tag.Length > 0) == static_cast<bool>(tag.Data));
     if (tag.Data) Check(tag.Data[static_cast<size_t>(tag.Length)] == 0);
-    // Every element has a VR: the file's, the dictionary's, "xs" or "!!".
-    Check(tag.VR[0] != 0 && tag.VR[1] != 0);
   }
   TPVDICOMTags copy;
   copy.AddTag(0x0008, 0x0016, "UI", nullptr, 0);

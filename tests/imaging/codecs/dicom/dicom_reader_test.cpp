@@ -10,18 +10,6 @@
 namespace calmora::test {
 namespace {
 
-std::vector<int64_t> RampModel(bool windowed, bool inverted) {
-  WindowModel model;
-  if (windowed) {
-    model.Center = 1000;
-    model.Width = 1001;
-  }
-  std::vector<int64_t> expected = model.Apply(AsInts(RampSamples()));
-  if (inverted)
-    for (int64_t& v : expected) v = 65535 - v;
-  return expected;
-}
-
 TEST(ReadDICOMStream, NativeRampInEveryEncodingFollowsTheWindowModel) {
   for (const std::string& syntax : {kExplicitLittle, kImplicitLittle, kExplicitBig}) {
     SCOPED_TRACE(syntax);

@@ -18,6 +18,8 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/params/io_params.h"
 #include "tests/imaging/support/byte_strings.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/scratch_folder.h"
 
 namespace calmora::test {
 
@@ -144,6 +146,10 @@ inline std::string RampFile(const std::string& syntax, const std::string& photom
   return Part10(syntax, set.Bytes());
 }
 
+inline std::vector<int32_t> AsInts(const std::vector<uint16_t>& words) {
+  return std::vector<int32_t>(words.begin(), words.end());
+}
+
 // The grey mapping, written from its definition with integer and double arithmetic of
 // its own: rescale, window, shift of negatives, stretch.
 struct WindowModel {
@@ -179,6 +185,27 @@ struct WindowModel {
   }
 };
 
+// The ramp's expected samples: the model with or without the window at centre 1000, width
+// 1001, complemented for MONOCHROME1.
+inline std::vector<int64_t> RampModel(bool windowed, bool inverted) {
+  WindowModel model;
+  if (windowed) {
+    model.Center = 1000;
+    model.Width = 1001;
+  }
+  std::vector<int64_t> expected = model.Apply(AsInts(RampSamples()));
+  if (inverted)
+    for (int64_t& v : expected) v = 65535 - v;
+  return expected;
+}
+
+// Runs a reference tool's command inside the folder; a failure fails the test.
+inline std::string RunIn(const ScratchFolder& folder, const std::string& command) {
+  const ToolResult result = RunTool("cd " + ShellQuoted(folder.Path()) + " && " + command);
+  EXPECT_EQ(result.Status, 0) << command << "\n" << result.Output;
+  return result.Output;
+}
+
 struct DICOMRead {
   bool Aborting = false;
   std::unique_ptr<TPVBitmap> Bitmap = std::make_unique<TPVBitmap>();
@@ -205,10 +232,6 @@ inline std::vector<int64_t> GreySamples(const TPVBitmap& bitmap) {
       samples.push_back(bitmap.Format == pv16g ? row[2 * x] | row[2 * x + 1] << 8 : row[x]);
   }
   return samples;
-}
-
-inline std::vector<int32_t> AsInts(const std::vector<uint16_t>& words) {
-  return std::vector<int32_t>(words.begin(), words.end());
 }
 
 }  // namespace calmora::test

@@ -17,22 +17,6 @@
 namespace calmora::test {
 namespace {
 
-std::string RunIn(const ScratchFolder& folder, const std::string& command) {
-  const ToolResult result = RunTool("cd " + ShellQuoted(folder.Path()) + " && " + command);
-  EXPECT_EQ(result.Status, 0) << command << "\n" << result.Output;
-  return result.Output;
-}
-
-std::vector<int64_t> RampModel(bool inverted) {
-  WindowModel model;
-  model.Center = 1000;
-  model.Width = 1001;
-  std::vector<int64_t> expected = model.Apply(AsInts(RampSamples()));
-  if (inverted)
-    for (int64_t& v : expected) v = 65535 - v;
-  return expected;
-}
-
 TEST(DICOMTools, RampThroughEveryTransferSyntaxGivesTheModel) {
   for (const char* tool : {"dcmconv", "dcmcrle", "dcmcjpeg"}) CALMORA_REQUIRE_TOOL(tool);
   ScratchFolder folder("calmora-dicom");
@@ -56,7 +40,7 @@ TEST(DICOMTools, RampThroughEveryTransferSyntaxGivesTheModel) {
       const DICOMRead read = ReadDICOMBytes(ReadFileBytes(folder.File("out.dcm")));
       ASSERT_FALSE(read.Aborting);
       ASSERT_EQ(read.Bitmap->Format, pv16g);
-      EXPECT_EQ(GreySamples(*read.Bitmap), RampModel(photometric == "MONOCHROME1"));
+      EXPECT_EQ(GreySamples(*read.Bitmap), RampModel(true, photometric == "MONOCHROME1"));
     }
   }
 }
@@ -235,7 +219,7 @@ TEST(DICOMTools, IconSequenceYieldsTheMainImage) {
     const DICOMRead read = ReadDICOMBytes(ReadFileBytes(folder.File("icon.dcm")));
     ASSERT_FALSE(read.Aborting);
     EXPECT_EQ(read.Params->Width, kRampWidth);
-    EXPECT_EQ(GreySamples(*read.Bitmap), RampModel(false));
+    EXPECT_EQ(GreySamples(*read.Bitmap), RampModel(true, false));
   }
 }
 

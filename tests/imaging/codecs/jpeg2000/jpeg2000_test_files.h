@@ -15,8 +15,17 @@
 #include "imaging/codecs/jpeg2000/jpeg2000_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/params/io_params.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/scratch_folder.h"
 
 namespace calmora::test {
+
+// Runs a reference tool's command inside the folder; a failure fails the test.
+inline std::string RunIn(const ScratchFolder& folder, const std::string& command) {
+  const ToolResult result = RunTool("cd " + ShellQuoted(folder.Path()) + " && " + command);
+  EXPECT_EQ(result.Status, 0) << command << "\n" << result.Output;
+  return result.Output;
+}
 
 struct J2KRead {
   bool Aborting = false;

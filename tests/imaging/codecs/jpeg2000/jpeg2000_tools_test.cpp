@@ -13,12 +13,6 @@
 namespace calmora::test {
 namespace {
 
-std::string RunIn(const ScratchFolder& folder, const std::string& command) {
-  const ToolResult result = RunTool("cd " + ShellQuoted(folder.Path()) + " && " + command);
-  EXPECT_EQ(result.Status, 0) << command << "\n" << result.Output;
-  return result.Output;
-}
-
 struct ToolCase {
   const char* Name;
   int32_t Components, Bits;

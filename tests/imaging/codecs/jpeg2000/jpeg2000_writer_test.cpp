@@ -16,12 +16,6 @@
 namespace calmora::test {
 namespace {
 
-std::string RunIn(const ScratchFolder& folder, const std::string& command) {
-  const ToolResult result = RunTool("cd " + ShellQuoted(folder.Path()) + " && " + command);
-  EXPECT_EQ(result.Status, 0) << command << "\n" << result.Output;
-  return result.Output;
-}
-
 // Noise over a gradient: no encoder shrinks it much without losing something.
 void PaintNoise(TPVBitmap& bitmap, int32_t width, int32_t height, uint32_t seed) {
   ASSERT_TRUE(bitmap.Allocate(width, height, pv24RGB));
