@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIOParamsVals again(nullptr);
   TPVBitmap reread;
   Check(Read(encoded, reread, again));
-  Check(reread.Width == bitmap.Width && reread.Height == bitmap.Height && reread.Format == bitmap.Format);
+  Check(reread.Width == bitmap.Width && reread.Height == bitmap.Height &&
+        reread.Format == bitmap.Format);
   for (int32_t y = 0; y < bitmap.Height; ++y)
     for (int32_t x = 0; x < bitmap.Width; ++x)
       Check(reread.GetPixelAsRGB(x, y) == bitmap.GetPixelAsRGB(x, y));

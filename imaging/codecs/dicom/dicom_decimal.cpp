@@ -11,7 +11,9 @@ bool ParseDICOMDecimal(std::string_view Text, double& Value) {
   const size_t split = Text.find('\\');
   std::string_view first = Text.substr(0, split);
   // Values are padded with spaces (and some writers leave a zero byte) at either end.
-  const auto blank = [](char c) { return c == ' ' || c == '\0' || c == '\t' || c == '\r' || c == '\n'; };
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\0' || c == '\t' || c == '\r' || c == '\n';
+  };
   while (!first.empty() && blank(first.front())) first.remove_prefix(1);
   while (!first.empty() && blank(first.back())) first.remove_suffix(1);
   if (!first.empty() && first.front() == '+') first.remove_prefix(1);

@@ -303,7 +303,8 @@ bool DecodeScan(const LosslessHeader& header, ScanBits& bits, Sample* output) {
   std::array<const HuffmanTable*, kMaxComponents> tables{};
   for (int i = 0; i < components; ++i) {
     const int id = header.Component[i].Table;
-    tables[i] = id < kMaxTables && header.Tables[id].Defined ? &header.Tables[id] : &header.Tables[0];
+    const bool defined = id < kMaxTables && header.Tables[id].Defined;
+    tables[i] = defined ? &header.Tables[id] : &header.Tables[0];
     if (!tables[i]->Defined) return false;
   }
   // The reduced-precision samples of this row and the one above, for prediction.

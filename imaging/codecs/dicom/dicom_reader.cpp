@@ -49,7 +49,8 @@ std::string ValueText(const uint8_t* value, uint32_t length) {
 int32_t TextToFrames(const std::string& text) {
   const std::string trimmed = TrimText(text);
   int32_t frames = 1;
-  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), frames);
+  const char* first = trimmed.data();
+  const auto [end, error] = std::from_chars(first, first + trimmed.size(), frames);
   if (error != std::errc() || end == trimmed.data()) frames = 1;
   // No frames is still the one image the pixel data hold.
   return std::max(frames, 1);
@@ -245,7 +246,8 @@ bool ReadDICOM(TStream* stream, TIOParamsVals& params, TPVBitmap& bitmap,
 
 void ReadDICOMStream(TStream* Stream, TIOParamsVals& Params, TPVBitmap& Bitmap,
                      TPVProgressRecord& Progress, bool ParamsOnly) {
-  RunInReaderBoundary(Progress, [&] { return ReadDICOM(Stream, Params, Bitmap, Progress, ParamsOnly); });
+  RunInReaderBoundary(Progress,
+                      [&] { return ReadDICOM(Stream, Params, Bitmap, Progress, ParamsOnly); });
 }
 
 int32_t ReadDICOMForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,

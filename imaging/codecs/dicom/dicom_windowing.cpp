@@ -31,7 +31,8 @@ void Window(const TDICOMContext& context, Sample* samples, int64_t count) {
   const double low = std::trunc(c - 0.5 - (w - 1) / 2);
   const double high = std::trunc(c - 0.5 + (w - 1) / 2);
   const auto mapped = [&](Sample sample) {
-    const double v = SampleValue(sample, isSigned) * context.RescaleSlope + context.RescaleIntercept;
+    const double v =
+        SampleValue(sample, isSigned) * context.RescaleSlope + context.RescaleIntercept;
     if (!windowed) return v;
     if (v <= low) return 0.0;
     if (v >= high) return kTop;
@@ -55,7 +56,8 @@ void Window(const TDICOMContext& context, Sample* samples, int64_t count) {
   const double range = high0 - low0;
   for (int64_t i = 0; i < count; ++i) {
     const double stored = std::trunc(mapped(samples[i]) + shift);
-    const double out = range > 0 ? std::trunc((stored - low0) / range * kTop) : std::min(stored, kTop);
+    const double out =
+        range > 0 ? std::trunc((stored - low0) / range * kTop) : std::min(stored, kTop);
     samples[i] = static_cast<Sample>(std::clamp(out, 0.0, kTop));
   }
 }

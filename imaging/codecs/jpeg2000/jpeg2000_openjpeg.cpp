@@ -66,8 +66,8 @@ TOpenJPEGStream MakeStream(TStream* stream, bool input) {
   auto* access = new StreamAccess{stream, stream->GetPosition()};
   opj_stream_set_user_data(made.get(), access, FreeAccess);
   if (input) {
-    opj_stream_set_user_data_length(
-        made.get(), static_cast<OPJ_UINT64>(std::max<int64_t>(0, stream->GetSize() - access->Base)));
+    const int64_t length = std::max<int64_t>(0, stream->GetSize() - access->Base);
+    opj_stream_set_user_data_length(made.get(), static_cast<OPJ_UINT64>(length));
     opj_stream_set_read_function(made.get(), ReadBytes);
   } else {
     opj_stream_set_write_function(made.get(), WriteBytes);

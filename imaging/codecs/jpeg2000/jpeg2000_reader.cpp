@@ -46,8 +46,10 @@ bool ChooseComponents(const opj_image_t& image, ComponentChoice& choice) {
       if (image.numcomps <= 2) {
         choice.Model = ColourModel::kGrey;
       } else {
-        const bool subsampled = colour.size() >= 3 && image.comps[colour[1]].dx * image.comps[colour[1]].dy > 1 &&
-                                image.comps[colour[2]].dx * image.comps[colour[2]].dy > 1;
+        const auto coarse = [&](int index) {
+          return image.comps[index].dx * image.comps[index].dy > 1;
+        };
+        const bool subsampled = colour.size() >= 3 && coarse(colour[1]) && coarse(colour[2]);
         choice.Model = subsampled ? ColourModel::kYCbCr : ColourModel::kRGB;
       }
       break;
@@ -155,7 +157,8 @@ bool FillBitmap(const opj_image_t& image, const ComponentChoice& choice, TPVBitm
           }
         }
       }
-      if (progress.OnProgress) progress.OnProgress(progress.Sender, static_cast<int32_t>(y * progress.Step));
+      if (progress.OnProgress)
+        progress.OnProgress(progress.Sender, static_cast<int32_t>(y * progress.Step));
       if (*progress.Aborting) return true;
     }
   }

@@ -30,7 +30,8 @@ bool FillImage(opj_image_t& image, TPVBitmap& bitmap, const TIOParamsVals& param
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = static_cast<const TPVBitmap&>(bitmap).GetScanline(y);
     if (row == nullptr) return false;
-    const uint8_t* alphaRow = alpha ? static_cast<const TPVBitmap&>(*bitmap.AlphaBitmap).GetScanline(y) : nullptr;
+    const TPVBitmap* alphaPlane = alpha ? bitmap.AlphaBitmap.get() : nullptr;
+    const uint8_t* alphaRow = alphaPlane != nullptr ? alphaPlane->GetScanline(y) : nullptr;
     if (alpha && alphaRow == nullptr) return false;
     const int64_t at = int64_t{y} * width;
     for (int32_t x = 0; x < width; ++x) {

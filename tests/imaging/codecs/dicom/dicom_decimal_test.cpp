@@ -50,7 +50,8 @@ TEST(WindowDICOMPixels, FollowTheModelOverRandomParameters) {
     model.Top = eight ? 255 : 65535;
     context.PixelRepresentation = model.Signed = random() % 3 == 0;
     if (random() % 2 == 0) {
-      context.WindowCenter = model.Center = static_cast<int>(random() % 3000) - 1000 + (random() % 2) * 0.5;
+      context.WindowCenter = model.Center = static_cast<int>(random() % 3000) - 1000
+          + (random() % 2) * 0.5;
       context.WindowWidth = model.Width = 2 + static_cast<int>(random() % 4000);
     }
     const double slopes[] = {1, 0.5, 2, 3.25, -1};

@@ -16,7 +16,8 @@ void FillSentinel(TPVBitmap& bitmap) {
   ASSERT_TRUE(bitmap.Allocate(3, 2, pv24RGB));
   for (int32_t y = 0; y < 2; ++y) {
     auto* row = reinterpret_cast<TPVRGB*>(bitmap.GetScanline(y));
-    for (int32_t x = 0; x < 3; ++x) row[x] = TPVRGB{9, static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
+    for (int32_t x = 0; x < 3; ++x)
+      row[x] = TPVRGB{9, static_cast<uint8_t>(x), static_cast<uint8_t>(y)};
   }
 }
 
@@ -24,7 +25,9 @@ bool IsSentinel(const TPVBitmap& bitmap) {
   if (bitmap.Width != 3 || bitmap.Height != 2 || bitmap.Format != pv24RGB) return false;
   for (int32_t y = 0; y < 2; ++y)
     for (int32_t x = 0; x < 3; ++x)
-      if (!(bitmap.GetPixelAsRGB(x, y) == TPVRGB{9, static_cast<uint8_t>(x), static_cast<uint8_t>(y)})) return false;
+      if (!(bitmap.GetPixelAsRGB(x, y) ==
+            TPVRGB{9, static_cast<uint8_t>(x), static_cast<uint8_t>(y)}))
+        return false;
   return true;
 }
 
@@ -56,7 +59,8 @@ std::string SmallRamp(const std::string& syntax) {
 }
 
 // One RLE frame of a 5 x 3 8-bit image, its pixel data encapsulated with an offset table.
-std::string SmallRLE(uint32_t segments = 1, uint32_t offset = 64, const std::string& runs = std::string("\x0E" "ABCDEFGHIJKLMNO")) {
+std::string SmallRLE(uint32_t segments = 1, uint32_t offset = 64,
+    const std::string& runs = std::string("\x0E" "ABCDEFGHIJKLMNO")) {
   DataSet set;
   GreyDescription(set, 3, 5, 8);
   std::string frame;
@@ -65,7 +69,8 @@ std::string SmallRLE(uint32_t segments = 1, uint32_t offset = 64, const std::str
   frame.append(56, '\0');
   frame += runs;
   if (frame.size() % 2) frame += '\x80';
-  set.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).Header(0xFFFE, 0xE000, "", 4).Raw(std::string(4, '\0'));
+  set.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).Header(0xFFFE, 0xE000, "", 4);
+  set.Raw(std::string(4, '\0'));
   set.Header(0xFFFE, 0xE000, "", static_cast<uint32_t>(frame.size())).Raw(frame);
   set.Header(0xFFFE, 0xE0DD, "", 0);
   return Part10(kRLESyntax, set.Bytes());
@@ -78,7 +83,8 @@ TEST(DICOMHostile, GoodFilesReadCleanly) {
 }
 
 TEST(DICOMHostile, EveryCutEndsCleanly) {
-  for (const std::string& file : {SmallRamp(kExplicitLittle), SmallRamp(kExplicitBig), SmallRLE()}) {
+  for (const std::string& file : {SmallRamp(kExplicitLittle), SmallRamp(kExplicitBig),
+      SmallRLE()}) {
     for (size_t cut = 0; cut < file.size(); ++cut) {
       SCOPED_TRACE(cut);
       ReadOverSentinel(file.substr(0, cut));
@@ -95,7 +101,8 @@ TEST(DICOMHostile, SizesThatLieAreRefusedBeforeAllocating) {
 
   DataSet colour;
   colour.US(0x0028, 0x0002, 3).US(0x0028, 0x0010, 65535).US(0x0028, 0x0011, 65535);
-  colour.US(0x0028, 0x0100, 8).US(0x0028, 0x0101, 8).Add(0x7FE0, 0x0010, "OB", std::string(6, '\x01'));
+  colour.US(0x0028, 0x0100, 8).US(0x0028, 0x0101, 8).Add(0x7FE0, 0x0010, "OB", std::string(6,
+      '\x01'));
   EXPECT_TRUE(ReadOverSentinel(Part10(kExplicitLittle, colour.Bytes())));
 
   // An RLE frame whose few bytes could never fill the announced pixels.
@@ -125,7 +132,8 @@ TEST(DICOMHostile, OffsetTablesAndRLEHeadersOutOfRange) {
   auto withTable = [](const std::string& table, const std::string& afterTable, int32_t frames) {
     DataSet set;
     GreyDescription(set, 1, 2, 8).Add(0x0028, 0x0008, "IS", std::to_string(frames));
-    set.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).Header(0xFFFE, 0xE000, "", static_cast<uint32_t>(table.size())).Raw(table);
+    set.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).Header(0xFFFE, 0xE000, "",
+        static_cast<uint32_t>(table.size())).Raw(table);
     set.Raw(afterTable);
     return Part10(kRLESyntax, set.Bytes());
   };
@@ -139,7 +147,8 @@ TEST(DICOMHostile, OffsetTablesAndRLEHeadersOutOfRange) {
   AppendLE(hugeTable, 0, 4);
   DataSet lying;
   GreyDescription(lying, 1, 2, 8);
-  lying.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).Header(0xFFFE, 0xE000, "", 0xFFFFFFF0).Raw(hugeTable);
+  lying.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).Header(0xFFFE, 0xE000, "",
+      0xFFFFFFF0).Raw(hugeTable);
   EXPECT_TRUE(ReadOverSentinel(Part10(kRLESyntax, lying.Bytes())));
 }
 
@@ -187,7 +196,8 @@ TEST(DICOMHostile, LayoutsWithoutABitmapDecodeNothing) {
   const struct {
     const char* Name;
     uint16_t Samples, Allocated, Stored;
-  } cases[] = {{"1-bit", 1, 1, 1}, {"32-bit", 1, 32, 32}, {"16-bit colour", 3, 16, 16}, {"two samples", 2, 8, 8}};
+  } cases[] = {{"1-bit", 1, 1, 1}, {"32-bit", 1, 32, 32}, {"16-bit colour", 3, 16, 16},
+      {"two samples", 2, 8, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     DataSet set;

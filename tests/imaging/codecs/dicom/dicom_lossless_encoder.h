@@ -75,7 +75,8 @@ inline std::string EncodeLossless(const std::vector<int32_t>& samples, const Los
   AppendBE(frame, o.Height, 2);
   AppendBE(frame, o.Width, 2);
   frame += static_cast<char>(o.Components);
-  for (int c = 0; c < o.Components; ++c) frame += std::string{static_cast<char>(c + 1), '\x11', '\0'};
+  for (int c = 0; c < o.Components; ++c) frame += std::string{static_cast<char>(c + 1), '\x11',
+      '\0'};
   segment(0xC3, frame);
   std::string table = std::string(1, '\0');
   for (int length = 1; length <= 16; ++length) table += static_cast<char>(kLengthCounts[length]);
@@ -94,7 +95,8 @@ inline std::string EncodeLossless(const std::vector<int32_t>& samples, const Los
 
   BitWriter bits;
   const int n = o.Components;
-  auto reduced = [&](int x, int y, int c) { return samples[(y * o.Width + x) * n + c] >> o.PointTransform; };
+  auto reduced = [&](int x, int y,
+      int c) { return samples[(y * o.Width + x) * n + c] >> o.PointTransform; };
   int unit = 0;
   int restarts = 0;
   int intervalStartRow = 0;
@@ -114,7 +116,8 @@ inline std::string EncodeLossless(const std::vector<int32_t>& samples, const Los
         else if (x == 0)
           p = reduced(x, y - 1, c);
         else {
-          const int32_t a = reduced(x - 1, y, c), b = reduced(x, y - 1, c), cc = reduced(x - 1, y - 1, c);
+          const int32_t a = reduced(x - 1, y, c), b = reduced(x, y - 1, c), cc = reduced(x - 1,
+              y - 1, c);
           switch (o.Predictor) {
             case 1: p = a; break;
             case 2: p = b; break;

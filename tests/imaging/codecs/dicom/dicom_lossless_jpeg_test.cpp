@@ -26,9 +26,12 @@ TEST(DecodeLosslessJPEG, RoundTripsEveryPredictorPrecisionAndLayout) {
             o.Predictor = predictor;
             o.PointTransform = pointTransform;
             o.RestartInterval = restart;
-            SCOPED_TRACE(testing::Message() << components << " components, P " << precision << ", Ss "
-                                            << predictor << ", Pt " << pointTransform << ", Ri " << restart);
-            const std::vector<int32_t> samples = RandomSamples(o, static_cast<uint32_t>(++combinations));
+            SCOPED_TRACE(testing::Message() << components << " components, P " << precision
+                << ", Ss "
+                                            << predictor << ", Pt " << pointTransform << ", Ri "
+                                                << restart);
+            const std::vector<int32_t> samples = RandomSamples(o,
+                static_cast<uint32_t>(++combinations));
             const std::string data = EncodeLossless(samples, o);
             TDICOMPixels pixels;
             ASSERT_TRUE(DecodeLosslessJPEG(reinterpret_cast<const uint8_t*>(data.data()),

@@ -64,7 +64,8 @@ TEST(ReadDICOMStream, RescaleAndWindowTextsFollowTheModel) {
       {"first of several values", "900\\100", "400\\5", "", "", false, {900, 400}},
       {"negative intercept shifts up", "", "", "-1024", "1", false, {-1, -1, 1, -1024}},
       {"signed samples", "", "", "", "", true, {-1, -1, 1, 0, true}},
-      {"signed with slope and window", "-50", "2000", "10", "0.5", true, {-50, 2000, 0.5, 10, true}},
+      {"signed with slope and window", "-50", "2000", "10", "0.5", true, {-50, 2000, 0.5, 10,
+          true}},
       {"unparsable slope and intercept are the identity", "", "", "x", "abc", false, {}},
       {"width without centre: no window", "", "80", "", "", false, {}},
   };
@@ -253,7 +254,8 @@ std::string Encapsulated(DataSet& set, const std::vector<std::string>& frames, b
   }
   set.Header(0xFFFE, 0xE000, "", table ? static_cast<uint32_t>(offsets.size()) : 0);
   if (table) set.Raw(offsets);
-  for (const std::string& frame : frames) set.Header(0xFFFE, 0xE000, "", static_cast<uint32_t>(frame.size())).Raw(frame);
+  for (const std::string& frame : frames) set.Header(0xFFFE, 0xE000, "",
+      static_cast<uint32_t>(frame.size())).Raw(frame);
   set.Header(0xFFFE, 0xE0DD, "", 0);
   return set.Bytes();
 }
@@ -263,7 +265,8 @@ TEST(ReadDICOMStream, OffsetTablePicksTheFrameAndClampsTheIndex) {
   GreyDescription(set, 2, 3, 8).Add(0x0028, 0x0008, "IS", "3");
   std::vector<std::string> frames(3);
   // Frame f: one pixel 0, the rest 10 + f, so the stretch keeps the frame visible as 255s.
-  for (int f = 0; f < 3; ++f) frames[f] = RLEFrame({std::string(1, '\0') + std::string(5, static_cast<char>(10 + 50 * f))});
+  for (int f = 0; f < 3; ++f) frames[f] = RLEFrame({std::string(1, '\0') + std::string(5,
+      static_cast<char>(10 + 50 * f))});
   const std::string file = Part10(kRLESyntax, Encapsulated(set, frames, true));
   const struct {
     int32_t Asked, Used;
@@ -283,10 +286,12 @@ TEST(ReadDICOMStream, OffsetTablePicksTheFrameAndClampsTheIndex) {
   GreyDescription(windowed, 2, 3, 8).Add(0x0028, 0x0008, "IS", "3");
   windowed.Add(0x0028, 0x1050, "DS", "60").Add(0x0028, 0x1051, "DS", "101");
   std::vector<std::string> ramps;
-  for (int f = 0; f < 3; ++f) ramps.push_back(RLEFrame({std::string("\x00\xFF", 2) + std::string(4, static_cast<char>(10 + 50 * f))}));
+  for (int f = 0; f < 3; ++f) ramps.push_back(RLEFrame({std::string("\x00\xFF", 2) + std::string(4,
+      static_cast<char>(10 + 50 * f))}));
   const std::string file2 = Part10(kRLESyntax, Encapsulated(windowed, ramps, true));
   std::vector<int64_t> seen;
-  for (int32_t f = 0; f < 3; ++f) seen.push_back(GreySamples(*ReadDICOMBytes(file2, false, f).Bitmap)[2]);
+  for (int32_t f = 0; f < 3; ++f) seen.push_back(GreySamples(*ReadDICOMBytes(file2, false,
+      f).Bitmap)[2]);
   EXPECT_LT(seen[0], seen[1]);
   EXPECT_LT(seen[1], seen[2]);
 }
@@ -301,7 +306,8 @@ TEST(ReadDICOMStream, RLEGreySixteenAndColour) {
     high.push_back(static_cast<char>(w >> 8));
     low.push_back(static_cast<char>(w & 0xFF));
   }
-  const DICOMRead g = ReadDICOMBytes(Part10(kRLESyntax, Encapsulated(grey, {RLEFrame({high, low})}, false)));
+  const DICOMRead g = ReadDICOMBytes(Part10(kRLESyntax, Encapsulated(grey, {RLEFrame({high, low})},
+      false)));
   ASSERT_FALSE(g.Aborting);
   EXPECT_EQ(GreySamples(*g.Bitmap), RampModel(true, false));
 
@@ -309,7 +315,8 @@ TEST(ReadDICOMStream, RLEGreySixteenAndColour) {
   colour.US(0x0028, 0x0002, 3).Add(0x0028, 0x0004, "CS", "RGB");
   colour.US(0x0028, 0x0010, 1).US(0x0028, 0x0011, 2).US(0x0028, 0x0100, 8).US(0x0028, 0x0101, 8);
   const DICOMRead c = ReadDICOMBytes(Part10(
-      kRLESyntax, Encapsulated(colour, {RLEFrame({std::string("\x00\xFF", 2), "\x10\x20", "\x30\x40"})}, false)));
+      kRLESyntax, Encapsulated(colour, {RLEFrame({std::string("\x00\xFF", 2), "\x10\x20",
+          "\x30\x40"})}, false)));
   ASSERT_FALSE(c.Aborting);
   ASSERT_EQ(c.Bitmap->Format, pv24RGB);
   // Colour passes the 8-bit stretch over all samples: 0 .. 255 stays.

@@ -175,7 +175,8 @@ struct WindowModel {
     }
     const double least = *std::min_element(mapped.begin(), mapped.end());
     std::vector<int64_t> stored;
-    for (double v : mapped) stored.push_back(static_cast<int64_t>(std::trunc(v - std::min(least, 0.0))));
+    for (double v : mapped) stored.push_back(static_cast<int64_t>(std::trunc(v - std::min(least,
+        0.0))));
     const int64_t lo = *std::min_element(stored.begin(), stored.end());
     const int64_t hi = *std::max_element(stored.begin(), stored.end());
     for (int64_t& s : stored)

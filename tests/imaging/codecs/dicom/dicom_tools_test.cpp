@@ -64,7 +64,8 @@ TEST(DICOMTools, EightBitLosslessAndRLEKeepTheSamples) {
     ASSERT_FALSE(read.Aborting);
     ASSERT_EQ(read.Bitmap->Format, pv8g);
     const std::vector<int64_t> got = GreySamples(*read.Bitmap);
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<uint8_t>(samples[i])) << i;
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i],
+        static_cast<uint8_t>(samples[i])) << i;
   }
 }
 
@@ -72,7 +73,8 @@ TEST(DICOMTools, WrappedJPEGDecodesAsImageMagickDecodesIt) {
   for (const char* tool : {"img2dcm", "convert"}) CALMORA_REQUIRE_TOOL(tool);
   ScratchFolder folder("calmora-dicom");
   RunIn(folder, "convert -size 48x32 gradient:'#102030'-'#f0c080' -quality 85 colour.jpg");
-  RunIn(folder, "convert -size 48x32 gradient:'#202020'-'#d0d0d0' -colorspace Gray -quality 85 grey.jpg");
+  RunIn(folder,
+      "convert -size 48x32 gradient:'#202020'-'#d0d0d0' -colorspace Gray -quality 85 grey.jpg");
   for (const std::string name : {"colour", "grey"}) {
     SCOPED_TRACE(name);
     RunIn(folder, "img2dcm -i JPEG " + name + ".jpg " + name + ".dcm");
@@ -86,7 +88,8 @@ TEST(DICOMTools, WrappedJPEGDecodesAsImageMagickDecodesIt) {
     if (name == "colour") {
       for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 48; ++x)
-          ASSERT_EQ(read.Bitmap->GetPixelAsRGB(x, y), reference.GetPixelAsRGB(x, y)) << x << "," << y;
+          ASSERT_EQ(read.Bitmap->GetPixelAsRGB(x, y), reference.GetPixelAsRGB(x,
+              y)) << x << "," << y;
     } else {
       // Grey frames pass the 8-bit stretch.
       std::vector<int32_t> values;
@@ -273,7 +276,9 @@ TEST(DICOMTools, PydicomSamplesFollowTheModelOverDcm2pnm) {
     const std::string path = std::string(kPydicomFiles) + c.File;
     const bool jpeg = std::string(c.File).find("jpeg") != std::string::npos ||
                       std::string(c.File).find("+eb") != std::string::npos;
-    RunIn(folder, (jpeg ? "dcmj2pnm " : "dcm2pnm ") + std::string(c.Options) + " " + ShellQuoted(path) + " ref.pnm");
+    RunIn(folder,
+        (jpeg ? "dcmj2pnm " : "dcm2pnm ") + std::string(c.Options) + " " + ShellQuoted(path)
+        + " ref.pnm");
     TPVBitmap reference;
     ASSERT_TRUE(LoadPNM(folder.File("ref.pnm"), reference));
     const DICOMRead read = ReadDICOMBytes(ReadFileBytes(path));
@@ -290,7 +295,8 @@ TEST(DICOMTools, PydicomSamplesFollowTheModelOverDcm2pnm) {
     const std::vector<int64_t> ours = AllSamples(*read.Bitmap);
     ASSERT_EQ(ours.size(), expected.size());
     int64_t worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - expected[i]));
+    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst,
+        std::abs(ours[i] - expected[i]));
     EXPECT_LE(worst, c.Tolerance);
   }
 }

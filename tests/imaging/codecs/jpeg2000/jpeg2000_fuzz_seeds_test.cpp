@@ -15,7 +15,8 @@ TEST(JPEG2000FuzzSeeds, CorpusHoldsTheWritersFiles) {
   for (int32_t y = 0; y < 14; ++y) {
     auto* row = reinterpret_cast<TPVRGB*>(colour.GetScanline(y));
     for (int32_t x = 0; x < 20; ++x)
-      row[x] = TPVRGB{static_cast<uint8_t>(x * 12), static_cast<uint8_t>(y * 17), static_cast<uint8_t>(x * y)};
+      row[x] = TPVRGB{static_cast<uint8_t>(x * 12), static_cast<uint8_t>(y * 17),
+          static_cast<uint8_t>(x * y)};
   }
   TPVBitmap bits;
   ASSERT_TRUE(bits.Allocate(20, 14, pv1g));

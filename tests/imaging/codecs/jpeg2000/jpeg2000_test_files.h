@@ -114,7 +114,8 @@ inline bool ParseNetpbm(const std::string& bytes, NetpbmImage& image) {
 
 // The 8 most significant bits of a sample of the given precision.
 inline uint8_t TopByte(uint32_t sample, int32_t precision) {
-  return static_cast<uint8_t>(precision >= 8 ? sample >> (precision - 8) : sample << (8 - precision));
+  return static_cast<uint8_t>(precision >= 8 ? sample >> (precision - 8) : sample
+      << (8 - precision));
 }
 
 // Big-endian raw samples for opj_compress -F: components one after another, each row by row.

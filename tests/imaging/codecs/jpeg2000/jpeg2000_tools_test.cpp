@@ -49,8 +49,10 @@ std::vector<uint32_t> Plane(int32_t component, int32_t width, int32_t height, in
   const uint32_t top = (1u << bits) - 1;
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
-      const uint64_t v = uint64_t{static_cast<uint32_t>(x * (3 + component) + y * (5 - component))} * top / 300;
-      plane.push_back(static_cast<uint32_t>(((x / 9 + y / 7 + component) % 5 == 0 ? top - v % (top + 1) : v % (top + 1))));
+      const uint64_t v = uint64_t{static_cast<uint32_t>(x * (3 + component)
+          + y * (5 - component))} * top / 300;
+      plane.push_back(static_cast<uint32_t>(((x / 9 + y / 7 + component) % 5 == 0 ? top - v % (top
+          + 1) : v % (top + 1))));
     }
   return plane;
 }
@@ -86,7 +88,8 @@ Geometry FromDump(const std::string& dump) {
 uint8_t ModelClamp(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
 TEST(JPEG2000Tools, OpjCompressFilesEqualOpjDecompress) {
-  for (const char* tool : {"opj_compress", "opj_decompress", "opj_dump"}) CALMORA_REQUIRE_TOOL(tool);
+  for (const char* tool : {"opj_compress", "opj_decompress",
+      "opj_dump"}) CALMORA_REQUIRE_TOOL(tool);
   ScratchFolder folder("calmora-j2k");
   for (const ToolCase& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -101,7 +104,8 @@ TEST(JPEG2000Tools, OpjCompressFilesEqualOpjDecompress) {
     const std::string out = std::string("in.") + c.Extension;
     RunIn(folder, "opj_compress -i in.raw -o " + out + " -F " + std::to_string(kWidth) + "," +
                       std::to_string(kHeight) + "," + std::to_string(c.Components) + "," +
-                      std::to_string(c.Bits) + ",u" + c.Sampling + " " + c.Options + " > /dev/null");
+                      std::to_string(c.Bits) + ",u" + c.Sampling + " " + c.Options
+                          + " > /dev/null");
     const J2KRead read = ReadJ2KBytes(ReadFileBytes(folder.File(out)));
     ASSERT_FALSE(read.Aborting);
     const Geometry g = FromDump(RunIn(folder, "opj_dump -i " + out));
@@ -138,7 +142,8 @@ TEST(JPEG2000Tools, OpjCompressFilesEqualOpjDecompress) {
     // coordinate maps counted on the reference grid from the image's origin, then converted
     // from YCbCr.
     std::vector<int32_t> planeWidths;
-    for (int32_t k = 0; k < 3; ++k) planeWidths.push_back(k == 0 ? kWidth : (kWidth + step - 1) / step);
+    for (int32_t k = 0; k < 3; ++k) planeWidths.push_back(k == 0 ? kWidth : (kWidth
+        + step - 1) / step);
     ASSERT_EQ(g.Dx.size(), 3u);
     int worst = 0;
     for (int32_t y = 0; y < ours.Height; ++y)

@@ -23,7 +23,8 @@ void PaintNoise(TPVBitmap& bitmap, int32_t width, int32_t height, uint32_t seed)
   for (int32_t y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<TPVRGB*>(bitmap.GetScanline(y));
     for (int32_t x = 0; x < width; ++x)
-      row[x] = TPVRGB{static_cast<uint8_t>(x * 4 + random() % 64), static_cast<uint8_t>(y * 3 + random() % 32),
+      row[x] = TPVRGB{static_cast<uint8_t>(x * 4 + random() % 64),
+          static_cast<uint8_t>(y * 3 + random() % 32),
                       static_cast<uint8_t>(random())};
   }
 }
@@ -85,10 +86,12 @@ TEST(WriteJPEG2000Stream, OpjDumpShowsWhatWasAsked) {
     params.J2000_ProgressionOrder = c.Order;
     params.J2000_Rate = c.Rate;
     bool aborting = true;
-    ASSERT_TRUE(WriteFileBytes(folder.File("out.j2k"), WriteJ2KBytes(original, params, 1, &aborting)));
+    ASSERT_TRUE(WriteFileBytes(folder.File("out.j2k"), WriteJ2KBytes(original, params, 1,
+        &aborting)));
     ASSERT_FALSE(aborting);
     const std::string dump = RunIn(folder, "opj_dump -i out.j2k");
-    for (const char* expected : c.Expected) EXPECT_NE(dump.find(expected), std::string::npos) << expected;
+    for (const char* expected : c.Expected) EXPECT_NE(dump.find(expected),
+        std::string::npos) << expected;
     // The read reports the precision written.
     const J2KRead back = ReadJ2KBytes(ReadFileBytes(folder.File("out.j2k")));
     EXPECT_EQ(back.Params->BitsPerSample, c.Bits);
@@ -173,7 +176,8 @@ TEST(WriteJPEG2000Stream, SmallImagesSave) {
     ASSERT_FALSE(aborting);
     const J2KRead back = ReadJ2KBytes(bytes);
     ASSERT_FALSE(back.Aborting);
-    EXPECT_EQ(back.Bitmap->GetPixelAsRGB(width - 1, height - 1), original.GetPixelAsRGB(width - 1, height - 1));
+    EXPECT_EQ(back.Bitmap->GetPixelAsRGB(width - 1, height - 1), original.GetPixelAsRGB(width - 1,
+        height - 1));
   }
 }
 
@@ -202,7 +206,8 @@ TEST(WriteJPEG2000Stream, FailuresSetAborting) {
     int32_t Bits;
     uint8_t ColourSpace;
     int32_t Format;
-  } cases[] = {{"colour space 3", 8, 3, 0}, {"no bits", 0, 1, 0}, {"33 bits", 33, 1, 1}, {"format 2", 8, 1, 2}};
+  } cases[] = {{"colour space 3", 8, 3, 0}, {"no bits", 0, 1, 0}, {"33 bits", 33, 1, 1},
+      {"format 2", 8, 1, 2}};
   for (const auto& c : cases) {
     TIOParamsVals params(nullptr);
     params.BitsPerSample = c.Bits;
@@ -239,7 +244,8 @@ TEST(ReadJPEG2000Stream, HostileStreamsLeaveTheBitmapAlone) {
   TPVBitmap original;
   PaintNoise(original, 40, 24, 8);
   TIOParamsVals params(nullptr);
-  std::vector<std::string> files = {WriteJ2KBytes(original, params, 0), WriteJ2KBytes(original, params, 1)};
+  std::vector<std::string> files = {WriteJ2KBytes(original, params, 0), WriteJ2KBytes(original,
+      params, 1)};
   // A code stream whose SIZ announces 2^31 - 1 square pixels: refused before decoding.
   std::string huge = files[1];
   for (int i = 0; i < 8; ++i) huge[8 + i] = i % 4 == 0 ? '\x7F' : '\xFF';
