@@ -92,7 +92,9 @@ TPictavoView::TPictavoView(platform::TComponent* AOwner) : TPVView(AOwner) {
 }
 
 TPictavoView::~TPictavoView() {
-  Destroying();
+  // Nothing lays the view out from here on; the components still see a living view, so that
+  // they take their callbacks back.
+  LockUpdate();
   retiredTimer_.reset();
   smoothScrollTimer_.reset();
   SmoothScrollTimer = nullptr;
@@ -102,6 +104,7 @@ TPictavoView::~TPictavoView() {
   IO = nullptr;
   delete Proc;
   Proc = nullptr;
+  Destroying();
   BackBuffer.reset();
   Polygons.clear();
   CurrentPolygon = nullptr;
