@@ -433,6 +433,16 @@ void TPictavoView::Resize() {
   if (!Updating) Update();
 }
 
+void TPictavoView::DoEnter() {
+  TPVView::DoEnter();
+  Invalidate();
+}
+
+void TPictavoView::DoExit() {
+  TPVView::DoExit();
+  Invalidate();
+}
+
 void TPictavoView::HandlePostedMessage(uint32_t Message, intptr_t WParam, intptr_t LParam) {
   auto* media = reinterpret_cast<TPVDirectShow*>(LParam);
   switch (Message) {

@@ -291,7 +291,11 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   bool HasOwner = false;
 
  protected:
+  // A size change lays the view out again, unless it came from inside Update.
   void Resize() override;
+  // Focus gained or lost: repaint.
+  void DoEnter() override;
+  void DoExit() override;
 
  private:
   TPVProgressEvent onProgress_;
