@@ -102,6 +102,8 @@ void BM_FillTableArrays(benchmark::State& state) {
   large.view->SetZoom(75);
   const size_t lengths[] = {large.view->Cols.Table.size(), large.view->Cols.Start.size(),
                             large.view->Rows.Table.size(), large.view->Rows.Start.size()};
+  state.counters["entries"] =
+      static_cast<double>(lengths[0] + lengths[1] + lengths[2] + lengths[3]);
   for (auto _ : state) {
     for (size_t length : lengths) {
       std::vector<int32_t> table(length);

@@ -363,9 +363,8 @@ void TPictavoView::Update() {
     if ((GetViewWidth() != viewWidth || GetViewHeight() != viewHeight) && !NestedUpdate) {
       // A bar came or went: one more pass lays out the new client area.
       NestedUpdate = true;
-      Updating = false;
       Update();
-      Updating = true;
+      Updating = true;  // the nested pass ended its own
       NestedUpdate = false;
     }
   }
