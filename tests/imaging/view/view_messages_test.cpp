@@ -76,6 +76,21 @@ TEST(ViewMessagesTest, MediaNotificationsNeedAConnectedObject) {
   EXPECT_EQ(frames, 0);
   EXPECT_EQ(mediaEvents, 0);
   EXPECT_TRUE(media.AcceptNextFrame);
+  // Connected: one event each; no new frame is taken while the view handles one.
+  media.Graph = std::make_unique<TObject>();
+  bool acceptedDuring = true;
+  host.view->OnDShowNewFrame = [&](TObject*) {
+    ++frames;
+    acceptedDuring = media.AcceptNextFrame;
+  };
+  platform::PostMessageTo(host.view, PVM_DSNEWFRAME, 0, reinterpret_cast<intptr_t>(&media));
+  platform::PostMessageTo(host.view, PVM_DSEVENT, 0, reinterpret_cast<intptr_t>(&media));
+  QCoreApplication::sendPostedEvents(host.view);
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(mediaEvents, 1);
+  EXPECT_FALSE(acceptedDuring);
+  EXPECT_TRUE(media.AcceptNextFrame);
+  media.Graph.reset();
 }
 
 TEST(ViewMessagesTest, AsynchronousLoadFinishesOnce) {
