@@ -4,12 +4,14 @@
 // antialiased shapes against ImageMagick's drawing of the same shapes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "imaging/base/geometry/geometry.h"
 #include "imaging/core/drawing/gdiplus_state.h"
 #include "imaging/core/drawing/pv_canvas.h"
 #include "platform/device_bitmap.h"
@@ -186,6 +188,29 @@ TEST(PVCanvasShapesTest, RoundRectCornerLimitedToTheBox) {
   big.RoundRect(4, 4, 40, 30, 500, 500);
   limited.RoundRect(4, 4, 40, 30, 36, 26);
   EXPECT_EQ(Bytes(a), Bytes(b));
+}
+
+// The arc starts at the ray to the end point and sweeps the vertex angle, both in degrees.
+TEST(PVCanvasShapesTest, ArcAnglesInDegrees) {
+  LayerStarted layer;
+  platform::TBitmap a;
+  platform::TBitmap b;
+  TPVCanvas surface(White(a), true, true);
+  surface.Arc(4, 4, 44, 44, 44, 24, 24, 4);
+  platform::TCanvas& plain = White(b);
+  platform::TSmoothGraphics graphics(plain, true);
+  // Centre (24, 24): the end point lies straight up (90 degrees), the vertex angle between the
+  // ray right and the ray up is a quarter turn.
+  const long double up = CalcLineAngle(24, 24, 24, 4);
+  const long double sweep = CalcVertexAngle(44, 24, 24, 24, 24, 4);
+  ASSERT_NEAR(static_cast<double>(up), 3.14159265 / 2, 1e-6);
+  const double degrees = static_cast<double>(sweep) * 180 / 3.14159265358979;
+  ASSERT_TRUE(std::abs(degrees - 90) < 1e-6 || std::abs(degrees - 270) < 1e-6) << degrees;
+  graphics.DrawArc(surface.Pen->GetSmoothPen(), 4, 4, 41, 41, -90, static_cast<float>(degrees));
+  EXPECT_EQ(Bytes(a), Bytes(b));
+  platform::TBitmap blank;
+  White(blank);
+  EXPECT_NE(Bytes(a), Bytes(blank));  // something was drawn
 }
 
 TEST(PVCanvasShapesTest, DegenerateEllipseDrawsNothing) {
