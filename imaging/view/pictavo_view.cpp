@@ -162,9 +162,18 @@ void TPictavoView::Clear() {
 
 void TPictavoView::Blank() {
   // No operation of the view starts a transition, and none runs without the engine.
-  CurrentBitmap->SetWidth(1);
-  CurrentBitmap->SetHeight(1);
+  ResizeImage(1, 1);
   Clear();
+}
+
+void TPictavoView::ResizeImage(int32_t AWidth, int32_t AHeight) {
+  // An image without pixels has no format to keep: it becomes the device bitmap's 24 bits.
+  if (CurrentBitmap->GetWidth() == 0 || CurrentBitmap->GetHeight() == 0) {
+    CurrentBitmap->Allocate(AWidth, AHeight, pv24RGB);
+    return;
+  }
+  CurrentBitmap->SetWidth(AWidth);
+  CurrentBitmap->SetHeight(AHeight);
 }
 
 void TPictavoView::SetBackground(TColor Value) {
@@ -414,13 +423,12 @@ platform::TBitmap* TPictavoView::GetBackBufferTBitmap() {
   return BackBuffer ? BackBuffer->GetTBitmap() : nullptr;
 }
 
-void TPictavoView::SetBoundsRect(int32_t Left, int32_t Top, int32_t AWidth, int32_t AHeight) {
-  SetBounds(Left, Top, AWidth, AHeight);
+void TPictavoView::SetBounds(int32_t Left, int32_t Top, int32_t AWidth, int32_t AHeight) {
+  TPVView::SetBounds(Left, Top, AWidth, AHeight);
   const platform::TComponentState state = GetComponentState();
   if (state.Contains(platform::csReading) || state.Contains(platform::csDesigning) ||
       state.Contains(platform::csLoading)) {
-    CurrentBitmap->SetWidth(width());
-    CurrentBitmap->SetHeight(height());
+    ResizeImage(width(), height());
     Clear();
   }
 }

@@ -141,8 +141,9 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   bool CanScroll();
   void HideHScrollBar();
   void HideVScrollBar();
-  // The control's SetBounds; while reading, loading or designing the image follows the size.
-  void SetBoundsRect(int32_t Left, int32_t Top, int32_t AWidth, int32_t AHeight);
+  // The control's SetBounds; while reading, loading or designing the image then takes the
+  // control's size, filled with Background.
+  void SetBounds(int32_t Left, int32_t Top, int32_t AWidth, int32_t AHeight);
   // Keeps ImageWidth and ImageHeight with the current bitmap.
   void LayersSync();
 
@@ -312,6 +313,8 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void SetZoomFactors();
   // The zoom is usable: above 0 and the zoomed image within int32.
   bool ZoomAllowed(double Percent) const;
+  // The current bitmap's new size (SetWidth, SetHeight), allocated when it had no pixels.
+  void ResizeImage(int32_t AWidth, int32_t AHeight);
   // After the origin moved: delays, repaint, OnViewChange, and the moved bars follow.
   void AfterScroll(bool Horizontal, bool Vertical);
   // Axes 0 both, 1 horizontal, 2 vertical.

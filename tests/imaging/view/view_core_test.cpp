@@ -138,6 +138,12 @@ TEST(ViewCoreTest, IsEmpty) {
 }
 
 TEST(ViewCoreTest, BlankMakesOnePixelOfTheBackground) {
+  {
+    TPictavoView empty(nullptr);  // from no pixels at all
+    empty.Blank();
+    EXPECT_EQ(empty.GetPVBitmap()->GetWidth(), 1);
+    EXPECT_EQ(empty.GetPVBitmap()->GetHeight(), 1);
+  }
   ViewInParent host(100, 100);
   host.SetImage(30, 20);
   host.view->SetBackground(0x336699);
@@ -177,6 +183,32 @@ TEST(ViewCoreTest, NestedPassShowsBothBarsAndNoThird) {
   EXPECT_EQ(view->updates, 2);
   EXPECT_TRUE(view->ScrollBarWidget(platform::SB_HORZ)->isVisible());
   EXPECT_TRUE(view->ScrollBarWidget(platform::SB_VERT)->isVisible());
+}
+
+// A view being loaded from a form takes an image of its size in the background colour.
+class LoadingView : public TPictavoView {
+ public:
+  LoadingView() : TPictavoView(nullptr) {}
+  void SetLoading(bool loading) {
+    if (loading)
+      State_.Include(platform::csLoading);
+    else
+      State_.Exclude(platform::csLoading);
+  }
+};
+
+TEST(ViewCoreTest, SetBoundsWhileLoadingSizesTheImage) {
+  LoadingView view;
+  view.SetBackground(0x00FF00);
+  view.SetBounds(0, 0, 30, 20);
+  EXPECT_EQ(view.GetPVBitmap()->GetWidth(), 0);  // not while running
+  view.SetLoading(true);
+  view.SetBounds(0, 0, 30, 20);
+  view.SetLoading(false);
+  ASSERT_EQ(view.GetPVBitmap()->GetWidth(), 30);
+  EXPECT_EQ(view.GetPVBitmap()->GetHeight(), 20);
+  EXPECT_EQ(view.GetPVBitmap()->GetPixel24(29, 19).g, 0xFF);
+  EXPECT_EQ(view.GetPVBitmap()->GetPixel24(29, 19).r, 0);
 }
 
 TEST(ViewCoreTest, NoBarsWithSsNone) {
