@@ -211,6 +211,20 @@ TEST(ViewCoreTest, SetBoundsWhileLoadingSizesTheImage) {
   EXPECT_EQ(view.GetPVBitmap()->GetPixel24(29, 19).r, 0);
 }
 
+// A new image size reaches the selection mask.
+TEST(ViewCoreTest, UpdateFollowsTheImageSize) {
+  ViewInParent host(100, 100);
+  host.SetImage(20, 10);
+  EXPECT_EQ(host.view->SelectionMask->Width, 20);
+  EXPECT_EQ(host.view->SelectionMask->Height, 10);
+  host.view->GetPVBitmap()->SetWidth(30);
+  host.view->Update();
+  EXPECT_EQ(host.view->SelectionMask->Width, 30);
+  EXPECT_EQ(host.view->SelectionMask->Height, 10);
+  EXPECT_EQ(host.view->LastBitmapWidth, 30);
+  EXPECT_EQ(host.view->ImageWidth, 30);
+}
+
 TEST(ViewCoreTest, NoBarsWithSsNone) {
   ViewInParent host(100, 100);
   host.view->SetScrollBars(ssNone);
