@@ -74,6 +74,32 @@ class TCanvas {
   // The text's advance and the font's line height in pixels; 0 without a GUI application.
   int32_t TextWidth(const std::string& text) const;
   int32_t TextHeight(const std::string& text) const;
+
+  // ---- Shapes (canvas_shapes.cpp) ----
+  // The platform's rules: a box's right and bottom are outside it. A one-pixel solid pen walks
+  // its outline pixel by pixel in the pen's mode; wider and dashed pens are painted centred on
+  // it. A clear pen leaves the outline's pixels to the fill, which then reaches right - 1 and
+  // bottom - 1. Each clips to the bitmap.
+  // The outline on [left, right - 1] x [top, bottom - 1], the inside filled with the brush.
+  void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The ellipse inside the same box, filled with the brush, outlined with the pen.
+  void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Filled by the alternate rule (a pixel whose top-left corner lies inside), then outlined as
+  // a closed line through every point.
+  void Polygon(const TCanvasPoint* points, int32_t count);
+  // Lines from point to point, the last point left out; the pen position stays.
+  void Polyline(const TCanvasPoint* points, int32_t count);
+  // Part of the ellipse inside the box, counter-clockwise from the ray toward (x3, y3) to the
+  // ray toward (x4, y4).
+  void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+           int32_t y4);
+  // The box with corners rounded by an ellipse cornerWidth x cornerHeight.
+  void RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
+                 int32_t cornerHeight);
+  // The text at (x, y) clipped to the box, which the brush fills first unless it is clear.
+  void TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y,
+                const std::string& text);
+
   // The pixel's colour; CLR_INVALID outside the bitmap.
   uint32_t GetPixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, uint32_t color);

@@ -1,15 +1,21 @@
 // TPictavoView, the library's image view control: layers zoomed and scrolled over a styled
-// background, selections, and the I/O and processing components it makes on demand. Declared
-// here with its virtual operations; the layers below reach it through TPictavoViewServices.
+// background, selections, and the I/O and processing components it makes on demand. The layers
+// below reach it through TPictavoViewServices. Its geometry (zoom, origin, placement, visible
+// part, the client <-> bitmap tables) lives in view_geometry.cpp, view_zoom.cpp and
+// view_scroll.cpp; construction, Update and the messages in pictavo_view.cpp.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/base/defs.h"
 #include "imaging/core/view/view_base.h"
+#include "imaging/core/view/view_params.h"
 #include "imaging/core/view/view_services.h"
+#include "imaging/view/view_types.h"
 #include "platform/graphics_tools.h"
 
 namespace calmora {
@@ -17,9 +23,36 @@ namespace calmora {
 class TPictavoIO;
 class TPictavoProc;
 class TPVTransitionEffects;
+class TPVLayer;
+class TPVMask;
+class TPVBitmap;
+namespace platform {
+class TRepeatingTimer;
+}
 
-// The kind of view change OnViewChange reports.
-using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+// One selection polygon: its points and how its outline is drawn.
+struct TPVSelPolygon {
+  std::vector<TPoint> Points;
+  TColor Color1 = 0;         // marching-ants colours
+  TColor Color2 = 0xFFFFFF;
+  bool Animated = true;
+  bool Sizeable = true;
+  bool Visible = true;
+};
+// A new polygon record with the view's defaults.
+std::unique_ptr<TPVSelPolygon> CreateSelPolygon();
+
+// One axis of the client <-> bitmap tables: ColTable[zoomed x] is the bitmap column shown
+// there, ColStart[column] the first zoomed x of that column; two windows into them.
+struct TPVZoomAxis {
+  std::vector<int32_t> Table;  // ColTable / RowTable
+  std::vector<int32_t> Start;  // ColStart / RowStart
+  int32_t ScrToBmpOffset = 0;  // window into Table
+  int32_t ScrToBmpLength = 0;
+  int32_t BmpToScrOffset = 0;  // window into Start
+  int32_t BmpToScrLength = 0;
+  void Clear();
+};
 
 class TPictavoView : public TPVView, public TPictavoViewServices {
  public:
@@ -37,10 +70,9 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void LockPaint() override;
   int32_t UnlockPaint() override;
   int32_t UnlockPaintSilently() override;
-  void SetDpiX(int32_t Value) override;
-  void SetDpiY(int32_t Value) override;
-  // Re-lays out and repaints (zoom, origin, scroll bars, layer sizes) unless the update lock
-  // is held.
+  void ImageChange() override;
+  // Re-lays out (zoom, origin, scroll bars, layer sizes) and asks for a repaint unless the
+  // update lock is held.
   void Update() override;
   void Paint() override;
 
@@ -66,25 +98,227 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void Blank() override;
   void Fit() override;
   void SetZoom(double Percent) override;
-  double GetZoom() override;
+  double GetZoom() override { return ZoomX; }
   void SetViewXY(int32_t X, int32_t Y) override;
-  int32_t GetViewX() override;
-  int32_t GetViewY() override;
+  int32_t GetViewX() override { return ViewX; }
+  int32_t GetViewY() override { return ViewY; }
+
+  // ---- The virtual operations the view adds, in this order ----
+  virtual void SetScrollBars(TScrollStyle Value);
+  virtual void SetMouseInteract(uint16_t Value);
+  virtual void DoViewChange(int32_t Change);
+  virtual void OffsetMouseCoords(int32_t& Dx, int32_t& Dy);
+  virtual int32_t GetViewWidth();
+  virtual int32_t GetViewHeight();
+  virtual bool HasParentWindow();
+  virtual void SetOnProgress(TPVProgressEvent Value);
+  virtual void SetOnFinishWork(TNotifyEvent Value);
+  virtual TPVProgressEvent GetOnProgress();
+  virtual TNotifyEvent GetOnFinishWork();
+  virtual bool IsEmpty();
+  virtual void SetLayersCurrent(int32_t Index);
+  virtual void SetLegacyBitmap(bool Value);
+  virtual void UpdateZoomTables();
+  virtual void ComputeVisibleRect();
+  virtual void ComputeImageExtent();
+  virtual void DoLayerNotify(int32_t Layer, int32_t Event);
+  virtual void PaintLayersTo();
+  virtual void ChangeZoom(double Percent);
+  virtual void ChangeZoomX(double Percent);
+  virtual void ChangeZoomY(double Percent);
+  virtual void Select();
+  virtual void AddSelPoint();
+  virtual void EndSelect();
+
+  // ---- Layout and locks ----
+  void UnlockUpdate();
+  void Clear();
+  void SwapSelectionBase();
+  // Drops the selection.
+  void Deselect();
+  void InvalidateViewRect(const TRect& R);
+  platform::TBitmap* GetBackBufferTBitmap();
+  bool CanScroll();
+  void HideHScrollBar();
+  void HideVScrollBar();
+  // The control's SetBounds; while reading, loading or designing the image then takes the
+  // control's size, filled with Background.
+  void SetBounds(int32_t Left, int32_t Top, int32_t AWidth, int32_t AHeight);
+  // Keeps ImageWidth and ImageHeight with the current bitmap.
+  void LayersSync();
+
+  // ---- Zoom ----
+  void SetZoomX(double Percent);
+  void SetZoomY(double Percent);
+  void ZoomAt(int32_t X, int32_t Y, double Percent, bool ToCentre);
+  double GetIdealZoom();
+  void GetFitRatios(double& Zx, double& Zy);
+  void GetFrameMargins(int32_t& Mx, int32_t& My, bool BorderX, bool BorderY);
+  double GetFitZoom(int32_t Iw, int32_t Ih, int32_t Aw, int32_t Ah, bool Stretch, bool Shrink);
+  void ZoomSelection(bool OneZoom, bool FireOnZoomIn);
+  void SetZoomFilter(TResampleFilter Value);
+
+  // ---- Scrolling ----
+  void SetViewX(int32_t X);
+  void SetViewY(int32_t Y);
+  void GetMaxViewXY(int32_t& MaxX, int32_t& MaxY);
+  void HScrollAction(int32_t Action, int32_t Position);
+  void VScrollAction(int32_t Action, int32_t Position);
+  void MouseWheelScroll(int32_t Delta, int32_t X, int32_t Y, bool Horizontal);
+  void StartSmoothScroll(int32_t X, int32_t Y);
+  void SmoothScrollStep();
+
+  // ---- Message handlers ----
+  void WMHScroll(int32_t Code, int32_t Pos);
+  void WMVScroll(int32_t Code, int32_t Pos);
+  void WMMouseWheel(int32_t Delta, int32_t X, int32_t Y, bool Ctrl);
+  // A message posted to the view (the I/O and media notifications).
+  void HandlePostedMessage(uint32_t Message, intptr_t WParam, intptr_t LParam);
+  void WMSize();
+  // Answers 1 when OnSpecialKey took the key.
+  int32_t CMWantSpecialKey(int32_t CharCode, uint16_t Shift);
+
+  // ---- Coordinates ----
+  void CalcVisibleRect();
+  int32_t SnapViewX(int32_t V);
+  int32_t SnapViewY(int32_t V);
+  int32_t XScr2Bmp(int32_t X);
+  int32_t YScr2Bmp(int32_t Y);
+  int32_t XBmp2Scr(int32_t X);
+  int32_t YBmp2Scr(int32_t Y);
 
   // ---- The view's own ----
-  // Paints the background (its style in Background) over the client size onto Canvas.
   virtual void DrawBackgroundTo(platform::TCanvas& Canvas);
   // The view's own components, made on first use and attached to the view.
   virtual TPictavoIO* GetIO();
   virtual TPictavoProc* GetProc();
   virtual void SetChessboardStyle(int32_t CellSize, platform::TBrushStyle Style);
-  // Copies another view's image, background and resolution.
   virtual void Assign(TPictavoView& Source);
+  TPVLayer* GetCurrentLayerObject();
+  TPVBitmap* GetCurrentBitmap() { return CurrentBitmap; }
 
-  TViewChangeEvent OnViewChange;
-  TPVProgressEvent OnProgress;
-  TNotifyEvent OnFinishWork;
+  // ---- Published properties that are plain fields ----
+  bool LegacyBitmap = true;
+  int16_t Cursor = 1785;
+  bool Center = true;
+  TResampleFilter ZoomFilter = rfNone;
+  bool DelayZoomFilter = false;
+  TPVBackgroundStyle BackgroundStyle = pvbsSolid;
+  bool DrawVersion = false;
+  bool FlatScrollBars = false;
   bool EnableInteractionHints = true;
+  TScrollStyle ScrollBars = ssBoth;
+  bool DoubleBuffer = true;
+  bool AutoFit = false;
+  bool AutoStretch = false;
+  bool AutoShrink = false;
+  TPVSelectionBase SelectionBase = pvsbClientArea;
+  uint16_t SelectionOptions = 0;
+  uint16_t MouseInteract = 0;
+  bool EnableAlphaChannel = true;
+
+  // ---- Events ----
+  TNotifyEvent OnImageChange;
+  TViewChangeEvent OnViewChange;
+  TNotifyEvent OnPaint;
+  TPVZoomEvent OnZoomIn;
+  TPVZoomEvent OnZoomOut;
+  TPVLayerNotifyEvent OnLayerNotify;
+  TPVSpecialKeyEvent OnSpecialKey;
+  TNotifyEvent OnDShowNewFrame;
+  TNotifyEvent OnDShowEvent;
+
+  // ---- State (fields of the view's working) ----
+  int16_t DefaultCursor = 0;
+  TResampleFilter SavedZoomFilter = rfNone;
+  double HScrollScale = 0;
+  double VScrollScale = 0;
+  bool VScrollBarShown = false;
+  bool HScrollBarShown = false;
+  int32_t AntsPhase = 0;
+  bool FullRepaint = true;
+  bool MovingRectSelection = false;
+  double SelectionAspectRatio = -1;
+  int32_t SelectionFixedWidth = 100;
+  int32_t SelectionFixedHeight = 100;
+  TPictavoView* Navigator = nullptr;
+  bool NavigatorBusy = false;
+  bool NestedUpdate = false;
+  bool Updating = false;
+  int32_t DirtyLayer = -1;
+  // The zoom tables' cache keys: ZoomX, ZoomY, DstWidth, DstHeight, ImageWidth, ImageHeight.
+  double CacheZoomX = -1, CacheZoomY = -1;
+  int32_t CacheDstWidth = -1, CacheDstHeight = -1, CacheImageWidth = -1, CacheImageHeight = -1;
+  int32_t SrcX = 0, SrcY = 0, SrcWidth = 0, SrcHeight = 0, DstWidth = 0, DstHeight = 0;
+  int32_t LastBitmapWidth = 0, LastBitmapHeight = 0;
+  bool CursorPending = true;
+  std::string HintText;
+  int32_t HintX = 0, HintY = 0;
+  int32_t FilterDelayCount = 0;
+  int32_t AntsDelayCount = 0;
+  bool BackBufferDirty = true;
+  std::unique_ptr<TPVBitmap> BackBuffer;
+  int32_t ViewX = 0, ViewY = 0;
+  double ZoomX = 100, ZoomY = 100;
+  double ZoomFactorX = 1, InvZoomX = 1, ZoomFactorY = 1, InvZoomY = 1;
+  int32_t PaintLock = 0;
+  int32_t OffsetX = 0, OffsetY = 0, ExtentWidth = 0, ExtentHeight = 0;
+  int32_t ZoomedWidth = 0, ZoomedHeight = 0;
+  bool InvalidateOnUpdate = true;
+  bool Selected = false;
+  TPVSelectionBase SavedSelectionBase = pvsbClientArea;
+  std::unique_ptr<TPVMask> SelectionMask;
+  TColor SelectionColor1 = 0, SelectionColor2 = 0xFFFFFF;
+  int32_t ChessboardSize = 16;
+  platform::TBrushStyle ChessboardBrushStyle = platform::bsSolid;
+  TColor GradientEndColor = 0xFF0000;
+  int32_t UpdateLock = 0;
+  std::vector<std::unique_ptr<TPVSelPolygon>> Polygons;
+  TPVSelPolygon* CurrentPolygon = nullptr;
+  platform::TRepeatingTimer* SmoothScrollTimer = nullptr;
+  int32_t SmoothScrollTargetX = 0, SmoothScrollTargetY = 0, SmoothScrollDivisor = 8;
+  std::unique_ptr<TPVScrollBarParams> VScrollBarParams;
+  std::unique_ptr<TPVScrollBarParams> HScrollBarParams;
+  std::unique_ptr<TPVMouseWheelParams> MouseWheelParams;
+  TPVBitmap* CurrentBitmap = nullptr;
+  TPictavoIO* IO = nullptr;
+  TPictavoProc* Proc = nullptr;
+  std::vector<std::unique_ptr<TPVLayer>> Layers;
+  int32_t CurrentLayer = 0;
+  int32_t ImageWidth = 0, ImageHeight = 0;
+  int32_t MovingLayer = -1, RotatingLayer = -1, CentreLayer = -1;
+  TPVZoomAxis Cols;  // ColTable, ColStart and their windows
+  TPVZoomAxis Rows;  // RowTable, RowStart and their windows
+  bool HasOwner = false;
+
+ protected:
+  // A size change lays the view out again, unless it came from inside Update.
+  void Resize() override;
+  // Focus gained or lost: repaint.
+  void DoEnter() override;
+  void DoExit() override;
+
+ private:
+  TPVProgressEvent onProgress_;
+  TNotifyEvent onFinishWork_;
+  // Sets one axis' scroll bar up: range 0 .. 65535 mapped to zoomed pixels by Scale.
+  void SetUpScrollBar(int32_t Bar, double Scale, int32_t ViewSize, int32_t Origin);
+  std::unique_ptr<platform::TBitmap> legacyTBitmap_;
+  // The glide's timer while it runs; a stopped one waits in retiredTimer_ until its own tick
+  // has returned.
+  std::unique_ptr<platform::TRepeatingTimer> smoothScrollTimer_;
+  std::unique_ptr<platform::TRepeatingTimer> retiredTimer_;
+  // The filter and ants delays that a zoom or scroll starts.
+  void StartDelays(bool ZoomNot100);
+  void SetZoomFactors();
+  // The zoom is usable: above 0 and the zoomed image within int32.
+  bool ZoomAllowed(double Percent) const;
+  // The current bitmap's new size (SetWidth, SetHeight), allocated when it had no pixels.
+  void ResizeImage(int32_t AWidth, int32_t AHeight);
+  // After the origin moved: delays, repaint, OnViewChange, and the moved bars follow.
+  void AfterScroll(bool Horizontal, bool Vertical);
+  // Axes 0 both, 1 horizontal, 2 vertical.
+  void ApplyZoom(int32_t Axes, double Percent);
 };
 
 }  // namespace calmora

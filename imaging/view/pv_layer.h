@@ -1,10 +1,10 @@
 // TPVLayer, one layer of an image view: a bitmap at a position with a locked flag and a unique
-// id. Declared here for the layers below the view, which use it through TPVLayerServices; the
-// layer operations are built with the view's layers.
+// id. The layers below the view use it through TPVLayerServices.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "imaging/base/defs.h"
 #include "imaging/core/view/view_services.h"
@@ -15,20 +15,64 @@ class TPictavoView;
 
 class TPVLayer : public TObject, public TPVLayerServices {
  public:
-  // With UseGivenBitmap the layer takes Bitmap itself; otherwise it makes an empty bitmap
-  // shaped like it. The layer gets a new id.
+  // With UseGivenBitmap the layer takes ABitmap itself; otherwise it makes an empty bitmap
+  // shaped like it (or an empty one without it). Either way the layer owns its bitmap. The
+  // layer gets a new id, then Reset's values.
   TPVLayer(TPictavoView* AOwner, TPVBitmap* ABitmap, bool UseGivenBitmap);
   ~TPVLayer() override;
+  TPVLayer(const TPVLayer&) = delete;
+  TPVLayer& operator=(const TPVLayer&) = delete;
 
-  TPVBitmap* GetBitmap() override;
-  int32_t GetPosX() const override;
-  int32_t GetPosY() const override;
-  bool GetLocked() const override;
-  TGUID GetGUID() const override;
+  TPVBitmap* GetBitmap() override { return Bitmap; }
+  int32_t GetPosX() const override { return PosX; }
+  int32_t GetPosY() const override { return PosY; }
+  bool GetLocked() const override { return Locked; }
+  TGUID GetGUID() const override { return GUID; }
+  // Default values of everything but the name, filter choice, id, bitmap and display cache.
   void Reset() override;
   void Assign(TPVLayerServices& Source) override;
   void SaveToStream(TStream* Stream, bool WithBitmap) override;
   void LoadFromStream(TStream* Stream) override;
+
+  // The display size: Width and Height, or the bitmap's where they are 0.
+  int32_t GetWidth() const;
+  int32_t GetHeight() const;
+  // Whole turns are stored as 0.
+  void SetRotate(double Degrees);
+  // Frees the display cache (the view's Update drops it).
+  void DropDisplayCache();
+
+  int32_t Width = 0;
+  int32_t Height = 0;
+  double Rotate = 0;
+  std::unique_ptr<TPVBitmap> DisplayCache;
+  TPictavoView* Owner;
+  TPVBitmap* Bitmap = nullptr;
+  bool Visible = true;
+  bool VisibleBox = true;
+  int32_t Transparency = 255;
+  int32_t PosX = 0;
+  int32_t PosY = 0;
+  TRect ClientRect{};
+  bool Cropped = false;
+  bool Locked = false;
+  bool Selectable = true;
+  bool Magnify = false;
+  double MagnifyRate = 2.0;
+  uint8_t MagnifyShape = 0;
+  uint8_t MagnifySource = 1;
+  int32_t Operation = 0;
+  void* UserData = nullptr;
+  int32_t UserDataLen = 0;
+  bool OwnsBitmap = true;
+  TResampleFilter ResampleFilter = rfNone;
+  bool UseResampleFilter = false;
+  std::string Name;
+  bool IsMask = false;
+  bool DimOutside = false;
+  TGUID GUID{};
+  double RotateCenterX = 0.5;
+  double RotateCenterY = 0.5;
 };
 
 }  // namespace calmora

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/base/defs.h"
 #include "imaging/base/geometry/geometry.h"
@@ -31,6 +32,20 @@ class TPVPen : public TObject {
   // The canvas's pen only: the antialiased layer has no raster modes.
   void SetMode(platform::TPenMode M);
 
+  // ---- pv_canvas_shapes.cpp ----
+  // The antialiased pen is made from the fields at each use (GetSmoothPen), so a change of
+  // a field is a change of that pen: nothing to make again.
+  void RecreateGdiPlusPen() {}
+  // The antialiased pen only.
+  void SetAlpha(int32_t A);
+  // Both pens: the antialiased one as it is, the canvas's truncated toward zero.
+  void SetWidth(float W);
+  // The antialiased pen only (0 miter, 1 bevel, 2 round, 3 miter clipped).
+  void SetLineJoin(uint8_t J);
+  // The canvas's pen becomes the given one (a geometric pen for the plain path); the
+  // antialiased pen is not touched.
+  void SetHandle(const platform::TPen& H);
+
   platform::TPen* Pen;  // mirrored, not owned
   TColor Color;
   int32_t Alpha = 255;
@@ -53,6 +68,8 @@ class TPVBrush : public TObject {
   void SetColor(TColor C);
   void SetStyle(platform::TBrushStyle S);
   void SetAlpha(int32_t A);
+  // Made from the fields at each use (GetSmoothBrush), like the pen.
+  void RecreateGdiPlusBrush() {}
 
   platform::TBrush* Brush;  // mirrored, not owned
   TColor Color;
@@ -83,6 +100,31 @@ class TPVCanvas : public TObject {
   void TextOut(int32_t X, int32_t Y, const std::string& S) { Canvas->TextOut(X, Y, S); }
   platform::TFont& GetFont() { return Canvas->Font; }
 
+  // ---- pv_canvas_shapes.cpp: the antialiased layer when UseGdiPlus, else the canvas ----
+  void SetPenPos(const TPoint& P);
+  // A line that leaves the pen position alone (a two-point polygon on the canvas).
+  void Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  // Fill, then outline, at (L, T) with width R - L - 1 and height B - T - 1, corners ordered.
+  void Rectangle(const TRect& R);
+  void RectangleCoords(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  // The box adjusted for the pen (AdjustEllipseBox), then fill and outline.
+  void Ellipse(const TRect& R);
+  void EllipseCoords(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  // Outline first, then the fill by the alternate rule over its inner half.
+  void Polygon(const std::vector<TPoint>& Points);
+  void Polyline(const std::vector<TPoint>& Points);
+  // The box's ellipse from the ray toward (X3, Y3) to the ray toward (X4, Y4).
+  void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+           int32_t Y4);
+  // X3, Y3: the corner ellipse's width and height, limited to the box.
+  void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
+  void TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& S) {
+    Canvas->TextRect(R.Left, R.Top, R.Right, R.Bottom, X, Y, S);
+  }
+  platform::TCanvas* GetHandle() { return Canvas; }
+  // Antialiased or at high speed; nothing on the canvas path.
+  void SetSmoothingMode(bool Antialias);
+
   platform::TCanvas* Canvas;  // not owned
   std::unique_ptr<TPVPen> Pen;
   TPoint PenPos;
@@ -92,5 +134,10 @@ class TPVCanvas : public TObject {
  private:
   platform::TSmoothGraphics graphics_;
 };
+
+// Adjusts an ellipse's box (as passed, not ordered) for a pen of the given width: with e the
+// half width rounded halves to even, the nine steps that keep a box narrower than the pen
+// from collapsing. A pen of width 1 leaves the box as it is.
+void AdjustEllipseBox(int32_t& L, int32_t& T, int32_t& R, int32_t& B, float PenWidth);
 
 }  // namespace calmora

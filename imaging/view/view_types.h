@@ -1,0 +1,41 @@
+// The small types of the image view's published properties and events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "imaging/base/defs.h"
+
+namespace calmora {
+
+class TPVLayer;
+
+// Which scroll bars the view may show.
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// How the area around and behind the image is painted.
+enum TPVBackgroundStyle : uint8_t {
+  pvbsSolid,
+  pvbsGradient,
+  pvbsChessboard,
+  pvbsDiagonals,
+  pvbsCropped,
+  pvbsCropShadow,
+  pvbsSoftShadow,
+  pvbsPhotoLike,
+};
+
+// What selection coordinates in the user's events refer to.
+enum TPVSelectionBase : uint8_t { pvsbClientArea, pvsbBitmap };
+
+// What OnViewChange reports: 0 the origin moved, 1 the zoom changed.
+using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+// OnZoomIn and OnZoomOut may change the zoom about to be set.
+using TPVZoomEvent = std::function<void(TObject* Sender, double& NewZoom)>;
+using TPVLayerNotifyEvent = std::function<void(TObject* Sender, int32_t Layer, int32_t Event)>;
+// OnSpecialKey: a key the view is asked whether it wants; Handled takes it.
+using TPVSpecialKeyEvent =
+    std::function<void(TObject* Sender, int32_t CharCode, uint16_t Shift, bool& Handled)>;
+
+
+}  // namespace calmora

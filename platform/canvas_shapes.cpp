@@ -1,0 +1,208 @@
+// The canvas's shapes with the platform's rules: outlines of one-pixel solid pens walked as
+// lines (so every pen mode works), wider and dashed pens and curved shapes painted aliased by
+// QPainter on the same pixels, polygon fills by the alternate rule on whole-number rows.
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/device_bitmap.h"
+#include "platform/font_names.h"
+
+namespace calmora::platform {
+
+namespace {
+
+QColor PlainColor(uint32_t color) {
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
+}
+
+QPen OutlinePen(const TPen& pen) {
+  Qt::PenStyle style = Qt::SolidLine;
+  switch (pen.Style) {
+    case psDash: style = Qt::DashLine; break;
+    case psDot: style = Qt::DotLine; break;
+    case psDashDot: style = Qt::DashDotLine; break;
+    case psDashDotDot: style = Qt::DashDotDotLine; break;
+    case psClear: style = Qt::NoPen; break;
+    default: break;
+  }
+  return QPen(PlainColor(pen.Color), std::max(pen.Width, 1), style, Qt::SquareCap, Qt::MiterJoin);
+}
+
+QBrush FillBrush(const TBrush& brush) {
+  switch (brush.Style) {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return QBrush(PlainColor(brush.Color), Qt::HorPattern);
+    case bsVertical: return QBrush(PlainColor(brush.Color), Qt::VerPattern);
+    case bsFDiagonal: return QBrush(PlainColor(brush.Color), Qt::FDiagPattern);
+    case bsBDiagonal: return QBrush(PlainColor(brush.Color), Qt::BDiagPattern);
+    case bsCross: return QBrush(PlainColor(brush.Color), Qt::CrossPattern);
+    case bsDiagCross: return QBrush(PlainColor(brush.Color), Qt::DiagCrossPattern);
+    default: return QBrush(PlainColor(brush.Color));
+  }
+}
+
+// The pen is walked pixel by pixel (every mode), not painted.
+bool WalkedPen(const TPen& pen) {
+  return pen.Width <= 1 && (pen.Style == psSolid || pen.Style == psInsideFrame);
+}
+
+void Order(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+}
+
+// The angle of the ray from the centre toward a point, in degrees counter-clockwise as seen on
+// the screen.
+double RayAngle(double cx, double cy, int32_t x, int32_t y) {
+  return std::atan2(cy - y, x - cx) * 180 / std::numbers::pi;
+}
+
+}  // namespace
+
+void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Order(left, top, right, bottom);
+  if (right - left < 1 || bottom - top < 1) return;
+  if (Pen.Style == psClear) {
+    FillRect(left, top, right - 1, bottom - 1);
+    return;
+  }
+  if (!WalkedPen(Pen)) {
+    FillRect(left, top, right, bottom);
+    Paint([&](QPainter& painter) {
+      painter.setPen(OutlinePen(Pen));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    });
+    return;
+  }
+  FillRect(left + 1, top + 1, right - 1, bottom - 1);
+  const TCanvasPoint saved = PenPos_;
+  MoveTo(left, top);
+  if (right - left == 1) {
+    LineTo(left, bottom);  // a box one pixel wide is a line: each pixel once, in any mode
+  } else if (bottom - top == 1) {
+    LineTo(right, top);
+  } else {
+    LineTo(right - 1, top);
+    LineTo(right - 1, bottom - 1);
+    LineTo(left, bottom - 1);
+    LineTo(left, top);
+  }
+  PenPos_ = saved;
+}
+
+void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Order(left, top, right, bottom);
+  if (right - left < 1 || bottom - top < 1) return;
+  Paint([&](QPainter& painter) {
+    painter.setPen(OutlinePen(Pen));
+    painter.setBrush(FillBrush(Brush));
+    painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+  });
+}
+
+void TCanvas::Polygon(const TCanvasPoint* points, int32_t count) {
+  if (points == nullptr || count < 2) return;
+  if (Brush.Style != bsClear && count >= 3) {
+    int64_t top = points[0].Y;
+    int64_t bottom = points[0].Y;
+    for (int32_t i = 1; i < count; ++i) {
+      top = std::min<int64_t>(top, points[i].Y);
+      bottom = std::max<int64_t>(bottom, points[i].Y);
+    }
+    top = std::max<int64_t>(top, 0);
+    bottom = std::min<int64_t>(bottom, int64_t{Bitmap_.GetHeight()});
+    std::vector<double> crossings;
+    for (int64_t y = top; y < bottom; ++y) {
+      crossings.clear();
+      for (int32_t i = 0; i < count; ++i) {
+        const TCanvasPoint& a = points[i];
+        const TCanvasPoint& b = points[(i + 1) % count];
+        // Each edge holds its upper end and not its lower one, so vertices count once.
+        if ((a.Y <= y && b.Y > y) || (b.Y <= y && a.Y > y))
+          crossings.push_back(a.X + static_cast<double>(y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+      }
+      std::sort(crossings.begin(), crossings.end());
+      for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        const double from = std::ceil(crossings[i]);
+        const double to = std::ceil(crossings[i + 1]);
+        const double limit = static_cast<double>(Bitmap_.GetWidth()) + 1;
+        FillRect(static_cast<int32_t>(std::clamp(from, -1.0, limit)), static_cast<int32_t>(y),
+                 static_cast<int32_t>(std::clamp(to, -1.0, limit)), static_cast<int32_t>(y + 1));
+      }
+    }
+  }
+  if (Pen.Style == psClear) return;
+  std::vector<TCanvasPoint> closed(points, points + count);
+  closed.push_back(points[0]);
+  if (WalkedPen(Pen)) {
+    Polyline(closed.data(), static_cast<int32_t>(closed.size()));
+    return;
+  }
+  Paint([&](QPainter& painter) {
+    painter.setPen(OutlinePen(Pen));
+    QPolygon outline;
+    for (const TCanvasPoint& p : closed) outline << QPoint(p.X, p.Y);
+    painter.drawPolyline(outline);
+  });
+}
+
+void TCanvas::Polyline(const TCanvasPoint* points, int32_t count) {
+  if (points == nullptr || count < 2) return;
+  const TCanvasPoint saved = PenPos_;
+  MoveTo(points[0].X, points[0].Y);
+  for (int32_t i = 1; i < count; ++i) LineTo(points[i].X, points[i].Y);
+  PenPos_ = saved;
+}
+
+void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                  int32_t x4, int32_t y4) {
+  Order(x1, y1, x2, y2);
+  if (x2 - x1 < 1 || y2 - y1 < 1 || Pen.Style == psClear) return;
+  const double cx = (x1 + x2) / 2.0;
+  const double cy = (y1 + y2) / 2.0;
+  const double start = RayAngle(cx, cy, x3, y3);
+  double span = RayAngle(cx, cy, x4, y4) - start;
+  while (span <= 0) span += 360;
+  Paint([&](QPainter& painter) {
+    painter.setPen(OutlinePen(Pen));
+    painter.drawArc(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), static_cast<int>(std::lround(start * 16)),
+                    static_cast<int>(std::lround(span * 16)));
+  });
+}
+
+void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        int32_t cornerWidth, int32_t cornerHeight) {
+  Order(left, top, right, bottom);
+  if (right - left < 1 || bottom - top < 1) return;
+  const double rx = std::clamp(cornerWidth, 0, right - left) / 2.0;
+  const double ry = std::clamp(cornerHeight, 0, bottom - top) / 2.0;
+  Paint([&](QPainter& painter) {
+    painter.setPen(OutlinePen(Pen));
+    painter.setBrush(FillBrush(Brush));
+    painter.drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), rx, ry);
+  });
+}
+
+void TCanvas::TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
+                       int32_t y, const std::string& text) {
+  Order(left, top, right, bottom);
+  FillRect(left, top, right, bottom);
+  if (!FontsUsable() || right <= left || bottom <= top) return;
+  const QFont font = ToolkitFont(Font);
+  const QFontMetrics metrics(font);
+  Paint([&](QPainter& painter) {
+    painter.setClipRect(QRect(left, top, right - left, bottom - top));
+    painter.setFont(font);
+    painter.setPen(PlainColor(Font.Color));
+    painter.drawText(x, y + metrics.ascent(), QString::fromStdString(text));
+  });
+}
+
+}  // namespace calmora::platform

@@ -1,0 +1,72 @@
+// The view on screen: it paints its background and the visible part of its image where the
+// placement says, and a view larger than its window shows both bars. With CALMORA_SCREENSHOT
+// set to a file name, the window is saved there for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
+#include <cstdlib>
+
+#include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/bitmap/bitmap_pixels.h"
+#include "imaging/view/pictavo_view.h"
+#include "platform/canvas.h"
+#include "platform/device_bitmap.h"
+#include "platform/scroll_bars.h"
+#include "tests/imaging/view/view_test_support.h"
+#include "tests/support/qt_test_app.h"
+
+namespace calmora {
+namespace {
+
+// A picture of four coloured quarters and a diagonal, so a zoom and a scroll show.
+void Quarters(TPVBitmap& bitmap, int width, int height) {
+  bitmap.Allocate(width, height, pv24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      TPVRGB c{};
+      c.r = x < width / 2 ? 230 : 30;
+      c.g = y < height / 2 ? 200 : 60;
+      c.b = (x + y) % 64 < 4 ? 255 : 90;
+      bitmap.SetPixel24(x, y, c);
+    }
+}
+
+TEST(ViewPaintTest, PaintsBackgroundAndImage) {
+  test::ViewInParent host(300, 200);
+  host.view->SetBackground(0x102030);
+  Quarters(*host.view->GetPVBitmap(), 100, 100);
+  host.view->Update();
+  int painted = 0;
+  host.view->OnPaint = [&](TObject*) { ++painted; };
+  host.parent->grab();  // renders the window: the view's paint runs
+  EXPECT_GE(painted, 1);
+  platform::TCanvas* canvas = host.view->GetCanvas();
+  EXPECT_EQ(canvas->GetPixel(5, 5), 0x102030u);  // background left of the image
+  const uint32_t topLeft = canvas->GetPixel(host.view->OffsetX + 10, host.view->OffsetY + 20);
+  EXPECT_EQ(topLeft & 0xFF, 230u);  // red of the upper-left quarter
+  const uint32_t bottomRight = canvas->GetPixel(host.view->OffsetX + 90, host.view->OffsetY + 80);
+  EXPECT_EQ(bottomRight & 0xFF, 30u);
+}
+
+TEST(ViewPaintTest, ShowsBothBarsWhenScrolledAndZoomed) {
+  test::ViewInParent host(320, 240, true);
+  Quarters(*host.view->GetPVBitmap(), 400, 300);
+  host.view->Update();
+  host.view->SetZoom(150);
+  host.view->SetViewXY(120, 90);
+  EXPECT_TRUE(host.view->ScrollBarWidget(platform::SB_HORZ)->isVisible());
+  EXPECT_TRUE(host.view->ScrollBarWidget(platform::SB_VERT)->isVisible());
+  EXPECT_GT(host.view->ScrollBarWidget(platform::SB_HORZ)->value(), 0);
+  QApplication::processEvents();
+  const QPixmap shot = host.parent->grab();
+  EXPECT_FALSE(shot.isNull());
+  if (const char* path = std::getenv("CALMORA_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(path));
+  }
+}
+
+}  // namespace
+}  // namespace calmora

@@ -1,0 +1,239 @@
+// The canvas's shapes against models of the platform's rules: rectangles (outline on the last
+// pixel inside, fill inside it, clear pens and reversed corners), polygon fills by the
+// alternate rule at whole-number points, polylines as their lines, NOT-mode outlines undone by
+// drawing twice, ellipses, arcs and rounded rectangles inside their boxes, dashed and wide
+// pens, and text clipped to its box.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/device_bitmap.h"
+#include "tests/support/qt_test_app.h"
+
+namespace calmora::platform {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kPen = 0x0000FF;
+constexpr uint32_t kBrush = 0x00FF00;
+
+TCanvas& Fresh(TBitmap& bitmap, int width = 40, int height = 40) {
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(width, height);
+  TCanvas& canvas = *bitmap.GetCanvas();
+  canvas.Brush.Color = kWhite;
+  canvas.Brush.Style = bsSolid;
+  canvas.FillRect(0, 0, width, height);
+  canvas.Pen.Color = kPen;
+  canvas.Brush.Color = kBrush;
+  return canvas;
+}
+
+std::set<std::pair<int, int>> PixelsOf(TCanvas& canvas, uint32_t color) {
+  std::set<std::pair<int, int>> pixels;
+  for (int y = 0; y < canvas.GetBitmap().GetHeight(); ++y)
+    for (int x = 0; x < canvas.GetBitmap().GetWidth(); ++x)
+      if (canvas.GetPixel(x, y) == color) pixels.emplace(x, y);
+  return pixels;
+}
+
+std::vector<uint8_t> Snapshot(TBitmap& bitmap) {
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < bitmap.GetHeight(); ++y) {
+    const uint8_t* row = bitmap.GetScanLine(y);
+    bytes.insert(bytes.end(), row, row + bitmap.GetWidth() * 3);
+  }
+  return bytes;
+}
+
+TEST(CanvasShapesTest, RectanglesFollowThePlatformRules) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(-5, 44);
+  for (int round = 0; round < 300; ++round) {
+    TBitmap bitmap;
+    TCanvas& canvas = Fresh(bitmap);
+    int x1 = coordinate(random), y1 = coordinate(random);
+    int x2 = coordinate(random), y2 = coordinate(random);
+    const bool clearPen = round % 3 == 0;
+    canvas.Pen.Style = clearPen ? psClear : psSolid;
+    canvas.MoveTo(3, 4);
+    canvas.Rectangle(x1, y1, x2, y2);
+    EXPECT_EQ(canvas.GetPenPos(), (TCanvasPoint{3, 4}));
+    const int l = std::min(x1, x2), r = std::max(x1, x2);
+    const int t = std::min(y1, y2), b = std::max(y1, y2);
+    std::set<std::pair<int, int>> outline, fill;
+    for (int y = std::max(t, 0); y < std::min(b, 40); ++y)
+      for (int x = std::max(l, 0); x < std::min(r, 40); ++x) {
+        if (clearPen) {
+          if (x < r - 1 && y < b - 1) fill.emplace(x, y);
+        } else if (x == l || x == r - 1 || y == t || y == b - 1) {
+          outline.emplace(x, y);
+        } else {
+          fill.emplace(x, y);
+        }
+      }
+    SCOPED_TRACE(testing::Message() << x1 << "," << y1 << " " << x2 << "," << y2);
+    ASSERT_EQ(PixelsOf(canvas, kPen), outline);
+    ASSERT_EQ(PixelsOf(canvas, kBrush), fill);
+  }
+}
+
+TEST(CanvasShapesTest, NotModeOutlinesUndoThemselves) {
+  TBitmap bitmap;
+  TCanvas& canvas = Fresh(bitmap);
+  canvas.Brush.Style = bsClear;
+  canvas.Pen.Mode = pmNot;
+  const std::vector<uint8_t> before = Snapshot(bitmap);
+  const TCanvasPoint points[] = {{2, 2}, {30, 5}, {20, 33}, {2, 2}};
+  canvas.Rectangle(5, 5, 30, 20);
+  canvas.Polyline(points, 4);
+  EXPECT_NE(Snapshot(bitmap), before);
+  canvas.Polyline(points, 4);
+  canvas.Rectangle(5, 5, 30, 20);
+  EXPECT_EQ(Snapshot(bitmap), before);
+  // A box one pixel wide visits each pixel once.
+  canvas.Rectangle(10, 10, 11, 30);
+  EXPECT_EQ(PixelsOf(canvas, 0x000000).size(), 20u);
+}
+
+// The alternate rule at whole-number points: the crossings of the row through (x, y) to its
+// left, each edge holding its upper end only.
+bool InsideAlternate(const std::vector<TCanvasPoint>& poly, int x, int y) {
+  bool inside = false;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const TCanvasPoint& a = poly[i];
+    const TCanvasPoint& b = poly[(i + 1) % poly.size()];
+    if ((a.Y <= y) == (b.Y <= y)) continue;
+    const double cross = a.X + static_cast<double>(y - a.Y) * (b.X - a.X) / (b.Y - a.Y);
+    if (cross <= x) inside = !inside;
+  }
+  return inside;
+}
+
+TEST(CanvasShapesTest, PolygonFillsByTheAlternateRule) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> coordinate(-4, 43);
+  for (int round = 0; round < 200; ++round) {
+    TBitmap bitmap;
+    TCanvas& canvas = Fresh(bitmap);
+    canvas.Pen.Style = psClear;
+    std::vector<TCanvasPoint> poly(3 + round % 4);
+    for (TCanvasPoint& p : poly) p = TCanvasPoint{coordinate(random), coordinate(random)};
+    canvas.Polygon(poly.data(), static_cast<int32_t>(poly.size()));
+    std::set<std::pair<int, int>> expected;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (InsideAlternate(poly, x, y)) expected.emplace(x, y);
+    ASSERT_EQ(PixelsOf(canvas, kBrush), expected) << "round " << round;
+  }
+}
+
+TEST(CanvasShapesTest, PolygonOutlineClosesThroughEveryPoint) {
+  TBitmap bitmap;
+  TCanvas& canvas = Fresh(bitmap);
+  canvas.Brush.Style = bsClear;
+  const TCanvasPoint square[] = {{5, 5}, {15, 5}, {15, 15}, {5, 15}};
+  canvas.Polygon(square, 4);
+  TBitmap lines;
+  TCanvas& expected = Fresh(lines);
+  expected.MoveTo(5, 5);
+  for (const TCanvasPoint& p : {TCanvasPoint{15, 5}, TCanvasPoint{15, 15}, TCanvasPoint{5, 15},
+                                TCanvasPoint{5, 5}})
+    expected.LineTo(p.X, p.Y);
+  EXPECT_EQ(Snapshot(bitmap), Snapshot(lines));
+  EXPECT_EQ(PixelsOf(canvas, kPen).size(), 40u);
+}
+
+TEST(CanvasShapesTest, EllipseFillsItsBoxSymmetrically) {
+  for (const auto& box : {std::vector<int>{2, 3, 30, 20}, {30, 20, 2, 3}, {5, 5, 6, 25}}) {
+    TBitmap bitmap;
+    TCanvas& canvas = Fresh(bitmap);
+    canvas.Ellipse(box[0], box[1], box[2], box[3]);
+    const int l = std::min(box[0], box[2]), r = std::max(box[0], box[2]);
+    const int t = std::min(box[1], box[3]), b = std::max(box[1], box[3]);
+    std::set<std::pair<int, int>> drawn = PixelsOf(canvas, kPen);
+    for (auto p : PixelsOf(canvas, kBrush)) drawn.insert(p);
+    ASSERT_FALSE(drawn.empty());
+    int minX = 99, maxX = -1, minY = 99, maxY = -1;
+    for (auto [x, y] : drawn) {
+      minX = std::min(minX, x), maxX = std::max(maxX, x);
+      minY = std::min(minY, y), maxY = std::max(maxY, y);
+      EXPECT_TRUE(drawn.count({l + r - 1 - x, y})) << "mirror of " << x << "," << y;
+      EXPECT_TRUE(drawn.count({x, t + b - 1 - y}));
+    }
+    EXPECT_EQ(minX, l);
+    EXPECT_EQ(maxX, r - 1);
+    EXPECT_EQ(minY, t);
+    EXPECT_EQ(maxY, b - 1);
+  }
+}
+
+TEST(CanvasShapesTest, ArcRunsCounterClockwiseBetweenItsRays) {
+  TBitmap bitmap;
+  TCanvas& canvas = Fresh(bitmap);
+  // From the ray to the right round to the ray upward: the upper-right quarter.
+  canvas.Arc(0, 0, 40, 40, 39, 20, 20, 0);
+  const auto drawn = PixelsOf(canvas, kPen);
+  ASSERT_FALSE(drawn.empty());
+  for (auto [x, y] : drawn) {
+    EXPECT_GE(x, 19);
+    EXPECT_LE(y, 20);
+  }
+}
+
+TEST(CanvasShapesTest, RoundRectStaysInItsBoxAndRoundsItsCorners) {
+  TBitmap bitmap;
+  TCanvas& canvas = Fresh(bitmap);
+  canvas.RoundRect(4, 4, 36, 30, 10, 10);
+  EXPECT_EQ(canvas.GetPixel(4, 4), kWhite);  // the corner is cut
+  EXPECT_EQ(canvas.GetPixel(20, 4), kPen);
+  EXPECT_EQ(canvas.GetPixel(20, 29), kPen);
+  EXPECT_EQ(canvas.GetPixel(20, 15), kBrush);
+  EXPECT_EQ(canvas.GetPixel(20, 30), kWhite);
+  EXPECT_EQ(canvas.GetPixel(36, 15), kWhite);
+}
+
+TEST(CanvasShapesTest, DashedAndWidePens) {
+  TBitmap bitmap;
+  TCanvas& canvas = Fresh(bitmap);
+  canvas.Brush.Style = bsClear;
+  canvas.Pen.Style = psDash;
+  canvas.Rectangle(2, 2, 38, 38);
+  int onTop = 0;
+  for (int x = 2; x < 38; ++x) onTop += canvas.GetPixel(x, 2) == kPen;
+  EXPECT_GT(onTop, 10);
+  EXPECT_LT(onTop, 34);  // gaps
+  TBitmap wide;
+  TCanvas& thick = Fresh(wide);
+  thick.Brush.Style = bsClear;
+  thick.Pen.Width = 3;
+  thick.Rectangle(10, 10, 30, 30);
+  // Three pixels centred on the outline's row.
+  for (int y : {9, 10, 11}) EXPECT_EQ(thick.GetPixel(20, y), kPen) << y;
+  EXPECT_EQ(thick.GetPixel(20, 8), kWhite);
+  EXPECT_EQ(thick.GetPixel(20, 12), kWhite);
+}
+
+TEST(CanvasShapesTest, TextRectStaysInItsBox) {
+  TBitmap bitmap;
+  TCanvas& canvas = Fresh(bitmap, 60, 30);
+  canvas.Font.Color = 0x000000;
+  canvas.Font.Size = 14;
+  canvas.TextRect(10, 5, 30, 25, 12, 6, "WWWWWWWW");
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const bool inside = x >= 10 && x < 30 && y >= 5 && y < 25;
+      if (!inside) {
+        ASSERT_EQ(canvas.GetPixel(x, y), kWhite) << x << "," << y;
+      }
+    }
+  EXPECT_FALSE(PixelsOf(canvas, 0x000000).empty());
+  EXPECT_EQ(canvas.GetPixel(10, 5), kBrush);
+}
+
+}  // namespace
+}  // namespace calmora::platform
