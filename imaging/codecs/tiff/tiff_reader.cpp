@@ -25,6 +25,9 @@ using namespace tiff;
 // Thumbnails (EXIF directory 1, camera-raw previews) are small by definition.
 constexpr int32_t kLargestThumbnailSide = 400;
 
+// Images up to this many bytes of samples are decoded whatever their data holds.
+constexpr int64_t kAlwaysDecodedBytes = int64_t{1} << 24;
+
 // How many bytes of pixels one byte of stored data can give at most, per compression: a claim
 // beyond it cannot be met by the file and is refused before the bitmap is allocated.
 // 0: no bound (CCITT and JPEG describe uniform areas in a few bits).
@@ -289,7 +292,9 @@ bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v) {
   if (offsets.empty()) return true;  // nothing is decoded
   const int64_t bits = int64_t{v.Width} * v.SamplesPerPixel * v.BitsPerSample;
   const int64_t needed = (bits + 7) / 8 * v.Height;
-  return StoredBytes(dir, offsets, counts) * expansion >= needed;
+  // Small images are decoded as far as their data goes (a cut file keeps its first rows); a
+  // large claim needs the data to back it.
+  return needed <= kAlwaysDecodedBytes || StoredBytes(dir, offsets, counts) * expansion >= needed;
 }
 
 struct TDataAccessRestore {

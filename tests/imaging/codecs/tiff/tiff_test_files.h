@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/base/streams/streams.h"
+#include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/codecs/lzw/lzw_codec.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_tags.h"
@@ -124,11 +125,26 @@ class TIFFBuilder {
     return out;
   }
 
-  // Offset of directory I in the built bytes (for cycles): read back from the chain.
-  static uint32_t FirstDirectory(const std::string& bytes, bool little) {
-    const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
-    return little ? b(4) | b(5) << 8 | b(6) << 16 | b(7) << 24
-                  : b(4) << 24 | b(5) << 16 | b(6) << 8 | b(7);
+  // Offset of directory N of the chain in built bytes.
+  static uint32_t DirectoryOffset(const std::string& bytes, bool little, int n) {
+    const auto u = [&](size_t i, int width) {
+      uint32_t v = 0;
+      for (int k = 0; k < width; ++k) {
+        const uint32_t byte = static_cast<uint8_t>(bytes[i + k]);
+        v |= little ? byte << (8 * k) : byte << (8 * (width - 1 - k));
+      }
+      return v;
+    };
+    uint32_t at = u(4, 4);
+    for (int i = 0; i < n; ++i) at = u(at + 2 + 12 * u(at, 2), 4);
+    return at;
+  }
+  // Directory 0's LONG tag pointing at directory N (an EXIF or GPS directory built after it).
+  std::string BuildLinked(uint16_t tag, int n) {
+    Longs(dirs_[0], tag, {0});
+    const std::string first = Build();
+    Longs(dirs_[0], tag, {DirectoryOffset(first, little_, n)});
+    return Build();
   }
 
  private:
