@@ -143,6 +143,18 @@ void ReadTIFFOldJPEG(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bit
     return;
   }
   stream.Seek(0, soBeginning);
+  // A thumbnail's size is the JPEG stream's, whatever the tags said: it is checked first.
+  if (v.IsThumbnail) {
+    TPVBitmap none;
+    ReadJPEGStream(&stream, nullptr, none, params, Progress, true, false, false, false, true, false,
+                   -1, false);
+    if (aborting || params.Width > kTIFFLargestThumbnailSide ||
+        params.Height > kTIFFLargestThumbnailSide) {
+      aborting = true;
+      return;
+    }
+    stream.Seek(0, soBeginning);
+  }
   ReadJPEGStream(&stream, nullptr, Bitmap, params, Progress, false, false, false, false, true, true,
                  -1, false);
 }

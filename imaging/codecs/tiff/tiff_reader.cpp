@@ -22,9 +22,6 @@ namespace {
 
 using namespace tiff;
 
-// Thumbnails (EXIF directory 1, camera-raw previews) are small by definition.
-constexpr int32_t kLargestThumbnailSide = 400;
-
 // Images up to this many bytes of samples are decoded whatever their data holds.
 constexpr int64_t kAlwaysDecodedBytes = int64_t{1} << 24;
 
@@ -319,6 +316,7 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   TTIFFVars v;
   v.Params = &Params;
   v.IgnoreAlpha = IgnoreAlpha;
+  v.IsThumbnail = IsThumbnail;
   TICCTransformRelease releaseTransform{Params};
 
   TIFFReadContext dir;
@@ -442,7 +440,7 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
 
   TDataAccessRestore restore{Bitmap, Bitmap.DataAccess};
   Bitmap.DataAccess = pvdWrite;
-  if (IsThumbnail && (v.Width > kLargestThumbnailSide || v.Height > kLargestThumbnailSide)) {
+  if (IsThumbnail && (v.Width > kTIFFLargestThumbnailSide || v.Height > kTIFFLargestThumbnailSide)) {
     aborting = true;
     return;
   }

@@ -50,7 +50,11 @@ struct TTIFFVars {
   int32_t ExtraSample = 0;
   int32_t ExtraSamplesCount = 0;
   std::array<int32_t, 10> ExtraSamples{};
+  bool IsThumbnail = false;  // thumbnails larger than 400 x 400 are refused
 };
+
+// The largest side of a thumbnail.
+inline constexpr int32_t kTIFFLargestThumbnailSide = 400;
 
 // The most sample planes a planar image may have.
 inline constexpr int32_t kTIFFMaxPlanes = 10;
