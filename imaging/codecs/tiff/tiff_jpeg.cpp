@@ -64,7 +64,24 @@ void ConvertTIFFJPEGRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                                             static_cast<int64_t>(v.JPEGTables.size()));
   TPVBitmap decoded;
   decoded.Allocate(Width, RowCount, pv24RGB);
-  const bool rawYCbCr = tables != nullptr && v.Photometric == 2;
+  // RGB strips that the JPEG data does not mark as RGB are taken without colour conversion
+  // (and red and blue swapped after); data marked RGB is converted as it says, as libjpeg
+  // cannot give such data as raw YCbCr.
+  bool rawYCbCr = tables != nullptr && v.Photometric == 2;
+  if (rawYCbCr) {
+    TSavedImageParams saved(*v.Params);
+    const int32_t colorSpace = v.Params->JPEG_ColorSpace;
+    TPVBitmap none;
+    bool headerFailed = false;
+    TPVProgressRecord header;
+    header.Aborting = &headerFailed;
+    ReadJPEGStream(&data, tables.get(), none, *v.Params, header, true, false, false, true, false,
+                   false, -1, false);
+    rawYCbCr = v.Params->JPEG_ColorSpace != 0;
+    v.Params->JPEG_ColorSpace = colorSpace;
+    data.Seek(0, soBeginning);
+    tables->Seek(0, soBeginning);
+  }
   TPVProgressRecord quiet = QuietProgress(Progress);
   if (!SingleChunk) {
     const auto before = static_cast<int32_t>(Progress.Value * Progress.Step2);
