@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <zlib.h>
 
 #include "imaging/core/color/color_rows.h"
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
@@ -189,6 +190,29 @@ TEST(TIFFNative, SingleTileLandsInABitmapOfOneTile) {
   ASSERT_FALSE(ReadTIFFBytes(file, tile, params).Aborting);
   EXPECT_EQ(tile.GetWidth(), 16);
   EXPECT_EQ(tile.GetPixel8(15, 15), 130);
+}
+
+TEST(TIFFNative, OldDeflateCodeUndoesThePredictorToo) {
+  // Grey rows stored as differences from the left neighbour, deflated, under code 32946.
+  const std::string pixels = Samples(7 * 3, 7);
+  std::string differences = pixels;
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 6; x >= 1; --x)
+      differences[y * 7 + x] = static_cast<char>(pixels[y * 7 + x] - pixels[y * 7 + x - 1]);
+  uLongf size = compressBound(differences.size());
+  std::string packed(size, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                     reinterpret_cast<const Bytef*>(differences.data()), differences.size()),
+            Z_OK);
+  packed.resize(size);
+  TIFFBuilder b;
+  TIFFDirectory& d = b.Image(7, 3, 8, 1, 1, {packed}, 3);
+  b.Shorts(d, kTagCompression, {32946});
+  b.Shorts(d, kTagPredictor, {2});
+  auto read = ReadFile(b.Build(), true);
+  ASSERT_FALSE(read->Result.Aborting);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(read->Bitmap.GetPixel8(x, y), uint8_t(pixels[y * 7 + x]));
 }
 
 TEST(TIFFNative, JPEGStripsAndTilesCloseToLibtiff) {
