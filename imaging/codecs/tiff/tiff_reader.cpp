@@ -475,6 +475,8 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   } else if (!v.StripOffsets.empty()) {
     ReadTIFFStrips(dir, v, Bitmap, Progress);
   }
+  // Turning reads the pixels back: the bitmap's own access first.
+  Bitmap.DataAccess = restore.Saved;
   if (Params.TIFF_AdjustOrientation && !aborting) ApplyExifOrientation(Bitmap, v.Orientation);
 }
 

@@ -245,3 +245,29 @@ TEST(TIFFNative, JPEGStripsAndTilesCloseToLibtiff) {
 
 }  // namespace
 }  // namespace calmora::test
+
+namespace calmora::test {
+namespace {
+
+TEST(TIFFNative, OrientationIsAppliedOnRequestAndAccessRestored) {
+  TIFFBuilder b;
+  TIFFDirectory& d = b.Image(3, 2, 8, 1, 1, {std::string("\x01\x02\x03\x04\x05\x06", 6)}, 2);
+  b.Shorts(d, tiff::kTagOrientation, {3});
+  const std::string turned = b.Build();
+  b.Shorts(d, tiff::kTagCompression, {8});  // garbage as Deflate: aborts while decoding
+  const std::string broken = b.Build();
+  for (const bool adjust : {false, true}) {
+    TIOParamsVals params(nullptr);
+    params.NativePixelFormat = true;
+    params.TIFF_AdjustOrientation = adjust;
+    TPVBitmap bitmap;
+    ASSERT_FALSE(ReadTIFFBytes(turned, bitmap, params).Aborting);
+    EXPECT_EQ(bitmap.GetPixel8(0, 0), adjust ? 6 : 1);
+    EXPECT_EQ(bitmap.DataAccess, pvdRead | pvdWrite);
+    EXPECT_TRUE(ReadTIFFBytes(broken, bitmap, params).Aborting);
+    EXPECT_EQ(bitmap.DataAccess, pvdRead | pvdWrite);
+  }
+}
+
+}  // namespace
+}  // namespace calmora::test
