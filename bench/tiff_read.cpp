@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,6 +88,7 @@ void Ours(benchmark::State& state, const Fixture& spec) {
     TIOParamsVals params(nullptr);
     params.TIFF_LZWDecompress = DecompressTIFFLZW;
     TPVBitmap bitmap;
+    bitmap.FileThreshold = INT64_MAX;  // in memory, as libtiff's strip buffer is
     int32_t pages = 0;
     bool aborting = false;
     TPVProgressRecord progress;
