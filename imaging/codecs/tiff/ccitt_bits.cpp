@@ -15,13 +15,30 @@ uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
   if (Data == nullptr || DataLen <= 0 || BitPos < 0) return 0;
   const int64_t first = BitPos >> 3;
   if (first >= DataLen) return 0;
+  const int shift = static_cast<int>(BitPos & 7);
+  if (DataLen - first >= 8) {  // the usual case: one load
+    uint64_t word;
+    std::memcpy(&word, Data + first, sizeof word);
+    if (FillOrder == 2) {
+      // Reversing all 64 bits of the little-endian word puts byte 0, its bits reversed, on top.
+      uint32_t low = static_cast<uint32_t>(word);
+      uint32_t high = static_cast<uint32_t>(word >> 32);
+      ReverseDWordBits(low);
+      ReverseDWordBits(high);
+      word = (static_cast<uint64_t>(low) << 32) | high;
+    } else {
+      word = __builtin_bswap64(word);
+    }
+    return static_cast<uint32_t>((word << shift) >> 32);
+  }
+  const int64_t available = DataLen - first;
   uint64_t bits = 0;
-  for (int64_t i = first; i < first + 5; ++i) {
-    uint8_t byte = i < DataLen ? Data[i] : 0;
+  for (int64_t i = 0; i < 5; ++i) {
+    uint8_t byte = i < available ? Data[first + i] : 0;
     if (FillOrder == 2) ReverseByteBits(byte);
     bits = (bits << 8) | byte;
   }
-  return static_cast<uint32_t>(bits >> (8 - (BitPos & 7)));
+  return static_cast<uint32_t>(bits >> (8 - shift));
 }
 
 uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int32_t Count,
@@ -46,9 +63,31 @@ int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
   return kCCITTNoCode;
 }
 
+namespace {
+
+// The mode code that the top 8 bits of a window begin with, where it is at most 8 bits long
+// (all but twelve zeros, the uncompressed-mode codes and EOL, which start with six zeros): the
+// common codes without a search. 0 where the search decides.
+struct TShortModeTable {
+  uint8_t Mode[256] = {};
+  TShortModeTable() {
+    for (int32_t i = 1; i < kCCITTModeCodeCount; ++i) {
+      const int32_t length = kCCITTModeCodes[i].Length;
+      if (length > 8) continue;
+      const uint32_t first = kCCITTModeCodes[i].Code << (8 - length);
+      for (uint32_t rest = 0; rest < (1u << (8 - length)); ++rest)
+        Mode[first | rest] = static_cast<uint8_t>(i);
+    }
+  }
+};
+
+}  // namespace
+
 int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                             int32_t FillOrder) {
+  static const TShortModeTable kShortModes;  // built on first use, safely across threads
   const uint32_t window = ReadCCITTWindow(Data, DataLen, BitPos, FillOrder);
+  if (kShortModes.Mode[window >> 24] != 0) return kShortModes.Mode[window >> 24];
   for (int32_t i = 0; i < kCCITTModeCodeCount; ++i)
     if (window >> (32 - kCCITTModeCodes[i].Length) == kCCITTModeCodes[i].Code) return i;
   return 0;
@@ -69,8 +108,19 @@ int32_t FindRowChange(const uint8_t* Row, int32_t Start, int32_t Width, int32_t 
   }
   // Bits equal to Value become 1, so whole bytes of the other value are skipped at once.
   const uint8_t flip = Value != 0 ? 0x00 : 0xFF;
+  const uint64_t flipWord = Value != 0 ? 0 : ~uint64_t{0};
   int64_t x = Start;
   while (x < Width) {
+    // Blank stretches (margins, empty rows) go eight bytes at a time.
+    if ((x & 7) == 0) {
+      uint64_t word;
+      while (x + 64 <= Width) {
+        std::memcpy(&word, Row + (x >> 3), sizeof word);
+        if ((word ^ flipWord) != 0) break;
+        x += 64;
+      }
+      if (x >= Width) break;
+    }
     uint32_t bits = static_cast<uint8_t>(Row[x >> 3] ^ flip);
     bits &= 0xFFu >> (x & 7);
     if (bits != 0) {

@@ -126,7 +126,9 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
                          bool FillBitsBeforeEOL);
 
 // ---- Encoder steps ----
-// They write into a zeroed work buffer that the row encoders size for a row's worst case.
+// They write into a work buffer that the row encoders size for a row's worst case. A byte the
+// position enters is set, not combined, so the buffer needs no clearing; bits already in the
+// byte at the starting position are kept.
 
 // Appends the Count (0..16) low bits of Value, most significant first; BitPos += Count.
 void PutCCITTBits(uint8_t* Buffer, int64_t& BitPos, int32_t Count, int32_t FillOrder,
@@ -151,8 +153,9 @@ void EncodeCCITTRow2DCodes(const uint8_t* Row, const uint8_t* RefRow, uint8_t* B
 // One byte-aligned Modified Huffman row without EOL, its last byte padded with zeros.
 void EncodeCCITTRowRLE(const uint8_t* Row, int32_t Width, TStream* Stream, bool& AbortFlag,
                        int32_t FillOrder);
-// One row's runs appended to the bit stream, no EOL. Row null with Width 0 adds nothing; the
-// caller writes a last pending byte itself.
+// An EOL and the row's runs appended to the bit stream (Group 3 one-dimensional rows each open
+// with an EOL, or other readers lose them). Row null with Width 0 adds nothing; the caller
+// writes a last pending byte itself.
 void EncodeCCITTRow1D(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_t& PendingByte,
                       int32_t& PendingBits, bool& AbortFlag, int32_t FillOrder);
 // EOL, tag bit and the row: one-dimensional first (RefRow empty), two-dimensional after.

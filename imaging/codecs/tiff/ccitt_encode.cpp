@@ -105,6 +105,15 @@ void KeepAsReference(std::vector<uint8_t>& RefRow, const uint8_t* Row, int32_t W
 
 void ReleaseReference(std::vector<uint8_t>& RefRow) { std::vector<uint8_t>().swap(RefRow); }
 
+// The row's two-dimensional codes against RefRow (white where it is empty or short), which
+// then becomes the row.
+void CodeAgainstReference(TCCITTWork& Work, const uint8_t* Row, int32_t Width,
+                          std::vector<uint8_t>& RefRow, int32_t FillOrder) {
+  if (RefRow.size() < RefRowBytes(Width)) RefRow.resize(RefRowBytes(Width), 0);
+  EncodeCCITTRow2DCodes(Row, RefRow.data(), Work.Bytes.get(), Work.Pos, Width, FillOrder);
+  KeepAsReference(RefRow, Row, Width);
+}
+
 }  // namespace
 
 void PutCCITTRun(uint8_t* Buffer, int64_t& BitPos, int32_t Run, int32_t Color,
@@ -176,6 +185,9 @@ void EncodeCCITTRow1D(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_
                       int32_t& PendingBits, bool& AbortFlag, int32_t FillOrder) {
   if (Row == nullptr || Width <= 0) return;
   TCCITTWork work(Width, PendingByte, PendingBits, FillOrder);
+  // Group 3 readers find each row by the EOL in front of it; without one they give up at the
+  // first row (libtiff does), so the rows of a one-dimensional strip carry theirs too.
+  PutCode(work.Bytes.get(), work.Pos, kEOL, FillOrder);
   EncodeCCITTRuns(Row, Width, work.Bytes.get(), work.Pos, FillOrder);
   work.Flush(Stream, AbortFlag, PendingByte, PendingBits);
 }
@@ -194,9 +206,7 @@ void EncodeCCITTRowG3(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_
     KeepAsReference(RefRow, Row, Width);
   } else {
     PutCCITTBits(work.Bytes.get(), work.Pos, 1, FillOrder, 0);
-    if (RefRow.size() < RefRowBytes(Width)) RefRow.resize(RefRowBytes(Width), 0);
-    EncodeCCITTRow2DCodes(Row, RefRow.data(), work.Bytes.get(), work.Pos, Width, FillOrder);
-    KeepAsReference(RefRow, Row, Width);
+    CodeAgainstReference(work, Row, Width, RefRow, FillOrder);
   }
   work.Flush(Stream, AbortFlag, PendingByte, PendingBits);
 }
@@ -215,9 +225,7 @@ void EncodeCCITTRowG4(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_
     ReleaseReference(RefRow);
     return;
   }
-  if (RefRow.size() < RefRowBytes(Width)) RefRow.resize(RefRowBytes(Width), 0);
-  EncodeCCITTRow2DCodes(Row, RefRow.data(), work.Bytes.get(), work.Pos, Width, FillOrder);
-  KeepAsReference(RefRow, Row, Width);
+  CodeAgainstReference(work, Row, Width, RefRow, FillOrder);
   work.Flush(Stream, AbortFlag, PendingByte, PendingBits);
 }
 
