@@ -4,12 +4,14 @@
 
 #include "imaging/base/defs.h"
 #include "imaging/codecs/lzw/lzw_codec.h"
+#include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/core/color/cmyk_profile.h"
 #include "imaging/core/color/color_rows.h"
 #include "imaging/io/acquisition/avi_frames.h"
 #include "imaging/io/color_row.h"
 #include "imaging/io/formats/file_formats.h"
 #include "imaging/io/formats/io_plugins.h"
+#include "imaging/params/exif_blocks.h"
 #include "imaging/params/lzw_defaults.h"
 #include "imaging/io/acquisition/scanner_log.h"
 #include "imaging/io/acquisition/url_loader.h"
@@ -29,6 +31,8 @@ constexpr TStaticSetupStep kSetupSteps[] = {
     {"DefaultGIFLZWCompress", [] { DefaultGIFLZWCompress = CompressGIFLZW; }},
     {"DefaultTIFFLZWDecompress", [] { DefaultTIFFLZWDecompress = DecompressTIFFLZW; }},
     {"DefaultTIFFLZWCompress", [] { DefaultTIFFLZWCompress = CompressTIFFLZW; }},
+    // The JPEG reader reaches the EXIF block reader, which the TIFF codec provides, through it.
+    {"ReadExifBlockProc", [] { ReadExifBlockProc = ReadExifBlock; }},
     {"TempFolder", [] { TempFolder.clear(); }},  // empty: the system's temporary folder
     {"BuildFileFormatRegistry", BuildFileFormatRegistry},
     {"AVIFileInitialised", [] { AVIFileInitialised = false; }},

@@ -25,6 +25,7 @@
 #include "imaging/codecs/pspdf/pspdf_codec.h"
 #include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/codecs/tga/tga_codec.h"
+#include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/io/formats/format_description.h"
 #include "imaging/io/formats/format_detection.h"
 #include "imaging/io/formats/format_signatures.h"
@@ -49,6 +50,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .HeadTest = HasTIFFStreamHeader,
      .ContentTest = IsPlainTIFF,
      .ContentRank = 1,
+     .Read = ReadTIFFForIO,
      .SavedByName = true,
      .StreamSave = true,
      .ReadsParams = true,

@@ -35,7 +35,7 @@ TEST(InitIOUnit, SetsTheGlobalsInTheirOrder) {
   EXPECT_EQ(StepNames(IOUnitSetupSteps()),
             (std::vector<std::string>{"DefaultGIFLZWDecompress", "DefaultGIFLZWCompress",
                                       "DefaultTIFFLZWDecompress", "DefaultTIFFLZWCompress",
-                                      "TempFolder", "BuildFileFormatRegistry",
+                                      "ReadExifBlockProc", "TempFolder", "BuildFileFormatRegistry",
                                       "AVIFileInitialised", "TwainLogFileName", "LoadWinInet",
                                       "ConvertColorRowProc", "ICCConversion", "IOPlugins",
                                       "QuantizerAlgorithm", "NeuQuantQuality",
