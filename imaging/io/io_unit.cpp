@@ -4,12 +4,14 @@
 
 #include "imaging/base/defs.h"
 #include "imaging/codecs/lzw/lzw_codec.h"
+#include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/core/color/cmyk_profile.h"
 #include "imaging/core/color/color_rows.h"
 #include "imaging/io/acquisition/avi_frames.h"
 #include "imaging/io/color_row.h"
 #include "imaging/io/formats/file_formats.h"
 #include "imaging/io/formats/io_plugins.h"
+#include "imaging/io/load_save/load_save_jpeg_markers.h"
 #include "imaging/params/lzw_defaults.h"
 #include "imaging/io/acquisition/scanner_log.h"
 #include "imaging/io/acquisition/url_loader.h"
@@ -39,6 +41,8 @@ constexpr TStaticSetupStep kSetupSteps[] = {
        LoadWinInet();
      }},
     {"ConvertColorRowProc", [] { ConvertColorRowProc = ConvertColorRow; }},
+    // JPEG saves build their EXIF blocks through the TIFF writer.
+    {"BuildExifBlockProc", [] { BuildExifBlockProc = BuildExifBlock; }},
     {"ICCConversion", [] { ICCConversion = false; }},
     {"IOPlugins", [] { IOPlugins.clear(); }},
     {"QuantizerAlgorithm", [] { QuantizerAlgorithm = -1; }},  // automatic

@@ -24,6 +24,7 @@
 #include "imaging/codecs/psd/psd_codec.h"
 #include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/codecs/tga/tga_codec.h"
+#include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/io/formats/format_description.h"
 #include "imaging/io/formats/format_detection.h"
 #include "imaging/io/formats/format_signatures.h"
@@ -48,6 +49,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .HeadTest = HasTIFFStreamHeader,
      .ContentTest = IsPlainTIFF,
      .ContentRank = 1,
+     .Write = WriteTIFFForIO,
      .SavedByName = true,
      .StreamSave = true,
      .ReadsParams = true,

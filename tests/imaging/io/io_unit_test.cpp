@@ -1,6 +1,8 @@
 // The I/O unit's set-up and clean-up: every global in its order, the registry made once and
 // freed, the internet library loaded and freed, the AVI library's exit only after an AVI.
+#include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/io/io_unit.h"
+#include "imaging/io/load_save/load_save_jpeg_markers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +39,8 @@ TEST(InitIOUnit, SetsTheGlobalsInTheirOrder) {
                                       "DefaultTIFFLZWDecompress", "DefaultTIFFLZWCompress",
                                       "TempFolder", "BuildFileFormatRegistry",
                                       "AVIFileInitialised", "TwainLogFileName", "LoadWinInet",
-                                      "ConvertColorRowProc", "ICCConversion", "IOPlugins",
-                                      "QuantizerAlgorithm", "NeuQuantQuality",
+                                      "ConvertColorRowProc", "BuildExifBlockProc",
+                                      "ICCConversion", "IOPlugins", "QuantizerAlgorithm", "NeuQuantQuality",
                                       "BufferedStreamRelative", "CMYKProfileConversion",
                                       "CMYKProfile", "MetafileMaxSize"}));
 }
@@ -56,6 +58,7 @@ TEST(InitIOUnit, GivesEveryGlobalItsStartValue) {
   TwainLogFileName = "scanner.log";
   WinInetHandle = &WinInetHandle;
   ConvertColorRowProc = nullptr;
+  BuildExifBlockProc = nullptr;
   ICCConversion = true;
   QuantizerAlgorithm = 1;
   NeuQuantQuality = 80;
@@ -72,6 +75,7 @@ TEST(InitIOUnit, GivesEveryGlobalItsStartValue) {
   EXPECT_NE(WinInetHandle, &WinInetHandle);
   EXPECT_TRUE(platform::InternetLibraryLoaded());
   EXPECT_EQ(ConvertColorRowProc, &ConvertColorRow);
+  EXPECT_EQ(BuildExifBlockProc, &BuildExifBlock);
   EXPECT_FALSE(ICCConversion);
   EXPECT_TRUE(IOPlugins.empty());
   EXPECT_EQ(QuantizerAlgorithm, -1);
