@@ -12,6 +12,7 @@
 #include "imaging/io/formats/file_formats.h"
 #include "imaging/io/formats/io_plugins.h"
 #include "imaging/io/load_save/load_save_jpeg_markers.h"
+#include "imaging/params/exif_blocks.h"
 #include "imaging/params/lzw_defaults.h"
 #include "imaging/io/acquisition/scanner_log.h"
 #include "imaging/io/acquisition/url_loader.h"
@@ -31,6 +32,8 @@ constexpr TStaticSetupStep kSetupSteps[] = {
     {"DefaultGIFLZWCompress", [] { DefaultGIFLZWCompress = CompressGIFLZW; }},
     {"DefaultTIFFLZWDecompress", [] { DefaultTIFFLZWDecompress = DecompressTIFFLZW; }},
     {"DefaultTIFFLZWCompress", [] { DefaultTIFFLZWCompress = CompressTIFFLZW; }},
+    // The JPEG reader reaches the EXIF block reader, which the TIFF codec provides, through it.
+    {"ReadExifBlockProc", [] { ReadExifBlockProc = ReadExifBlock; }},
     {"TempFolder", [] { TempFolder.clear(); }},  // empty: the system's temporary folder
     {"BuildFileFormatRegistry", BuildFileFormatRegistry},
     {"AVIFileInitialised", [] { AVIFileInitialised = false; }},

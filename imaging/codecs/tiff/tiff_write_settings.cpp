@@ -180,8 +180,6 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
     if (!bilevel) {
       Context.Compression = 1;
       invertRows = false;
-    } else if (!TIFFCCITTWritable) {
-      return false;
     } else {
       kind = 0;
     }

@@ -26,14 +26,10 @@ struct TTIFFWorkBitmap {
   std::array<TPVRGB, 256> Palette{};  // the quantizer's palette (palette output)
 };
 
-// Whether the CCITT fax coders are built in; without them compressions 1 to 4 of a bilevel
-// image are refused rather than written in a form that was not asked for.
-extern const bool TIFFCCITTWritable;
-
 // Decides what is written and stores it back into Params (TIFF_Compression as the code
 // actually used, TIFF_Photometric as the tag value, BitsPerSample and SamplesPerPixel as
 // written), fills Context and Work. False when the bitmap cannot be written (empty, a copy
-// that cannot be made, CCITT without its coders); nothing is written then.
+// that cannot be made); nothing is written then.
 bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContext& Context,
                       TTIFFWorkBitmap& Work);
 

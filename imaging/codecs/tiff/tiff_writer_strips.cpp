@@ -11,6 +11,7 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/jpeg/jpeg_codec.h"
+#include "imaging/codecs/tiff/ccitt_codec.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_write_rows.h"
 #include "imaging/codecs/tiff/tiff_writer.h"
@@ -26,8 +27,8 @@ constexpr int64_t kStripBytes = 524288;
 // Codes the rows of one strip at a time with the context's compression.
 class TTIFFStripCoder {
  public:
-  TTIFFStripCoder(TStream* stream, const TTIFFWriteContext& context, bool& failed)
-      : stream_(stream), context_(context), failed_(failed) {}
+  TTIFFStripCoder(TStream* stream, const TTIFFWriteContext& context, bool& failed, int32_t width)
+      : stream_(stream), context_(context), failed_(failed), width_(width) {}
   ~TTIFFStripCoder() {
     if (lzwState_ != nullptr) context_.LZWCompress(nullptr, 0, stream_, lzwState_);
   }
@@ -35,6 +36,10 @@ class TTIFFStripCoder {
   TTIFFStripCoder& operator=(const TTIFFStripCoder&) = delete;
 
   void StartStrip() {
+    // The fax coders start every strip afresh: nothing pending, an all-white reference row.
+    pendingByte_ = 0;
+    pendingBits_ = 0;
+    referenceRow_.clear();
     if (context_.Compression == 32946) {
       const uint8_t level =
           static_cast<uint8_t>(std::clamp(context_.Params->TIFF_DeflateLevel, 0, 2) + 1);
@@ -47,12 +52,39 @@ class TTIFFStripCoder {
       case 5: context_.LZWCompress(row, length, stream_, lzwState_); break;
       case 32773: PackBitsEncodeRow(row, length, stream_, failed_); break;
       case 32946: DeflateRow(row, length); break;
+      case 2: EncodeCCITTRowRLE(row, width_, stream_, failed_, context_.FillOrder); break;
+      case 3:
+        if (context_.TwoDimensional)
+          EncodeCCITTRowG3(row, width_, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
+                           context_.FillOrder);
+        else
+          EncodeCCITTRow1D(row, width_, stream_, pendingByte_, pendingBits_, failed_,
+                           context_.FillOrder);
+        break;
+      case 4:
+        EncodeCCITTRowG4(row, width_, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
+                         context_.FillOrder);
+        break;
       default: SafeStreamWrite(stream_, failed_, row, length); break;
     }
   }
 
   // Ends the strip's code stream.
   void FinishTIFFStrip() {
+    if (context_.Compression == 3) {
+      if (context_.TwoDimensional)
+        EncodeCCITTRowG3(nullptr, 0, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
+                         context_.FillOrder);
+      else
+        EncodeCCITTRow1D(nullptr, 0, stream_, pendingByte_, pendingBits_, failed_,
+                         context_.FillOrder);
+      // The partial last byte, padded with zero bits.
+      if (pendingBits_ > 0) SafeStreamWrite(stream_, failed_, &pendingByte_, 1);
+      pendingBits_ = 0;
+    } else if (context_.Compression == 4) {
+      EncodeCCITTRowG4(nullptr, 0, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
+                       context_.FillOrder);
+    }
     if (context_.Compression == 5 && lzwState_ != nullptr) {
       context_.LZWCompress(nullptr, 0, stream_, lzwState_);
       lzwState_ = nullptr;
@@ -81,8 +113,12 @@ class TTIFFStripCoder {
   TStream* stream_;
   const TTIFFWriteContext& context_;
   bool& failed_;
+  int32_t width_;
   void* lzwState_ = nullptr;
   std::unique_ptr<TZCompressionStream> deflate_;
+  uint8_t pendingByte_ = 0;
+  int32_t pendingBits_ = 0;
+  std::vector<uint8_t> referenceRow_;
 };
 
 void ReportRow(TPVProgressRecord& progress, int32_t row) {
@@ -98,9 +134,6 @@ void AddStripTags(TTIFFDirectoryBuilder& directory, uint32_t rowsPerStrip,
 }
 
 }  // namespace
-
-// The CCITT fax coders are not built in yet.
-extern const bool TIFFCCITTWritable = false;
 
 void PackBitsEncodeRow(const uint8_t* Data, int32_t Length, TStream* Stream, bool& Failed) {
   std::vector<uint8_t> out;
@@ -161,7 +194,7 @@ void WriteTIFFImageData(TStream* Stream, TPVBitmap& Bitmap, TTIFFDirectoryBuilde
     rowsPerStrip = static_cast<int32_t>(height / strips);
   }
   TTIFFRowMaker rows(Bitmap, Context);
-  TTIFFStripCoder coder(Stream, Context, failed);
+  TTIFFStripCoder coder(Stream, Context, failed, Bitmap.GetWidth());
   Progress.Step = 100.0 / height;
   for (int32_t first = 0; first < height && !failed; first += rowsPerStrip) {
     const int64_t start = Stream->GetPosition();

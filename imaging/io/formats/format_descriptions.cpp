@@ -49,6 +49,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .HeadTest = HasTIFFStreamHeader,
      .ContentTest = IsPlainTIFF,
      .ContentRank = 1,
+     .Read = ReadTIFFForIO,
      .Write = WriteTIFFForIO,
      .SavedByName = true,
      .StreamSave = true,

@@ -37,10 +37,11 @@ TEST(InitIOUnit, SetsTheGlobalsInTheirOrder) {
   EXPECT_EQ(StepNames(IOUnitSetupSteps()),
             (std::vector<std::string>{"DefaultGIFLZWDecompress", "DefaultGIFLZWCompress",
                                       "DefaultTIFFLZWDecompress", "DefaultTIFFLZWCompress",
-                                      "TempFolder", "BuildFileFormatRegistry",
-                                      "AVIFileInitialised", "TwainLogFileName", "LoadWinInet",
-                                      "ConvertColorRowProc", "BuildExifBlockProc",
-                                      "ICCConversion", "IOPlugins", "QuantizerAlgorithm", "NeuQuantQuality",
+                                      "ReadExifBlockProc", "TempFolder",
+                                      "BuildFileFormatRegistry", "AVIFileInitialised",
+                                      "TwainLogFileName", "LoadWinInet", "ConvertColorRowProc",
+                                      "BuildExifBlockProc", "ICCConversion", "IOPlugins",
+                                      "QuantizerAlgorithm", "NeuQuantQuality",
                                       "BufferedStreamRelative", "CMYKProfileConversion",
                                       "CMYKProfile", "MetafileMaxSize"}));
 }

@@ -1,0 +1,240 @@
+// The CCITT fax row decoders: Modified Huffman (byte-aligned or in a continuing bit stream)
+// and two-dimensional coding against a reference row (Group 3 with EOLs and Group 4). Rows come
+// out with white as 1 bits.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "imaging/codecs/tiff/ccitt_codec.h"
+
+namespace calmora {
+
+namespace {
+
+// Data lengths beyond this are taken as this: no strip is that long, and bit positions stay
+// far from overflowing.
+constexpr int64_t kMaxDataBytes = int64_t{1} << 56;
+
+int64_t DataBits(const uint8_t* Data, int64_t DataLen) {
+  if (Data == nullptr || DataLen <= 0) return 0;
+  return std::min(DataLen, kMaxDataBytes) * 8;
+}
+
+// Callers advance through a strip by the answer, so it never lies past the data (a position
+// past the end reads as a 32-bit EOL and would step beyond it) nor before where it started.
+int64_t Settle(int64_t Pos, int64_t BitPos, int64_t Bits) {
+  return std::min(Pos, std::max(BitPos, Bits));
+}
+
+bool TreesBuilt() {
+  return CCITTDecodeTree(kCCITTWhite) != nullptr && CCITTDecodeTree(kCCITTBlack) != nullptr;
+}
+
+bool IsMakeup(int32_t Index) {
+  return Index >= kCCITTFirstMakeupIndex && Index < kCCITTEOLIndex;
+}
+
+int32_t Other(int32_t Color) { return Color == kCCITTWhite ? kCCITTBlack : kCCITTWhite; }
+
+size_t RowBytes(int32_t Width) { return (static_cast<size_t>(Width) + 7) / 8; }
+
+// Paints From .. To - 1 black, the row's edges clamping both.
+void PaintBlack(uint8_t* Row, int64_t From, int64_t To, int32_t Width) {
+  From = std::max<int64_t>(From, 0);
+  To = std::min<int64_t>(To, Width);
+  if (To > From)
+    ClearRowBits(Row, static_cast<int32_t>(From), static_cast<int32_t>(To - From), Width);
+}
+
+// The runs of one colour in horizontal mode: makeup codes and their terminating code.
+// Answers false when the bits form no code (Pos is then where the lookup failed); Sum is
+// negative when an EOL or a code without pixels came instead of a run.
+bool ReadHorizontalRun(const uint8_t* Data, int64_t DataLen, int64_t& Pos, int32_t FillOrder,
+                       int32_t Color, int64_t& Sum) {
+  const TCCITTCode* codes = CCITTRunCodes(Color);
+  Sum = 0;
+  for (;;) {
+    const int32_t index = DecodeCCITTRunCode(Data, DataLen, Pos, FillOrder, Color);
+    if (index == kCCITTNoCode) return false;
+    Pos += codes[index].Length;
+    if (codes[index].Run < 0) {
+      Sum = -1;
+      return true;
+    }
+    Sum += codes[index].Run;
+    if (!IsMakeup(index)) return true;
+  }
+}
+
+// Skips fill zeros up to and over the 1 that ends them (or to the end of the data).
+int64_t SkipFillZeros(const uint8_t* Data, int64_t DataLen, int64_t Pos, int32_t FillOrder,
+                      int64_t Bits) {
+  while (Pos < Bits) {
+    const uint32_t window = ReadCCITTWindow(Data, DataLen, Pos, FillOrder);
+    if (window != 0) return std::min(Pos + __builtin_clz(window) + 1, Bits);
+    Pos += 32;
+  }
+  return Bits;
+}
+
+}  // namespace
+
+int64_t DecodeCCITTRow1D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int32_t Width,
+                         int64_t BitPos, int32_t FillOrder) {
+  if (Row == nullptr || Width <= 0) return BitPos;
+  std::memset(Row, 0xFF, RowBytes(Width));
+  const int64_t bits = DataBits(Data, DataLen);
+  if (!TreesBuilt()) return std::max(BitPos, bits);
+
+  int64_t pos = BitPos;
+  int64_t rowStart = BitPos;  // where a leading EOL is still skipped
+  int64_t x = 0;
+  int32_t color = kCCITTWhite;
+  bool makeupPending = false;
+  while (x < Width || makeupPending) {
+    const int32_t index = DecodeCCITTRunCode(Data, DataLen, pos, FillOrder, color);
+    if (index == kCCITTNoCode) {
+      if (rowStart == pos) ++rowStart;
+      ++pos;
+      continue;
+    }
+    const TCCITTCode& code = CCITTRunCodes(color)[index];
+    if (code.Run == kCCITTRunEOL) {
+      // An EOL before any code opens the row; past the end of the data it ends the row too,
+      // or a row after the last one would skip "EOLs" forever.
+      if (pos == rowStart && pos < bits) {
+        pos += code.Length;
+        rowStart = pos;
+        continue;
+      }
+      if (color == kCCITTBlack) PaintBlack(Row, x, Width, Width);
+      pos += code.Length;
+      break;
+    }
+    if (code.Run > 0) {
+      if (color == kCCITTBlack) PaintBlack(Row, x, x + code.Run, Width);
+      x += code.Run;
+    }
+    pos += code.Length;
+    makeupPending = IsMakeup(index);
+    if (index < kCCITTFirstMakeupIndex) color = Other(color);
+  }
+  return Settle(pos, BitPos, bits);
+}
+
+int64_t DecodeCCITTRowRLE(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int32_t Width,
+                          int32_t FillOrder) {
+  if (Row == nullptr || Width <= 0) return 0;
+  return (DecodeCCITTRow1D(Row, Data, DataLen, Width, 0, FillOrder) + 7) / 8;
+}
+
+int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int32_t Width,
+                         uint8_t* RefRow, int64_t BitPos, int32_t FillOrder,
+                         bool FillBitsBeforeEOL) {
+  if (Row == nullptr || Width <= 0) return BitPos;
+  const size_t rowBytes = RowBytes(Width);
+  std::memset(Row, 0xFF, rowBytes);
+  // Without a reference row the row above counts as white.
+  std::vector<uint8_t> whiteRow;
+  uint8_t* ref = RefRow;
+  if (ref == nullptr) {
+    whiteRow.assign(rowBytes, 0xFF);
+    ref = whiteRow.data();
+  }
+  const int64_t bits = DataBits(Data, DataLen);
+  if (!TreesBuilt()) {
+    std::memcpy(ref, Row, rowBytes);
+    return std::max(BitPos, bits);
+  }
+
+  int64_t pos = BitPos;
+  int64_t a0 = -1;  // before the row; a vertical code on bad data can move it back to -3
+  int32_t color = kCCITTWhite;
+  bool decodedAny = false;
+  while (a0 < Width && pos < bits) {
+    const int64_t modeStart = pos;
+    int32_t mode = DecodeCCITTModeCode(Data, DataLen, pos, FillOrder);
+    pos += kCCITTModeCodes[mode].Length;
+    if (mode == 0 && FillBitsBeforeEOL) {
+      pos = SkipFillZeros(Data, DataLen, pos, FillOrder, bits);
+      mode = kCCITTModeEOL;
+    }
+    const int32_t value = color == kCCITTWhite ? 1 : 0;  // the colour's bit in decoded rows
+    // a0 fits in int32: it stays within -3 .. Width + 3.
+    const int32_t from = static_cast<int32_t>(a0);
+    if (mode == kCCITTModePass) {
+      const int32_t t = FindRowChange(ref, from, Width, value);
+      const int32_t b1 = FindRowChange(ref, t, Width, 1 - value);
+      const int32_t b2 = FindRowChange(ref, b1, Width, value);
+      if (color == kCCITTBlack) PaintBlack(Row, a0, b2, Width);
+      a0 = b2;
+      decodedAny = true;
+    } else if (mode == kCCITTModeHorizontal) {
+      int64_t first = 0;
+      int64_t second = 0;
+      int64_t failedAt = pos;
+      if (!ReadHorizontalRun(Data, DataLen, failedAt, FillOrder, color, first) ||
+          !ReadHorizontalRun(Data, DataLen, failedAt, FillOrder, Other(color), second)) {
+        // No code where a run must be: give up the mode and step one bit past the bad spot.
+        pos = failedAt + 1;
+        continue;
+      }
+      pos = failedAt;
+      if (first < 0 || second < 0) continue;
+      int64_t x = std::max<int64_t>(a0, 0);
+      first = std::min<int64_t>(first, Width - x);
+      if (color == kCCITTBlack) PaintBlack(Row, x, x + first, Width);
+      x += first;
+      second = std::min<int64_t>(second, Width - x);
+      if (color == kCCITTWhite) PaintBlack(Row, x, x + second, Width);
+      a0 = x + second;
+      decodedAny = true;
+    } else if (mode >= 3 && mode <= 9) {
+      const int32_t t = FindRowChange(ref, from, Width, value);
+      const int32_t b1 = FindRowChange(ref, t, Width, 1 - value);
+      const int64_t a1 = int64_t{b1} + kCCITTModeCodes[mode].Run;
+      if (color == kCCITTBlack) PaintBlack(Row, a0, a1, Width);
+      a0 = a1;
+      color = Other(color);
+      decodedAny = true;
+    } else if (mode == 10 || mode == 11) {
+      decodedAny = true;
+      while (pos < bits && a0 < Width) {
+        const int32_t g = ScanUncompressedCode(Data, DataLen, pos, FillOrder);
+        if (g == 0) break;
+        pos += g;
+        const int64_t x = std::max<int64_t>(a0, 0);
+        if (g <= 5) {  // g - 1 white pixels and a black one
+          PaintBlack(Row, x + g - 1, x + g, Width);
+          a0 = x + g;
+        } else if (g == 6) {  // five white pixels
+          a0 = x + 5;
+        } else {  // exit: g - 7 white pixels, then the colour of the next run
+          a0 = x + g - 7;
+          color = ReadCCITTBits(Data, DataLen, pos, 1, FillOrder) != 0 ? kCCITTBlack : kCCITTWhite;
+          ++pos;
+          break;
+        }
+      }
+    } else if (mode == kCCITTModeEOL) {
+      if (!decodedAny) {
+        const uint32_t tag = ReadCCITTBits(Data, DataLen, pos, 1, FillOrder);
+        ++pos;
+        if (tag != 0) {  // a one-dimensional row follows
+          pos = DecodeCCITTRow1D(Row, Data, DataLen, Width, pos, FillOrder);
+          break;
+        }
+        continue;
+      }
+      // The EOL of the next row: this one ends here, and the EOL is left for the next call.
+      if (color == kCCITTBlack) PaintBlack(Row, a0, Width, Width);
+      pos = modeStart;
+      break;
+    }
+    // Mode 0 without fill: twelve zeros or no mode code at all; its 12 bits are skipped.
+  }
+  std::memcpy(ref, Row, rowBytes);
+  return Settle(pos, BitPos, bits);
+}
+
+}  // namespace calmora

@@ -1,0 +1,263 @@
+// The tags the TIFF reader takes from the main, EXIF and GPS directories, as tables from tag to
+// parameter field where the reading is the same, and the maker note rebuilt as a little-endian
+// directory of its own.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "imaging/base/streams/byte_reader.h"
+#include "imaging/codecs/tiff/tiff_directory.h"
+#include "imaging/codecs/tiff/tiff_reader.h"
+#include "imaging/codecs/tiff/tiff_reader_tags.h"
+#include "imaging/codecs/tiff/tiff_tags.h"
+#include "imaging/core/dpi_globals.h"
+
+namespace calmora {
+
+namespace {
+
+using namespace tiff;
+
+template <class Field>
+struct TTagField {
+  uint16_t Tag;
+  Field TIOParamsVals::*Member;
+};
+
+constexpr TTagField<double> kExifRationals[] = {
+    {kTagExposureTime, &TIOParamsVals::EXIF_ExposureTime},
+    {kTagFNumber, &TIOParamsVals::EXIF_FNumber},
+    {kTagCompressedBitsPerPixel, &TIOParamsVals::EXIF_CompressedBitsPerPixel},
+    {kTagShutterSpeedValue, &TIOParamsVals::EXIF_ShutterSpeedValue},
+    {kTagApertureValue, &TIOParamsVals::EXIF_ApertureValue},
+    {kTagBrightnessValue, &TIOParamsVals::EXIF_BrightnessValue},
+    {kTagExposureBiasValue, &TIOParamsVals::EXIF_ExposureBiasValue},
+    {kTagMaxApertureValue, &TIOParamsVals::EXIF_MaxApertureValue},
+    {kTagSubjectDistance, &TIOParamsVals::EXIF_SubjectDistance},
+    {kTagFocalLength, &TIOParamsVals::EXIF_FocalLength},
+    {kTagFocalPlaneXResolution, &TIOParamsVals::EXIF_FocalPlaneXResolution},
+    {kTagFocalPlaneYResolution, &TIOParamsVals::EXIF_FocalPlaneYResolution},
+    {kTagExposureIndex, &TIOParamsVals::EXIF_ExposureIndex},
+    {kTagDigitalZoomRatio, &TIOParamsVals::EXIF_DigitalZoomRatio},
+};
+
+constexpr TTagField<int32_t> kExifIntegers[] = {
+    {kTagExposureProgram, &TIOParamsVals::EXIF_ExposureProgram},
+    {kTagMeteringMode, &TIOParamsVals::EXIF_MeteringMode},
+    {kTagLightSource, &TIOParamsVals::EXIF_LightSource},
+    {kTagFlash, &TIOParamsVals::EXIF_Flash},
+    {kTagColorSpace, &TIOParamsVals::EXIF_ColorSpace},
+    {kTagExifImageWidth, &TIOParamsVals::EXIF_ExifImageWidth},
+    {kTagExifImageHeight, &TIOParamsVals::EXIF_ExifImageHeight},
+    {kTagFocalPlaneResolutionUnit, &TIOParamsVals::EXIF_FocalPlaneResolutionUnit},
+    {kTagSensingMethod, &TIOParamsVals::EXIF_SensingMethod},
+    {kTagFileSource, &TIOParamsVals::EXIF_FileSource},
+    {kTagSceneType, &TIOParamsVals::EXIF_SceneType},
+    {kTagExposureMode, &TIOParamsVals::EXIF_ExposureMode},
+    {kTagWhiteBalance, &TIOParamsVals::EXIF_WhiteBalance},
+    {kTagFocalLengthIn35mmFilm, &TIOParamsVals::EXIF_FocalLengthIn35mmFilm},
+    {kTagSceneCaptureType, &TIOParamsVals::EXIF_SceneCaptureType},
+    {kTagGainControl, &TIOParamsVals::EXIF_GainControl},
+    {kTagContrast, &TIOParamsVals::EXIF_Contrast},
+    {kTagSaturation, &TIOParamsVals::EXIF_Saturation},
+    {kTagSharpness, &TIOParamsVals::EXIF_Sharpness},
+    {kTagSubjectDistanceRange, &TIOParamsVals::EXIF_SubjectDistanceRange},
+};
+
+constexpr TTagField<std::string> kExifTexts[] = {
+    {kTagDateTimeOriginal, &TIOParamsVals::EXIF_DateTimeOriginal},
+    {kTagDateTimeDigitized, &TIOParamsVals::EXIF_DateTimeDigitized},
+    {kTagSubsecTime, &TIOParamsVals::EXIF_SubsecTime},
+    {kTagSubsecTimeOriginal, &TIOParamsVals::EXIF_SubsecTimeOriginal},
+    {kTagSubsecTimeDigitized, &TIOParamsVals::EXIF_SubsecTimeDigitized},
+    {kTagRelatedSoundFile, &TIOParamsVals::EXIF_RelatedSoundFile},
+    {kTagImageUniqueID, &TIOParamsVals::EXIF_ImageUniqueID},
+};
+
+constexpr TTagField<std::string> kMainTexts[] = {
+    {kTagDocumentName, &TIOParamsVals::TIFF_DocumentName},
+    {kTagImageDescription, &TIOParamsVals::TIFF_ImageDescription},
+    {kTagPageName, &TIOParamsVals::TIFF_PageName},
+    {kTagMake, &TIOParamsVals::EXIF_Make},
+    {kTagModel, &TIOParamsVals::EXIF_Model},
+    {kTagDateTime, &TIOParamsVals::EXIF_DateTime},
+    {kTagSoftware, &TIOParamsVals::EXIF_Software},
+    {kTagArtist, &TIOParamsVals::EXIF_Artist},
+    {kTagCopyright, &TIOParamsVals::EXIF_Copyright},
+};
+
+constexpr TTagField<std::u16string> kMainWideTexts[] = {
+    {kTagXPTitle, &TIOParamsVals::EXIF_XPTitle},
+    {kTagXPComment, &TIOParamsVals::EXIF_XPComment},
+    {kTagXPAuthor, &TIOParamsVals::EXIF_XPAuthor},
+    {kTagXPKeywords, &TIOParamsVals::EXIF_XPKeywords},
+    {kTagXPSubject, &TIOParamsVals::EXIF_XPSubject},
+};
+
+// GPS references: texts of a letter or two, read with their terminating zero byte.
+constexpr TTagField<std::string> kGPSInlineTexts[] = {
+    {kTagGPSLatitudeRef, &TIOParamsVals::EXIF_GPSLatitudeRef},
+    {kTagGPSLongitudeRef, &TIOParamsVals::EXIF_GPSLongitudeRef},
+    {kTagGPSStatus, &TIOParamsVals::EXIF_GPSStatus},
+    {kTagGPSMeasureMode, &TIOParamsVals::EXIF_GPSMeasureMode},
+    {kTagGPSSpeedRef, &TIOParamsVals::EXIF_GPSSpeedRef},
+    {kTagGPSTrackRef, &TIOParamsVals::EXIF_GPSTrackRef},
+    {kTagGPSImgDirectionRef, &TIOParamsVals::EXIF_GPSImgDirectionRef},
+    {kTagGPSDestLatitudeRef, &TIOParamsVals::EXIF_GPSDestLatitudeRef},
+    {kTagGPSDestLongitudeRef, &TIOParamsVals::EXIF_GPSDestLongitudeRef},
+    {kTagGPSDestBearingRef, &TIOParamsVals::EXIF_GPSDestBearingRef},
+    {kTagGPSDestDistanceRef, &TIOParamsVals::EXIF_GPSDestDistanceRef},
+};
+
+constexpr TTagField<std::string> kGPSTexts[] = {
+    {kTagGPSSatellites, &TIOParamsVals::EXIF_GPSSatellites},
+    {kTagGPSMapDatum, &TIOParamsVals::EXIF_GPSMapDatum},
+    {kTagGPSDateStamp, &TIOParamsVals::EXIF_GPSDateStamp},
+};
+
+constexpr TTagField<double> kGPSRationals[] = {
+    {kTagGPSAltitude, &TIOParamsVals::EXIF_GPSAltitude},
+    {kTagGPSDOP, &TIOParamsVals::EXIF_GPSDOP},
+    {kTagGPSSpeed, &TIOParamsVals::EXIF_GPSSpeed},
+    {kTagGPSTrack, &TIOParamsVals::EXIF_GPSTrack},
+    {kTagGPSImgDirection, &TIOParamsVals::EXIF_GPSImgDirection},
+    {kTagGPSDestBearing, &TIOParamsVals::EXIF_GPSDestBearing},
+    {kTagGPSDestDistance, &TIOParamsVals::EXIF_GPSDestDistance},
+};
+
+constexpr TTagField<TDoubleArray<3>> kGPSTriples[] = {
+    {kTagGPSLatitude, &TIOParamsVals::EXIF_GPSLatitude},
+    {kTagGPSLongitude, &TIOParamsVals::EXIF_GPSLongitude},
+    {kTagGPSTimeStamp, &TIOParamsVals::EXIF_GPSTimeStamp},
+    {kTagGPSDestLatitude, &TIOParamsVals::EXIF_GPSDestLatitude},
+    {kTagGPSDestLongitude, &TIOParamsVals::EXIF_GPSDestLongitude},
+};
+
+// A file's integers can be anything up to 2^32 - 1; a field of int32 takes them as stored.
+int32_t AsInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// A maker-note entry's value field put into the little-endian form the handler reads, its
+// bytes in the file's order.
+uint32_t LittleEndianValueField(uint32_t value, uint16_t type, bool littleEndian) {
+  if (littleEndian) return value;
+  const uint32_t size = FieldTypeSize(type);
+  if (size == 1) return __builtin_bswap32(value);
+  if (size == 2) return value >> 16 | value << 16;
+  return value;
+}
+
+void PutLE16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+  out[at] = static_cast<uint8_t>(v);
+  out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+int32_t TruncToInt32(double Value) {
+  if (!(Value == Value)) return 0;
+  const double t = std::trunc(Value);
+  if (t >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (t <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(t);
+}
+
+void ReadTIFFTextTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
+  for (const auto& field : kMainTexts) Params.*field.Member = GetTIFFText(Dir, field.Tag);
+  for (const auto& field : kMainWideTexts) Params.*field.Member = GetTIFFWideText(Dir, field.Tag);
+}
+
+void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
+  for (const auto& field : kExifRationals) Params.*field.Member = GetTIFFRational(Dir, field.Tag);
+  for (const auto& field : kExifIntegers)
+    Params.*field.Member = AsInt32(GetTIFFInt(Dir, field.Tag, 0));
+  for (const auto& field : kExifTexts) Params.*field.Member = GetTIFFText(Dir, field.Tag);
+  for (int32_t i = 0; i < 2; ++i)
+    Params.SetEXIF_ISOSpeedRatings(i, AsInt32(GetTIFFIntAt(Dir, kTagISOSpeedRatings, i)));
+  Params.EXIF_ExifVersion = GetTIFFInlineText(Dir, kTagExifVersion);
+  Params.EXIF_FlashPixVersion = GetTIFFInlineText(Dir, kTagFlashPixVersion);
+  const std::string comment = GetTIFFText(Dir, kTagUserComment);
+  Params.EXIF_UserCommentCode = comment.substr(0, 8);
+  Params.EXIF_UserComment = comment.size() > 8 ? comment.substr(8) : std::string();
+}
+
+void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
+  Params.EXIF_GPSVersionID = FormatVersionBytes(GetTIFFInlineText(Dir, kTagGPSVersionID));
+  for (const auto& field : kGPSInlineTexts)
+    Params.*field.Member = GetTIFFInlineText(Dir, field.Tag);
+  for (const auto& field : kGPSTexts) Params.*field.Member = GetTIFFText(Dir, field.Tag);
+  for (const auto& field : kGPSRationals) Params.*field.Member = GetTIFFRational(Dir, field.Tag);
+  for (const auto& field : kGPSTriples)
+    for (int32_t i = 0; i < 3; ++i)
+      (Params.*field.Member)[i] = GetTIFFRationalAt(Dir, field.Tag, i);
+  Params.EXIF_GPSAltitudeRef = std::to_string(GetTIFFInt(Dir, kTagGPSAltitudeRef, 0));
+}
+
+void ReadTIFFMakerNote(const TIFFReadContext& Dir, TIOParamsVals& Params) {
+  TPVTagsHandler& handler = Params.EXIF_MakerNote;
+  handler.Data.Clear();
+  struct Rebuild {
+    TPVTagsHandler& Handler;
+    ~Rebuild() { Handler.ReadTags(); }
+  } rebuild{handler};
+
+  const int32_t index = FindTIFFTag(Dir, kTagMakerNote);
+  if (index < 0) return;
+  const TTIFFEntry& note = Dir.Tags[index];
+  const int64_t available = TIFFBytesFrom(Dir, note.Value);
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(note.Count, available)));
+  if (buffer.size() < 2 || !ReadTIFFBytesAt(Dir, note.Value, buffer.data(), buffer.size())) return;
+
+  TPVByteReader reader(buffer.data(), static_cast<int64_t>(buffer.size()));
+  const auto readU16 = [&] {
+    return Dir.LittleEndian ? reader.ReadLE<uint16_t>() : reader.ReadBE<uint16_t>();
+  };
+  const auto readU32 = [&] {
+    return Dir.LittleEndian ? reader.ReadLE<uint32_t>() : reader.ReadBE<uint32_t>();
+  };
+  const uint16_t n = readU16();
+  // The count word and n entries must all be in the note.
+  if (n > 256 || !reader.CheckCount(n, kEntrySize)) return;
+
+  const int64_t streamSize = Dir.Stream->GetSize();
+  std::vector<uint8_t> out(2 + size_t{kEntrySize} * n, 0);
+  uint16_t copied = 0;
+  for (uint16_t i = 0; i < n; ++i) {
+    TTIFFEntry entry;
+    entry.Tag = readU16();
+    entry.Type = readU16();
+    entry.Count = readU32();
+    entry.Value = readU32();
+    if (entry.Type > kLastFieldType) return;  // not a directory: no maker note at all
+    const int64_t dataSize = int64_t{entry.Count} * FieldTypeSize(entry.Type);
+    const bool inEntry = dataSize <= 4;
+    const bool fits = inEntry || TIFFBytesFrom(Dir, entry.Value) >= dataSize;
+    // Entries may all point at the same bytes; the copies together stay within the file's size.
+    const bool room = inEntry || int64_t(out.size()) + dataSize <= streamSize + 2 + 12 * n;
+    if (!fits || !room || entry.Count >= streamSize || entry.Value == 0) continue;
+    uint32_t value = LittleEndianValueField(entry.Value, entry.Type, Dir.LittleEndian);
+    if (!inEntry) {
+      const size_t at = out.size();
+      out.resize(at + static_cast<size_t>(dataSize));
+      if (!ReadTIFFBytesAt(Dir, entry.Value, out.data() + at, dataSize)) {
+        out.resize(at);
+        continue;
+      }
+      value = static_cast<uint32_t>(at);
+    }
+    const size_t slot = 2 + size_t{kEntrySize} * copied;
+    PutLE16(out, slot, entry.Tag);
+    PutLE16(out, slot + 2, entry.Type);
+    PutLE32(out, slot + 4, entry.Count);
+    PutLE32(out, slot + 8, value);
+    ++copied;
+  }
+  PutLE16(out, 0, copied);
+  handler.Data.Write(out.data(), static_cast<int32_t>(out.size()));
+  handler.Data.Seek(0, soBeginning);
+}
+
+}  // namespace calmora

@@ -1,0 +1,24 @@
+// The tag tables of the TIFF reader: texts of the main directory, the EXIF and GPS
+// directories, and the maker note.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/core/metadata/tiff_read_context.h"
+#include "imaging/params/io_params.h"
+
+namespace calmora {
+
+// A double truncated towards zero into int32, saturated (NaN gives 0).
+int32_t TruncToInt32(double Value);
+
+// The texts and Windows XP texts of the main directory.
+void ReadTIFFTextTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
+void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
+void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
+// Tag 37500 of the EXIF directory rebuilt as a little-endian directory in
+// Params.EXIF_MakerNote: entries whose data lie outside the file are dropped, long values are
+// copied after the entries. A note that is no directory leaves the handler empty.
+void ReadTIFFMakerNote(const TIFFReadContext& Dir, TIOParamsVals& Params);
+
+}  // namespace calmora

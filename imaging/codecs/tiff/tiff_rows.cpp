@@ -1,0 +1,233 @@
+// One stored TIFF row at a time: decompressed by the strip's compression (each bounded by the
+// bytes its strip holds), samples below 8 bits unpacked to a byte each, and the horizontal
+// predictor undone.
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/base/row_bits.h"
+#include "imaging/base/streams/streams.h"
+#include "imaging/codecs/tiff/ccitt_codec.h"
+#include "imaging/codecs/tiff/tiff_reader.h"
+#include "imaging/codecs/tiff/tiff_tags.h"
+#include "imaging/zlib/zlib_codec.h"
+
+namespace calmora {
+
+namespace {
+
+using namespace tiff;
+
+// Inflates the whole strip once, never past the bytes its rows need (a small strip may claim to
+// inflate to gigabytes). Damaged data is an error of the whole read.
+bool InflateStrip(TTIFFRowSource& source, bool& fatal) {
+  source.InflateDone = true;
+  try {
+    TPVMemStream input(source.Data, source.Size);
+    TZDecompressionStream inflater(&input);
+    source.Inflated.resize(static_cast<size_t>(source.ExpectedBytes));
+    int64_t done = 0;
+    while (done < source.ExpectedBytes) {
+      const int32_t chunk =
+          static_cast<int32_t>(std::min<int64_t>(source.ExpectedBytes - done, 1 << 30));
+      const int32_t got = inflater.Read(source.Inflated.data() + done, chunk);
+      if (got <= 0) break;
+      done += got;
+    }
+    source.Inflated.resize(static_cast<size_t>(done));
+  } catch (const EZDecompressionError&) {
+    fatal = true;
+    return false;
+  }
+  return true;
+}
+
+// PackBits into Row until RowByteLength bytes are made or the strip is used up; the rest of the
+// row is zeroed.
+void UnpackBitsRow(TTIFFRowSource& source, uint8_t* row, int32_t rowByteLength, bool reverse) {
+  int32_t made = 0;
+  const auto next = [&] {
+    uint8_t value = source.Data[source.Position++];
+    if (reverse) ReverseByteBits(value);
+    return value;
+  };
+  while (made < rowByteLength && source.Position < source.Size) {
+    const auto header = static_cast<int8_t>(next());
+    if (header >= 0) {
+      for (int32_t i = 0; i <= header && source.Position < source.Size; ++i) {
+        const uint8_t value = next();
+        if (made < rowByteLength) row[made++] = value;
+      }
+    } else if (header != -128) {
+      if (source.Position >= source.Size) break;
+      const uint8_t value = next();
+      const int32_t run = 1 - header;
+      const int32_t copy = std::min(run, rowByteLength - made);
+      std::memset(row + made, value, static_cast<size_t>(copy));
+      made += copy;
+    }
+  }
+  std::memset(row + made, 0, static_cast<size_t>(rowByteLength - made));
+}
+
+// Samples of Bits bits (2 to 7, and 1 for palette images), most significant first, to a byte
+// each; works from the end so the row can be unpacked in place.
+void UnpackSamples(uint8_t* row, int32_t samples, int32_t bits) {
+  if (bits == 4) {
+    for (int32_t i = samples - 1; i >= 0; --i) {
+      const uint8_t packed = row[i / 2];
+      row[i] = static_cast<uint8_t>((i & 1) == 0 ? packed >> 4 : packed & 0x0F);
+    }
+    return;
+  }
+  const uint32_t mask = (1u << bits) - 1;
+  for (int32_t i = samples - 1; i >= 0; --i) {
+    const int64_t bit = int64_t{i} * bits;
+    const uint32_t pair = uint32_t{row[bit / 8]} << 8 | row[bit / 8 + 1];
+    row[i] = static_cast<uint8_t>(pair >> (16 - bits - bit % 8) & mask);
+  }
+}
+
+bool IsCCITT(uint16_t compression) {
+  return compression >= kCompressionCCITTRLE && compression <= kCompressionCCITTFax4;
+}
+
+}  // namespace
+
+int32_t TIFFRowByteLength(const TTIFFVars& Vars, int32_t Width, bool OnePlane) {
+  if (!OnePlane && Vars.Photometric == 6 && Vars.YCbCrSubsamplingH == 2 &&
+      Vars.YCbCrSubsamplingV == 1 && Vars.BitsPerSample == 8 && Vars.SamplesPerPixel == 3)
+    return 4 * ((Width + 1) / 2);  // Y0 Y1 Cb Cr for each pair of pixels
+  const int64_t samples = OnePlane ? 1 : Vars.SamplesPerPixel;
+  return static_cast<int32_t>((samples * Width * Vars.BitsPerSample + 7) / 8);
+}
+
+bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, const TTIFFVars& Vars,
+                   int32_t Width, int32_t RowByteLength, bool& Fatal) {
+  Fatal = false;
+  if (Source.Exhausted) return false;
+  const bool reverse = Vars.FillOrder == 2;
+  switch (Vars.Compression) {
+    case kCompressionNone:
+      if (Source.Size - Source.Position < RowByteLength) {
+        Source.Exhausted = true;
+        return false;
+      }
+      if (Vars.BitsPerSample < 8) {
+        std::memcpy(Row, Source.Data + Source.Position, static_cast<size_t>(RowByteLength));
+        if (reverse && Vars.BitsPerSample == 1)
+          for (int32_t i = 0; i < RowByteLength; ++i) ReverseByteBits(Row[i]);
+      } else {
+        Row = Source.Data + Source.Position;  // straight from the strip, no copy
+      }
+      Source.Position += RowByteLength;
+      break;
+    case kCompressionCCITTRLE:
+      if (Source.Position >= Source.Size) {
+        Source.Exhausted = true;
+        return false;
+      }
+      Source.Position += DecodeCCITTRowRLE(Row, Source.Data + Source.Position,
+                                           Source.Size - Source.Position, Width, Vars.FillOrder);
+      break;
+    case kCompressionCCITTFax3:
+    case kCompressionCCITTFax4:
+      if (Source.BitPos >= Source.Size * 8) {
+        Source.Exhausted = true;
+        return false;
+      }
+      if (Source.RefRow.empty()) Source.RefRow.assign(static_cast<size_t>(Width + 7) / 8 + 1, 0xFF);
+      if (Vars.Compression == kCompressionCCITTFax3 && (Vars.T4Options & 1) == 0)
+        Source.BitPos = DecodeCCITTRow1D(Row, Source.Data, Source.Size, Width, Source.BitPos,
+                                         Vars.FillOrder);
+      else
+        Source.BitPos = DecodeCCITTRow2D(
+            Row, Source.Data, Source.Size, Width, Source.RefRow.data(), Source.BitPos,
+            Vars.FillOrder,
+            Vars.Compression == kCompressionCCITTFax3 || (Vars.T4Options & 4) != 0);
+      break;
+    case kCompressionLZW: {
+      const uint8_t* decoded =
+          Vars.LZWDecompress(Source.Data, RowByteLength, Source.LZWState, Vars.FillOrder,
+                             Source.Size);
+      if (decoded == nullptr) {
+        Fatal = true;
+        return false;
+      }
+      std::memcpy(Row, decoded, static_cast<size_t>(RowByteLength));
+      break;
+    }
+    case kCompressionDeflate:
+    case kCompressionDeflateOld: {
+      if (!Source.InflateDone && !InflateStrip(Source, Fatal)) return false;
+      const int64_t at = int64_t{RowIndex} * RowByteLength;
+      if (at + RowByteLength > static_cast<int64_t>(Source.Inflated.size())) {
+        Source.Exhausted = true;
+        return false;
+      }
+      Row = Source.Inflated.data() + at;
+      break;
+    }
+    case kCompressionPackBits:
+      if (Source.Position >= Source.Size) {
+        Source.Exhausted = true;
+        return false;
+      }
+      UnpackBitsRow(Source, Row, RowByteLength, reverse);
+      break;
+    default:
+      Fatal = true;  // a compression we cannot decode
+      return false;
+  }
+
+  const int32_t bits = Vars.BitsPerSample;
+  const bool unpack = bits == 4 || ((bits >= 2 && bits <= 7) && !IsCCITT(Vars.Compression)) ||
+                      (bits == 1 && Vars.Photometric == 3);
+  if (unpack) {
+    if (Row != Source.RowBuffer) {
+      std::memcpy(Source.RowBuffer, Row, static_cast<size_t>(RowByteLength));
+      Row = Source.RowBuffer;
+    }
+    Row[RowByteLength] = 0;  // the last sample's pair read looks one byte ahead
+    UnpackSamples(Row, Source.SamplesPerRow, bits);
+    if (Vars.Photometric <= 1) {
+      const int32_t scale = bits == 4 ? 17 : bits == 2 ? 85 : bits == 7 ? 2 : 1;
+      if (scale != 1)
+        for (int32_t i = 0; i < Source.SamplesPerRow; ++i)
+          Row[i] = static_cast<uint8_t>(Row[i] * scale);
+    }
+  }
+  return true;
+}
+
+void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t Width, int32_t Samples) {
+  if (Vars.Predictor != 2) return;
+  if (Vars.Compression != kCompressionLZW && Vars.Compression != kCompressionDeflate &&
+      Vars.Compression != kCompressionDeflateOld)
+    return;
+  if (Vars.BitsPerSample == 8 && Samples >= 1) {
+    const int64_t count = int64_t{Width} * Samples;
+    for (int64_t i = Samples; i < count; ++i) Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
+  } else if (Vars.BitsPerSample == 16 && (Samples == 1 || Samples == 3)) {
+    // Words are added in the file's byte order.
+    const int64_t count = int64_t{Width} * Samples;
+    const auto get = [&](int64_t i) -> uint16_t {
+      return Vars.LittleEndian ? static_cast<uint16_t>(Row[2 * i] | Row[2 * i + 1] << 8)
+                               : static_cast<uint16_t>(Row[2 * i] << 8 | Row[2 * i + 1]);
+    };
+    for (int64_t i = Samples; i < count; ++i) {
+      const auto sum = static_cast<uint16_t>(get(i) + get(i - Samples));
+      Row[2 * i + (Vars.LittleEndian ? 0 : 1)] = static_cast<uint8_t>(sum);
+      Row[2 * i + (Vars.LittleEndian ? 1 : 0)] = static_cast<uint8_t>(sum >> 8);
+    }
+  }
+}
+
+void ReleaseTIFFRowSource(const TTIFFVars& Vars, TTIFFRowSource& Source) {
+  if (Source.LZWState != nullptr && Vars.LZWDecompress != nullptr)
+    Vars.LZWDecompress(nullptr, 0, Source.LZWState, Vars.FillOrder, 0);
+  Source.LZWState = nullptr;
+  Source.Inflated.clear();
+  Source.Inflated.shrink_to_fit();
+}
+
+}  // namespace calmora
