@@ -29,8 +29,14 @@ class TTIFFStripCoder {
  public:
   TTIFFStripCoder(TStream* stream, const TTIFFWriteContext& context, bool& failed, int32_t width)
       : stream_(stream), context_(context), failed_(failed), width_(width) {}
+  // A strip left unfinished (writing failed) only frees the coder's state; nothing may
+  // escape from here.
   ~TTIFFStripCoder() {
-    if (lzwState_ != nullptr) context_.LZWCompress(nullptr, 0, stream_, lzwState_);
+    if (lzwState_ == nullptr) return;
+    try {
+      context_.LZWCompress(nullptr, 0, stream_, lzwState_);
+    } catch (...) {
+    }
   }
   TTIFFStripCoder(const TTIFFStripCoder&) = delete;
   TTIFFStripCoder& operator=(const TTIFFStripCoder&) = delete;

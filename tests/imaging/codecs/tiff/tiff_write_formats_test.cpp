@@ -183,20 +183,11 @@ std::vector<uint8_t> Expected(const FormatRow& row, TPVBitmap& source) {
           }
           break;
         case Model::kColoursWithAlpha: alpha = source.GetAlpha(x, y); break;
-        case Model::kInk: {
-          uint8_t stored[4];
-          if (source.GetPixelFormat() == pvCMYK) {
-            std::memcpy(stored, source.GetScanline(y) + 4 * x, 4);
-          } else {
-            const TPVRGB pixel = source.GetPixel24(x, y);
-            ConvertColorRowProc(&pixel, clBGR24, stored, clInvertedCMYK, 1, nullptr);
-          }
-          const auto shown = [&](int i) {
-            return static_cast<uint8_t>(stored[3] * stored[i] / 255);  // (255-K)(255-ink)/255
-          };
-          c = TPVRGB{shown(2), shown(1), shown(0)};
+        case Model::kInk:
+          c = source.GetPixelFormat() == pvCMYK
+                  ? InkAsShownFromStored(source.GetScanline(y) + 4 * x)
+                  : InkAsShown(source.GetPixel24(x, y));
           break;
-        }
         default: break;
       }
       rgba.insert(rgba.end(), {c.r, c.g, c.b, alpha});

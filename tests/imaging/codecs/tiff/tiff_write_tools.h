@@ -13,11 +13,26 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/color/color_rows.h"
 #include "imaging/params/io_params.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
 namespace calmora::test {
+
+// How libtiff shows the ink of the library's CMYK bytes (255 minus the ink): red =
+// (255 - C) x (255 - K) / 255 and so on. Inverted ink would show the complementary colour.
+inline TPVRGB InkAsShownFromStored(const uint8_t* stored) {
+  const auto shown = [&](int i) { return static_cast<uint8_t>(stored[3] * stored[i] / 255); };
+  return TPVRGB{shown(2), shown(1), shown(0)};
+}
+
+// The same for a colour, through the library's conversion to CMYK.
+inline TPVRGB InkAsShown(TPVRGB colour) {
+  uint8_t stored[4];
+  ConvertColorRowProc(&colour, clBGR24, stored, clInvertedCMYK, 1, nullptr);
+  return InkAsShownFromStored(stored);
+}
 
 // The stream's bytes as a string.
 inline std::string StreamBytes(TMemoryStream& stream) {
