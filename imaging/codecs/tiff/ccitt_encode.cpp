@@ -176,6 +176,9 @@ void EncodeCCITTRow1D(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_
                       int32_t& PendingBits, bool& AbortFlag, int32_t FillOrder) {
   if (Row == nullptr || Width <= 0) return;
   TCCITTWork work(Width, PendingByte, PendingBits, FillOrder);
+  // Group 3 readers find each row by the EOL in front of it; without one they give up at the
+  // first row (libtiff does), so the rows of a one-dimensional strip carry theirs too.
+  PutCode(work.Bytes.get(), work.Pos, kEOL, FillOrder);
   EncodeCCITTRuns(Row, Width, work.Bytes.get(), work.Pos, FillOrder);
   work.Flush(Stream, AbortFlag, PendingByte, PendingBits);
 }
