@@ -119,9 +119,9 @@ bool WriteTIFFImage(TStream* Stream, TTIFFWorkBitmap& Work, TTIFFDirectoryBuilde
   if (Params.TIFF_YPos != 0)
     WriteTIFFRational(Directory, 287, 10000,
                       static_cast<int32_t>(std::nearbyint(Params.TIFF_YPos * 10000.0)));
+  // Each fax scheme gets only its own options tag: libtiff warns about the other one.
   if (Context.Compression == 3) AddTIFFLong(Directory, 292, Context.TwoDimensional ? 1 : 0);
-  if (Context.Compression == 4) AddTIFFLong(Directory, 292, 0);
-  if (Context.Compression == 3 || Context.Compression == 4) AddTIFFLong(Directory, 293, 0);
+  if (Context.Compression == 4) AddTIFFLong(Directory, 293, 0);
   AddTIFFLong(Directory, 254, 0);
   if (Params.TIFF_PageNumber >= 0 || Params.TIFF_PageCount >= 0)
     WriteTIFFShorts(Directory, 297,

@@ -111,17 +111,21 @@ inline std::vector<uint8_t> PILRGBA(const std::string& path, int* width = nullpt
   return std::vector<uint8_t>(bytes.begin() + static_cast<long>(newline) + 1, bytes.end());
 }
 
-// Pixels as libtiff's RGBA interface gives them (tiff2rgba), read back through PIL.
+// Pixels as libtiff's RGBA interface gives them (tiff2rgba), read back through PIL. tiffcp
+// sets the fill order PIL wants: tiff2rgba keeps the source's.
 inline std::vector<uint8_t> Tiff2RGBA(const std::string& path) {
   const std::string out = path + ".t2r.tif";
-  if (RunTool("tiff2rgba -c none " + ShellQuoted(path) + " " + ShellQuoted(out)).Status != 0)
+  const std::string plain = path + ".plain.tif";
+  if (RunTool("tiff2rgba -c none " + ShellQuoted(path) + " " + ShellQuoted(out)).Status != 0 ||
+      RunTool("tiffcp -f msb2lsb " + ShellQuoted(out) + " " + ShellQuoted(plain)).Status != 0)
     return {};
-  return PILRGBA(out);
+  return PILRGBA(plain);
 }
 
 // tiffinfo -D reads every strip; its complaints (warnings and errors) as text.
 inline std::string TiffinfoComplaints(const std::string& path) {
-  const ToolResult result = RunTool("tiffinfo -D " + ShellQuoted(path) + " 2>&1 >/dev/null");
+  const ToolResult result =
+      RunTool("tiffinfo -D " + ShellQuoted(path) + " 2>&1 >/dev/null", false);
   return result.Output;
 }
 
