@@ -59,16 +59,12 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
   };
 
   switch (bitmap_.GetPixelFormat()) {
-    case pv1g:
-      std::memcpy(out, source, size_t(length_));
-      break;
+    case pv1g: std::memcpy(out, source, size_t(length_)); break;
     case pv8g:
       // Fewer bits keep the high bits: the inverse of a reader's scaling up.
       indexes([&](int32_t x) { return bits < 8 ? source[x] >> (8 - bits) : source[x]; });
       break;
-    case pv8p:
-      indexes([&](int32_t x) { return source[x]; });
-      break;
+    case pv8p: indexes([&](int32_t x) { return source[x]; }); break;
     case pv16g:
       for (int32_t x = 0; x < width_; ++x)
         PutWord(out + 2 * x, uint32_t(source[2 * x]) | uint32_t(source[2 * x + 1]) << 8);
@@ -93,9 +89,7 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
           ConvertColorRowProc(source, clBGR24, out, clInvertedCMYK, width_, context_.Params);
           for (int32_t i = 0; i < width_ * 4; ++i) out[i] = static_cast<uint8_t>(255 - out[i]);
           break;
-        case 7:
-          ConvertColorRowProc(source, clBGR24, out, clCIELab, width_, context_.Params);
-          break;
+        case 7: ConvertColorRowProc(source, clBGR24, out, clCIELab, width_, context_.Params); break;
         case 1:
         case 3:
           indexes([&](int32_t x) { return std::max(context_.Quantizer->RGBIndex(pixels[x]), 0); });
@@ -123,8 +117,7 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return out;
 }

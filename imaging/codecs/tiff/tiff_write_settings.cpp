@@ -1,9 +1,10 @@
 // PrepareTIFFWrite: the writer's eleven decisions in their order (bilevel or not, palette or
 // grey through a quantizer, the photometric and sample fixes, the compression table, the
 // predictor and the CCITT inversion), ending in what is written and stored back.
+#include "imaging/codecs/tiff/tiff_write_settings.h"
+
 #include <algorithm>
 
-#include "imaging/codecs/tiff/tiff_write_settings.h"
 #include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/quantizer.h"
 
@@ -149,7 +150,7 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
       Context.LZWCompress =
           Params.TIFF_LZWCompress != nullptr ? Params.TIFF_LZWCompress : DefaultTIFFLZWCompress;
       if (Context.LZWCompress != nullptr) {
-        Context.Compression = 5;
+        Context.Compression = tiff::kCompressionLZW;
         Context.Predictor = 2;
       }
       break;
@@ -168,9 +169,9 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
           break;
       }
       break;
-    case 8: Context.Compression = 32773; break;
+    case 8: Context.Compression = tiff::kCompressionPackBits; break;
     case 9:
-    case 10: Context.Compression = 32946; break;
+    case 10: Context.Compression = tiff::kCompressionDeflateOld; break;
     default: break;
   }
   // 9. CCITT codes only bilevel pictures.
@@ -200,8 +201,9 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
   // Asked only when there is one: asking creates the plane.
   TPVBitmap* alpha = Work.Bitmap->HasAlphaChannel() ? Work.Bitmap->GetAlphaChannel() : nullptr;
   Context.WriteAlpha = format == pv24RGB && kind == 2 && alpha != nullptr && !alpha->Opaque &&
-                       (Context.Compression == 1 || Context.Compression == 5 ||
-                        Context.Compression == 32773);
+                       (Context.Compression == tiff::kCompressionNone ||
+                        Context.Compression == tiff::kCompressionLZW ||
+                        Context.Compression == tiff::kCompressionPackBits);
   if (IsJPEG(Context.Compression)) {
     Context.BitsPerSample = 8;
     samples = kind == 1 ? 1 : kind == 5 ? 4 : 3;
@@ -228,8 +230,8 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
     case 1: Params.TIFF_Compression = 0; break;
     case 2: Params.TIFF_Compression = 1; break;
     case 3: Params.TIFF_Compression = Context.TwoDimensional ? 3 : 2; break;
-    case 32773: Params.TIFF_Compression = 8; break;
-    case 32946: Params.TIFF_Compression = code == 10 ? 10 : 9; break;
+    case tiff::kCompressionPackBits: Params.TIFF_Compression = 8; break;
+    case tiff::kCompressionDeflateOld: Params.TIFF_Compression = code == 10 ? 10 : 9; break;
     default: Params.TIFF_Compression = static_cast<uint8_t>(Context.Compression); break;
   }
   Params.TIFF_Photometric = static_cast<uint8_t>(PhotometricTagOf(kind));

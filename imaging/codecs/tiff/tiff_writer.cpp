@@ -1,6 +1,8 @@
 // WriteTIFFStream: the file frame (a new file's header, or the link into an existing chain of
 // directories), the metadata and image tags, and the directory itself; and the I/O
 // component's TIFF writer.
+#include "imaging/codecs/tiff/tiff_writer.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,7 +13,6 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_write_settings.h"
-#include "imaging/codecs/tiff/tiff_writer.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/proc/colors/quantizer.h"
 
@@ -20,6 +21,8 @@ namespace calmora {
 namespace {
 
 constexpr int32_t kNoIndex = std::numeric_limits<int32_t>::max();
+// Fax pages whose lines were all received intact.
+constexpr uint16_t kTagCleanFaxData = 327;
 
 // Where an inserted directory is linked in: the link field that will point at it, and the
 // value that field held, which the new directory's own link takes over.
@@ -73,10 +76,10 @@ void PutLE(TStream* Stream, bool& Failed, uint32_t Value, int Bytes) {
 
 // Tags of the first directory when the record carries no EXIF data.
 void WriteTIFFPlainMetadata(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
-  WriteTIFFText(Directory, 270, Params.TIFF_ImageDescription);
-  WriteTIFFRational(Directory, 282, 1, Params.DpiX);
-  WriteTIFFRational(Directory, 283, 1, Params.DpiY);
-  AddTIFFShort(Directory, 296, 2);
+  WriteTIFFText(Directory, tiff::kTagImageDescription, Params.TIFF_ImageDescription);
+  WriteTIFFRational(Directory, tiff::kTagXResolution, 1, Params.DpiX);
+  WriteTIFFRational(Directory, tiff::kTagYResolution, 1, Params.DpiY);
+  AddTIFFShort(Directory, tiff::kTagResolutionUnit, 2);
 }
 
 // The image's own tags and pixels; false when writing stopped.
@@ -84,47 +87,49 @@ bool WriteTIFFImage(TStream* Stream, TTIFFWorkBitmap& Work, TTIFFDirectoryBuilde
                     TIOParamsVals& Params, TPVProgressRecord& Progress,
                     TTIFFWriteContext& Context) {
   TPVBitmap& bitmap = *Work.Bitmap;
-  AddTIFFLong(Directory, 256, static_cast<uint32_t>(bitmap.GetWidth()));
-  AddTIFFLong(Directory, 257, static_cast<uint32_t>(bitmap.GetHeight()));
+  AddTIFFLong(Directory, tiff::kTagImageWidth, static_cast<uint32_t>(bitmap.GetWidth()));
+  AddTIFFLong(Directory, tiff::kTagImageLength, static_cast<uint32_t>(bitmap.GetHeight()));
   const int32_t samples = Params.SamplesPerPixel;
-  WriteTIFFShorts(Directory, 258,
+  WriteTIFFShorts(Directory, tiff::kTagBitsPerSample,
                   std::vector<uint16_t>(static_cast<size_t>(samples),
                                         static_cast<uint16_t>(Context.BitsPerSample)));
-  AddTIFFShort(Directory, 259, Context.Compression);
-  AddTIFFShort(Directory, 262, Params.TIFF_Photometric);
-  WriteTIFFText(Directory, 269, Params.TIFF_DocumentName);
+  AddTIFFShort(Directory, tiff::kTagCompression, Context.Compression);
+  AddTIFFShort(Directory, tiff::kTagPhotometric, Params.TIFF_Photometric);
+  WriteTIFFText(Directory, tiff::kTagDocumentName, Params.TIFF_DocumentName);
   const bool ccitt = Context.Compression >= 2 && Context.Compression <= 4;
   if (ccitt) {
-    AddTIFFShort(Directory, 266, static_cast<uint16_t>(Context.FillOrder));
-    AddTIFFShort(Directory, 284, 1);
-    AddTIFFShort(Directory, 327, 0);
+    AddTIFFShort(Directory, tiff::kTagFillOrder, static_cast<uint16_t>(Context.FillOrder));
+    AddTIFFShort(Directory, tiff::kTagPlanarConfig, 1);
+    AddTIFFShort(Directory, kTagCleanFaxData, 0);
   }
   {
     // Rows of a file-backed bitmap are only read, never written back.
     TPVDataAccessScope access(bitmap, pvdRead);
-    if (Context.Compression == 6)
+    if (Context.Compression == tiff::kCompressionOldJPEG)
       WriteTIFFOldJPEG(Stream, bitmap, Directory, Progress, Context);
     else
       WriteTIFFImageData(Stream, bitmap, Directory, Progress, Context);
   }
   if (*Progress.Aborting) return false;
 
-  AddTIFFShort(Directory, 277, static_cast<uint16_t>(samples));
-  if (Context.WriteAlpha) AddTIFFShort(Directory, 338, 2);  // unassociated alpha
-  if (Context.Predictor == 2) AddTIFFShort(Directory, 317, 2);
-  WriteTIFFText(Directory, 285, Params.TIFF_PageName);
+  AddTIFFShort(Directory, tiff::kTagSamplesPerPixel, static_cast<uint16_t>(samples));
+  if (Context.WriteAlpha) AddTIFFShort(Directory, tiff::kTagExtraSamples, 2);  // unassociated alpha
+  if (Context.Predictor == 2) AddTIFFShort(Directory, tiff::kTagPredictor, 2);
+  WriteTIFFText(Directory, tiff::kTagPageName, Params.TIFF_PageName);
   if (Params.TIFF_XPos != 0)
-    WriteTIFFRational(Directory, 286, 10000,
+    WriteTIFFRational(Directory, tiff::kTagXPosition, 10000,
                       static_cast<int32_t>(std::nearbyint(Params.TIFF_XPos * 10000.0)));
   if (Params.TIFF_YPos != 0)
-    WriteTIFFRational(Directory, 287, 10000,
+    WriteTIFFRational(Directory, tiff::kTagYPosition, 10000,
                       static_cast<int32_t>(std::nearbyint(Params.TIFF_YPos * 10000.0)));
   // Each fax scheme gets only its own options tag: libtiff warns about the other one.
-  if (Context.Compression == 3) AddTIFFLong(Directory, 292, Context.TwoDimensional ? 1 : 0);
-  if (Context.Compression == 4) AddTIFFLong(Directory, 293, 0);
-  AddTIFFLong(Directory, 254, 0);
+  if (Context.Compression == tiff::kCompressionCCITTFax3)
+    AddTIFFLong(Directory, tiff::kTagT4Options, Context.TwoDimensional ? 1 : 0);
+  if (Context.Compression == tiff::kCompressionCCITTFax4)
+    AddTIFFLong(Directory, tiff::kTagT6Options, 0);
+  AddTIFFLong(Directory, tiff::kTagNewSubfileType, 0);
   if (Params.TIFF_PageNumber >= 0 || Params.TIFF_PageCount >= 0)
-    WriteTIFFShorts(Directory, 297,
+    WriteTIFFShorts(Directory, tiff::kTagPageNumber,
                     {static_cast<uint16_t>(std::max(Params.TIFF_PageNumber, 0)),
                      static_cast<uint16_t>(std::max(Params.TIFF_PageCount, 0))});
   WriteTIFFIPTC(Directory, Params);
@@ -139,13 +144,13 @@ bool WriteTIFFImage(TStream* Stream, TTIFFWorkBitmap& Work, TTIFFDirectoryBuilde
       map[length + i] = static_cast<uint16_t>(Work.Palette[i].g * 257);
       map[2 * length + i] = static_cast<uint16_t>(Work.Palette[i].b * 257);
     }
-    WriteTIFFShorts(Directory, 320, map);
+    WriteTIFFShorts(Directory, tiff::kTagColorMap, map);
   }
   return !*Progress.Aborting;
 }
 
-int32_t WriteTIFFFrame(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap,
-                       TIOParamsVals& Params, TPVProgressRecord& Progress, int32_t& Pages) {
+int32_t WriteTIFFFrame(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap, TIOParamsVals& Params,
+                       TPVProgressRecord& Progress, int32_t& Pages) {
   bool& failed = *Progress.Aborting;
   TTIFFWriteContext context;
   context.Params = &Params;
@@ -179,8 +184,7 @@ int32_t WriteTIFFFrame(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap,
     WriteTIFFExifTags(directory, Params);
   else
     WriteTIFFPlainMetadata(directory, Params);
-  if (work.Bitmap != nullptr &&
-      !WriteTIFFImage(Stream, work, directory, Params, Progress, context))
+  if (work.Bitmap != nullptr && !WriteTIFFImage(Stream, work, directory, Params, Progress, context))
     return Pages;
   if (failed) return Pages;
 
@@ -203,16 +207,15 @@ int32_t WriteTIFFFrame(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap,
 
 }  // namespace
 
-int32_t WriteTIFFStream(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap,
-                        TIOParamsVals& Params, TPVProgressRecord& Progress) {
+int32_t WriteTIFFStream(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap, TIOParamsVals& Params,
+                        TPVProgressRecord& Progress) {
   int32_t pages = 0;
   if (Stream == nullptr) {
     if (Progress.Aborting != nullptr) *Progress.Aborting = true;
     return 0;
   }
-  RunInReaderBoundary(Progress, [&] {
-    WriteTIFFFrame(Stream, InsertMode, Bitmap, Params, Progress, pages);
-  });
+  RunInReaderBoundary(Progress,
+                      [&] { WriteTIFFFrame(Stream, InsertMode, Bitmap, Params, Progress, pages); });
   return pages;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/codecs/tiff/tiff_tags.h"
 #include "imaging/core/metadata/tiff_read_context.h"
 #include "imaging/params/io_params.h"
 #include "imaging/params/lzw_defaults.h"
@@ -16,17 +17,6 @@ namespace calmora {
 class TStream;
 class TPVBitmap;
 class TPVQuantizer;
-
-// Field type codes of directory entries.
-enum TTIFFWriteType : uint16_t {
-  kTIFFWriteByte = 1,
-  kTIFFWriteASCII = 2,
-  kTIFFWriteShort = 3,
-  kTIFFWriteLong = 4,
-  kTIFFWriteRational = 5,
-  kTIFFWriteUndefined = 7,
-  kTIFFWriteSRational = 10,
-};
 
 // The directory being built; sorted by tag just before it is written.
 using TTIFFEntryList = std::vector<TTIFFEntry>;
@@ -66,7 +56,7 @@ void AddTIFFInlineBytes(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const st
 // Numerator, then denominator, at an aligned offset. RATIONAL (Type) cannot hold a negative
 // numerator: it is stored as 0 rather than as a huge unsigned value.
 void WriteTIFFRational(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int32_t Denominator,
-                       int32_t Numerator, uint16_t Type = kTIFFWriteRational);
+                       int32_t Numerator, uint16_t Type = tiff::kTypeRational);
 // Each real number through RationalScale.
 void WriteTIFFRationals(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
                         const std::vector<double>& Values);
@@ -79,8 +69,8 @@ void WriteTIFFText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::st
 // UTF-16LE with a zero character, as BYTE, always at an offset; empty: nothing.
 void WriteTIFFWideText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::u16string& Text);
 // Count bytes of Data as one entry of Type at an aligned offset (inline when 4 or fewer).
-void WriteTIFFBlock(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Type,
-                    uint32_t Count, const void* Data, int64_t Size);
+void WriteTIFFBlock(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Type, uint32_t Count,
+                    const void* Data, int64_t Size);
 void WriteTIFFIPTC(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
 void WriteTIFFXMP(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
 void WriteTIFFAnnotations(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);

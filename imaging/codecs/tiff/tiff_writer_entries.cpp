@@ -66,19 +66,19 @@ int64_t AlignTIFFStream(TStream* Stream, bool& Failed) {
 }
 
 void AddTIFFLong(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint32_t Value) {
-  Add(Directory, Tag, kTIFFWriteLong, 1, Value);
+  Add(Directory, Tag, tiff::kTypeLong, 1, Value);
 }
 
 void AddTIFFShort(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Value) {
-  Add(Directory, Tag, kTIFFWriteShort, 1, Value);
+  Add(Directory, Tag, tiff::kTypeShort, 1, Value);
 }
 
 void AddTIFFByte(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint8_t Value) {
-  Add(Directory, Tag, kTIFFWriteByte, 1, Value);
+  Add(Directory, Tag, tiff::kTypeByte, 1, Value);
 }
 
-void WriteTIFFBlock(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Type,
-                    uint32_t Count, const void* Data, int64_t Size) {
+void WriteTIFFBlock(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Type, uint32_t Count,
+                    const void* Data, int64_t Size) {
   const auto* bytes = static_cast<const uint8_t*>(Data);
   if (Size <= 4) {
     Add(Directory, Tag, Type, Count, InlineValue(bytes, Size));
@@ -88,18 +88,18 @@ void WriteTIFFBlock(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Typ
 }
 
 void AddTIFFInlineText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::string& Text) {
-  WriteTIFFBlock(Directory, Tag, kTIFFWriteASCII, static_cast<uint32_t>(Text.size()), Text.data(),
+  WriteTIFFBlock(Directory, Tag, tiff::kTypeASCII, static_cast<uint32_t>(Text.size()), Text.data(),
                  static_cast<int64_t>(Text.size()));
 }
 
 void AddTIFFInlineBytes(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::string& Text) {
-  WriteTIFFBlock(Directory, Tag, kTIFFWriteByte, static_cast<uint32_t>(Text.size()), Text.data(),
+  WriteTIFFBlock(Directory, Tag, tiff::kTypeByte, static_cast<uint32_t>(Text.size()), Text.data(),
                  static_cast<int64_t>(Text.size()));
 }
 
 void WriteTIFFRational(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int32_t Denominator,
                        int32_t Numerator, uint16_t Type) {
-  if (Type == kTIFFWriteRational && Numerator < 0) Numerator = 0;
+  if (Type == tiff::kTypeRational && Numerator < 0) Numerator = 0;
   uint8_t bytes[8];
   PutLE(bytes, static_cast<uint32_t>(Numerator), 4);
   PutLE(bytes + 4, static_cast<uint32_t>(Denominator), 4);
@@ -115,7 +115,7 @@ void WriteTIFFRationals(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
     PutLE(&bytes[i * 8], static_cast<uint32_t>(numerator), 4);
     PutLE(&bytes[i * 8 + 4], static_cast<uint32_t>(denominator), 4);
   }
-  Add(Directory, Tag, kTIFFWriteRational, static_cast<uint32_t>(Values.size()),
+  Add(Directory, Tag, tiff::kTypeRational, static_cast<uint32_t>(Values.size()),
       WriteAligned(Directory, bytes.data(), static_cast<int64_t>(bytes.size())));
 }
 
@@ -127,7 +127,7 @@ void WriteTIFFLongs(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
     AddTIFFLong(Directory, Tag, Values[0]);
     return;
   }
-  Add(Directory, Tag, kTIFFWriteLong, static_cast<uint32_t>(Values.size()),
+  Add(Directory, Tag, tiff::kTypeLong, static_cast<uint32_t>(Values.size()),
       WriteAligned(Directory, bytes.data(), static_cast<int64_t>(bytes.size())));
 }
 
@@ -135,7 +135,7 @@ void WriteTIFFShorts(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
                      const std::vector<uint16_t>& Values) {
   std::vector<uint8_t> bytes(Values.size() * 2);
   for (size_t i = 0; i < Values.size(); ++i) PutLE(&bytes[i * 2], Values[i], 2);
-  WriteTIFFBlock(Directory, Tag, kTIFFWriteShort, static_cast<uint32_t>(Values.size()),
+  WriteTIFFBlock(Directory, Tag, tiff::kTypeShort, static_cast<uint32_t>(Values.size()),
                  bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
@@ -146,17 +146,16 @@ void WriteTIFFText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::st
     return;
   }
   // The terminating zero is part of the value.
-  Add(Directory, Tag, kTIFFWriteASCII, static_cast<uint32_t>(Text.size() + 1),
+  Add(Directory, Tag, tiff::kTypeASCII, static_cast<uint32_t>(Text.size() + 1),
       WriteAligned(Directory, Text.c_str(), static_cast<int64_t>(Text.size()) + 1));
 }
 
-void WriteTIFFWideText(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
-                       const std::u16string& Text) {
+void WriteTIFFWideText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::u16string& Text) {
   if (Text.empty()) return;
   std::vector<uint8_t> bytes((Text.size() + 1) * 2, 0);
   for (size_t i = 0; i < Text.size(); ++i) PutLE(&bytes[i * 2], Text[i], 2);
   // Always at an offset, even when the text and its zero would fit the entry.
-  Add(Directory, Tag, kTIFFWriteByte, static_cast<uint32_t>(bytes.size()),
+  Add(Directory, Tag, tiff::kTypeByte, static_cast<uint32_t>(bytes.size()),
       WriteAligned(Directory, bytes.data(), static_cast<int64_t>(bytes.size())));
 }
 
@@ -167,14 +166,15 @@ void WriteTIFFIPTC(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
   if (length <= 0 || block == nullptr) return;
   // Counted in LONGs, as readers of this tag expect; the block itself is written as it is.
   const uint32_t count = static_cast<uint32_t>((length + 3) / 4);
-  Add(Directory, 33723, kTIFFWriteLong, count, WriteAligned(Directory, block.get(), length));
+  Add(Directory, tiff::kTagIPTC, tiff::kTypeLong, count,
+      WriteAligned(Directory, block.get(), length));
 }
 
 void WriteTIFFXMP(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
   const std::string& xmp = Params.XMP_Info;
   if (xmp.empty()) return;
-  WriteTIFFBlock(Directory, 700, kTIFFWriteByte, static_cast<uint32_t>(xmp.size()), xmp.data(),
-                 static_cast<int64_t>(xmp.size()));
+  WriteTIFFBlock(Directory, tiff::kTagXMP, tiff::kTypeByte, static_cast<uint32_t>(xmp.size()),
+                 xmp.data(), static_cast<int64_t>(xmp.size()));
 }
 
 void WriteTIFFAnnotations(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
@@ -183,8 +183,8 @@ void WriteTIFFAnnotations(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Param
   int64_t length = 0;
   Params.ImagingAnnot->SaveToBuffer(block, length);
   if (length <= 0 || block == nullptr) return;
-  WriteTIFFBlock(Directory, 32932, kTIFFWriteByte, static_cast<uint32_t>(length), block.get(),
-                 length);
+  WriteTIFFBlock(Directory, tiff::kTagImagingAnnotations, tiff::kTypeByte,
+                 static_cast<uint32_t>(length), block.get(), length);
 }
 
 void WriteTIFFICCProfile(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
@@ -192,8 +192,8 @@ void WriteTIFFICCProfile(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params
   if (profile == nullptr || !profile->IsOpen() || profile->Applied) return;
   TMemoryStream raw;
   if (!profile->SaveToStream(&raw, true) || raw.GetSize() <= 0) return;
-  WriteTIFFBlock(Directory, 34675, kTIFFWriteUndefined, static_cast<uint32_t>(raw.GetSize()),
-                 raw.GetMemory(), raw.GetSize());
+  WriteTIFFBlock(Directory, tiff::kTagICCProfile, tiff::kTypeUndefined,
+                 static_cast<uint32_t>(raw.GetSize()), raw.GetMemory(), raw.GetSize());
 }
 
 bool CompareTIFFTags(const TTIFFEntry& A, const TTIFFEntry& B) { return A.Tag < B.Tag; }

@@ -25,7 +25,7 @@ int64_t FieldTypeSize(uint16_t type) {
 }
 
 void Rational(TTIFFDirectoryBuilder& directory, uint16_t tag, double value,
-              uint16_t type = kTIFFWriteRational) {
+              uint16_t type = tiff::kTypeRational) {
   int32_t denominator = 1;
   const int32_t numerator = RationalScale(denominator, value);
   WriteTIFFRational(directory, tag, denominator, numerator, type);
@@ -60,61 +60,63 @@ void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params)
   TTIFFDirectoryBuilder exif;
   exif.Stream = First.Stream;
   exif.Failed = First.Failed;
-  Rational(exif, 33434, Params.EXIF_ExposureTime);
-  Rational(exif, 33437, Params.EXIF_FNumber);
-  AddTIFFShort(exif, 34850, static_cast<uint16_t>(Params.EXIF_ExposureProgram));
-  WriteTIFFShorts(exif, 34855,
+  Rational(exif, tiff::kTagExposureTime, Params.EXIF_ExposureTime);
+  Rational(exif, tiff::kTagFNumber, Params.EXIF_FNumber);
+  AddTIFFShort(exif, tiff::kTagExposureProgram, static_cast<uint16_t>(Params.EXIF_ExposureProgram));
+  WriteTIFFShorts(exif, tiff::kTagISOSpeedRatings,
                   {static_cast<uint16_t>(Params.GetEXIF_ISOSpeedRatings(0)),
                    static_cast<uint16_t>(Params.GetEXIF_ISOSpeedRatings(1))});
-  AddTIFFInlineText(exif, 36864, Params.EXIF_ExifVersion);
-  Rational(exif, 37122, Params.EXIF_CompressedBitsPerPixel);
+  AddTIFFInlineText(exif, tiff::kTagExifVersion, Params.EXIF_ExifVersion);
+  Rational(exif, tiff::kTagCompressedBitsPerPixel, Params.EXIF_CompressedBitsPerPixel);
   // Values that are negative by nature are signed rationals.
-  Rational(exif, 37377, Params.EXIF_ShutterSpeedValue, kTIFFWriteSRational);
-  Rational(exif, 37378, Params.EXIF_ApertureValue);
-  Rational(exif, 37379, Params.EXIF_BrightnessValue, kTIFFWriteSRational);
-  Rational(exif, 37380, Params.EXIF_ExposureBiasValue, kTIFFWriteSRational);
-  Rational(exif, 37381, Params.EXIF_MaxApertureValue);
-  Rational(exif, 37382, Params.EXIF_SubjectDistance);
-  AddTIFFShort(exif, 37383, static_cast<uint16_t>(Params.EXIF_MeteringMode));
-  AddTIFFShort(exif, 37384, static_cast<uint16_t>(Params.EXIF_LightSource));
-  AddTIFFShort(exif, 37385, static_cast<uint16_t>(Params.EXIF_Flash));
-  Rational(exif, 37386, Params.EXIF_FocalLength);
-  AddTIFFShort(exif, 40961, static_cast<uint16_t>(Params.EXIF_ColorSpace));
-  ShortOrLong(exif, 40962, Params.EXIF_ExifImageWidth);
-  ShortOrLong(exif, 40963, Params.EXIF_ExifImageHeight);
-  Rational(exif, 41486, Params.EXIF_FocalPlaneXResolution);
-  Rational(exif, 41487, Params.EXIF_FocalPlaneYResolution);
-  AddTIFFShort(exif, 41488, static_cast<uint16_t>(Params.EXIF_FocalPlaneResolutionUnit));
-  Rational(exif, 41493, Params.EXIF_ExposureIndex);
-  AddTIFFShort(exif, 41495, static_cast<uint16_t>(Params.EXIF_SensingMethod));
-  AddTIFFShort(exif, 41728, static_cast<uint16_t>(Params.EXIF_FileSource));
-  AddTIFFShort(exif, 41729, static_cast<uint16_t>(Params.EXIF_SceneType));
+  Rational(exif, tiff::kTagShutterSpeedValue, Params.EXIF_ShutterSpeedValue, tiff::kTypeSRational);
+  Rational(exif, tiff::kTagApertureValue, Params.EXIF_ApertureValue);
+  Rational(exif, tiff::kTagBrightnessValue, Params.EXIF_BrightnessValue, tiff::kTypeSRational);
+  Rational(exif, tiff::kTagExposureBiasValue, Params.EXIF_ExposureBiasValue, tiff::kTypeSRational);
+  Rational(exif, tiff::kTagMaxApertureValue, Params.EXIF_MaxApertureValue);
+  Rational(exif, tiff::kTagSubjectDistance, Params.EXIF_SubjectDistance);
+  AddTIFFShort(exif, tiff::kTagMeteringMode, static_cast<uint16_t>(Params.EXIF_MeteringMode));
+  AddTIFFShort(exif, tiff::kTagLightSource, static_cast<uint16_t>(Params.EXIF_LightSource));
+  AddTIFFShort(exif, tiff::kTagFlash, static_cast<uint16_t>(Params.EXIF_Flash));
+  Rational(exif, tiff::kTagFocalLength, Params.EXIF_FocalLength);
+  AddTIFFShort(exif, tiff::kTagColorSpace, static_cast<uint16_t>(Params.EXIF_ColorSpace));
+  ShortOrLong(exif, tiff::kTagExifImageWidth, Params.EXIF_ExifImageWidth);
+  ShortOrLong(exif, tiff::kTagExifImageHeight, Params.EXIF_ExifImageHeight);
+  Rational(exif, tiff::kTagFocalPlaneXResolution, Params.EXIF_FocalPlaneXResolution);
+  Rational(exif, tiff::kTagFocalPlaneYResolution, Params.EXIF_FocalPlaneYResolution);
+  AddTIFFShort(exif, tiff::kTagFocalPlaneResolutionUnit,
+               static_cast<uint16_t>(Params.EXIF_FocalPlaneResolutionUnit));
+  Rational(exif, tiff::kTagExposureIndex, Params.EXIF_ExposureIndex);
+  AddTIFFShort(exif, tiff::kTagSensingMethod, static_cast<uint16_t>(Params.EXIF_SensingMethod));
+  AddTIFFShort(exif, tiff::kTagFileSource, static_cast<uint16_t>(Params.EXIF_FileSource));
+  AddTIFFShort(exif, tiff::kTagSceneType, static_cast<uint16_t>(Params.EXIF_SceneType));
 
-  WriteTIFFText(exif, 36867, Params.EXIF_DateTimeOriginal);
-  WriteTIFFText(exif, 36868, Params.EXIF_DateTimeDigitized);
-  WriteTIFFText(exif, 37520, Params.EXIF_SubsecTime);
-  WriteTIFFText(exif, 37521, Params.EXIF_SubsecTimeOriginal);
-  WriteTIFFText(exif, 37522, Params.EXIF_SubsecTimeDigitized);
+  WriteTIFFText(exif, tiff::kTagDateTimeOriginal, Params.EXIF_DateTimeOriginal);
+  WriteTIFFText(exif, tiff::kTagDateTimeDigitized, Params.EXIF_DateTimeDigitized);
+  WriteTIFFText(exif, tiff::kTagSubsecTime, Params.EXIF_SubsecTime);
+  WriteTIFFText(exif, tiff::kTagSubsecTimeOriginal, Params.EXIF_SubsecTimeOriginal);
+  WriteTIFFText(exif, tiff::kTagSubsecTimeDigitized, Params.EXIF_SubsecTimeDigitized);
   if (!Params.EXIF_FlashPixVersion.empty())
-    AddTIFFInlineText(exif, 40960, Params.EXIF_FlashPixVersion);
-  WriteTIFFText(exif, 40964, Params.EXIF_RelatedSoundFile);
-  WriteTIFFText(exif, 42016, Params.EXIF_ImageUniqueID);
-  WriteTIFFText(exif, 37510, Params.EXIF_UserCommentCode + Params.EXIF_UserComment);
+    AddTIFFInlineText(exif, tiff::kTagFlashPixVersion, Params.EXIF_FlashPixVersion);
+  WriteTIFFText(exif, tiff::kTagRelatedSoundFile, Params.EXIF_RelatedSoundFile);
+  WriteTIFFText(exif, tiff::kTagImageUniqueID, Params.EXIF_ImageUniqueID);
+  WriteTIFFText(exif, tiff::kTagUserComment, Params.EXIF_UserCommentCode + Params.EXIF_UserComment);
 
-  ShortUnlessUnset(exif, 41986, Params.EXIF_ExposureMode);
-  ShortUnlessUnset(exif, 41987, Params.EXIF_WhiteBalance);
-  ShortUnlessUnset(exif, 41989, Params.EXIF_FocalLengthIn35mmFilm);
-  ShortUnlessUnset(exif, 41990, Params.EXIF_SceneCaptureType);
-  ShortUnlessUnset(exif, 41991, Params.EXIF_GainControl);
-  ShortUnlessUnset(exif, 41992, Params.EXIF_Contrast);
-  ShortUnlessUnset(exif, 41993, Params.EXIF_Saturation);
-  ShortUnlessUnset(exif, 41994, Params.EXIF_Sharpness);
-  ShortUnlessUnset(exif, 41996, Params.EXIF_SubjectDistanceRange);
-  if (Params.EXIF_DigitalZoomRatio != -1.0) Rational(exif, 41988, Params.EXIF_DigitalZoomRatio);
-  WriteTIFFMakerNote(exif, 37500, kMakerNoteSizeLimit, Params.EXIF_MakerNote);
+  ShortUnlessUnset(exif, tiff::kTagExposureMode, Params.EXIF_ExposureMode);
+  ShortUnlessUnset(exif, tiff::kTagWhiteBalance, Params.EXIF_WhiteBalance);
+  ShortUnlessUnset(exif, tiff::kTagFocalLengthIn35mmFilm, Params.EXIF_FocalLengthIn35mmFilm);
+  ShortUnlessUnset(exif, tiff::kTagSceneCaptureType, Params.EXIF_SceneCaptureType);
+  ShortUnlessUnset(exif, tiff::kTagGainControl, Params.EXIF_GainControl);
+  ShortUnlessUnset(exif, tiff::kTagContrast, Params.EXIF_Contrast);
+  ShortUnlessUnset(exif, tiff::kTagSaturation, Params.EXIF_Saturation);
+  ShortUnlessUnset(exif, tiff::kTagSharpness, Params.EXIF_Sharpness);
+  ShortUnlessUnset(exif, tiff::kTagSubjectDistanceRange, Params.EXIF_SubjectDistanceRange);
+  if (Params.EXIF_DigitalZoomRatio != -1.0)
+    Rational(exif, tiff::kTagDigitalZoomRatio, Params.EXIF_DigitalZoomRatio);
+  WriteTIFFMakerNote(exif, tiff::kTagMakerNote, kMakerNoteSizeLimit, Params.EXIF_MakerNote);
 
   const int64_t position = WriteTIFFDirectory(exif, 0);
-  AddTIFFLong(First, 34665, TIFFOffset(position, *First.Failed));
+  AddTIFFLong(First, tiff::kTagExifIFD, TIFFOffset(position, *First.Failed));
 }
 
 }  // namespace
@@ -143,41 +145,40 @@ std::string ParseVersionText(const std::string& Text) {
 }
 
 void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
-  WriteTIFFText(Directory, 270, Params.EXIF_ImageDescription);
+  WriteTIFFText(Directory, tiff::kTagImageDescription, Params.EXIF_ImageDescription);
   const auto resolution = [&](uint16_t tag, double value) {
     const double whole = std::trunc(value);
     if (whole == 0 || std::isnan(whole)) return;
     WriteTIFFRational(Directory, tag, 1,
                       static_cast<int32_t>(std::clamp(whole, 0.0, 2147483647.0)));
   };
-  resolution(282, Params.EXIF_XResolution);
-  resolution(283, Params.EXIF_YResolution);
-  AddTIFFShort(Directory, 274, static_cast<uint16_t>(Params.TIFF_Orientation));
-  AddTIFFShort(Directory, 296, 2);
-  WriteTIFFText(Directory, 305, Params.EXIF_Software);
+  resolution(tiff::kTagXResolution, Params.EXIF_XResolution);
+  resolution(tiff::kTagYResolution, Params.EXIF_YResolution);
+  AddTIFFShort(Directory, tiff::kTagOrientation, static_cast<uint16_t>(Params.TIFF_Orientation));
+  AddTIFFShort(Directory, tiff::kTagResolutionUnit, 2);
+  WriteTIFFText(Directory, tiff::kTagSoftware, Params.EXIF_Software);
   if (Params.EXIF_XPRating >= 0)
-    AddTIFFShort(Directory, 18246, static_cast<uint16_t>(Params.EXIF_XPRating));
-  WriteTIFFWideText(Directory, 40091, Params.EXIF_XPTitle);
-  WriteTIFFWideText(Directory, 40092, Params.EXIF_XPComment);
-  WriteTIFFWideText(Directory, 40093, Params.EXIF_XPAuthor);
-  WriteTIFFWideText(Directory, 40094, Params.EXIF_XPKeywords);
-  WriteTIFFWideText(Directory, 40095, Params.EXIF_XPSubject);
-  WriteTIFFText(Directory, 315, Params.EXIF_Artist);
-  WriteTIFFText(Directory, 271, Params.EXIF_Make);
-  WriteTIFFText(Directory, 272, Params.EXIF_Model);
-  WriteTIFFText(Directory, 306, Params.EXIF_DateTime);
-  WriteTIFFRationals(Directory, 318,
+    AddTIFFShort(Directory, tiff::kTagRating, static_cast<uint16_t>(Params.EXIF_XPRating));
+  WriteTIFFWideText(Directory, tiff::kTagXPTitle, Params.EXIF_XPTitle);
+  WriteTIFFWideText(Directory, tiff::kTagXPComment, Params.EXIF_XPComment);
+  WriteTIFFWideText(Directory, tiff::kTagXPAuthor, Params.EXIF_XPAuthor);
+  WriteTIFFWideText(Directory, tiff::kTagXPKeywords, Params.EXIF_XPKeywords);
+  WriteTIFFWideText(Directory, tiff::kTagXPSubject, Params.EXIF_XPSubject);
+  WriteTIFFText(Directory, tiff::kTagArtist, Params.EXIF_Artist);
+  WriteTIFFText(Directory, tiff::kTagMake, Params.EXIF_Make);
+  WriteTIFFText(Directory, tiff::kTagModel, Params.EXIF_Model);
+  WriteTIFFText(Directory, tiff::kTagDateTime, Params.EXIF_DateTime);
+  WriteTIFFRationals(Directory, tiff::kTagWhitePoint,
                      Values(2, [&](int32_t i) { return Params.GetEXIF_WhitePoint(i); }));
-  AddTIFFShort(Directory, 531, static_cast<uint16_t>(Params.EXIF_YCbCrPositioning));
-  WriteTIFFRationals(Directory, 319, Values(6, [&](int32_t i) {
-                       return Params.GetEXIF_PrimaryChromaticities(i);
-                     }));
-  WriteTIFFRationals(Directory, 529,
+  AddTIFFShort(Directory, tiff::kTagYCbCrPositioning,
+               static_cast<uint16_t>(Params.EXIF_YCbCrPositioning));
+  WriteTIFFRationals(Directory, tiff::kTagPrimaryChromaticities,
+                     Values(6, [&](int32_t i) { return Params.GetEXIF_PrimaryChromaticities(i); }));
+  WriteTIFFRationals(Directory, tiff::kTagYCbCrCoefficients,
                      Values(3, [&](int32_t i) { return Params.GetEXIF_YCbCrCoefficients(i); }));
-  WriteTIFFRationals(Directory, 532, Values(6, [&](int32_t i) {
-                       return Params.GetEXIF_ReferenceBlackWhite(i);
-                     }));
-  WriteTIFFText(Directory, 33432, Params.EXIF_Copyright);
+  WriteTIFFRationals(Directory, tiff::kTagReferenceBlackWhite,
+                     Values(6, [&](int32_t i) { return Params.GetEXIF_ReferenceBlackWhite(i); }));
+  WriteTIFFText(Directory, tiff::kTagCopyright, Params.EXIF_Copyright);
 
   WriteTIFFExifDirectory(Directory, Params);
   if (!Params.EXIF_GPSVersionID.empty()) WriteTIFFGPSDirectory(Directory, Params);
@@ -187,36 +188,37 @@ void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Para
   TTIFFDirectoryBuilder gps;
   gps.Stream = Directory.Stream;
   gps.Failed = Directory.Failed;
-  AddTIFFInlineBytes(gps, 0, ParseVersionText(Params.EXIF_GPSVersionID));
-  AddTIFFInlineText(gps, 1, Params.EXIF_GPSLatitudeRef);
-  WriteTIFFRationals(gps, 2, Values(Params.EXIF_GPSLatitude));
-  AddTIFFInlineText(gps, 3, Params.EXIF_GPSLongitudeRef);
-  WriteTIFFRationals(gps, 4, Values(Params.EXIF_GPSLongitude));
-  AddTIFFByte(gps, 5, static_cast<uint8_t>(TextToIntegerDef(Params.EXIF_GPSAltitudeRef, 0)));
-  Rational(gps, 6, Params.EXIF_GPSAltitude);
-  WriteTIFFRationals(gps, 7, Values(Params.EXIF_GPSTimeStamp));
-  WriteTIFFText(gps, 8, Params.EXIF_GPSSatellites);
-  AddTIFFInlineText(gps, 9, Params.EXIF_GPSStatus);
-  AddTIFFInlineText(gps, 10, Params.EXIF_GPSMeasureMode);
-  Rational(gps, 11, Params.EXIF_GPSDOP);
-  AddTIFFInlineText(gps, 12, Params.EXIF_GPSSpeedRef);
-  Rational(gps, 13, Params.EXIF_GPSSpeed);
-  AddTIFFInlineText(gps, 14, Params.EXIF_GPSTrackRef);
-  Rational(gps, 15, Params.EXIF_GPSTrack);
-  AddTIFFInlineText(gps, 16, Params.EXIF_GPSImgDirectionRef);
-  Rational(gps, 17, Params.EXIF_GPSImgDirection);
-  WriteTIFFText(gps, 18, Params.EXIF_GPSMapDatum);
-  AddTIFFInlineText(gps, 19, Params.EXIF_GPSDestLatitudeRef);
-  WriteTIFFRationals(gps, 20, Values(Params.EXIF_GPSDestLatitude));
-  AddTIFFInlineText(gps, 21, Params.EXIF_GPSDestLongitudeRef);
-  WriteTIFFRationals(gps, 22, Values(Params.EXIF_GPSDestLongitude));
-  AddTIFFInlineText(gps, 23, Params.EXIF_GPSDestBearingRef);
-  Rational(gps, 24, Params.EXIF_GPSDestBearing);
-  AddTIFFInlineText(gps, 25, Params.EXIF_GPSDestDistanceRef);
-  Rational(gps, 26, Params.EXIF_GPSDestDistance);
-  WriteTIFFText(gps, 29, Params.EXIF_GPSDateStamp);
-  const int64_t position = WriteTIFFDirectory(gps, 0);
-  AddTIFFLong(Directory, 34853, TIFFOffset(position, *Directory.Failed));
+  AddTIFFInlineBytes(gps, tiff::kTagGPSVersionID, ParseVersionText(Params.EXIF_GPSVersionID));
+  AddTIFFInlineText(gps, tiff::kTagGPSLatitudeRef, Params.EXIF_GPSLatitudeRef);
+  WriteTIFFRationals(gps, tiff::kTagGPSLatitude, Values(Params.EXIF_GPSLatitude));
+  AddTIFFInlineText(gps, tiff::kTagGPSLongitudeRef, Params.EXIF_GPSLongitudeRef);
+  WriteTIFFRationals(gps, tiff::kTagGPSLongitude, Values(Params.EXIF_GPSLongitude));
+  AddTIFFByte(gps, tiff::kTagGPSAltitudeRef,
+              static_cast<uint8_t>(TextToIntegerDef(Params.EXIF_GPSAltitudeRef, 0)));
+  Rational(gps, tiff::kTagGPSAltitude, Params.EXIF_GPSAltitude);
+  WriteTIFFRationals(gps, tiff::kTagGPSTimeStamp, Values(Params.EXIF_GPSTimeStamp));
+  WriteTIFFText(gps, tiff::kTagGPSSatellites, Params.EXIF_GPSSatellites);
+  AddTIFFInlineText(gps, tiff::kTagGPSStatus, Params.EXIF_GPSStatus);
+  AddTIFFInlineText(gps, tiff::kTagGPSMeasureMode, Params.EXIF_GPSMeasureMode);
+  Rational(gps, tiff::kTagGPSDOP, Params.EXIF_GPSDOP);
+  AddTIFFInlineText(gps, tiff::kTagGPSSpeedRef, Params.EXIF_GPSSpeedRef);
+  Rational(gps, tiff::kTagGPSSpeed, Params.EXIF_GPSSpeed);
+  AddTIFFInlineText(gps, tiff::kTagGPSTrackRef, Params.EXIF_GPSTrackRef);
+  Rational(gps, tiff::kTagGPSTrack, Params.EXIF_GPSTrack);
+  AddTIFFInlineText(gps, tiff::kTagGPSImgDirectionRef, Params.EXIF_GPSImgDirectionRef);
+  Rational(gps, tiff::kTagGPSImgDirection, Params.EXIF_GPSImgDirection);
+  WriteTIFFText(gps, tiff::kTagGPSMapDatum, Params.EXIF_GPSMapDatum);
+  AddTIFFInlineText(gps, tiff::kTagGPSDestLatitudeRef, Params.EXIF_GPSDestLatitudeRef);
+  WriteTIFFRationals(gps, tiff::kTagGPSDestLatitude, Values(Params.EXIF_GPSDestLatitude));
+  AddTIFFInlineText(gps, tiff::kTagGPSDestLongitudeRef, Params.EXIF_GPSDestLongitudeRef);
+  WriteTIFFRationals(gps, tiff::kTagGPSDestLongitude, Values(Params.EXIF_GPSDestLongitude));
+  AddTIFFInlineText(gps, tiff::kTagGPSDestBearingRef, Params.EXIF_GPSDestBearingRef);
+  Rational(gps, tiff::kTagGPSDestBearing, Params.EXIF_GPSDestBearing);
+  AddTIFFInlineText(gps, tiff::kTagGPSDestDistanceRef, Params.EXIF_GPSDestDistanceRef);
+  Rational(gps, tiff::kTagGPSDestDistance, Params.EXIF_GPSDestDistance);
+  WriteTIFFText(gps, tiff::kTagGPSDateStamp, Params.EXIF_GPSDateStamp);
+  const int64_t position = WriteTIFFDirectory(gps, tiff::kTagGPSVersionID);
+  AddTIFFLong(Directory, tiff::kTagGPSIFD, TIFFOffset(position, *Directory.Failed));
 }
 
 void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t SizeLimit,
@@ -264,7 +266,7 @@ void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t 
     put(at + 8, entry.Value, 4);
   }
   Directory.Entries.push_back(
-      TTIFFEntry{Tag, kTIFFWriteUndefined, static_cast<uint32_t>(block.size()), start});
+      TTIFFEntry{Tag, tiff::kTypeUndefined, static_cast<uint32_t>(block.size()), start});
   SafeStreamWrite(Directory.Stream, failed, block.data(), static_cast<int32_t>(block.size()));
 }
 

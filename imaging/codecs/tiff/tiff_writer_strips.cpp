@@ -46,7 +46,7 @@ class TTIFFStripCoder {
     pendingByte_ = 0;
     pendingBits_ = 0;
     referenceRow_.clear();
-    if (context_.Compression == 32946) {
+    if (context_.Compression == tiff::kCompressionDeflateOld) {
       const uint8_t level =
           static_cast<uint8_t>(std::clamp(context_.Params->TIFF_DeflateLevel, 0, 2) + 1);
       deflate_ = std::make_unique<TZCompressionStream>(stream_, level);
@@ -55,11 +55,13 @@ class TTIFFStripCoder {
 
   void EncodeRow(const uint8_t* row, int32_t length) {
     switch (context_.Compression) {
-      case 5: context_.LZWCompress(row, length, stream_, lzwState_); break;
-      case 32773: PackBitsEncodeRow(row, length, stream_, failed_); break;
-      case 32946: DeflateRow(row, length); break;
-      case 2: EncodeCCITTRowRLE(row, width_, stream_, failed_, context_.FillOrder); break;
-      case 3:
+      case tiff::kCompressionLZW: context_.LZWCompress(row, length, stream_, lzwState_); break;
+      case tiff::kCompressionPackBits: PackBitsEncodeRow(row, length, stream_, failed_); break;
+      case tiff::kCompressionDeflateOld: DeflateRow(row, length); break;
+      case tiff::kCompressionCCITTRLE:
+        EncodeCCITTRowRLE(row, width_, stream_, failed_, context_.FillOrder);
+        break;
+      case tiff::kCompressionCCITTFax3:
         if (context_.TwoDimensional)
           EncodeCCITTRowG3(row, width_, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
                            context_.FillOrder);
@@ -67,7 +69,7 @@ class TTIFFStripCoder {
           EncodeCCITTRow1D(row, width_, stream_, pendingByte_, pendingBits_, failed_,
                            context_.FillOrder);
         break;
-      case 4:
+      case tiff::kCompressionCCITTFax4:
         EncodeCCITTRowG4(row, width_, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
                          context_.FillOrder);
         break;
@@ -77,7 +79,7 @@ class TTIFFStripCoder {
 
   // Ends the strip's code stream.
   void FinishTIFFStrip() {
-    if (context_.Compression == 3) {
+    if (context_.Compression == tiff::kCompressionCCITTFax3) {
       if (context_.TwoDimensional)
         EncodeCCITTRowG3(nullptr, 0, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
                          context_.FillOrder);
@@ -87,11 +89,11 @@ class TTIFFStripCoder {
       // The partial last byte, padded with zero bits.
       if (pendingBits_ > 0) SafeStreamWrite(stream_, failed_, &pendingByte_, 1);
       pendingBits_ = 0;
-    } else if (context_.Compression == 4) {
+    } else if (context_.Compression == tiff::kCompressionCCITTFax4) {
       EncodeCCITTRowG4(nullptr, 0, stream_, pendingByte_, pendingBits_, referenceRow_, failed_,
                        context_.FillOrder);
     }
-    if (context_.Compression == 5 && lzwState_ != nullptr) {
+    if (context_.Compression == tiff::kCompressionLZW && lzwState_ != nullptr) {
       context_.LZWCompress(nullptr, 0, stream_, lzwState_);
       lzwState_ = nullptr;
     }
@@ -134,9 +136,9 @@ void ReportRow(TPVProgressRecord& progress, int32_t row) {
 
 void AddStripTags(TTIFFDirectoryBuilder& directory, uint32_t rowsPerStrip,
                   const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& counts) {
-  AddTIFFLong(directory, 278, rowsPerStrip);
-  WriteTIFFLongs(directory, 273, offsets);
-  WriteTIFFLongs(directory, 279, counts);
+  AddTIFFLong(directory, tiff::kTagRowsPerStrip, rowsPerStrip);
+  WriteTIFFLongs(directory, tiff::kTagStripOffsets, offsets);
+  WriteTIFFLongs(directory, tiff::kTagStripByteCounts, counts);
 }
 
 }  // namespace
@@ -185,7 +187,7 @@ void WriteTIFFImageData(TStream* Stream, TPVBitmap& Bitmap, TTIFFDirectoryBuilde
   bool& failed = *Progress.Aborting;
   const int32_t height = Bitmap.GetHeight();
   std::vector<uint32_t> offsets, counts;
-  if (Context.Compression == 7) {
+  if (Context.Compression == tiff::kCompressionJPEG) {
     const uint32_t start = TIFFOffset(Stream->GetPosition(), failed);
     WriteTIFFJPEGStrip(Stream, Bitmap, Context, Progress);
     offsets.push_back(start);
@@ -195,7 +197,7 @@ void WriteTIFFImageData(TStream* Stream, TPVBitmap& Bitmap, TTIFFDirectoryBuilde
   }
 
   int32_t rowsPerStrip = height;
-  if (Context.Compression != 32946) {
+  if (Context.Compression != tiff::kCompressionDeflateOld) {
     const int64_t strips = std::max<int64_t>(int64_t(height) * Bitmap.GetRowLen() / kStripBytes, 1);
     rowsPerStrip = static_cast<int32_t>(height / strips);
   }
@@ -240,13 +242,13 @@ void WriteTIFFOldJPEG(TStream* Stream, TPVBitmap& Bitmap, TTIFFDirectoryBuilder&
       scan = i;
       break;
     }
-  AddTIFFLong(Directory, 513, start);
-  AddTIFFLong(Directory, 514, static_cast<uint32_t>(size));
-  AddTIFFLong(Directory, 278, static_cast<uint32_t>(Bitmap.GetHeight()));
-  AddTIFFLong(Directory, 273, start + static_cast<uint32_t>(scan));
-  AddTIFFLong(Directory, 279, static_cast<uint32_t>(size - scan));
-  AddTIFFShort(Directory, 512, 1);
-  WriteTIFFShorts(Directory, 530, {2, 2});
+  AddTIFFLong(Directory, tiff::kTagJPEGInterchangeFormat, start);
+  AddTIFFLong(Directory, tiff::kTagJPEGInterchangeFormatLength, static_cast<uint32_t>(size));
+  AddTIFFLong(Directory, tiff::kTagRowsPerStrip, static_cast<uint32_t>(Bitmap.GetHeight()));
+  AddTIFFLong(Directory, tiff::kTagStripOffsets, start + static_cast<uint32_t>(scan));
+  AddTIFFLong(Directory, tiff::kTagStripByteCounts, static_cast<uint32_t>(size - scan));
+  AddTIFFShort(Directory, tiff::kTagJPEGProc, 1);
+  WriteTIFFShorts(Directory, tiff::kTagYCbCrSubsampling, {2, 2});
 }
 
 }  // namespace calmora
