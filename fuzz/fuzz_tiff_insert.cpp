@@ -1,6 +1,7 @@
 // libFuzzer target of the TIFF writer's insert mode: any stream is either refused with nothing
-// written (result 0) or gets one more page, after which the chain still leads to every page, so
-// a second insertion appends once more.
+// written (result 0) or gets one more page without an error; a second insertion into the result
+// is again either refused untouched or done. (Directories of a hostile file may overlap the link
+// that is rewritten, so the page count after it is not predictable.)
 // Fuzz budget in CI: 15 s
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (aborting) std::abort();  // memory streams never write short
+  const std::string first(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize()));
   bool again = false;
-  if (Insert(stream, -1, again) != pages + 1 || again) std::abort();
+  const int32_t more = Insert(stream, -1, again);
+  if (more == 0 && (!again || stream.GetSize() != static_cast<int64_t>(first.size()) ||
+                    std::memcmp(stream.GetMemory(), first.data(), first.size()) != 0))
+    std::abort();
+  if (more != 0 && again) std::abort();
   return 0;
 }
