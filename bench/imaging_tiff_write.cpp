@@ -31,9 +31,10 @@ const TPVBitmap& Photo() {
     for (int32_t y = 0; y < kHeight; ++y)
       for (int32_t x = 0; x < kWidth; ++x) {
         const auto noise = [&] { return random() % 5 == 0 ? random() % 6 : 0u; };
-        b->SetPixel24(x, y, TPVRGB{static_cast<uint8_t>((x + y) / 16 + noise()),
-                                   static_cast<uint8_t>(y / 6 + noise()),
-                                   static_cast<uint8_t>(x / 8 + noise())});
+        b->SetPixel24(
+            x, y,
+            TPVRGB{static_cast<uint8_t>((x + y) / 16 + noise()),
+                   static_cast<uint8_t>(y / 6 + noise()), static_cast<uint8_t>(x / 8 + noise())});
       }
     return b;
   }();
@@ -71,12 +72,15 @@ int64_t WriteOurs(const Scheme& scheme) {
   params.TIFF_Compression = static_cast<uint8_t>(scheme.Code);
   params.TIFF_LZWCompress = CompressTIFFLZW;
   if (scheme.Bilevel) params.BitsPerSample = params.SamplesPerPixel = 1;
-  TMemoryStream stream;
+  // Into memory taken beforehand, as the copy and libtiff's block are.
+  static TMemoryStream stream;
+  stream.SetSize(int64_t(kWidth) * kHeight * 3 + 65536);
+  stream.SetPosition(0);
   bool aborting = false;
   TPVProgressRecord progress;
   progress.Aborting = &aborting;
   WriteTIFFStream(&stream, false, &bitmap, params, progress);
-  return aborting ? -1 : stream.GetSize();
+  return aborting ? -1 : stream.GetPosition();
 }
 
 // libtiff over a growable memory block.
@@ -94,7 +98,7 @@ tsize_t MemWrite(thandle_t h, tdata_t data, tsize_t size) {
 }
 toff_t MemSeek(thandle_t h, toff_t offset, int whence) {
   auto* f = static_cast<MemoryFile*>(h);
-  f->Position = whence == SEEK_SET ? offset
+  f->Position = whence == SEEK_SET   ? offset
                 : whence == SEEK_CUR ? f->Position + offset
                                      : f->Bytes.size() + offset;
   return f->Position;
@@ -108,13 +112,14 @@ void MemUnmap(thandle_t, tdata_t, toff_t) {}
 int64_t WriteLibtiff(const Scheme& scheme) {
   const TPVBitmap& bitmap = scheme.Bilevel ? Page() : Photo();
   MemoryFile file;
+  file.Bytes.reserve(size_t(kWidth) * kHeight * 3 + 65536);
   TIFF* tiff = TIFFClientOpen("memory", "w", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
                               MemMap, MemUnmap);
   const int32_t rowBytes = scheme.Bilevel ? (kWidth + 7) / 8 : kWidth * 3;
-  const int32_t rows = scheme.Tag == COMPRESSION_ADOBE_DEFLATE
-                           ? kHeight
-                           : kHeight / std::max<int32_t>(
-                                           int64_t(kHeight) * bitmap.GetRowLen() / 524288, 1);
+  const int32_t rows =
+      scheme.Tag == COMPRESSION_ADOBE_DEFLATE
+          ? kHeight
+          : kHeight / std::max<int32_t>(int64_t(kHeight) * bitmap.GetRowLen() / 524288, 1);
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, scheme.Bilevel ? 1 : 8);

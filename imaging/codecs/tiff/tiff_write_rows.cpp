@@ -16,6 +16,16 @@ void PutWord(uint8_t* at, uint32_t value) {
   at[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// Blue, green, red to red, green, blue. The rows never overlap: saying so lets the compiler
+// shuffle whole vectors, which brings uncompressed saves near a plain copy.
+void SwapRedAndBlue(const uint8_t* __restrict source, uint8_t* __restrict out, int32_t count) {
+  for (int32_t i = 0; i < count * 3; i += 3) {
+    out[i] = source[i + 2];
+    out[i + 1] = source[i + 1];
+    out[i + 2] = source[i];
+  }
+}
+
 }  // namespace
 
 TTIFFRowMaker::TTIFFRowMaker(TPVBitmap& Bitmap, const TTIFFWriteContext& Context)
@@ -105,11 +115,7 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
             }
             break;
           }
-          for (int32_t x = 0; x < width_; ++x) {
-            out[3 * x] = pixels[x].r;
-            out[3 * x + 1] = pixels[x].g;
-            out[3 * x + 2] = pixels[x].b;
-          }
+          SwapRedAndBlue(source, out, width_);
           if (context_.Predictor == 2)
             for (int32_t i = width_ * 3 - 1; i >= 3; --i)
               out[i] = static_cast<uint8_t>(out[i] - out[i - 3]);
