@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <map>
 #include <set>
 
 #include "imaging/codecs/lzw/lzw_codec.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_write_settings.h"
+#include "imaging/codecs/tiff/tiff_writer.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/core/color/color_rows.h"
@@ -470,6 +472,48 @@ TEST(WriteTIFFStream, AShortWriteAbortsAndKeepsThePageCount) {
       progress.Aborting = &aborting;
       EXPECT_EQ(WriteTIFFStream(&stream, false, bitmap.get(), params, progress), 1);
       EXPECT_TRUE(aborting);
+    }
+  }
+}
+
+TEST(TIFFEntries, ValuesFitTheEntryOrGoToAnEvenOffsetWithTheirCount) {
+  TMemoryStream stream;
+  stream.Write("x", 1);  // an odd position: every block must first be aligned
+  bool failed = false;
+  TTIFFDirectoryBuilder directory;
+  directory.Stream = &stream;
+  directory.Failed = &failed;
+  AddTIFFInlineText(directory, 1, "ab");
+  AddTIFFInlineText(directory, 2, "abcdef");  // too long for the entry: same count, at an offset
+  WriteTIFFText(directory, 3, "abcd");
+  WriteTIFFText(directory, 4, "Hello");
+  WriteTIFFText(directory, 5, "");
+  WriteTIFFShorts(directory, 6, {1, 2});
+  WriteTIFFShorts(directory, 7, {1, 2, 3});
+  WriteTIFFRational(directory, 8, 10, -3);  // RATIONAL cannot be negative
+  WriteTIFFRational(directory, 9, 10, -3, tiff::kTypeSRational);
+  ASSERT_FALSE(failed);
+  const std::string bytes = StreamBytes(stream);
+  std::map<uint16_t, TTIFFEntry> entries;
+  for (const TTIFFEntry& e : directory.Entries) entries[e.Tag] = e;
+  const auto at = [&](uint16_t tag, size_t size) { return bytes.substr(entries[tag].Value, size); };
+  EXPECT_EQ(entries.count(5), 0u);
+  EXPECT_EQ(entries[1].Count, 2u);
+  EXPECT_EQ(entries[1].Value, uint32_t('a') | uint32_t('b') << 8);
+  EXPECT_EQ(entries[2].Count, 6u);
+  EXPECT_EQ(entries[2].Value % 2, 0u);
+  EXPECT_EQ(at(2, 6), "abcdef");
+  EXPECT_EQ(entries[3].Count, 4u);  // inline, no zero
+  EXPECT_EQ(entries[4].Count, 6u);  // with its zero
+  EXPECT_EQ(at(4, 6), std::string("Hello\0", 6));
+  EXPECT_EQ(entries[6].Value, 0x00020001u);
+  EXPECT_EQ(entries[7].Count, 3u);
+  EXPECT_EQ(at(7, 6), std::string("\1\0\2\0\3\0", 6));
+  EXPECT_EQ(at(8, 8), std::string("\0\0\0\0\x0A\0\0\0", 8));
+  EXPECT_EQ(at(9, 4), std::string("\xFD\xFF\xFF\xFF", 4));
+  for (const TTIFFEntry& e : directory.Entries) {
+    if (e.Tag != 1 && e.Tag != 3 && e.Tag != 6) {
+      EXPECT_EQ(e.Value % 2, 0u) << e.Tag;
     }
   }
 }
