@@ -11,6 +11,7 @@
 #include "imaging/io/color_row.h"
 #include "imaging/io/formats/file_formats.h"
 #include "imaging/io/formats/io_plugins.h"
+#include "imaging/io/load_save/load_save_jpeg_markers.h"
 #include "imaging/params/exif_blocks.h"
 #include "imaging/params/lzw_defaults.h"
 #include "imaging/io/acquisition/scanner_log.h"
@@ -43,6 +44,8 @@ constexpr TStaticSetupStep kSetupSteps[] = {
        LoadWinInet();
      }},
     {"ConvertColorRowProc", [] { ConvertColorRowProc = ConvertColorRow; }},
+    // JPEG saves build their EXIF blocks through the TIFF writer.
+    {"BuildExifBlockProc", [] { BuildExifBlockProc = BuildExifBlock; }},
     {"ICCConversion", [] { ICCConversion = false; }},
     {"IOPlugins", [] { IOPlugins.clear(); }},
     {"QuantizerAlgorithm", [] { QuantizerAlgorithm = -1; }},  // automatic

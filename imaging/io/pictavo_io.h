@@ -19,6 +19,7 @@
 #include "imaging/core/view/view_base.h"
 #include "imaging/io/acquisition/device_acquisition.h"
 #include "imaging/io/formats/file_formats.h"
+#include "imaging/io/load_save/load_save_jpeg_markers.h"
 #include "imaging/io/load_save/load_save_methods.h"
 #include "imaging/io/acquisition/media_graph.h"
 #include "imaging/params/io_params.h"
@@ -348,6 +349,9 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   std::unique_ptr<TIOParamsVals> Params;
   // True after a load or save that failed or was stopped; progress records point at it.
   bool Aborting = false;
+  // What became of the EXIF block of the last JPEG save (kNone after any other save): a block
+  // too long for its segment is saved without its thumbnail or left out, and the save goes on.
+  TPVExifBlockOutcome GetExifBlockOutcome() const { return ExifBlockOutcome; }
   // Bound once to DoProgress, so that a descendant's override is what codecs reach.
   TPVProgressEvent ProgressMethod;
   TPVProgressEvent OnProgress;
@@ -440,6 +444,7 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   TPVRegistrationHandle ViewCallbackHandle = kNoRegistration;
   TColor OwnBackground = 0;
   TPVDitherMethod DefaultDitherMethod = pvdmThreshold;
+  TPVExifBlockOutcome ExifBlockOutcome = TPVExifBlockOutcome::kNone;
   // Written by the GUI thread while workers read it.
   std::atomic<bool> AsyncMode{false};
   friend class TPVInPlaceScope;

@@ -44,6 +44,11 @@ int32_t ReadJPEGStream(TStream* Stream, TStream* TablesStream, TPVBitmap& Bitmap
 void WriteJPEGStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                      TPVProgressRecord& Progress);
 
+// As WriteJPEGStream, but CMYK data (JPEG_ColorSpace 3 and 4) holds the ink amounts themselves,
+// as TIFF readers expect of JPEG-compressed strips, not the inverted bytes of Adobe JPEG files.
+void WriteJPEGStreamInkCMYK(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
+                            TPVProgressRecord& Progress);
+
 // The bytes from the stream's position to the end of the first EOI marker (to the end of the
 // data when there is none); the position is restored.
 int64_t GetJPEGStreamLength(TStream* Stream);

@@ -49,10 +49,10 @@ UINT16 Density(int32_t dpi, int32_t fallback) {
   throw EPVJpegException(JPEGMessageText(c.Errors.Base.msg_code));
 }
 
-}  // namespace
-
-void WriteJPEGStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
-                     TPVProgressRecord& Progress) {
+// InkCMYK: CMYK rows hold the ink amounts themselves (TIFF's JPEG strips) instead of the
+// inverted bytes of Adobe's JPEG files.
+void WriteJPEG(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
+               TPVProgressRecord& Progress, bool InkCMYK) {
   bool local = false;
   bool& aborting = Progress.Aborting ? *Progress.Aborting : local;
   // The caller's bitmap is never changed: other formats are coded from a converted copy.
@@ -167,6 +167,8 @@ void WriteJPEGStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     JSAMPROW row = const_cast<JSAMPROW>(line);
     if (cmykInput) {
       ConvertColorRowProc(line, clBGR24, work.data(), clInvertedCMYK, width, nullptr);
+      if (InkCMYK)
+        for (int32_t i = 0; i < width * 4; ++i) work[i] = static_cast<uint8_t>(255 - work[i]);
       row = work.data();
     }
     if (!JPEGGuarded(c.Errors, [&] { jpeg_write_scanlines(&info, &row, 1); })) {
@@ -186,6 +188,18 @@ void WriteJPEGStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     aborting = true;
     RaiseCodecError(c);
   }
+}
+
+}  // namespace
+
+void WriteJPEGStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
+                     TPVProgressRecord& Progress) {
+  WriteJPEG(Stream, Bitmap, Params, Progress, false);
+}
+
+void WriteJPEGStreamInkCMYK(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
+                            TPVProgressRecord& Progress) {
+  WriteJPEG(Stream, Bitmap, Params, Progress, true);
 }
 
 void WriteJPEGForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,

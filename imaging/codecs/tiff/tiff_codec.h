@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "imaging/base/defs.h"
+#include "imaging/base/malloc_block.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/mask/mask.h"
 #include "imaging/params/io_params.h"
@@ -54,5 +56,33 @@ bool ReadEmbeddedTIFFMetadata(TPVBufferedReadStream* Stream, TIOParamsVals& Para
 // a parameters-only read ignoring alpha. Answers the page count.
 int32_t ReadTIFFForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                       TPVProgressRecord& Progress, std::unique_ptr<TPVMask>& Mask);
+
+// ---- Writing TIFF ----
+// Writes Bitmap as one little-endian TIFF at the stream's position, or (InsertMode) links one
+// more image into the little-endian TIFF that starts at position 0 of the stream, before page
+// Params.TIFF_ImageIndex (appended when the index is past the last page or negative). A null
+// Bitmap writes only the metadata tags (EXIF blocks). Params receive the compression,
+// photometric, depth and samples used. Answers the pages in the file afterwards (0 when insert
+// mode refuses the stream). Every failure ends in *Progress.Aborting; nothing is thrown.
+int32_t WriteTIFFStream(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap,
+                        TIOParamsVals& Params, TPVProgressRecord& Progress);
+// PackBits of one row: runs of 4 or more equal bytes, literal runs of at most 128, no end byte.
+void PackBitsEncodeRow(const uint8_t* Data, int32_t Length, TStream* Stream, bool& Failed);
+// A real number as a rational: Denominator 1,000,000, divided by 10 while |X| x Denominator
+// passes 2,147,483,640 (never below 1); the numerator Round(X x Denominator) within int32.
+// NaN gives 0.
+int32_t RationalScale(int32_t& Denominator, double X);
+// "2.2.0.0" gives the bytes 2, 2, 0, 0: one byte per "."-separated number (0 when not one).
+std::string ParseVersionText(const std::string& Text);
+// The I/O component's writer: a new file (no insert mode) with the bitmap's own alpha.
+void WriteTIFFForIO(TStream& Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
+                    TPVProgressRecord& Progress, const TPVMask* Mask);
+
+// ---- EXIF blocks ----
+// The EXIF APP1 payload of the record: "Exif", 0, 0 and a tags-only TIFF with the EXIF and GPS
+// directories, the thumbnail (Params.EXIF_Bitmap) as directory 1 in old-style JPEG when there
+// is one and WithThumbnail. False (Buffer null, Length 0) when the TIFF could not be written.
+bool BuildExifBlock(TIOParamsVals& Params, UniqueMallocBlock<uint8_t>& Buffer, int64_t& Length,
+                    bool WithThumbnail = true);
 
 }  // namespace calmora

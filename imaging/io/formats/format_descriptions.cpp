@@ -51,6 +51,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .ContentTest = IsPlainTIFF,
      .ContentRank = 1,
      .Read = ReadTIFFForIO,
+     .Write = WriteTIFFForIO,
      .SavedByName = true,
      .StreamSave = true,
      .ReadsParams = true,

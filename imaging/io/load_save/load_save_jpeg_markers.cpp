@@ -79,7 +79,25 @@ bool UpdatePhotoshopResolution(TPVMarkerList& Markers, int32_t DpiX, int32_t Dpi
   return Markers.SetMarker(index, kAPP13, payload.data(), length);
 }
 
-bool PrepareJPEGMarkers(TIOParamsVals& Params) {
+TPVExifBlockOutcome BuildExifBlockWithinLimit(TIOParamsVals& Params,
+                                              UniqueMallocBlock<uint8_t>& Buffer,
+                                              int64_t& Length) {
+  using enum TPVExifBlockOutcome;
+  Buffer.reset();
+  Length = 0;
+  if (BuildExifBlockProc == nullptr) return kFailed;
+  // Never cut and never oversized: a segment holds the whole block or none of it.
+  if (!BuildExifBlockProc(Params, Buffer, Length, true)) return kFailed;
+  if (Length <= TPVMarkerList::kMaxPayload) return kBuilt;
+  if (!BuildExifBlockProc(Params, Buffer, Length, false)) return kFailed;
+  if (Length <= TPVMarkerList::kMaxPayload) return kBuiltWithoutThumbnail;
+  Buffer.reset();
+  Length = 0;
+  return kLeftOut;
+}
+
+bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome) {
+  if (ExifOutcome != nullptr) *ExifOutcome = TPVExifBlockOutcome::kNone;
   TPVMarkerList& markers = Params.JPEG_Markers;
   UpdatePhotoshopResolution(markers, Params.DpiX, Params.DpiY);
 
@@ -101,12 +119,15 @@ bool PrepareJPEGMarkers(TIOParamsVals& Params) {
   if (Params.EXIF_HasEXIFData) {
     UniqueMallocBlock<uint8_t> block;
     int64_t length = 0;
-    if (BuildExifBlockProc == nullptr || !BuildExifBlockProc(Params, block, length)) return false;
+    const TPVExifBlockOutcome outcome = BuildExifBlockWithinLimit(Params, block, length);
+    if (ExifOutcome != nullptr) *ExifOutcome = outcome;
+    if (outcome == TPVExifBlockOutcome::kFailed) return false;
     const int32_t old = FindMarker(markers, kAPP1, [](const uint8_t* payload, int64_t size) {
       return payload != nullptr && IsExifBlock(payload, size);
     });
     if (old >= 0) markers.DeleteMarker(old);
-    if (!markers.AddMarker(kAPP1, block.get(), length)) return false;
+    if (outcome != TPVExifBlockOutcome::kLeftOut && !markers.AddMarker(kAPP1, block.get(), length))
+      return false;
   }
 
   if (!Params.XMP_Info.empty()) {

@@ -11,11 +11,29 @@ namespace calmora {
 class TPVMarkerList;
 class TIOParamsVals;
 
-// Makes the EXIF APP1 payload of the record; false when it cannot.
-using TPVBuildExifBlockProc = bool (*)(const TIOParamsVals& Params,
-                                       UniqueMallocBlock<uint8_t>& Buffer, int64_t& Length);
+// Makes the EXIF APP1 payload of the record, with its thumbnail unless WithThumbnail is
+// false; false when it cannot.
+using TPVBuildExifBlockProc = bool (*)(TIOParamsVals& Params, UniqueMallocBlock<uint8_t>& Buffer,
+                                       int64_t& Length, bool WithThumbnail);
 // The EXIF block builder, filled by the codec family that writes TIFF; null until then.
 extern TPVBuildExifBlockProc BuildExifBlockProc;
+
+// What became of the EXIF block of a JPEG save. No JPEG segment carries more than
+// TPVMarkerList::kMaxPayload bytes, so a block that long is built again without its thumbnail,
+// and left out when it is still too long; the save goes on in both cases. A block that cannot
+// be built at all fails the save.
+enum class TPVExifBlockOutcome : uint8_t {
+  kNone,                   // no EXIF block asked for (or no JPEG save yet)
+  kBuilt,                  // the whole block
+  kBuiltWithoutThumbnail,  // the block without its thumbnail, which made it too long
+  kLeftOut,                // too long even without the thumbnail: no EXIF block
+  kFailed,                 // the block could not be built
+};
+
+// The EXIF payload within the segment limit, as the outcome says (Buffer null unless built).
+TPVExifBlockOutcome BuildExifBlockWithinLimit(TIOParamsVals& Params,
+                                              UniqueMallocBlock<uint8_t>& Buffer,
+                                              int64_t& Length);
 
 // In the first APP13 marker, the first resolution resource ("8BIM", 0x03, 0xED) gets DpiX and
 // DpiY as 16.16 fixed point, each followed by the units 1 and 1, all big-endian. Every read,
@@ -24,7 +42,8 @@ extern TPVBuildExifBlockProc BuildExifBlockProc;
 bool UpdatePhotoshopResolution(TPVMarkerList& Markers, int32_t DpiX, int32_t DpiY);
 
 // The resolution, then the IPTC, EXIF and XMP blocks replace their markers where the record
-// asks for them. False (markers as far as they got) when a block cannot be made.
-bool PrepareJPEGMarkers(TIOParamsVals& Params);
+// asks for them. The old EXIF block goes unless the new one failed; ExifOutcome, when given,
+// receives what became of it. False (markers as far as they got) when a block cannot be made.
+bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome = nullptr);
 
 }  // namespace calmora

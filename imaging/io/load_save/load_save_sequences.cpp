@@ -155,6 +155,7 @@ void TPictavoIO::SaveFormatToFile(TPVFileFormatId Id, const std::u16string& File
 
 void TPictavoIO::RunFormatSaveToStream(TPVFileFormatId Id, TStream* Stream) {
   const TPVFinishWorkGuard finish(*this);
+  ExifBlockOutcome = TPVExifBlockOutcome::kNone;
   Aborting = false;
   const TPVFormatMethod& method = FormatMethodOf(Id);
   if (Stream == nullptr)
@@ -165,6 +166,7 @@ void TPictavoIO::RunFormatSaveToStream(TPVFileFormatId Id, TStream* Stream) {
 
 void TPictavoIO::RunFormatSaveToFile(TPVFileFormatId Id, const std::u16string& FileName) {
   const TPVFinishWorkGuard finish(*this);
+  ExifBlockOutcome = TPVExifBlockOutcome::kNone;
   const TPVFormatMethod& method = FormatMethodOf(Id);
   Aborting = true;
   const bool hasWriter = method.CanSave && CodecOf(Id).Write != nullptr;
@@ -208,7 +210,7 @@ void TPictavoIO::WriteFormat(const TPVFormatMethod& Method, TStream& Stream, boo
     if (alpha == nullptr || !alpha->CopyToMask(*mask)) mask.reset();
   }
   const TPVCodecWriter writer = CodecOf(Method.Id).Write;
-  if (Method.PreparesJPEGMarkers && !PrepareJPEGMarkers(*Params)) {
+  if (Method.PreparesJPEGMarkers && !PrepareJPEGMarkers(*Params, &ExifBlockOutcome)) {
     Aborting = true;
     return;
   }

@@ -1,6 +1,8 @@
 // The I/O unit's set-up and clean-up: every global in its order, the registry made once and
 // freed, the internet library loaded and freed, the AVI library's exit only after an AVI.
+#include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/io/io_unit.h"
+#include "imaging/io/load_save/load_save_jpeg_markers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +37,10 @@ TEST(InitIOUnit, SetsTheGlobalsInTheirOrder) {
   EXPECT_EQ(StepNames(IOUnitSetupSteps()),
             (std::vector<std::string>{"DefaultGIFLZWDecompress", "DefaultGIFLZWCompress",
                                       "DefaultTIFFLZWDecompress", "DefaultTIFFLZWCompress",
-                                      "ReadExifBlockProc", "TempFolder", "BuildFileFormatRegistry",
-                                      "AVIFileInitialised", "TwainLogFileName", "LoadWinInet",
-                                      "ConvertColorRowProc", "ICCConversion", "IOPlugins",
+                                      "ReadExifBlockProc", "TempFolder",
+                                      "BuildFileFormatRegistry", "AVIFileInitialised",
+                                      "TwainLogFileName", "LoadWinInet", "ConvertColorRowProc",
+                                      "BuildExifBlockProc", "ICCConversion", "IOPlugins",
                                       "QuantizerAlgorithm", "NeuQuantQuality",
                                       "BufferedStreamRelative", "CMYKProfileConversion",
                                       "CMYKProfile", "MetafileMaxSize"}));
@@ -56,6 +59,7 @@ TEST(InitIOUnit, GivesEveryGlobalItsStartValue) {
   TwainLogFileName = "scanner.log";
   WinInetHandle = &WinInetHandle;
   ConvertColorRowProc = nullptr;
+  BuildExifBlockProc = nullptr;
   ICCConversion = true;
   QuantizerAlgorithm = 1;
   NeuQuantQuality = 80;
@@ -72,6 +76,7 @@ TEST(InitIOUnit, GivesEveryGlobalItsStartValue) {
   EXPECT_NE(WinInetHandle, &WinInetHandle);
   EXPECT_TRUE(platform::InternetLibraryLoaded());
   EXPECT_EQ(ConvertColorRowProc, &ConvertColorRow);
+  EXPECT_EQ(BuildExifBlockProc, &BuildExifBlock);
   EXPECT_FALSE(ICCConversion);
   EXPECT_TRUE(IOPlugins.empty());
   EXPECT_EQ(QuantizerAlgorithm, -1);

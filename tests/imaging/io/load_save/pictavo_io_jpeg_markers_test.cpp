@@ -91,7 +91,7 @@ TEST(JPEGMarkers, ShortOrLyingResourcesLeaveTheMarkerAsItWas) {
   EXPECT_FALSE(UpdatePhotoshopResolution(none, 300, 300));
 }
 
-bool FakeExifBuilder(const TIOParamsVals&, UniqueMallocBlock<uint8_t>& Buffer, int64_t& Length) {
+bool FakeExifBuilder(TIOParamsVals&, UniqueMallocBlock<uint8_t>& Buffer, int64_t& Length, bool) {
   static const char kBlock[] = "Exif\0\0NEW";
   Buffer.reset(static_cast<uint8_t*>(std::malloc(sizeof kBlock)));
   std::memcpy(Buffer.get(), kBlock, sizeof kBlock);

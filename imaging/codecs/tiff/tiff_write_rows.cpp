@@ -1,0 +1,131 @@
+// TTIFFRowMaker: one work-bitmap row as the TIFF file stores it.
+#include "imaging/codecs/tiff/tiff_write_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/core/color/color_rows.h"
+#include "imaging/proc/colors/quantizer.h"
+
+namespace calmora {
+
+namespace {
+
+void PutWord(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// Blue, green, red to red, green, blue. The rows never overlap: saying so lets the compiler
+// shuffle whole vectors, which brings uncompressed saves near a plain copy.
+void SwapRedAndBlue(const uint8_t* __restrict source, uint8_t* __restrict out, int32_t count) {
+  for (int32_t i = 0; i < count * 3; i += 3) {
+    out[i] = source[i + 2];
+    out[i + 1] = source[i + 1];
+    out[i + 2] = source[i];
+  }
+}
+
+}  // namespace
+
+TTIFFRowMaker::TTIFFRowMaker(TPVBitmap& Bitmap, const TTIFFWriteContext& Context)
+    : bitmap_(Bitmap),
+      context_(Context),
+      width_(Bitmap.GetWidth()),
+      samples_(Context.Params->SamplesPerPixel) {
+  const int64_t bitsPerRow = int64_t(width_) * Context.BitsPerSample * samples_;
+  length_ = static_cast<int32_t>((bitsPerRow + 7) / 8);
+  // Colour conversions write four bytes a pixel whatever is kept.
+  row_.assign(std::max<size_t>(size_t(length_), size_t(width_) * 4), 0);
+  values_.assign(size_t(width_), 0);
+}
+
+// Samples of fewer than 8 bits, most significant bit first.
+void TTIFFRowMaker::PackSamples(const uint16_t* values, int32_t count) {
+  const int32_t bits = context_.BitsPerSample;
+  std::fill(row_.begin(), row_.begin() + length_, 0);
+  int64_t bit = 0;
+  for (int32_t i = 0; i < count; ++i, bit += bits) {
+    const uint32_t value = values[i] & ((1u << bits) - 1);
+    for (int32_t b = bits - 1; b >= 0; --b) {
+      const int64_t at = bit + (bits - 1 - b);
+      if ((value >> b) & 1) row_[size_t(at / 8)] |= static_cast<uint8_t>(0x80 >> (at % 8));
+    }
+  }
+}
+
+const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
+  const uint8_t* source = bitmap_.GetScanline(Y);
+  uint8_t* out = row_.data();
+  const int32_t bits = context_.BitsPerSample;
+  const auto indexes = [&](auto indexOf) {
+    for (int32_t x = 0; x < width_; ++x) values_[size_t(x)] = static_cast<uint16_t>(indexOf(x));
+    if (bits == 8)
+      for (int32_t x = 0; x < width_; ++x) out[x] = static_cast<uint8_t>(values_[size_t(x)]);
+    else if (bits == 16)
+      for (int32_t x = 0; x < width_; ++x) PutWord(out + 2 * x, values_[size_t(x)] * 257u);
+    else
+      PackSamples(values_.data(), width_);
+  };
+
+  switch (bitmap_.GetPixelFormat()) {
+    case pv1g: std::memcpy(out, source, size_t(length_)); break;
+    case pv8g:
+      // Fewer bits keep the high bits: the inverse of a reader's scaling up.
+      indexes([&](int32_t x) { return bits < 8 ? source[x] >> (8 - bits) : source[x]; });
+      break;
+    case pv8p: indexes([&](int32_t x) { return source[x]; }); break;
+    case pv16g:
+      for (int32_t x = 0; x < width_; ++x)
+        PutWord(out + 2 * x, uint32_t(source[2 * x]) | uint32_t(source[2 * x + 1]) << 8);
+      break;
+    case pvCMYK:
+      // The bitmap keeps 255 minus the ink; the file holds the ink.
+      for (int32_t i = 0; i < width_ * 4; ++i) out[i] = static_cast<uint8_t>(255 - source[i]);
+      break;
+    case pvRGB48: {
+      const auto* pixels = reinterpret_cast<const TPVRGB48*>(source);
+      for (int32_t x = 0; x < width_; ++x) {
+        PutWord(out + 6 * x, pixels[x].r);
+        PutWord(out + 6 * x + 2, pixels[x].g);
+        PutWord(out + 6 * x + 4, pixels[x].b);
+      }
+      break;
+    }
+    case pv24RGB: {
+      const auto* pixels = reinterpret_cast<const TPVRGB*>(source);
+      switch (context_.PhotometricKind) {
+        case 5:
+          ConvertColorRowProc(source, clBGR24, out, clInvertedCMYK, width_, context_.Params);
+          for (int32_t i = 0; i < width_ * 4; ++i) out[i] = static_cast<uint8_t>(255 - out[i]);
+          break;
+        case 7: ConvertColorRowProc(source, clBGR24, out, clCIELab, width_, context_.Params); break;
+        case 1:
+        case 3:
+          indexes([&](int32_t x) { return std::max(context_.Quantizer->RGBIndex(pixels[x]), 0); });
+          break;
+        default:
+          if (context_.WriteAlpha) {
+            const uint8_t* alpha = bitmap_.GetAlphaChannel()->GetScanline(Y);
+            for (int32_t x = 0; x < width_; ++x) {
+              out[4 * x] = pixels[x].r;
+              out[4 * x + 1] = pixels[x].g;
+              out[4 * x + 2] = pixels[x].b;
+              out[4 * x + 3] = alpha[x];
+            }
+            break;
+          }
+          SwapRedAndBlue(source, out, width_);
+          if (context_.Predictor == 2)
+            for (int32_t i = width_ * 3 - 1; i >= 3; --i)
+              out[i] = static_cast<uint8_t>(out[i] - out[i - 3]);
+          break;
+      }
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
+}  // namespace calmora

@@ -1,0 +1,243 @@
+// PrepareTIFFWrite: the writer's eleven decisions in their order (bilevel or not, palette or
+// grey through a quantizer, the photometric and sample fixes, the compression table, the
+// predictor and the CCITT inversion), ending in what is written and stored back.
+#include "imaging/codecs/tiff/tiff_write_settings.h"
+
+#include <algorithm>
+
+#include "imaging/proc/colors/black_and_white.h"
+#include "imaging/proc/colors/quantizer.h"
+
+namespace calmora {
+
+TTIFFWorkBitmap::TTIFFWorkBitmap() = default;
+TTIFFWorkBitmap::~TTIFFWorkBitmap() = default;
+
+namespace {
+
+bool IsCCITT(uint16_t tag) { return tag >= 2 && tag <= 4; }
+bool IsJPEG(uint16_t tag) { return tag == 6 || tag == 7; }
+
+// The work bitmap becomes a copy of itself in Format.
+bool CopyAs(TTIFFWorkBitmap& work, TPVPixelFormat format) {
+  auto copy = std::make_unique<TPVBitmap>();
+  if (!copy->Assign(work.Bitmap) || !copy->SetPixelFormat(format)) return false;
+  work.Copy = std::move(copy);
+  work.Bitmap = work.Copy.get();
+  return true;
+}
+
+// Step 1: a bilevel image of the picture (its two colours when it has exactly two).
+bool MakeBilevel(TTIFFWorkBitmap& work) {
+  TPVRGB dark{}, light{};
+  std::unique_ptr<TPVBitmap> bilevel = ExtractTwoColorBitmap(*work.Bitmap, dark, light);
+  if (bilevel == nullptr) {
+    // ConvertFrom may convert its source in place: it gets a copy, never the caller's bitmap.
+    TPVBitmap source;
+    if (!source.Assign(work.Bitmap)) return false;
+    bilevel = std::make_unique<TPVBitmap>();
+    if (!bilevel->Allocate(source.GetWidth(), source.GetHeight(), pv1g) ||
+        !bilevel->ConvertFrom(source))
+      return false;
+  }
+  work.Copy = std::move(bilevel);
+  work.Bitmap = work.Copy.get();
+  return true;
+}
+
+uint16_t PhotometricTagOf(uint8_t kind) {
+  switch (kind) {
+    case 0: return 0;
+    case 1: return 1;
+    case 3: return 3;
+    case 5: return 5;
+    case 6: return 6;
+    case 7: return 8;
+    default: return 2;
+  }
+}
+
+}  // namespace
+
+bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContext& Context,
+                      TTIFFWorkBitmap& Work) {
+  if (Bitmap.IsEmpty() || Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0) return false;
+  Work.Bitmap = &Bitmap;
+  int32_t bits = Params.BitsPerSample;
+  int32_t samples = Params.SamplesPerPixel;
+  int32_t photometric = Params.TIFF_Photometric;
+  const uint8_t code = Params.TIFF_Compression;
+  uint8_t compression = code;
+
+  // Formats without rows of their own are written from a 24-bit copy; 16-bit grey always as
+  // 16-bit grey; a one-sample format asked for several samples as 24-bit colour.
+  const TPVPixelFormat given = Bitmap.GetPixelFormat();
+  if (given == pv32f || given == pvCIELab || given == pv32RGB) {
+    if (!CopyAs(Work, pv24RGB)) return false;
+  } else if (given == pv16g) {
+    bits = 16;
+    samples = 1;
+  } else if ((given == pv8g || given == pv8p) && samples != 1) {
+    if (!CopyAs(Work, pv24RGB)) return false;
+  }
+  // One sample at a depth no row layout has: 8 bits.
+  if (samples == 1 && !((bits >= 1 && bits <= 8) || bits == 16)) bits = 8;
+
+  // 1. Bilevel output, or a bilevel source written in colour.
+  if (bits == 1 && samples == 1) {
+    if (Work.Bitmap->GetPixelFormat() != pv1g && !MakeBilevel(Work)) return false;
+  } else if (Work.Bitmap->GetPixelFormat() == pv1g) {
+    if (!CopyAs(Work, pv24RGB)) return false;
+  }
+  // 2. Palette or grey through a quantizer.
+  if (samples == 1 && ((bits >= 2 && bits <= 8) || bits == 16)) {
+    Work.Quantizer = std::make_unique<TPVQuantizer>(*Work.Bitmap, Work.Palette.data(),
+                                                    std::min(1 << std::min(bits, 8), 256));
+    if (compression != 5 && compression != 8 && compression != 9) compression = 0;
+    if (Work.Quantizer->IsGrey) {
+      photometric = 1;
+    } else {
+      photometric = 3;
+      if (bits == 16) bits = 8;
+    }
+  }
+  // 3.-5. Combinations no reader expects.
+  if (photometric == 3 && samples > 1) photometric = 2;
+  if (bits > 8 && samples != 1) {
+    samples = 3;
+    bits = 8;
+    photometric = 2;
+  }
+  if ((photometric == 0 || photometric == 1) && bits == 8 && samples == 3) photometric = 2;
+  if (photometric == 2 && samples == 1 && bits == 1) photometric = 1;
+  if (photometric == 6 && compression != 7) photometric = 2;
+  if (photometric == 2 && samples > 3) samples = 3;
+  // 6. Formats that keep their own layout.
+  const TPVPixelFormat format = Work.Bitmap->GetPixelFormat();
+  if (format == pvRGB48) {
+    samples = 3;
+    bits = 16;
+    photometric = 2;
+  } else if (format == pvCMYK) {
+    samples = 4;
+    bits = 8;
+    photometric = 5;
+  }
+  // 7. The kind of rows.
+  uint8_t kind = 2;
+  switch (photometric) {
+    case 0:
+    case 1: kind = 1; break;
+    case 3: kind = 3; break;
+    case 5: kind = 5; break;
+    case 7: kind = 7; break;
+    default: break;
+  }
+  // 8. The compression table.
+  bool invertRows = false;
+  Context.Predictor = 1;
+  Context.Compression = 1;
+  switch (compression) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      Context.Compression = compression == 1 ? 2 : compression == 4 ? 4 : 3;
+      Context.TwoDimensional = compression == 3;
+      invertRows = true;
+      break;
+    case 5:
+      Context.LZWCompress =
+          Params.TIFF_LZWCompress != nullptr ? Params.TIFF_LZWCompress : DefaultTIFFLZWCompress;
+      if (Context.LZWCompress != nullptr) {
+        Context.Compression = tiff::kCompressionLZW;
+        Context.Predictor = 2;
+      }
+      break;
+    case 6:
+    case 7:
+      Context.Compression = compression;
+      Context.JPEGQuality = Params.TIFF_JPEGQuality;
+      Context.JPEGColorSpace = Params.TIFF_JPEGColorSpace;
+      switch (Params.TIFF_JPEGColorSpace) {
+        case 1: kind = 1; break;
+        case 2: kind = 6; break;
+        case 3: kind = 5; break;
+        default:  // RGB, and YCbCrK, which TIFF has no photometric for, as RGB
+          kind = 2;
+          Context.JPEGColorSpace = 0;
+          break;
+      }
+      break;
+    case 8: Context.Compression = tiff::kCompressionPackBits; break;
+    case 9:
+    case 10: Context.Compression = tiff::kCompressionDeflateOld; break;
+    default: break;
+  }
+  // 9. CCITT codes only bilevel pictures.
+  Context.FillOrder = Params.TIFF_FillOrder;
+  const bool bilevel = Work.Bitmap->GetPixelFormat() == pv1g;
+  if (IsCCITT(Context.Compression)) {
+    if (!bilevel) {
+      Context.Compression = 1;
+      invertRows = false;
+    } else {
+      kind = 0;
+    }
+  }
+  if (bilevel && !IsJPEG(Context.Compression) && kind != 0) kind = 1;
+  Context.PhotometricKind = kind;
+  // 10. The predictor differences 8-bit RGB rows without alpha only.
+  if (!(bits == 8 && samples == 3 && kind == 2 && format == pv24RGB &&
+        !Work.Bitmap->HasAlphaChannel()))
+    Context.Predictor = 1;
+  // 11. CCITT codes black as 1: the rows are inverted (on a copy).
+  if (invertRows) {
+    if (Work.Copy == nullptr && !CopyAs(Work, pv1g)) return false;
+    NegateBits(*Work.Bitmap);
+  }
+
+  // What is written.
+  // Asked only when there is one: asking creates the plane.
+  TPVBitmap* alpha = Work.Bitmap->HasAlphaChannel() ? Work.Bitmap->GetAlphaChannel() : nullptr;
+  Context.WriteAlpha = format == pv24RGB && kind == 2 && alpha != nullptr && !alpha->Opaque &&
+                       (Context.Compression == tiff::kCompressionNone ||
+                        Context.Compression == tiff::kCompressionLZW ||
+                        Context.Compression == tiff::kCompressionPackBits);
+  if (IsJPEG(Context.Compression)) {
+    Context.BitsPerSample = 8;
+    samples = kind == 1 ? 1 : kind == 5 ? 4 : 3;
+  } else if (bilevel) {
+    Context.BitsPerSample = 1;
+    samples = 1;
+  } else if (kind == 1 || kind == 3) {
+    Context.BitsPerSample = format == pv16g ? 16 : bits;
+    samples = 1;
+  } else if (kind == 5) {
+    Context.BitsPerSample = 8;
+    samples = 4;
+  } else if (format == pvRGB48) {
+    Context.BitsPerSample = 16;
+    samples = 3;
+  } else {
+    Context.BitsPerSample = 8;
+    samples = Context.WriteAlpha ? 4 : 3;
+  }
+  Context.Quantizer = Work.Quantizer.get();
+  Context.Params = &Params;
+
+  switch (Context.Compression) {
+    case 1: Params.TIFF_Compression = 0; break;
+    case 2: Params.TIFF_Compression = 1; break;
+    case 3: Params.TIFF_Compression = Context.TwoDimensional ? 3 : 2; break;
+    case tiff::kCompressionPackBits: Params.TIFF_Compression = 8; break;
+    case tiff::kCompressionDeflateOld: Params.TIFF_Compression = code == 10 ? 10 : 9; break;
+    default: Params.TIFF_Compression = static_cast<uint8_t>(Context.Compression); break;
+  }
+  Params.TIFF_Photometric = static_cast<uint8_t>(PhotometricTagOf(kind));
+  Params.BitsPerSample = Context.BitsPerSample;
+  Params.SamplesPerPixel = samples;
+  return true;
+}
+
+}  // namespace calmora
