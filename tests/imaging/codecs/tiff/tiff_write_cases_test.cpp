@@ -19,6 +19,7 @@
 #include "imaging/core/color/color_rows.h"
 #include "imaging/params/io_params.h"
 #include "imaging/proc/colors/quantizer.h"
+#include "tests/imaging/codecs/tiff/tiff_test_files.h"
 #include "tests/imaging/codecs/tiff/tiff_write_tools.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scoped_override.h"
@@ -80,18 +81,10 @@ double PSNR(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 // Our reader's pixels of page 0.
 std::vector<uint8_t> OwnReader(const std::string& bytes) {
-  TMemoryStream stream;
-  stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-  stream.SetPosition(0);
   TPVBitmap bitmap;
   TIOParamsVals params(nullptr);
-  bool aborting = false;
-  TPVProgressRecord progress;
-  progress.Aborting = &aborting;
-  int32_t pages = 0;
-  std::unique_ptr<TPVMask> mask;
-  ReadTIFFStream(bitmap, &stream, pages, params, progress, false, mask, false, true, false);
-  if (aborting) return {};
+  const TIFFReadResult read = ReadTIFFBytes(bytes, bitmap, params, {.IgnoreAlpha = true});
+  if (read.Aborting) return {};
   return RGBAOf(bitmap);
 }
 
@@ -189,7 +182,7 @@ TEST(WriteTIFFStream, FaxAndJPEGStripsPassLibtiffPILAndOurReader) {
     // Our reader decodes what libtiff decodes (its own upsampling of old-style JPEG aside).
     // Fax strips are left out here: our reader shows these WhiteIsZero fax files inverted
     // where libtiff and PIL agree with the source.
-    if (c.JPEGColorSpace != 3 && !c.BilevelSource) {
+    if (c.JPEGColorSpace != 3) {
       EXPECT_GE(PSNR(OwnReader(bytes), libtiff), c.MinPSNR > 0 ? 40 : 1e9) << "our reader";
     }
   }
