@@ -1,5 +1,6 @@
-// TPVLayer, one layer of an image view: a bitmap at a position with a locked flag and a unique
-// id. The layers below the view use it through TPVLayerServices.
+// TPVLayer, one layer of an image view: a bitmap at a position with a locked
+// flag and a unique id. The layers below the view use it through
+// TPVLayerServices.
 #pragma once
 
 #include <cstdint>
@@ -14,31 +15,42 @@ namespace calmora {
 class TPictavoView;
 
 class TPVLayer : public TObject, public TPVLayerServices {
- public:
-  // With UseGivenBitmap the layer takes ABitmap itself; otherwise it makes an empty bitmap
-  // shaped like it (or an empty one without it). Either way the layer owns its bitmap. The
-  // layer gets a new id, then Reset's values.
-  TPVLayer(TPictavoView* AOwner, TPVBitmap* ABitmap, bool UseGivenBitmap);
+public:
+  // With UseGivenBitmap the layer takes ABitmap itself; otherwise it makes an
+  // empty bitmap shaped like it (or an empty one without it). Either way the
+  // layer owns its bitmap. The layer gets a new id, then Reset's values.
+  TPVLayer(TPictavoView *AOwner, TPVBitmap *ABitmap, bool UseGivenBitmap);
   ~TPVLayer() override;
-  TPVLayer(const TPVLayer&) = delete;
-  TPVLayer& operator=(const TPVLayer&) = delete;
+  TPVLayer(const TPVLayer &) = delete;
+  TPVLayer &operator=(const TPVLayer &) = delete;
 
-  TPVBitmap* GetBitmap() override { return Bitmap; }
+  TPVBitmap *GetBitmap() override { return Bitmap; }
   int32_t GetPosX() const override { return PosX; }
   int32_t GetPosY() const override { return PosY; }
   bool GetLocked() const override { return Locked; }
   TGUID GetGUID() const override { return GUID; }
-  // Default values of everything but the name, filter choice, id, bitmap and display cache.
+  // Default values of everything but the name, filter choice, id, bitmap and
+  // display cache.
   void Reset() override;
-  void Assign(TPVLayerServices& Source) override;
-  void SaveToStream(TStream* Stream, bool WithBitmap) override;
-  void LoadFromStream(TStream* Stream) override;
+  void Assign(TPVLayerServices &Source) override;
+  void SaveToStream(TStream *Stream, bool WithBitmap) override;
+  void LoadFromStream(TStream *Stream) override;
 
   // The display size: Width and Height, or the bitmap's where they are 0.
   int32_t GetWidth() const;
   int32_t GetHeight() const;
   // Whole turns are stored as 0.
   void SetRotate(double Degrees);
+  // Replaces the layer's user data by a copy of Length bytes (none for 0).
+  void SetUserData(const void *Data, int32_t Length);
+  // The bytes of a snapshot record without name and bitmap.
+  static constexpr int32_t kSnapshotFixedBytes = 123;
+  // The length field of the snapshot record at the stream's position (0 when
+  // cut); the position is kept.
+  static int32_t ReadSnapshotLength(TStream *Stream);
+  // The id of the snapshot record at the stream's position; the position is
+  // kept.
+  static bool ReadGUIDFromSnapshot(TStream *Stream, TGUID &Id);
   // Frees the display cache (the view's Update drops it).
   void DropDisplayCache();
 
@@ -46,8 +58,8 @@ class TPVLayer : public TObject, public TPVLayerServices {
   int32_t Height = 0;
   double Rotate = 0;
   std::unique_ptr<TPVBitmap> DisplayCache;
-  TPictavoView* Owner;
-  TPVBitmap* Bitmap = nullptr;
+  TPictavoView *Owner;
+  TPVBitmap *Bitmap = nullptr;
   bool Visible = true;
   bool VisibleBox = true;
   int32_t Transparency = 255;
@@ -62,7 +74,7 @@ class TPVLayer : public TObject, public TPVLayerServices {
   uint8_t MagnifyShape = 0;
   uint8_t MagnifySource = 1;
   int32_t Operation = 0;
-  void* UserData = nullptr;
+  void *UserData = nullptr;
   int32_t UserDataLen = 0;
   bool OwnsBitmap = true;
   TResampleFilter ResampleFilter = rfNone;
@@ -75,4 +87,4 @@ class TPVLayer : public TObject, public TPVLayerServices {
   double RotateCenterY = 0.5;
 };
 
-}  // namespace calmora
+} // namespace calmora
