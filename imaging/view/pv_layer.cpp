@@ -12,6 +12,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/le_bytes.h"
+#include "imaging/view/pictavo_view.h"
 
 namespace calmora {
 
@@ -103,6 +104,52 @@ int32_t TPVLayer::GetHeight() const {
 void TPVLayer::SetRotate(double Degrees) {
   const double whole = std::trunc(Degrees);
   Rotate = (whole == Degrees && std::fmod(whole, 360.0) == 0) ? 0 : Degrees;
+}
+
+// The display size maps onto the bitmap's; a layer shown at 0 pixels maps
+// nowhere.
+int32_t TPVLayer::ConvXScr2Bmp(int32_t X) const {
+  const int32_t shown = GetWidth();
+  if (shown == 0)
+    return 0;
+  const auto offset =
+      static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
+  return static_cast<int32_t>(
+      std::trunc(static_cast<double>(Owner->XScr2Bmp(X - offset)) / shown *
+                 Bitmap->GetWidth()));
+}
+
+int32_t TPVLayer::ConvYScr2Bmp(int32_t Y) const {
+  const int32_t shown = GetHeight();
+  if (shown == 0)
+    return 0;
+  const auto offset =
+      static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
+  return static_cast<int32_t>(
+      std::trunc(static_cast<double>(Owner->YScr2Bmp(Y - offset)) / shown *
+                 Bitmap->GetHeight()));
+}
+
+int32_t TPVLayer::ConvXBmp2Scr(int32_t X) const {
+  const auto offset =
+      static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
+  const int32_t width = Bitmap->GetWidth();
+  if (width == 0)
+    return offset;
+  return Owner->XBmp2Scr(static_cast<int32_t>(
+             std::trunc(static_cast<double>(X) / width * GetWidth()))) +
+         offset;
+}
+
+int32_t TPVLayer::ConvYBmp2Scr(int32_t Y) const {
+  const auto offset =
+      static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
+  const int32_t height = Bitmap->GetHeight();
+  if (height == 0)
+    return offset;
+  return Owner->YBmp2Scr(static_cast<int32_t>(
+             std::trunc(static_cast<double>(Y) / height * GetHeight()))) +
+         offset;
 }
 
 void TPVLayer::DropDisplayCache() { DisplayCache.reset(); }
