@@ -13,17 +13,16 @@
 namespace calmora {
 
 class TLEBytes {
-public:
-  template <class T> void Put(T value) {
+ public:
+  template <class T>
+  void Put(T value) {
     using Bits = std::conditional_t<
         sizeof(T) == 1, uint8_t,
-        std::conditional_t<
-            sizeof(T) == 2, uint16_t,
-            std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+        std::conditional_t<sizeof(T) == 2, uint16_t,
+                           std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
     Bits bits;
     std::memcpy(&bits, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i)
-      Bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    for (size_t i = 0; i < sizeof(T); ++i) Bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
   }
   void PutBool(bool value) { Bytes.push_back(value ? 1 : 0); }
   void PutZeros(size_t count) { Bytes.insert(Bytes.end(), count, 0); }
@@ -39,11 +38,10 @@ public:
   // Overwrites 4 bytes at offset with an int32.
   void PatchInt32(size_t offset, int32_t value) {
     for (size_t i = 0; i < 4; ++i)
-      Bytes[offset + i] =
-          static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+      Bytes[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
   }
 
   std::vector<uint8_t> Bytes;
 };
 
-} // namespace calmora
+}  // namespace calmora

@@ -1,9 +1,8 @@
-// TPictavoView, the library's image view control: layers zoomed and scrolled
-// over a styled background, selections, and the I/O and processing components
-// it makes on demand. The layers below reach it through TPictavoViewServices.
-// Its geometry (zoom, origin, placement, visible part, the client <-> bitmap
-// tables) lives in view_geometry.cpp, view_zoom.cpp and view_scroll.cpp;
-// construction, Update and the messages in pictavo_view.cpp.
+// TPictavoView, the library's image view control: layers zoomed and scrolled over a styled
+// background, selections, and the I/O and processing components it makes on demand. The layers
+// below reach it through TPictavoViewServices. Its geometry (zoom, origin, placement, visible
+// part, the client <-> bitmap tables) lives in view_geometry.cpp, view_zoom.cpp and
+// view_scroll.cpp; construction, Update and the messages in pictavo_view.cpp.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +33,7 @@ class TRepeatingTimer;
 // One selection polygon: its points and how its outline is drawn.
 struct TPVSelPolygon {
   std::vector<TPoint> Points;
-  TColor Color1 = 0; // marching-ants colours
+  TColor Color1 = 0;         // marching-ants colours
   TColor Color2 = 0xFFFFFF;
   bool Animated = true;
   bool Sizeable = true;
@@ -43,69 +42,66 @@ struct TPVSelPolygon {
 // A new polygon record with the view's defaults.
 std::unique_ptr<TPVSelPolygon> CreateSelPolygon();
 
-// One axis of the client <-> bitmap tables: ColTable[zoomed x] is the bitmap
-// column shown there, ColStart[column] the first zoomed x of that column; two
-// windows into them.
+// One axis of the client <-> bitmap tables: ColTable[zoomed x] is the bitmap column shown
+// there, ColStart[column] the first zoomed x of that column; two windows into them.
 struct TPVZoomAxis {
-  std::vector<int32_t> Table; // ColTable / RowTable
-  std::vector<int32_t> Start; // ColStart / RowStart
-  int32_t ScrToBmpOffset = 0; // window into Table
+  std::vector<int32_t> Table;  // ColTable / RowTable
+  std::vector<int32_t> Start;  // ColStart / RowStart
+  int32_t ScrToBmpOffset = 0;  // window into Table
   int32_t ScrToBmpLength = 0;
-  int32_t BmpToScrOffset = 0; // window into Start
+  int32_t BmpToScrOffset = 0;  // window into Start
   int32_t BmpToScrLength = 0;
   void Clear();
 };
 
 class TPictavoView : public TPVView, public TPictavoViewServices {
-public:
-  // Starts the antialiased drawing layer (LoadGdiPlus); the destructor stops
-  // it.
-  explicit TPictavoView(platform::TComponent *AOwner);
+ public:
+  // Starts the antialiased drawing layer (LoadGdiPlus); the destructor stops it.
+  explicit TPictavoView(platform::TComponent* AOwner);
   ~TPictavoView() override;
 
   // ---- TPVView's operations ----
   void SetBackground(TColor Value) override;
-  platform::TBitmap *GetTBitmap() override;
-  TPVBitmap *GetPVBitmap() override;
-  TPVBitmap *GetAlphaChannel() override;
+  platform::TBitmap* GetTBitmap() override;
+  TPVBitmap* GetPVBitmap() override;
+  TPVBitmap* GetAlphaChannel() override;
   bool HasAlphaChannel() override;
   void RemoveAlphaChannel(bool Merge) override;
   void LockPaint() override;
   int32_t UnlockPaint() override;
   int32_t UnlockPaintSilently() override;
   void ImageChange() override;
-  // Re-lays out (zoom, origin, scroll bars, layer sizes) and asks for a repaint
-  // unless the update lock is held.
+  // Re-lays out (zoom, origin, scroll bars, layer sizes) and asks for a repaint unless the
+  // update lock is held.
   void Update() override;
   void Paint() override;
 
   // ---- TPictavoViewServices ----
   int32_t GetLayersCount() override;
-  TPVLayerServices *GetLayer(int32_t Index) override;
+  TPVLayerServices* GetLayer(int32_t Index) override;
   int32_t GetCurrentLayer() override;
   void LayersClear() override;
   int32_t LayersAdd() override;
   void LayersMergeAll() override;
-  void LayersDrawTo(TPVBitmap &Bitmap) override;
-  void LoadLayersFromFile(const std::string &FileName) override;
-  void LoadLayersFromStream(TStream *Stream) override;
-  // Replaces all layers by those of a layers stream; false, with the view
-  // unchanged, for a stream that is not one or is damaged anywhere.
-  bool ReadLayersStream(TStream *Stream);
-  bool ReadLayersFile(const std::string &FileName);
-  // Writes all layers as a layers stream; Codec -1 keeps the images as
-  // compressed raw bitmaps, others write them through the I/O component (1,
-  // TIFF, becomes 8, PNG).
-  void SaveLayersToStream(TStream *Stream, int32_t Codec);
-  TPVMask &GetSelectionMask() override;
+  void LayersDrawTo(TPVBitmap& Bitmap) override;
+  void LoadLayersFromFile(const std::string& FileName) override;
+  void LoadLayersFromStream(TStream* Stream) override;
+  // Replaces all layers by those of a layers stream; false, with the view unchanged, for a
+  // stream that is not one or is damaged anywhere.
+  bool ReadLayersStream(TStream* Stream);
+  bool ReadLayersFile(const std::string& FileName);
+  // Writes all layers as a layers stream; Codec -1 keeps the images as compressed raw bitmaps,
+  // others write them through the I/O component (1, TIFF, becomes 8, PNG).
+  void SaveLayersToStream(TStream* Stream, int32_t Codec);
+  TPVMask& GetSelectionMask() override;
   bool GetSelected() override;
-  const TPoint *GetPolySelPoints() override;
+  const TPoint* GetPolySelPoints() override;
   int32_t GetPolySelCount() override;
-  void SaveSelectionToStream(TStream *Stream) override;
-  bool LoadSelectionFromStream(TStream *Stream, int32_t Mode) override;
+  void SaveSelectionToStream(TStream* Stream) override;
+  bool LoadSelectionFromStream(TStream* Stream, int32_t Mode) override;
   void LockUpdate() override;
   void UnlockUpdateSilently() override;
-  void SetExternalBitmap(TPVBitmap *Bitmap) override;
+  void SetExternalBitmap(TPVBitmap* Bitmap) override;
   void Blank() override;
   void Fit() override;
   void SetZoom(double Percent) override;
@@ -118,7 +114,7 @@ public:
   virtual void SetScrollBars(TScrollStyle Value);
   virtual void SetMouseInteract(uint16_t Value);
   virtual void DoViewChange(int32_t Change);
-  virtual void OffsetMouseCoords(int32_t &Dx, int32_t &Dy);
+  virtual void OffsetMouseCoords(int32_t& Dx, int32_t& Dy);
   virtual int32_t GetViewWidth();
   virtual int32_t GetViewHeight();
   virtual bool HasParentWindow();
@@ -147,22 +143,21 @@ public:
   void SwapSelectionBase();
   // Drops the selection.
   void Deselect();
-  void InvalidateViewRect(const TRect &R);
-  platform::TBitmap *GetBackBufferTBitmap();
+  void InvalidateViewRect(const TRect& R);
+  platform::TBitmap* GetBackBufferTBitmap();
   bool CanScroll();
   void HideHScrollBar();
   void HideVScrollBar();
-  // The control's SetBounds; while reading, loading or designing the image then
-  // takes the control's size, filled with Background.
+  // The control's SetBounds; while reading, loading or designing the image then takes the
+  // control's size, filled with Background.
   void SetBounds(int32_t Left, int32_t Top, int32_t AWidth, int32_t AHeight);
-  // Keeps ImageWidth and ImageHeight with layer 0 and, with LayersSynchronized,
-  // gives every layer the size of the largest one.
+  // Keeps ImageWidth and ImageHeight with layer 0 and, with LayersSynchronized, gives every
+  // layer the size of the largest one.
   void LayersSync();
-  // Removes a layer (and the mask above it); nothing for the last layer or a
-  // bad index.
+  // Removes a layer (and the mask above it); nothing for the last layer or a bad index.
   void LayersRemove(int32_t Index);
-  // The topmost visible layer under a client point (transparent pixels pass
-  // through unless pvsoSelectTranspLayers); -1 for none.
+  // The topmost visible layer under a client point (transparent pixels pass through unless
+  // pvsoSelectTranspLayers); -1 for none.
   int32_t LayerAt(int32_t X, int32_t Y, bool OnlySelectable);
   bool IsPointInLayer(int32_t X, int32_t Y, int32_t Index);
   // The nine grips of a layer: corners, side middles, rotation centre.
@@ -175,17 +170,16 @@ public:
   void SetZoomY(double Percent);
   void ZoomAt(int32_t X, int32_t Y, double Percent, bool ToCentre);
   double GetIdealZoom();
-  void GetFitRatios(double &Zx, double &Zy);
-  void GetFrameMargins(int32_t &Mx, int32_t &My, bool BorderX, bool BorderY);
-  double GetFitZoom(int32_t Iw, int32_t Ih, int32_t Aw, int32_t Ah,
-                    bool Stretch, bool Shrink);
+  void GetFitRatios(double& Zx, double& Zy);
+  void GetFrameMargins(int32_t& Mx, int32_t& My, bool BorderX, bool BorderY);
+  double GetFitZoom(int32_t Iw, int32_t Ih, int32_t Aw, int32_t Ah, bool Stretch, bool Shrink);
   void ZoomSelection(bool OneZoom, bool FireOnZoomIn);
   void SetZoomFilter(TResampleFilter Value);
 
   // ---- Scrolling ----
   void SetViewX(int32_t X);
   void SetViewY(int32_t Y);
-  void GetMaxViewXY(int32_t &MaxX, int32_t &MaxY);
+  void GetMaxViewXY(int32_t& MaxX, int32_t& MaxY);
   void HScrollAction(int32_t Action, int32_t Position);
   void VScrollAction(int32_t Action, int32_t Position);
   void MouseWheelScroll(int32_t Delta, int32_t X, int32_t Y, bool Horizontal);
@@ -212,15 +206,14 @@ public:
   int32_t YBmp2Scr(int32_t Y);
 
   // ---- The view's own ----
-  virtual void DrawBackgroundTo(platform::TCanvas &Canvas);
+  virtual void DrawBackgroundTo(platform::TCanvas& Canvas);
   // The view's own components, made on first use and attached to the view.
-  virtual TPictavoIO *GetIO();
-  virtual TPictavoProc *GetProc();
-  virtual void SetChessboardStyle(int32_t CellSize,
-                                  platform::TBrushStyle Style);
-  virtual void Assign(TPictavoView &Source);
-  TPVLayer *GetCurrentLayerObject();
-  TPVBitmap *GetCurrentBitmap() { return CurrentBitmap; }
+  virtual TPictavoIO* GetIO();
+  virtual TPictavoProc* GetProc();
+  virtual void SetChessboardStyle(int32_t CellSize, platform::TBrushStyle Style);
+  virtual void Assign(TPictavoView& Source);
+  TPVLayer* GetCurrentLayerObject();
+  TPVBitmap* GetCurrentBitmap() { return CurrentBitmap; }
 
   // ---- Published properties that are plain fields ----
   bool LegacyBitmap = true;
@@ -248,8 +241,7 @@ public:
   int32_t LayersCropValue = 60;
   bool LayerRotateAntialias = false;
   uint8_t LayerRotateAntialiasMode = 0;
-  // Layer grips: half side in pixels, set only by the constructor (as the
-  // selection's).
+  // Layer grips: half side in pixels, set only by the constructor (as the selection's).
   int32_t LayerGripSize = 5;
 
   // ---- Events ----
@@ -276,18 +268,15 @@ public:
   double SelectionAspectRatio = -1;
   int32_t SelectionFixedWidth = 100;
   int32_t SelectionFixedHeight = 100;
-  TPictavoView *Navigator = nullptr;
+  TPictavoView* Navigator = nullptr;
   bool NavigatorBusy = false;
   bool NestedUpdate = false;
   bool Updating = false;
   int32_t DirtyLayer = -1;
-  // The zoom tables' cache keys: ZoomX, ZoomY, DstWidth, DstHeight, ImageWidth,
-  // ImageHeight.
+  // The zoom tables' cache keys: ZoomX, ZoomY, DstWidth, DstHeight, ImageWidth, ImageHeight.
   double CacheZoomX = -1, CacheZoomY = -1;
-  int32_t CacheDstWidth = -1, CacheDstHeight = -1, CacheImageWidth = -1,
-          CacheImageHeight = -1;
-  int32_t SrcX = 0, SrcY = 0, SrcWidth = 0, SrcHeight = 0, DstWidth = 0,
-          DstHeight = 0;
+  int32_t CacheDstWidth = -1, CacheDstHeight = -1, CacheImageWidth = -1, CacheImageHeight = -1;
+  int32_t SrcX = 0, SrcY = 0, SrcWidth = 0, SrcHeight = 0, DstWidth = 0, DstHeight = 0;
   int32_t LastBitmapWidth = 0, LastBitmapHeight = 0;
   bool CursorPending = true;
   std::string HintText;
@@ -312,41 +301,38 @@ public:
   TColor GradientEndColor = 0xFF0000;
   int32_t UpdateLock = 0;
   std::vector<std::unique_ptr<TPVSelPolygon>> Polygons;
-  TPVSelPolygon *CurrentPolygon = nullptr;
-  platform::TRepeatingTimer *SmoothScrollTimer = nullptr;
-  int32_t SmoothScrollTargetX = 0, SmoothScrollTargetY = 0,
-          SmoothScrollDivisor = 8;
+  TPVSelPolygon* CurrentPolygon = nullptr;
+  platform::TRepeatingTimer* SmoothScrollTimer = nullptr;
+  int32_t SmoothScrollTargetX = 0, SmoothScrollTargetY = 0, SmoothScrollDivisor = 8;
   std::unique_ptr<TPVScrollBarParams> VScrollBarParams;
   std::unique_ptr<TPVScrollBarParams> HScrollBarParams;
   std::unique_ptr<TPVMouseWheelParams> MouseWheelParams;
-  TPVBitmap *CurrentBitmap = nullptr;
-  TPictavoIO *IO = nullptr;
-  TPictavoProc *Proc = nullptr;
+  TPVBitmap* CurrentBitmap = nullptr;
+  TPictavoIO* IO = nullptr;
+  TPictavoProc* Proc = nullptr;
   std::vector<std::unique_ptr<TPVLayer>> Layers;
   int32_t CurrentLayer = 0;
   int32_t ImageWidth = 0, ImageHeight = 0;
   int32_t MovingLayer = -1, RotatingLayer = -1, CentreLayer = -1;
-  TPVZoomAxis Cols; // ColTable, ColStart and their windows
-  TPVZoomAxis Rows; // RowTable, RowStart and their windows
+  TPVZoomAxis Cols;  // ColTable, ColStart and their windows
+  TPVZoomAxis Rows;  // RowTable, RowStart and their windows
   bool HasOwner = false;
 
-protected:
+ protected:
   // A size change lays the view out again, unless it came from inside Update.
   void Resize() override;
   // Focus gained or lost: repaint.
   void DoEnter() override;
   void DoExit() override;
 
-private:
+ private:
   TPVProgressEvent onProgress_;
   TNotifyEvent onFinishWork_;
-  // Sets one axis' scroll bar up: range 0 .. 65535 mapped to zoomed pixels by
-  // Scale.
-  void SetUpScrollBar(int32_t Bar, double Scale, int32_t ViewSize,
-                      int32_t Origin);
+  // Sets one axis' scroll bar up: range 0 .. 65535 mapped to zoomed pixels by Scale.
+  void SetUpScrollBar(int32_t Bar, double Scale, int32_t ViewSize, int32_t Origin);
   std::unique_ptr<platform::TBitmap> legacyTBitmap_;
-  // The glide's timer while it runs; a stopped one waits in retiredTimer_ until
-  // its own tick has returned.
+  // The glide's timer while it runs; a stopped one waits in retiredTimer_ until its own tick
+  // has returned.
   std::unique_ptr<platform::TRepeatingTimer> smoothScrollTimer_;
   std::unique_ptr<platform::TRepeatingTimer> retiredTimer_;
   // The filter and ants delays that a zoom or scroll starts.
@@ -354,14 +340,12 @@ private:
   void SetZoomFactors();
   // The zoom is usable: above 0 and the zoomed image within int32.
   bool ZoomAllowed(double Percent) const;
-  // The current bitmap's new size (SetWidth, SetHeight), allocated when it had
-  // no pixels.
+  // The current bitmap's new size (SetWidth, SetHeight), allocated when it had no pixels.
   void ResizeImage(int32_t AWidth, int32_t AHeight);
-  // After the origin moved: delays, repaint, OnViewChange, and the moved bars
-  // follow.
+  // After the origin moved: delays, repaint, OnViewChange, and the moved bars follow.
   void AfterScroll(bool Horizontal, bool Vertical);
   // Axes 0 both, 1 horizontal, 2 vertical.
   void ApplyZoom(int32_t Axes, double Percent);
 };
 
-} // namespace calmora
+}  // namespace calmora

@@ -28,16 +28,14 @@ TGUID NewGUID() {
   id.D1 = static_cast<uint32_t>(high >> 32);
   id.D2 = static_cast<uint16_t>(high >> 16);
   id.D3 = static_cast<uint16_t>((high & 0x0FFFu) | 0x4000u);
-  for (int i = 0; i < 8; ++i)
-    id.D4[i] = static_cast<uint8_t>(low >> (8 * (7 - i)));
+  for (int i = 0; i < 8; ++i) id.D4[i] = static_cast<uint8_t>(low >> (8 * (7 - i)));
   id.D4[0] = static_cast<uint8_t>((id.D4[0] & 0x3Fu) | 0x80u);
   return id;
 }
 
-} // namespace
+}  // namespace
 
-TPVLayer::TPVLayer(TPictavoView *AOwner, TPVBitmap *ABitmap,
-                   bool UseGivenBitmap)
+TPVLayer::TPVLayer(TPictavoView *AOwner, TPVBitmap *ABitmap, bool UseGivenBitmap)
     : Owner(AOwner), GUID(NewGUID()) {
   if (UseGivenBitmap) {
     Bitmap = ABitmap;
@@ -47,8 +45,7 @@ TPVLayer::TPVLayer(TPictavoView *AOwner, TPVBitmap *ABitmap,
       // Shaped like the given one, in the same kind of storage; the pixels are
       // not copied.
       Bitmap->SetLocation(ABitmap->Location);
-      Bitmap->Allocate(ABitmap->GetWidth(), ABitmap->GetHeight(),
-                       ABitmap->GetPixelFormat());
+      Bitmap->Allocate(ABitmap->GetWidth(), ABitmap->GetHeight(), ABitmap->GetPixelFormat());
     }
   }
   OwnsBitmap = true;
@@ -56,10 +53,8 @@ TPVLayer::TPVLayer(TPictavoView *AOwner, TPVBitmap *ABitmap,
 }
 
 TPVLayer::~TPVLayer() {
-  if (OwnsBitmap)
-    delete Bitmap;
-  if (UserDataLen > 0)
-    std::free(UserData);
+  if (OwnsBitmap) delete Bitmap;
+  if (UserDataLen > 0) std::free(UserData);
 }
 
 void TPVLayer::Reset() {
@@ -90,14 +85,12 @@ void TPVLayer::Reset() {
 }
 
 int32_t TPVLayer::GetWidth() const {
-  if (Width != 0 || Bitmap == nullptr)
-    return Width;
+  if (Width != 0 || Bitmap == nullptr) return Width;
   return Bitmap->GetWidth();
 }
 
 int32_t TPVLayer::GetHeight() const {
-  if (Height != 0 || Bitmap == nullptr)
-    return Height;
+  if (Height != 0 || Bitmap == nullptr) return Height;
   return Bitmap->GetHeight();
 }
 
@@ -110,45 +103,35 @@ void TPVLayer::SetRotate(double Degrees) {
 // nowhere.
 int32_t TPVLayer::ConvXScr2Bmp(int32_t X) const {
   const int32_t shown = GetWidth();
-  if (shown == 0)
-    return 0;
-  const auto offset =
-      static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
+  if (shown == 0) return 0;
+  const auto offset = static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
   return static_cast<int32_t>(
-      std::trunc(static_cast<double>(Owner->XScr2Bmp(X - offset)) / shown *
-                 Bitmap->GetWidth()));
+      std::trunc(static_cast<double>(Owner->XScr2Bmp(X - offset)) / shown * Bitmap->GetWidth()));
 }
 
 int32_t TPVLayer::ConvYScr2Bmp(int32_t Y) const {
   const int32_t shown = GetHeight();
-  if (shown == 0)
-    return 0;
-  const auto offset =
-      static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
+  if (shown == 0) return 0;
+  const auto offset = static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
   return static_cast<int32_t>(
-      std::trunc(static_cast<double>(Owner->YScr2Bmp(Y - offset)) / shown *
-                 Bitmap->GetHeight()));
+      std::trunc(static_cast<double>(Owner->YScr2Bmp(Y - offset)) / shown * Bitmap->GetHeight()));
 }
 
 int32_t TPVLayer::ConvXBmp2Scr(int32_t X) const {
-  const auto offset =
-      static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
+  const auto offset = static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
   const int32_t width = Bitmap->GetWidth();
-  if (width == 0)
-    return offset;
-  return Owner->XBmp2Scr(static_cast<int32_t>(
-             std::trunc(static_cast<double>(X) / width * GetWidth()))) +
+  if (width == 0) return offset;
+  return Owner->XBmp2Scr(
+             static_cast<int32_t>(std::trunc(static_cast<double>(X) / width * GetWidth()))) +
          offset;
 }
 
 int32_t TPVLayer::ConvYBmp2Scr(int32_t Y) const {
-  const auto offset =
-      static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
+  const auto offset = static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
   const int32_t height = Bitmap->GetHeight();
-  if (height == 0)
-    return offset;
-  return Owner->YBmp2Scr(static_cast<int32_t>(
-             std::trunc(static_cast<double>(Y) / height * GetHeight()))) +
+  if (height == 0) return offset;
+  return Owner->YBmp2Scr(
+             static_cast<int32_t>(std::trunc(static_cast<double>(Y) / height * GetHeight()))) +
          offset;
 }
 
@@ -157,19 +140,16 @@ void TPVLayer::DropDisplayCache() { DisplayCache.reset(); }
 void TPVLayer::Assign(TPVLayerServices &Source) {
   auto *source = dynamic_cast<TPVLayer *>(&Source);
   if (source == nullptr) {
-    if (Source.GetBitmap() != nullptr)
-      Bitmap->Assign(Source.GetBitmap());
+    if (Source.GetBitmap() != nullptr) Bitmap->Assign(Source.GetBitmap());
     PosX = Source.GetPosX();
     PosY = Source.GetPosY();
     Locked = Source.GetLocked();
     return;
   }
-  if (source == this)
-    return;
+  if (source == this) return;
   Width = source->Width;
   Height = source->Height;
-  if (source->Bitmap != nullptr)
-    Bitmap->Assign(source->Bitmap);
+  if (source->Bitmap != nullptr) Bitmap->Assign(source->Bitmap);
   Visible = source->Visible;
   VisibleBox = source->VisibleBox;
   Selectable = source->Selectable;
@@ -195,22 +175,19 @@ void TPVLayer::Assign(TPVLayerServices &Source) {
 }
 
 void TPVLayer::SetUserData(const void *Data, int32_t Length) {
-  if (UserDataLen > 0)
-    std::free(UserData);
+  if (UserDataLen > 0) std::free(UserData);
   UserData = nullptr;
   UserDataLen = 0;
-  if (Length <= 0 || Data == nullptr)
-    return;
+  if (Length <= 0 || Data == nullptr) return;
   UserData = std::malloc(static_cast<size_t>(Length));
-  if (UserData == nullptr)
-    return;
+  if (UserData == nullptr) return;
   std::memcpy(UserData, Data, static_cast<size_t>(Length));
   UserDataLen = Length;
 }
 
 void TPVLayer::SaveToStream(TStream *Stream, bool WithBitmap) {
   TLEBytes out;
-  out.Put<int32_t>(0); // the record's length, patched below
+  out.Put<int32_t>(0);  // the record's length, patched below
   out.Put(GUID.D1);
   out.Put(GUID.D2);
   out.Put(GUID.D3);
@@ -262,8 +239,7 @@ int32_t TPVLayer::ReadSnapshotLength(TStream *Stream) {
   uint8_t le[4] = {};
   const bool whole = Stream->Read(le, 4) == 4;
   Stream->SetPosition(start);
-  if (!whole)
-    return 0;
+  if (!whole) return 0;
   return static_cast<int32_t>(le[0] | le[1] << 8 | le[2] << 16 |
                               static_cast<uint32_t>(le[3]) << 24);
 }
@@ -286,8 +262,7 @@ void TPVLayer::LoadFromStream(TStream *Stream) {
   const int32_t length = ReadSnapshotLength(Stream);
   // A record that is shorter than its fixed fields or runs past the stream is
   // not read.
-  if (length < kSnapshotFixedBytes || length > left)
-    return;
+  if (length < kSnapshotFixedBytes || length > left) return;
   std::vector<uint8_t> record(static_cast<size_t>(length));
   Stream->ReadBuffer(record.data(), length);
   TPVByteReader in(record.data(), length);
@@ -319,13 +294,12 @@ void TPVLayer::LoadFromStream(TStream *Stream) {
   const uint8_t magnifySource = in.ReadByte();
   in.Skip(6);
   const uint8_t operation = in.ReadByte();
-  in.Skip(4); // the user data reference: the layer keeps its own block
+  in.Skip(4);  // the user data reference: the layer keeps its own block
   const auto filter = static_cast<TResampleFilter>(in.ReadByte());
   const bool useFilter = in.ReadByte() != 0;
   const int32_t nameLength = in.ReadLE<int32_t>();
   // A name longer than the record leaves the layer as it was.
-  if (nameLength < 0 || nameLength > in.Left())
-    return;
+  if (nameLength < 0 || nameLength > in.Left()) return;
   std::string name(static_cast<size_t>(nameLength), '\0');
   in.Read(name.data(), nameLength);
   const bool isMask = in.ReadByte() != 0;
@@ -334,12 +308,10 @@ void TPVLayer::LoadFromStream(TStream *Stream) {
   const double centreX = in.ReadLE<double>();
   const double centreY = in.ReadLE<double>();
   const bool hasBitmap = in.ReadByte() != 0;
-  if (in.Failed())
-    return;
+  if (in.Failed()) return;
   if (hasBitmap && Bitmap != nullptr) {
     const int64_t at = in.Position();
-    if (!Bitmap->LoadRawFromStream(record.data() + at, length - at))
-      return;
+    if (!Bitmap->LoadRawFromStream(record.data() + at, length - at)) return;
   }
   GUID = id;
   Width = width;
@@ -368,4 +340,4 @@ void TPVLayer::LoadFromStream(TStream *Stream) {
   RotateCenterY = centreY;
 }
 
-} // namespace calmora
+}  // namespace calmora

@@ -15,7 +15,7 @@ namespace calmora {
 class TPictavoView;
 
 class TPVLayer : public TObject, public TPVLayerServices {
-public:
+ public:
   // With UseGivenBitmap the layer takes ABitmap itself; otherwise it makes an
   // empty bitmap shaped like it (or an empty one without it). Either way the
   // layer owns its bitmap. The layer gets a new id, then Reset's values.
@@ -92,12 +92,11 @@ public:
   // Where the last composition drew the layer: destination and source
   // rectangles (x, y, width, height) and, for a rotated layer, its four client
   // corners clockwise from the top-left.
-  int32_t DrawnDestX = 0, DrawnDestY = 0, DrawnDestWidth = 0,
-          DrawnDestHeight = 0;
+  int32_t DrawnDestX = 0, DrawnDestY = 0, DrawnDestWidth = 0, DrawnDestHeight = 0;
   int32_t DrawnSrcX = 0, DrawnSrcY = 0, DrawnSrcWidth = 0, DrawnSrcHeight = 0;
   TPoint DrawnCorners[4]{};
   double RotateCenterX = 0.5;
   double RotateCenterY = 0.5;
 };
 
-} // namespace calmora
+}  // namespace calmora

@@ -14,27 +14,23 @@ TPVLayer *TPictavoView::GetCurrentLayerObject() {
 }
 
 void TPictavoView::LayersSync() {
-  if (Layers.empty())
-    return;
+  if (Layers.empty()) return;
   // The current layer holds the current bitmap, which keeps using the device
   // bitmap in place.
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   ImageWidth = Layers[0]->GetWidth();
   ImageHeight = Layers[0]->GetHeight();
-  if (!LayersSynchronized || Layers.size() == 1)
-    return;
+  if (!LayersSynchronized || Layers.size() == 1) return;
   for (size_t i = 1; i < Layers.size(); ++i) {
-    if (Layers[i]->GetWidth() > ImageWidth)
-      ImageWidth = Layers[i]->Bitmap->GetWidth();
-    if (Layers[i]->GetHeight() > ImageHeight)
-      ImageHeight = Layers[i]->Bitmap->GetHeight();
+    if (Layers[i]->GetWidth() > ImageWidth) ImageWidth = Layers[i]->Bitmap->GetWidth();
+    if (Layers[i]->GetHeight() > ImageHeight) ImageHeight = Layers[i]->Bitmap->GetHeight();
   }
   const double background = static_cast<double>(ColorToRGB(GetBackground()));
   for (auto &layer : Layers) {
     TPVBitmap *bitmap = layer->Bitmap;
     if (layer->GetWidth() != ImageWidth || layer->GetHeight() != ImageHeight) {
-      bitmap->GetAlphaChannel(); // made opaque on demand, so the new area alone
-                                 // is clear
+      bitmap->GetAlphaChannel();  // made opaque on demand, so the new area alone
+                                  // is clear
       bitmap->ResizeCanvas(ImageWidth, ImageHeight, background, 0, 0, 0);
     }
     if (bitmap->HasAlphaChannel()) {
@@ -46,12 +42,10 @@ void TPictavoView::LayersSync() {
 }
 
 void TPictavoView::SetLayersCurrent(int32_t Index) {
-  if (Index < 0 || Index >= GetLayersCount() || Index == CurrentLayer)
-    return;
+  if (Index < 0 || Index >= GetLayersCount() || Index == CurrentLayer) return;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   CurrentLayer = Index;
-  while (RespectSelectable && CurrentLayer > 0 &&
-         !GetCurrentLayerObject()->Selectable)
+  while (RespectSelectable && CurrentLayer > 0 && !GetCurrentLayerObject()->Selectable)
     --CurrentLayer;
   CurrentBitmap = GetCurrentLayerObject()->Bitmap;
   NotifyBitmapChanged();
@@ -68,8 +62,7 @@ int32_t TPictavoView::LayersAdd() {
 
 void TPictavoView::LayersRemove(int32_t Index) {
   const int32_t count = GetLayersCount();
-  if (count <= 1 || Index < 0 || Index >= count)
-    return;
+  if (count <= 1 || Index < 0 || Index >= count) return;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   const int32_t oldCurrent = CurrentLayer;
   int32_t removed = 1;
@@ -95,8 +88,7 @@ void TPictavoView::LayersRemove(int32_t Index) {
 }
 
 void TPictavoView::LayersClear() {
-  if (Layers.size() > 1)
-    GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  if (Layers.size() > 1) GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   while (Layers.size() > 1) {
     Layers.pop_back();
     CurrentLayer = 0;
@@ -107,4 +99,4 @@ void TPictavoView::LayersClear() {
   Clear();
 }
 
-} // namespace calmora
+}  // namespace calmora

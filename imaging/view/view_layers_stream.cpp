@@ -51,11 +51,9 @@ void WriteRecord(TLEBytes &out, const TPVLayer &layer) {
   out.Put(static_cast<uint8_t>(layer.ResampleFilter));
   out.PutBool(layer.UseResampleFilter);
   out.PutString(layer.Name);
-  const int32_t userLength =
-      layer.UserData != nullptr ? std::max(layer.UserDataLen, 0) : 0;
+  const int32_t userLength = layer.UserData != nullptr ? std::max(layer.UserDataLen, 0) : 0;
   out.Put(userLength);
-  if (userLength > 0)
-    out.PutRaw(layer.UserData, static_cast<size_t>(userLength));
+  if (userLength > 0) out.PutRaw(layer.UserData, static_cast<size_t>(userLength));
   out.PutBool(layer.IsMask);
   out.PutBool(layer.Selectable);
   out.PutBool(layer.DimOutside);
@@ -84,18 +82,15 @@ std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap &bitmap) {
 // damaged data.
 bool InflateRaw(TPVByteReader &in, int32_t Length, std::vector<uint8_t> &raw) {
   std::vector<uint8_t> packed(static_cast<size_t>(Length));
-  if (!in.Read(packed.data(), Length))
-    return false;
+  if (!in.Read(packed.data(), Length)) return false;
   TPVMemStream source(packed.data(), Length);
   TZDecompressionStream inflater(&source);
   raw.clear();
   uint8_t chunk[65536];
   for (;;) {
     const int32_t got = inflater.Read(chunk, sizeof(chunk));
-    if (got <= 0)
-      break;
-    if (static_cast<int64_t>(raw.size()) + got > kMaxInflatedBytes)
-      return false;
+    if (got <= 0) break;
+    if (static_cast<int64_t>(raw.size()) + got > kMaxInflatedBytes) return false;
     raw.insert(raw.end(), chunk, chunk + got);
   }
   return true;
@@ -103,8 +98,7 @@ bool InflateRaw(TPVByteReader &in, int32_t Length, std::vector<uint8_t> &raw) {
 
 // The record's fields that the stream's version carries, over what the layer
 // had.
-void ReadRecord(TPVByteReader &in, int32_t version, TPVLayer &layer,
-                int64_t &imageAt) {
+void ReadRecord(TPVByteReader &in, int32_t version, TPVLayer &layer, int64_t &imageAt) {
   layer.Visible = in.ReadByte() != 0;
   layer.VisibleBox = in.ReadByte() != 0;
   layer.Transparency = in.ReadLE<int32_t>();
@@ -115,23 +109,22 @@ void ReadRecord(TPVByteReader &in, int32_t version, TPVLayer &layer,
   layer.Magnify = in.ReadByte() != 0;
   layer.MagnifyRate = in.ReadLE<double>();
   layer.MagnifyShape = in.ReadByte();
-  if (version >= 3)
-    layer.MagnifySource = in.ReadByte();
+  if (version >= 3) layer.MagnifySource = in.ReadByte();
   layer.Operation = in.ReadByte();
   layer.Width = in.ReadLE<int32_t>();
   layer.Height = in.ReadLE<int32_t>();
+  // A display size below 0 means nothing and would upset the view's layout.
+  if (layer.Width < 0 || layer.Height < 0) in.Fail();
   if (version >= 3) {
     layer.ResampleFilter = static_cast<TResampleFilter>(in.ReadByte());
     layer.UseResampleFilter = in.ReadByte() != 0;
     const int32_t nameLength = in.ReadLE<int32_t>();
-    if (!in.CheckCount(nameLength))
-      return;
+    if (!in.CheckCount(nameLength)) return;
     std::string name(static_cast<size_t>(nameLength), '\0');
     in.Read(name.data(), nameLength);
     layer.Name = std::move(name);
     const int32_t userLength = in.ReadLE<int32_t>();
-    if (userLength < 0)
-      in.Fail();
+    if (userLength < 0) in.Fail();
     if (userLength > 0 && in.CheckCount(userLength)) {
       std::vector<uint8_t> data(static_cast<size_t>(userLength));
       in.Read(data.data(), userLength);
@@ -141,10 +134,8 @@ void ReadRecord(TPVByteReader &in, int32_t version, TPVLayer &layer,
     }
     layer.IsMask = in.ReadByte() != 0;
   }
-  if (version >= 4)
-    layer.Selectable = in.ReadByte() != 0;
-  if (version >= 6)
-    layer.DimOutside = in.ReadByte() != 0;
+  if (version >= 4) layer.Selectable = in.ReadByte() != 0;
+  if (version >= 6) layer.DimOutside = in.ReadByte() != 0;
   const uint32_t low = in.ReadLE<uint32_t>();
   const uint32_t high = in.ReadLE<uint32_t>();
   imageAt = static_cast<int64_t>(uint64_t{high} << 32 | low);
@@ -163,18 +154,16 @@ void TakeNewerFields(TPVLayer &to, const TPVLayer &from) {
   to.DimOutside = from.DimOutside;
 }
 
-} // namespace
+}  // namespace
 
 void TPictavoView::SaveLayersToStream(TStream *Stream, int32_t Codec) {
-  if (Codec == kTiffCodec)
-    Codec = kPngCodec;
+  if (Codec == kTiffCodec) Codec = kPngCodec;
   // Images through the I/O component's codecs arrive with that component; until
   // then every image is kept as a compressed raw bitmap.
   Codec = kRawCodec;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   std::vector<std::unique_ptr<TMemoryStream>> images;
-  for (const auto &layer : Layers)
-    images.push_back(CompressRaw(*layer->Bitmap));
+  for (const auto &layer : Layers) images.push_back(CompressRaw(*layer->Bitmap));
 
   TLEBytes out;
   out.PutRaw(kSignature, kSignatureLength);
@@ -191,8 +180,7 @@ void TPictavoView::SaveLayersToStream(TStream *Stream, int32_t Codec) {
   int64_t at = Stream->GetPosition() + static_cast<int64_t>(out.Bytes.size());
   for (size_t i = 0; i < images.size(); ++i) {
     for (size_t b = 0; b < 8; ++b)
-      out.Bytes[placeholders[i] + b] =
-          static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * b));
+      out.Bytes[placeholders[i] + b] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * b));
     at += 4 + images[i]->GetPosition();
   }
   Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
@@ -206,8 +194,7 @@ void TPictavoView::SaveLayersToStream(TStream *Stream, int32_t Codec) {
 }
 
 bool TPictavoView::ReadLayersStream(TStream *Stream) {
-  if (Stream == nullptr)
-    return false;
+  if (Stream == nullptr) return false;
   std::vector<std::unique_ptr<TPVLayer>> scratch;
   try {
     const int64_t start = Stream->GetPosition();
@@ -217,34 +204,25 @@ bool TPictavoView::ReadLayersStream(TStream *Stream) {
     int32_t version = in.ReadLE<int32_t>();
     const int32_t codec = in.ReadLE<int32_t>();
     const int32_t count = in.ReadLE<int32_t>();
-    if (in.Failed() ||
-        std::memcmp(signature, kSignature, kSignatureLength) != 0)
-      return false;
-    if (version <= 0 || codec != kRawCodec)
-      return false;
+    if (in.Failed() || std::memcmp(signature, kSignature, kSignatureLength) != 0) return false;
+    if (version <= 0 || codec != kRawCodec) return false;
     version = std::min(version, kWrittenVersion);
     // Every record takes at least 38 bytes.
-    if (count < 1 || !in.CheckCount(count, 38))
-      return false;
+    if (count < 1 || !in.CheckCount(count, 38)) return false;
     std::vector<int64_t> imageAt(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
       auto layer = std::make_unique<TPVLayer>(this, nullptr, false);
-      if (i == 0)
-        TakeNewerFields(*layer, *Layers[0]);
+      if (i == 0) TakeNewerFields(*layer, *Layers[0]);
       ReadRecord(in, version, *layer, imageAt[static_cast<size_t>(i)]);
-      if (in.Failed())
-        return false;
+      if (in.Failed()) return false;
       scratch.push_back(std::move(layer));
     }
     for (int32_t i = 0; i < count; ++i) {
-      if (!in.SeekTo(imageAt[static_cast<size_t>(i)] - start))
-        return false;
+      if (!in.SeekTo(imageAt[static_cast<size_t>(i)] - start)) return false;
       const int32_t length = in.ReadLE<int32_t>();
-      if (length < 0 || !in.CheckCount(length))
-        return false;
+      if (length < 0 || !in.CheckCount(length)) return false;
       std::vector<uint8_t> raw;
-      if (!InflateRaw(in, length, raw))
-        return false;
+      if (!InflateRaw(in, length, raw)) return false;
       if (!scratch[static_cast<size_t>(i)]->Bitmap->LoadRawFromStream(
               raw.data(), static_cast<int64_t>(raw.size())))
         return false;
@@ -257,8 +235,7 @@ bool TPictavoView::ReadLayersStream(TStream *Stream) {
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   Layers.resize(1);
   Layers[0]->Assign(*scratch[0]);
-  for (size_t i = 1; i < scratch.size(); ++i)
-    Layers.push_back(std::move(scratch[i]));
+  for (size_t i = 1; i < scratch.size(); ++i) Layers.push_back(std::move(scratch[i]));
   CurrentLayer = static_cast<int32_t>(Layers.size()) - 1;
   CurrentBitmap = GetCurrentLayerObject()->Bitmap;
   NotifyBitmapChanged();
@@ -266,9 +243,7 @@ bool TPictavoView::ReadLayersStream(TStream *Stream) {
   return true;
 }
 
-void TPictavoView::LoadLayersFromStream(TStream *Stream) {
-  ReadLayersStream(Stream);
-}
+void TPictavoView::LoadLayersFromStream(TStream *Stream) { ReadLayersStream(Stream); }
 
 bool TPictavoView::ReadLayersFile(const std::string &FileName) {
   try {
@@ -279,8 +254,6 @@ bool TPictavoView::ReadLayersFile(const std::string &FileName) {
   }
 }
 
-void TPictavoView::LoadLayersFromFile(const std::string &FileName) {
-  ReadLayersFile(FileName);
-}
+void TPictavoView::LoadLayersFromFile(const std::string &FileName) { ReadLayersFile(FileName); }
 
-} // namespace calmora
+}  // namespace calmora

@@ -33,13 +33,11 @@ void Put64(Bytes &b, int64_t v) {
     b.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
 }
 void Set32(Bytes &b, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 int64_t Get64(const Bytes &b, size_t at) {
   uint64_t v = 0;
-  for (int i = 7; i >= 0; --i)
-    v = v << 8 | b[at + static_cast<size_t>(i)];
+  for (int i = 7; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
   return static_cast<int64_t>(v);
 }
 
@@ -106,7 +104,7 @@ TEST(LayersStreamTest, ThreeLayersRoundTrip) {
   EXPECT_EQ(one.Transparency, 128);
   EXPECT_EQ(one.Name, "green");
   EXPECT_EQ(one.MagnifyRate, 3.25);
-  EXPECT_EQ(one.Rotate, 0); // not stored
+  EXPECT_EQ(one.Rotate, 0);  // not stored
   ASSERT_EQ(one.UserDataLen, 6);
   EXPECT_EQ(std::memcmp(one.UserData, "abcdef", 6), 0);
   EXPECT_EQ(one.Bitmap->GetWidth(), 30);
@@ -127,13 +125,13 @@ TEST(LayersStreamTest, HeaderAndFirstImagePosition) {
   test::ViewInParent v{100, 100};
   v.SetImage(4, 3);
   TMemoryStream s;
-  s.WriteBuffer("pre", 3); // positions are absolute in the stream
+  s.WriteBuffer("pre", 3);  // positions are absolute in the stream
   v.view->SaveLayersToStream(&s, 1);
   const Bytes b = Contents(s);
   EXPECT_EQ(std::string(b.begin() + 3, b.begin() + 16), "PICTAVOLAYERS");
-  EXPECT_EQ(b[16], 6);                       // version
-  EXPECT_EQ(static_cast<int8_t>(b[20]), -1); // images kept raw
-  EXPECT_EQ(b[24], 1);                       // one layer
+  EXPECT_EQ(b[16], 6);                        // version
+  EXPECT_EQ(static_cast<int8_t>(b[20]), -1);  // images kept raw
+  EXPECT_EQ(b[24], 1);                        // one layer
   EXPECT_EQ(Get64(b, 3 + 74), 3 + 82);
 }
 
@@ -144,17 +142,16 @@ Bytes OldStream(int32_t version, const Bytes &image) {
   Put32(b, version);
   Put32(b, -1);
   Put32(b, 1);
-  b.push_back(1); // Visible
-  b.push_back(0); // VisibleBox
-  Put32(b, 99);   // Transparency
-  Put32(b, 3);    // PosX
-  Put32(b, 4);    // PosY
+  b.push_back(1);  // Visible
+  b.push_back(0);  // VisibleBox
+  Put32(b, 99);    // Transparency
+  Put32(b, 3);     // PosX
+  Put32(b, 4);     // PosY
   b.insert(b.end(), {0, 0, 0});
-  Put64(b, 0);    // MagnifyRate 0.0
-  b.push_back(1); // MagnifyShape
-  if (version >= 3)
-    b.push_back(0); // MagnifySource
-  b.push_back(0);   // Operation
+  Put64(b, 0);                       // MagnifyRate 0.0
+  b.push_back(1);                    // MagnifyShape
+  if (version >= 3) b.push_back(0);  // MagnifySource
+  b.push_back(0);                    // Operation
   Put32(b, 0);
   Put32(b, 0);
   if (version >= 3) {
@@ -164,12 +161,10 @@ Bytes OldStream(int32_t version, const Bytes &image) {
     b.push_back('n');
     b.push_back('m');
     Put32(b, 0);
-    b.push_back(1); // IsMask
+    b.push_back(1);  // IsMask
   }
-  if (version >= 4)
-    b.push_back(0); // Selectable
-  if (version >= 6)
-    b.push_back(1); // DimOutside
+  if (version >= 4) b.push_back(0);  // Selectable
+  if (version >= 6) b.push_back(1);  // DimOutside
   Put64(b, static_cast<int64_t>(b.size()) + 8);
   b.insert(b.end(), image.begin(), image.end());
   return b;
@@ -181,8 +176,7 @@ TEST(LayersStreamTest, OlderVersionsKeepLayerZerosNewerFields) {
   TMemoryStream s;
   src.view->SaveLayersToStream(&s, -1);
   const Bytes saved = Contents(s);
-  const Bytes image(saved.begin() + static_cast<long>(Get64(saved, 74)),
-                    saved.end());
+  const Bytes image(saved.begin() + static_cast<long>(Get64(saved, 74)), saved.end());
   for (int32_t version = 1; version <= 7; ++version) {
     test::ViewInParent v{100, 100};
     v.SetImage(2, 2);
@@ -215,29 +209,30 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
     Set32(b, at, value);
     bad.push_back(b);
   };
-  with(21, 0);            // layer count 0
-  with(21, -1);           // negative count
-  with(21, 0x7FFFFFFF);   // huge count
-  with(13, 0);            // version 0
-  with(17, 8);            // a codec the reader does not keep
-  with(25 + 38, -5);      // name length of layer 0 negative
-  with(25 + 38, 1 << 30); // name length past the end
-  with(25 + 42, 1 << 30); // user data past the end
-  with(25 + 42, -2);      // negative user data length
-  with(25 + 49, 1 << 30); // image position outside
-  with(25 + 49, 2);       // image position inside the header
+  with(21, 0);             // layer count 0
+  with(21, -1);            // negative count
+  with(21, 0x7FFFFFFF);    // huge count
+  with(13, 0);             // version 0
+  with(17, 8);             // a codec the reader does not keep
+  with(25 + 38, -5);       // name length of layer 0 negative
+  with(25 + 38, 1 << 30);  // name length past the end
+  with(25 + 42, 1 << 30);  // user data past the end
+  with(25 + 42, -2);       // negative user data length
+  with(25 + 28, -1);       // negative display width
+  with(25 + 32, -7);       // negative display height
+  with(25 + 49, 1 << 30);  // image position outside
+  with(25 + 49, 2);        // image position inside the header
   {
     Bytes b = good;
-    b[0] = 'X'; // signature
+    b[0] = 'X';  // signature
     bad.push_back(b);
   }
   const auto image0 = static_cast<size_t>(Get64(good, 74));
-  with(image0, 1 << 30); // compressed length past the end
-  with(image0, -1);      // negative compressed length
+  with(image0, 1 << 30);  // compressed length past the end
+  with(image0, -1);       // negative compressed length
   {
     Bytes b = good;
-    for (size_t i = image0 + 6; i < image0 + 20; ++i)
-      b[i] ^= 0x5A; // damaged deflate data
+    for (size_t i = image0 + 6; i < image0 + 20; ++i) b[i] ^= 0x5A;  // damaged deflate data
     bad.push_back(b);
   }
   {
@@ -290,5 +285,5 @@ TEST(LayersStreamTest, LayerFilesLoadAndMissingFilesFail) {
   EXPECT_EQ(v.view->GetLayersCount(), 3);
 }
 
-} // namespace
-} // namespace calmora
+}  // namespace
+}  // namespace calmora

@@ -19,8 +19,7 @@ namespace {
 
 int32_t Int32At(const TMemoryStream &s, int64_t at) {
   const auto *p = static_cast<const uint8_t *>(s.GetMemory()) + at;
-  return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 TEST(LayerTest, WholeTurnsAreStoredAsZero) {
@@ -59,24 +58,22 @@ TEST(LayerTest, DefaultSnapshotRecordIs123BytesInFieldOrder) {
   layer.SaveToStream(&s, false);
   ASSERT_EQ(s.GetSize(), 123);
   EXPECT_EQ(Int32At(s, 0), 123);
-  EXPECT_EQ(
-      std::memcmp(static_cast<uint8_t *>(s.GetMemory()) + 4, &layer.GUID.D1, 4),
-      0);
+  EXPECT_EQ(std::memcmp(static_cast<uint8_t *>(s.GetMemory()) + 4, &layer.GUID.D1, 4), 0);
   const auto *b = static_cast<const uint8_t *>(s.GetMemory());
-  EXPECT_EQ(Int32At(s, 20), 0);  // Width
-  EXPECT_EQ(b[28], 1);           // Visible
-  EXPECT_EQ(Int32At(s, 31), 77); // Transparency
-  EXPECT_EQ(Int32At(s, 35), -3); // PosX
+  EXPECT_EQ(Int32At(s, 20), 0);   // Width
+  EXPECT_EQ(b[28], 1);            // Visible
+  EXPECT_EQ(Int32At(s, 31), 77);  // Transparency
+  EXPECT_EQ(Int32At(s, 35), -3);  // PosX
   double rate = 0;
-  std::memcpy(&rate, b + 69, 8); // after Magnify and 7 zero bytes
+  std::memcpy(&rate, b + 69, 8);  // after Magnify and 7 zero bytes
   EXPECT_EQ(rate, 3.5);
-  EXPECT_EQ(b[78], 1);          // MagnifySource
-  EXPECT_EQ(Int32At(s, 86), 0); // user data reference
-  EXPECT_EQ(Int32At(s, 92), 0); // name length
+  EXPECT_EQ(b[78], 1);           // MagnifySource
+  EXPECT_EQ(Int32At(s, 86), 0);  // user data reference
+  EXPECT_EQ(Int32At(s, 92), 0);  // name length
   double rotate = 0;
   std::memcpy(&rotate, b + 98, 8);
   EXPECT_EQ(rotate, 12.25);
-  EXPECT_EQ(b[122], 0); // no bitmap
+  EXPECT_EQ(b[122], 0);  // no bitmap
 }
 
 TEST(LayerTest, SnapshotRoundTripCarriesPropertiesAndBitmapButKeepsUserData) {
@@ -124,7 +121,7 @@ TEST(LayerTest, DamagedSnapshotLeavesTheLayerAlone) {
     EXPECT_TRUE(b.Name.empty()) << cut;
   }
   std::string longName(bytes, bytes + good.GetSize());
-  longName[92] = 100; // name length far beyond the record
+  longName[92] = 100;  // name length far beyond the record
   TPVMemStream s(longName.data(), static_cast<int64_t>(longName.size()));
   TPVLayer b(nullptr, nullptr, false);
   b.LoadFromStream(&s);
@@ -140,16 +137,16 @@ TEST(LayerTest, AssignCopiesUserDataIntoItsOwnBlock) {
   TPVLayer b(nullptr, nullptr, false);
   b.Assign(*a);
   EXPECT_NE(b.UserData, a->UserData);
-  a.reset(); // each frees its own block (ASan watches)
+  a.reset();  // each frees its own block (ASan watches)
   ASSERT_EQ(b.UserDataLen, 3);
   EXPECT_EQ(std::memcmp(b.UserData, "xyz", 3), 0);
   EXPECT_EQ(b.Name, "n");
-  EXPECT_EQ(b.Rotate, 0); // not copied
+  EXPECT_EQ(b.Rotate, 0);  // not copied
   EXPECT_EQ(b.Bitmap->GetWidth(), 3);
 }
 
 class ViewLayersTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { v.SetImage(100, 100); }
   test::ViewInParent v{200, 200};
 };
@@ -171,7 +168,7 @@ TEST_F(ViewLayersTest, UnselectableLayerPassesToTheNearestLowerSelectable) {
   v.view->Layers[2]->Selectable = false;
   v.view->SetLayersCurrent(3);
   EXPECT_EQ(v.view->CurrentLayer, 1);
-  v.view->SetLayersCurrent(9); // out of range: ignored
+  v.view->SetLayersCurrent(9);  // out of range: ignored
   EXPECT_EQ(v.view->CurrentLayer, 1);
   v.view->RespectSelectable = false;
   v.view->SetLayersCurrent(3);
@@ -183,24 +180,20 @@ TEST_F(ViewLayersTest, RemovalTakesTheMaskAboveAndChoosesTheCurrentAgain) {
   // after)
   using Case = std::tuple<int, int, int, int, int, int>;
   for (auto [layers, mask, current, removed, countAfter, currentAfter] :
-       {Case{3, 2, 2, 1, 1, 0}, Case{3, -1, 2, 1, 2, 1},
-        Case{4, -1, 3, 1, 3, 2}, Case{4, -1, 1, 1, 3, 1},
-        Case{4, -1, 1, 3, 3, 1}, Case{4, 2, 3, 1, 2, 1},
+       {Case{3, 2, 2, 1, 1, 0}, Case{3, -1, 2, 1, 2, 1}, Case{4, -1, 3, 1, 3, 2},
+        Case{4, -1, 1, 1, 3, 1}, Case{4, -1, 1, 3, 3, 1}, Case{4, 2, 3, 1, 2, 1},
         Case{1, -1, 0, 0, 1, 0}, Case{3, -1, 1, 5, 3, 1}}) {
     test::ViewInParent w{100, 100};
     w.SetImage(10, 10);
-    for (int i = 1; i < layers; ++i)
-      w.view->LayersAdd();
-    if (mask >= 0)
-      w.view->Layers[static_cast<size_t>(mask)]->IsMask = true;
+    for (int i = 1; i < layers; ++i) w.view->LayersAdd();
+    if (mask >= 0) w.view->Layers[static_cast<size_t>(mask)]->IsMask = true;
     w.view->SetLayersCurrent(current);
     TPVBitmap *kept = w.view->CurrentBitmap;
     w.view->LayersRemove(removed);
     EXPECT_EQ(w.view->GetLayersCount(), countAfter) << layers << removed;
     EXPECT_EQ(w.view->CurrentLayer, currentAfter) << layers << removed;
     EXPECT_EQ(w.view->CurrentBitmap, w.view->GetCurrentLayerObject()->Bitmap);
-    if (current != removed && !(current == mask && mask == removed + 1) &&
-        removed < layers) {
+    if (current != removed && !(current == mask && mask == removed + 1) && removed < layers) {
       EXPECT_EQ(w.view->CurrentBitmap, kept);
     }
   }
@@ -238,10 +231,10 @@ TEST_F(ViewLayersTest, SynchronisedLayersTakeTheLargestSize) {
     EXPECT_EQ(layer->Bitmap->GetHeight(), 100);
   }
   TPVBitmap *alpha0 = v.view->Layers[0]->Bitmap->GetAlphaChannel();
-  EXPECT_EQ(alpha0->GetScanline(10)[50], 255); // the old area stays opaque
-  EXPECT_EQ(alpha0->GetScanline(10)[150], 0);  // the new area is transparent
+  EXPECT_EQ(alpha0->GetScanline(10)[50], 255);  // the old area stays opaque
+  EXPECT_EQ(alpha0->GetScanline(10)[150], 0);   // the new area is transparent
   EXPECT_EQ(alpha0->GetScanline(90)[50], 255);
 }
 
-} // namespace
-} // namespace calmora
+}  // namespace
+}  // namespace calmora
