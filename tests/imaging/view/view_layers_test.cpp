@@ -11,6 +11,7 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/proc/component/pictavo_proc.h"
 #include "imaging/view/pv_layer.h"
 #include "tests/imaging/view/view_test_support.h"
 
@@ -234,6 +235,34 @@ TEST_F(ViewLayersTest, SynchronisedLayersTakeTheLargestSize) {
   EXPECT_EQ(alpha0->GetScanline(10)[50], 255);  // the old area stays opaque
   EXPECT_EQ(alpha0->GetScanline(10)[150], 0);   // the new area is transparent
   EXPECT_EQ(alpha0->GetScanline(90)[50], 255);
+}
+
+TEST(LayerSnapshotTest, UndoRestoresLayerPropertiesAndTheCurrentBitmap) {
+  test::ViewInParent v{200, 200};
+  v.SetImage(20, 20);
+  TPictavoView &view = *v.view;
+  view.LayersAdd();
+  view.LayersAdd();
+  view.SetLayersCurrent(1);
+  view.CurrentBitmap->Fill(0x00FF00);
+  view.Layers[1]->PosX = 5;
+  view.Layers[2]->Name = "two";
+  TPictavoProc *proc = view.GetProc();
+  proc->SaveUndo(pvuFullLayer);
+  view.Layers[1]->PosX = 50;
+  view.Layers[2]->Name = "changed";
+  view.CurrentBitmap->Fill(0xFF0000);
+  view.LayersAdd();  // not in the snapshot: stays
+  view.SetLayersCurrent(1);
+  proc->Undo(true);
+  ASSERT_EQ(view.GetLayersCount(), 4);
+  EXPECT_EQ(view.Layers[1]->PosX, 5);
+  EXPECT_EQ(view.Layers[2]->Name, "two");
+  EXPECT_EQ(view.Layers[1]->Bitmap->GetScanline(3)[1], 0xFF);  // green again
+  EXPECT_EQ(view.Layers[1]->Bitmap->GetScanline(3)[0], 0x00);
+  proc->Redo();
+  EXPECT_EQ(view.Layers[1]->PosX, 50);
+  EXPECT_EQ(view.Layers[2]->Name, "changed");
 }
 
 }  // namespace
