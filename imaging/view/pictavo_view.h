@@ -164,6 +164,11 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void LayerGripRects(int32_t Index, TRect (&Rects)[9]);
   // 1..9 for the current layer's grip under a client point, 0 for none.
   int32_t LayerGripAt(int32_t X, int32_t Y);
+  // For the given layer or, with -1, every layer: resample to the display size; crop to the
+  // opaque part; rotate into the bitmap (the position follows the rotated corners).
+  void LayersFixSizes(int32_t Index);
+  void LayersCropToOpaque(int32_t Index);
+  void LayersFixRotations(int32_t Index);
 
   // ---- Zoom ----
   void SetZoomX(double Percent);
