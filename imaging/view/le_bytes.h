@@ -1,6 +1,5 @@
-// Little-endian field writing for the view's own records (layer snapshots and
-// layer files): values are appended to a byte block field by field, then the
-// block goes to the stream.
+// Little-endian field writing for the view's own records (layer snapshots and layer files): values
+// are appended to a byte block field by field, then the block goes to the stream.
 #pragma once
 
 #include <bit>
@@ -26,12 +25,12 @@ class TLEBytes {
   }
   void PutBool(bool value) { Bytes.push_back(value ? 1 : 0); }
   void PutZeros(size_t count) { Bytes.insert(Bytes.end(), count, 0); }
-  void PutRaw(const void *data, size_t count) {
-    const auto *p = static_cast<const uint8_t *>(data);
+  void PutRaw(const void* data, size_t count) {
+    const auto* p = static_cast<const uint8_t*>(data);
     Bytes.insert(Bytes.end(), p, p + count);
   }
   // An int32 length and the characters.
-  void PutString(const std::string &text) {
+  void PutString(const std::string& text) {
     Put(static_cast<int32_t>(text.size()));
     PutRaw(text.data(), text.size());
   }

@@ -90,8 +90,8 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   // stream that is not one or is damaged anywhere.
   bool ReadLayersStream(TStream* Stream);
   bool ReadLayersFile(const std::string& FileName);
-  // Writes all layers as a layers stream; Codec -1 keeps the images as compressed raw bitmaps,
-  // others write them through the I/O component (1, TIFF, becomes 8, PNG).
+  // Writes all layers as a layers stream, the images as compressed raw bitmaps (Codec is taken
+  // for the I/O component's formats, which are not written yet).
   void SaveLayersToStream(TStream* Stream, int32_t Codec);
   TPVMask& GetSelectionMask() override;
   bool GetSelected() override;

@@ -1,5 +1,5 @@
-// The layer object: construction with its own or a given bitmap, its defaults,
-// its size, copying and the snapshot record that undo keeps.
+// The layer object: construction with its own or a given bitmap, its defaults, its size, copying
+// and the snapshot record that undo keeps.
 #include "imaging/view/pv_layer.h"
 
 #include <cmath>
@@ -18,8 +18,8 @@ namespace calmora {
 
 namespace {
 
-// A random (version 4) id, straight from the system's random source so that
-// seeding the library's own generator never repeats ids.
+// A random (version 4) id, straight from the system's random source so that seeding the library's
+// own generator never repeats ids.
 TGUID NewGUID() {
   std::random_device source;
   const uint64_t high = (uint64_t{source()} << 32) | source();
@@ -35,15 +35,14 @@ TGUID NewGUID() {
 
 }  // namespace
 
-TPVLayer::TPVLayer(TPictavoView *AOwner, TPVBitmap *ABitmap, bool UseGivenBitmap)
+TPVLayer::TPVLayer(TPictavoView* AOwner, TPVBitmap* ABitmap, bool UseGivenBitmap)
     : Owner(AOwner), GUID(NewGUID()) {
   if (UseGivenBitmap) {
     Bitmap = ABitmap;
   } else {
     Bitmap = new TPVBitmap();
     if (ABitmap != nullptr) {
-      // Shaped like the given one, in the same kind of storage; the pixels are
-      // not copied.
+      // Shaped like the given one, in the same kind of storage; the pixels are not copied.
       Bitmap->SetLocation(ABitmap->Location);
       Bitmap->Allocate(ABitmap->GetWidth(), ABitmap->GetHeight(), ABitmap->GetPixelFormat());
     }
@@ -99,8 +98,7 @@ void TPVLayer::SetRotate(double Degrees) {
   Rotate = (whole == Degrees && std::fmod(whole, 360.0) == 0) ? 0 : Degrees;
 }
 
-// The display size maps onto the bitmap's; a layer shown at 0 pixels maps
-// nowhere.
+// The display size maps onto the bitmap's; a layer shown at 0 pixels maps nowhere.
 int32_t TPVLayer::ConvXScr2Bmp(int32_t X) const {
   const int32_t shown = GetWidth();
   if (shown == 0) return 0;
@@ -137,8 +135,8 @@ int32_t TPVLayer::ConvYBmp2Scr(int32_t Y) const {
 
 void TPVLayer::DropDisplayCache() { DisplayCache.reset(); }
 
-void TPVLayer::Assign(TPVLayerServices &Source) {
-  auto *source = dynamic_cast<TPVLayer *>(&Source);
+void TPVLayer::Assign(TPVLayerServices& Source) {
+  auto* source = dynamic_cast<TPVLayer*>(&Source);
   if (source == nullptr) {
     if (Source.GetBitmap() != nullptr) Bitmap->Assign(Source.GetBitmap());
     PosX = Source.GetPosX();
@@ -169,12 +167,11 @@ void TPVLayer::Assign(TPVLayerServices &Source) {
   Name = source->Name;
   IsMask = source->IsMask;
   DimOutside = source->DimOutside;
-  // The user data is copied with its length, so each layer frees only its own
-  // block.
+  // The user data is copied with its length, so each layer frees only its own block.
   SetUserData(source->UserData, source->UserDataLen);
 }
 
-void TPVLayer::SetUserData(const void *Data, int32_t Length) {
+void TPVLayer::SetUserData(const void* Data, int32_t Length) {
   if (UserDataLen > 0) std::free(UserData);
   UserData = nullptr;
   UserDataLen = 0;
@@ -185,7 +182,7 @@ void TPVLayer::SetUserData(const void *Data, int32_t Length) {
   UserDataLen = Length;
 }
 
-void TPVLayer::SaveToStream(TStream *Stream, bool WithBitmap) {
+void TPVLayer::SaveToStream(TStream* Stream, bool WithBitmap) {
   TLEBytes out;
   out.Put<int32_t>(0);  // the record's length, patched below
   out.Put(GUID.D1);
@@ -234,7 +231,7 @@ void TPVLayer::SaveToStream(TStream *Stream, bool WithBitmap) {
   Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
 }
 
-int32_t TPVLayer::ReadSnapshotLength(TStream *Stream) {
+int32_t TPVLayer::ReadSnapshotLength(TStream* Stream) {
   const int64_t start = Stream->GetPosition();
   uint8_t le[4] = {};
   const bool whole = Stream->Read(le, 4) == 4;
@@ -244,24 +241,11 @@ int32_t TPVLayer::ReadSnapshotLength(TStream *Stream) {
                               static_cast<uint32_t>(le[3]) << 24);
 }
 
-bool TPVLayer::ReadGUIDFromSnapshot(TStream *Stream, TGUID &Id) {
-  const int64_t start = Stream->GetPosition();
-  TPVByteReader reader(Stream);
-  reader.Skip(4);
-  Id.D1 = reader.ReadLE<uint32_t>();
-  Id.D2 = reader.ReadLE<uint16_t>();
-  Id.D3 = reader.ReadLE<uint16_t>();
-  reader.Read(Id.D4, 8);
-  Stream->SetPosition(start);
-  return !reader.Failed();
-}
-
-void TPVLayer::LoadFromStream(TStream *Stream) {
+void TPVLayer::LoadFromStream(TStream* Stream) {
   const int64_t start = Stream->GetPosition();
   const int64_t left = Stream->GetSize() - start;
   const int32_t length = ReadSnapshotLength(Stream);
-  // A record that is shorter than its fixed fields or runs past the stream is
-  // not read.
+  // A record that is shorter than its fixed fields or runs past the stream is not read.
   if (length < kSnapshotFixedBytes || length > left) return;
   std::vector<uint8_t> record(static_cast<size_t>(length));
   Stream->ReadBuffer(record.data(), length);

@@ -1,5 +1,5 @@
-// Baking display sizes and rotations into the layers' bitmaps, and cropping them to their
-// opaque part, through a processing component working on each bitmap in turn.
+// Baking display sizes and rotations into the layers' bitmaps, and cropping them to their opaque
+// part, through a processing component working on each bitmap in turn.
 #include <algorithm>
 #include <cmath>
 

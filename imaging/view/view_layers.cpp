@@ -1,5 +1,5 @@
-// The view's layer list: the current layer, adding, removing and clearing
-// layers, and keeping their sizes in step.
+// The view's layer list: the current layer, adding, removing and clearing layers, and keeping their
+// sizes in step.
 #include <algorithm>
 
 #include "imaging/base/color_helpers.h"
@@ -9,14 +9,13 @@
 
 namespace calmora {
 
-TPVLayer *TPictavoView::GetCurrentLayerObject() {
+TPVLayer* TPictavoView::GetCurrentLayerObject() {
   return Layers[static_cast<size_t>(CurrentLayer)].get();
 }
 
 void TPictavoView::LayersSync() {
   if (Layers.empty()) return;
-  // The current layer holds the current bitmap, which keeps using the device
-  // bitmap in place.
+  // The current layer holds the current bitmap, which keeps using the device bitmap in place.
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   ImageWidth = Layers[0]->GetWidth();
   ImageHeight = Layers[0]->GetHeight();
@@ -26,15 +25,15 @@ void TPictavoView::LayersSync() {
     if (Layers[i]->GetHeight() > ImageHeight) ImageHeight = Layers[i]->Bitmap->GetHeight();
   }
   const double background = static_cast<double>(ColorToRGB(GetBackground()));
-  for (auto &layer : Layers) {
-    TPVBitmap *bitmap = layer->Bitmap;
+  for (auto& layer : Layers) {
+    TPVBitmap* bitmap = layer->Bitmap;
     if (layer->GetWidth() != ImageWidth || layer->GetHeight() != ImageHeight) {
       bitmap->GetAlphaChannel();  // made opaque on demand, so the new area alone
                                   // is clear
       bitmap->ResizeCanvas(ImageWidth, ImageHeight, background, 0, 0, 0);
     }
     if (bitmap->HasAlphaChannel()) {
-      TPVBitmap *alpha = bitmap->GetAlphaChannel();
+      TPVBitmap* alpha = bitmap->GetAlphaChannel();
       if (alpha->GetWidth() != ImageWidth || alpha->GetHeight() != ImageHeight)
         alpha->ResizeCanvas(ImageWidth, ImageHeight, 0, 0, 0, 0);
     }
@@ -79,8 +78,7 @@ void TPictavoView::LayersRemove(int32_t Index) {
     next = oldCurrent - removed;
   else
     next = oldCurrent;
-  // The list changed under CurrentLayer: take the layer without the
-  // unchanged-index shortcut.
+  // The list changed under CurrentLayer: take the layer without the unchanged-index shortcut.
   CurrentLayer = next;
   CurrentBitmap = GetCurrentLayerObject()->Bitmap;
   NotifyBitmapChanged();

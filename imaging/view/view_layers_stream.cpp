@@ -1,8 +1,7 @@
-// The layers stream: every layer's properties and image, as layer files and
-// undo keep them. A 25-byte header (signature, version, image codec, layer
-// count), one record per layer with the absolute stream position of its image,
-// then the images. Reading goes into scratch layers; the view changes only
-// after the whole stream was read.
+// The layers stream: every layer's properties and image, as layer files and undo keep them. A
+// 25-byte header (signature, version, image codec, layer count), one record per layer with the
+// absolute stream position of its image, then the images. Reading goes into scratch layers; the
+// view changes only after the whole stream was read.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -26,14 +25,12 @@ constexpr char kSignature[] = "PICTAVOLAYERS";
 constexpr int32_t kSignatureLength = 13;
 constexpr int32_t kWrittenVersion = 6;
 constexpr int32_t kRawCodec = -1;
-constexpr int32_t kTiffCodec = 1;
-constexpr int32_t kPngCodec = 8;
 constexpr uint8_t kDefaultLevel = 2;
 // The largest inflated raw bitmap a layer file may hold.
 constexpr int64_t kMaxInflatedBytes = int64_t{1} << 32;
 
 // Fields of one record, in stream order.
-void WriteRecord(TLEBytes &out, const TPVLayer &layer) {
+void WriteRecord(TLEBytes& out, const TPVLayer& layer) {
   out.PutBool(layer.Visible);
   out.PutBool(layer.VisibleBox);
   out.Put(layer.Transparency);
@@ -60,15 +57,15 @@ void WriteRecord(TLEBytes &out, const TPVLayer &layer) {
 }
 
 // The layer's bitmap as a raw bitmap stream deflated at the default level.
-std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap &bitmap) {
+std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap& bitmap) {
   auto packed = std::make_unique<TMemoryStream>();
   int64_t estimate = int64_t{bitmap.GetRowLen()} * bitmap.GetHeight();
-  if (const TPVBitmap *alpha = bitmap.AlphaBitmap.get())
+  if (const TPVBitmap* alpha = bitmap.AlphaBitmap.get())
     estimate += int64_t{alpha->GetRowLen()} * alpha->GetHeight();
   if (QueryPhysicalMemory(1) > static_cast<uint64_t>(estimate / 2)) {
     try {
       packed->SetSize(estimate / 2);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
       // Only a head start: the stream grows as it needs.
     }
   }
@@ -78,9 +75,8 @@ std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap &bitmap) {
   return packed;
 }
 
-// Inflates Length bytes at the reader's position into a block; false for
-// damaged data.
-bool InflateRaw(TPVByteReader &in, int32_t Length, std::vector<uint8_t> &raw) {
+// Inflates Length bytes at the reader's position into a block; false for damaged data.
+bool InflateRaw(TPVByteReader& in, int32_t Length, std::vector<uint8_t>& raw) {
   std::vector<uint8_t> packed(static_cast<size_t>(Length));
   if (!in.Read(packed.data(), Length)) return false;
   TPVMemStream source(packed.data(), Length);
@@ -96,9 +92,8 @@ bool InflateRaw(TPVByteReader &in, int32_t Length, std::vector<uint8_t> &raw) {
   return true;
 }
 
-// The record's fields that the stream's version carries, over what the layer
-// had.
-void ReadRecord(TPVByteReader &in, int32_t version, TPVLayer &layer, int64_t &imageAt) {
+// The record's fields that the stream's version carries, over what the layer had.
+void ReadRecord(TPVByteReader& in, int32_t version, TPVLayer& layer, int64_t& imageAt) {
   layer.Visible = in.ReadByte() != 0;
   layer.VisibleBox = in.ReadByte() != 0;
   layer.Transparency = in.ReadLE<int32_t>();
@@ -143,7 +138,7 @@ void ReadRecord(TPVByteReader &in, int32_t version, TPVLayer &layer, int64_t &im
 }
 
 // The fields that older streams lack keep layer 0's own values.
-void TakeNewerFields(TPVLayer &to, const TPVLayer &from) {
+void TakeNewerFields(TPVLayer& to, const TPVLayer& from) {
   to.MagnifySource = from.MagnifySource;
   to.ResampleFilter = from.ResampleFilter;
   to.UseResampleFilter = from.UseResampleFilter;
@@ -156,22 +151,22 @@ void TakeNewerFields(TPVLayer &to, const TPVLayer &from) {
 
 }  // namespace
 
-void TPictavoView::SaveLayersToStream(TStream *Stream, int32_t Codec) {
-  if (Codec == kTiffCodec) Codec = kPngCodec;
-  // Images through the I/O component's codecs arrive with that component; until
-  // then every image is kept as a compressed raw bitmap.
-  Codec = kRawCodec;
+void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
+  // Images through the I/O component's codecs are not written yet: every image is kept as a
+  // compressed raw bitmap, whatever Codec asks, and the header says so.
+  static_cast<void>(Codec);
+  const int32_t codec = kRawCodec;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   std::vector<std::unique_ptr<TMemoryStream>> images;
-  for (const auto &layer : Layers) images.push_back(CompressRaw(*layer->Bitmap));
+  for (const auto& layer : Layers) images.push_back(CompressRaw(*layer->Bitmap));
 
   TLEBytes out;
   out.PutRaw(kSignature, kSignatureLength);
   out.Put(kWrittenVersion);
-  out.Put(Codec);
+  out.Put(codec);
   out.Put(static_cast<int32_t>(Layers.size()));
   std::vector<size_t> placeholders;
-  for (const auto &layer : Layers) {
+  for (const auto& layer : Layers) {
     WriteRecord(out, *layer);
     placeholders.push_back(out.Bytes.size());
     out.Put<int64_t>(0);
@@ -184,7 +179,7 @@ void TPictavoView::SaveLayersToStream(TStream *Stream, int32_t Codec) {
     at += 4 + images[i]->GetPosition();
   }
   Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
-  for (const auto &image : images) {
+  for (const auto& image : images) {
     const auto length = static_cast<int32_t>(image->GetPosition());
     TLEBytes head;
     head.Put(length);
@@ -193,7 +188,7 @@ void TPictavoView::SaveLayersToStream(TStream *Stream, int32_t Codec) {
   }
 }
 
-bool TPictavoView::ReadLayersStream(TStream *Stream) {
+bool TPictavoView::ReadLayersStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   std::vector<std::unique_ptr<TPVLayer>> scratch;
   try {
@@ -227,11 +222,11 @@ bool TPictavoView::ReadLayersStream(TStream *Stream) {
               raw.data(), static_cast<int64_t>(raw.size())))
         return false;
     }
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return false;
   }
-  // Complete: the view takes the layers. Layer 0 keeps its own bitmap object,
-  // which may wrap the device bitmap, and its rotation and id.
+  // Complete: the view takes the layers. Layer 0 keeps its own bitmap object, which may wrap the
+  // device bitmap, and its rotation and id.
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   Layers.resize(1);
   Layers[0]->Assign(*scratch[0]);
@@ -243,17 +238,17 @@ bool TPictavoView::ReadLayersStream(TStream *Stream) {
   return true;
 }
 
-void TPictavoView::LoadLayersFromStream(TStream *Stream) { ReadLayersStream(Stream); }
+void TPictavoView::LoadLayersFromStream(TStream* Stream) { ReadLayersStream(Stream); }
 
-bool TPictavoView::ReadLayersFile(const std::string &FileName) {
+bool TPictavoView::ReadLayersFile(const std::string& FileName) {
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     return ReadLayersStream(&file);
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return false;
   }
 }
 
-void TPictavoView::LoadLayersFromFile(const std::string &FileName) { ReadLayersFile(FileName); }
+void TPictavoView::LoadLayersFromFile(const std::string& FileName) { ReadLayersFile(FileName); }
 
 }  // namespace calmora

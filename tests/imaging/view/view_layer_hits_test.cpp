@@ -1,5 +1,4 @@
-// Hit tests of layers and their grips, and the client <-> layer bitmap
-// conversions.
+// Hit tests of layers and their grips, and the client <-> layer bitmap conversions.
 #include <gtest/gtest.h>
 
 #include "imaging/core/bitmap/bitmap.h"
@@ -15,24 +14,24 @@ class LayerHitsTest : public ::testing::Test {
     v.SetImage(100, 100);
     view().LayersAdd();
     view().CurrentBitmap->Allocate(20, 10, pv24RGB);
-    TPVLayer &top = *view().Layers[1];
+    TPVLayer& top = *view().Layers[1];
     top.PosX = 30;
     top.PosY = 40;
     top.Width = 40;  // shown twice as wide as the bitmap
     v.Lay();
     top.ClientRect = {top.ConvXBmp2Scr(0), top.ConvYBmp2Scr(0), top.ConvXBmp2Scr(20) - 1,
                       top.ConvYBmp2Scr(10) - 1};
-    TPVLayer &base = *view().Layers[0];
+    TPVLayer& base = *view().Layers[0];
     base.ClientRect = {base.ConvXBmp2Scr(0), base.ConvYBmp2Scr(0), base.ConvXBmp2Scr(100) - 1,
                        base.ConvYBmp2Scr(100) - 1};
   }
-  TPictavoView &view() { return *v.view; }
+  TPictavoView& view() { return *v.view; }
   test::ViewInParent v{200, 200};
 };
 
 TEST_F(LayerHitsTest, ConversionsFollowPositionAndDisplaySize) {
-  const TPVLayer &top = *view().Layers[1];
-  const TPVLayer &base = *view().Layers[0];
+  const TPVLayer& top = *view().Layers[1];
+  const TPVLayer& base = *view().Layers[0];
   EXPECT_EQ(top.ConvXBmp2Scr(0) - base.ConvXBmp2Scr(0), 30);
   EXPECT_EQ(top.ConvYBmp2Scr(0) - base.ConvYBmp2Scr(0), 40);
   EXPECT_EQ(top.ConvXBmp2Scr(10) - top.ConvXBmp2Scr(0), 20);  // doubled width
@@ -45,8 +44,8 @@ TEST_F(LayerHitsTest, ConversionsFollowPositionAndDisplaySize) {
 }
 
 TEST_F(LayerHitsTest, LayerAtSkipsTransparentHiddenAndUnselectableLayers) {
-  TPVLayer &top = *view().Layers[1];
-  TPVBitmap *alpha = top.Bitmap->GetAlphaChannel();
+  TPVLayer& top = *view().Layers[1];
+  TPVBitmap* alpha = top.Bitmap->GetAlphaChannel();
   alpha->GetScanline(2)[3] = 0;
   const int32_t clearX = top.ConvXBmp2Scr(3), clearY = top.ConvYBmp2Scr(2);
   const int32_t solidX = top.ConvXBmp2Scr(10), solidY = top.ConvYBmp2Scr(5);
@@ -63,7 +62,7 @@ TEST_F(LayerHitsTest, LayerAtSkipsTransparentHiddenAndUnselectableLayers) {
 }
 
 TEST_F(LayerHitsTest, PointInLayerIncludesEdgesAndFollowsRotatedCorners) {
-  TPVLayer &top = *view().Layers[1];
+  TPVLayer& top = *view().Layers[1];
   top.ClientRect = {10, 20, 50, 60};
   EXPECT_TRUE(view().IsPointInLayer(50, 60, 1));
   EXPECT_TRUE(view().IsPointInLayer(10, 20, 1));
@@ -81,7 +80,7 @@ TEST_F(LayerHitsTest, PointInLayerIncludesEdgesAndFollowsRotatedCorners) {
 }
 
 TEST_F(LayerHitsTest, GripsSitOnCornersSidesAndRotationCentre) {
-  TPVLayer &top = *view().Layers[1];
+  TPVLayer& top = *view().Layers[1];
   top.ClientRect = {10, 20, 50, 60};
   TRect r[9];
   view().LayerGripRects(1, r);

@@ -1,5 +1,5 @@
-// The layers stream: round trips, the byte layout, older versions written from
-// the field table, and hostile streams that must leave the view as it was.
+// The layers stream: round trips, the byte layout, older versions written from the field table, and
+// hostile streams that must leave the view as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,23 +19,23 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Contents(TMemoryStream &s) {
-  const auto *p = static_cast<const uint8_t *>(s.GetMemory());
+Bytes Contents(TMemoryStream& s) {
+  const auto* p = static_cast<const uint8_t*>(s.GetMemory());
   return Bytes(p, p + s.GetSize());
 }
 
-void Put32(Bytes &b, int32_t v) {
+void Put32(Bytes& b, int32_t v) {
   for (int i = 0; i < 4; ++i)
     b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
-void Put64(Bytes &b, int64_t v) {
+void Put64(Bytes& b, int64_t v) {
   for (int i = 0; i < 8; ++i)
     b.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
 }
-void Set32(Bytes &b, size_t at, int32_t v) {
+void Set32(Bytes& b, size_t at, int32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
-int64_t Get64(const Bytes &b, size_t at) {
+int64_t Get64(const Bytes& b, size_t at) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
   return static_cast<int64_t>(v);
@@ -45,12 +45,12 @@ int64_t Get64(const Bytes &b, size_t at) {
 struct ThreeLayers {
   ThreeLayers() {
     v.SetImage(100, 80);
-    TPictavoView &view = *v.view;
+    TPictavoView& view = *v.view;
     view.CurrentBitmap->Fill(0x0000FF);
     view.LayersAdd();
     view.CurrentBitmap->Allocate(30, 20, pv24RGB);
     view.CurrentBitmap->Fill(0x00FF00);
-    TPVLayer &one = *view.Layers[1];
+    TPVLayer& one = *view.Layers[1];
     one.PosX = -10;
     one.PosY = 7;
     one.Transparency = 128;
@@ -61,7 +61,7 @@ struct ThreeLayers {
     view.LayersAdd();
     view.CurrentBitmap->Allocate(8, 9, pv8g);
     view.CurrentBitmap->Fill(0x808080);
-    TPVLayer &two = *view.Layers[2];
+    TPVLayer& two = *view.Layers[2];
     two.IsMask = true;
     two.Selectable = false;
     two.DimOutside = true;
@@ -76,7 +76,7 @@ struct ThreeLayers {
   test::ViewInParent v{200, 200};
 };
 
-bool Load(TPictavoView &view, const Bytes &b) {
+bool Load(TPictavoView& view, const Bytes& b) {
   TPVMemStream s(b.data(), static_cast<int64_t>(b.size()));
   return view.ReadLayersStream(&s);
 }
@@ -92,13 +92,13 @@ TEST(LayersStreamTest, ThreeLayersRoundTrip) {
   test::ViewInParent b{200, 200};
   b.SetImage(10, 10);
   ASSERT_TRUE(Load(*b.view, saved));
-  TPictavoView &view = *b.view;
+  TPictavoView& view = *b.view;
   ASSERT_EQ(view.GetLayersCount(), 3);
   EXPECT_EQ(view.CurrentLayer, 2);
   EXPECT_EQ(view.CurrentBitmap, view.Layers[2]->Bitmap);
   EXPECT_EQ(view.Layers[0]->Bitmap->GetWidth(), 100);
   EXPECT_EQ(view.Layers[0]->Bitmap->GetScanline(5)[2], 0xFF);
-  const TPVLayer &one = *view.Layers[1];
+  const TPVLayer& one = *view.Layers[1];
   EXPECT_EQ(one.PosX, -10);
   EXPECT_EQ(one.PosY, 7);
   EXPECT_EQ(one.Transparency, 128);
@@ -109,7 +109,7 @@ TEST(LayersStreamTest, ThreeLayersRoundTrip) {
   EXPECT_EQ(std::memcmp(one.UserData, "abcdef", 6), 0);
   EXPECT_EQ(one.Bitmap->GetWidth(), 30);
   EXPECT_EQ(one.Bitmap->GetScanline(19)[1], 0xFF);
-  const TPVLayer &two = *view.Layers[2];
+  const TPVLayer& two = *view.Layers[2];
   EXPECT_TRUE(two.IsMask);
   EXPECT_FALSE(two.Selectable);
   EXPECT_TRUE(two.DimOutside);
@@ -135,9 +135,8 @@ TEST(LayersStreamTest, HeaderAndFirstImagePosition) {
   EXPECT_EQ(Get64(b, 3 + 74), 3 + 82);
 }
 
-// A stream of the given version written from the field table, with the image of
-// a saved one.
-Bytes OldStream(int32_t version, const Bytes &image) {
+// A stream of the given version written from the field table, with the image of a saved one.
+Bytes OldStream(int32_t version, const Bytes& image) {
   Bytes b{'P', 'I', 'C', 'T', 'A', 'V', 'O', 'L', 'A', 'Y', 'E', 'R', 'S'};
   Put32(b, version);
   Put32(b, -1);
@@ -180,7 +179,7 @@ TEST(LayersStreamTest, OlderVersionsKeepLayerZerosNewerFields) {
   for (int32_t version = 1; version <= 7; ++version) {
     test::ViewInParent v{100, 100};
     v.SetImage(2, 2);
-    TPVLayer &zero = *v.view->Layers[0];
+    TPVLayer& zero = *v.view->Layers[0];
     zero.Name = "own";
     zero.MagnifySource = 1;
     zero.Selectable = true;
@@ -245,7 +244,7 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
     }
     Bytes b(good.begin(), good.begin() + static_cast<long>(image0));
     Put32(b, static_cast<int32_t>(packed.GetPosition()));
-    const auto *p = static_cast<const uint8_t *>(packed.GetMemory());
+    const auto* p = static_cast<const uint8_t*>(packed.GetMemory());
     b.insert(b.end(), p, p + packed.GetPosition());
     Set32(b, 21, 1);
     Set32(b, 25 + 49, static_cast<int32_t>(image0));
@@ -255,7 +254,7 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
   v.SetImage(7, 7);
   v.view->LayersAdd();
   v.view->Layers[1]->PosX = 3;
-  TPVBitmap *current = v.view->CurrentBitmap;
+  TPVBitmap* current = v.view->CurrentBitmap;
   for (size_t i = 0; i < bad.size(); ++i) {
     EXPECT_FALSE(Load(*v.view, bad[i])) << i;
     ASSERT_EQ(v.view->GetLayersCount(), 2) << i;
@@ -271,7 +270,7 @@ TEST(LayersStreamTest, LayerFilesLoadAndMissingFilesFail) {
   const Bytes saved = a.Save();
   const std::string name = ::testing::TempDir() + "layers_stream_test.lyr";
   {
-    std::FILE *f = std::fopen(name.c_str(), "wb");
+    std::FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(saved.data(), 1, saved.size(), f);
     std::fclose(f);

@@ -1,6 +1,5 @@
-// The layer object (rotation, copying, the snapshot record, ids) and the view's
-// layer list (current layer, adding, removing with masks, clearing, size
-// synchronisation).
+// The layer object (rotation, copying, the snapshot record, ids) and the view's layer list (current
+// layer, adding, removing with masks, clearing, size synchronisation).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,8 +17,8 @@
 namespace calmora {
 namespace {
 
-int32_t Int32At(const TMemoryStream &s, int64_t at) {
-  const auto *p = static_cast<const uint8_t *>(s.GetMemory()) + at;
+int32_t Int32At(const TMemoryStream& s, int64_t at) {
+  const auto* p = static_cast<const uint8_t*>(s.GetMemory()) + at;
   return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
@@ -44,7 +43,7 @@ TEST(LayerTest, IdsAreDistinctAndVersionFourEvenAfterSeeding) {
     const TGUID id = layer.GUID;
     EXPECT_EQ(id.D3 & 0xF000u, 0x4000u);
     EXPECT_EQ(id.D4[0] & 0xC0u, 0x80u);
-    seen.insert(std::string(reinterpret_cast<const char *>(&id), sizeof(id)));
+    seen.insert(std::string(reinterpret_cast<const char*>(&id), sizeof(id)));
   }
   EXPECT_EQ(seen.size(), 200u);
 }
@@ -59,8 +58,8 @@ TEST(LayerTest, DefaultSnapshotRecordIs123BytesInFieldOrder) {
   layer.SaveToStream(&s, false);
   ASSERT_EQ(s.GetSize(), 123);
   EXPECT_EQ(Int32At(s, 0), 123);
-  EXPECT_EQ(std::memcmp(static_cast<uint8_t *>(s.GetMemory()) + 4, &layer.GUID.D1, 4), 0);
-  const auto *b = static_cast<const uint8_t *>(s.GetMemory());
+  EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(s.GetMemory()) + 4, &layer.GUID.D1, 4), 0);
+  const auto* b = static_cast<const uint8_t*>(s.GetMemory());
   EXPECT_EQ(Int32At(s, 20), 0);   // Width
   EXPECT_EQ(b[28], 1);            // Visible
   EXPECT_EQ(Int32At(s, 31), 77);  // Transparency
@@ -112,7 +111,7 @@ TEST(LayerTest, DamagedSnapshotLeavesTheLayerAlone) {
   a.PosX = 5;
   TMemoryStream good;
   a.SaveToStream(&good, false);
-  const auto *bytes = static_cast<const uint8_t *>(good.GetMemory());
+  const auto* bytes = static_cast<const uint8_t*>(good.GetMemory());
   // Every cut, and a name length running past the record.
   for (int64_t cut = 0; cut < good.GetSize(); ++cut) {
     TPVMemStream s(bytes, cut);
@@ -177,8 +176,7 @@ TEST_F(ViewLayersTest, UnselectableLayerPassesToTheNearestLowerSelectable) {
 }
 
 TEST_F(ViewLayersTest, RemovalTakesTheMaskAboveAndChoosesTheCurrentAgain) {
-  // (layers, mask index or -1, current before, removed, count after, current
-  // after)
+  // (layers, mask index or -1, current before, removed, count after, current after)
   using Case = std::tuple<int, int, int, int, int, int>;
   for (auto [layers, mask, current, removed, countAfter, currentAfter] :
        {Case{3, 2, 2, 1, 1, 0}, Case{3, -1, 2, 1, 2, 1}, Case{4, -1, 3, 1, 3, 2},
@@ -189,7 +187,7 @@ TEST_F(ViewLayersTest, RemovalTakesTheMaskAboveAndChoosesTheCurrentAgain) {
     for (int i = 1; i < layers; ++i) w.view->LayersAdd();
     if (mask >= 0) w.view->Layers[static_cast<size_t>(mask)]->IsMask = true;
     w.view->SetLayersCurrent(current);
-    TPVBitmap *kept = w.view->CurrentBitmap;
+    TPVBitmap* kept = w.view->CurrentBitmap;
     w.view->LayersRemove(removed);
     EXPECT_EQ(w.view->GetLayersCount(), countAfter) << layers << removed;
     EXPECT_EQ(w.view->CurrentLayer, currentAfter) << layers << removed;
@@ -201,7 +199,7 @@ TEST_F(ViewLayersTest, RemovalTakesTheMaskAboveAndChoosesTheCurrentAgain) {
 }
 
 TEST_F(ViewLayersTest, ClearKeepsLayerZeroReset) {
-  TPVBitmap *base = v.view->CurrentBitmap;
+  TPVBitmap* base = v.view->CurrentBitmap;
   v.view->Layers[0]->PosX = 4;
   v.view->LayersAdd();
   v.view->LayersAdd();
@@ -227,11 +225,11 @@ TEST_F(ViewLayersTest, SynchronisedLayersTakeTheLargestSize) {
   v.view->Update();
   EXPECT_EQ(v.view->ImageWidth, 200);
   EXPECT_EQ(v.view->ImageHeight, 100);
-  for (const auto &layer : v.view->Layers) {
+  for (const auto& layer : v.view->Layers) {
     EXPECT_EQ(layer->Bitmap->GetWidth(), 200);
     EXPECT_EQ(layer->Bitmap->GetHeight(), 100);
   }
-  TPVBitmap *alpha0 = v.view->Layers[0]->Bitmap->GetAlphaChannel();
+  TPVBitmap* alpha0 = v.view->Layers[0]->Bitmap->GetAlphaChannel();
   EXPECT_EQ(alpha0->GetScanline(10)[50], 255);  // the old area stays opaque
   EXPECT_EQ(alpha0->GetScanline(10)[150], 0);   // the new area is transparent
   EXPECT_EQ(alpha0->GetScanline(90)[50], 255);
@@ -240,14 +238,14 @@ TEST_F(ViewLayersTest, SynchronisedLayersTakeTheLargestSize) {
 TEST(LayerSnapshotTest, UndoRestoresLayerPropertiesAndTheCurrentBitmap) {
   test::ViewInParent v{200, 200};
   v.SetImage(20, 20);
-  TPictavoView &view = *v.view;
+  TPictavoView& view = *v.view;
   view.LayersAdd();
   view.LayersAdd();
   view.SetLayersCurrent(1);
   view.CurrentBitmap->Fill(0x00FF00);
   view.Layers[1]->PosX = 5;
   view.Layers[2]->Name = "two";
-  TPictavoProc *proc = view.GetProc();
+  TPictavoProc* proc = view.GetProc();
   proc->SaveUndo(pvuFullLayer);
   view.Layers[1]->PosX = 50;
   view.Layers[2]->Name = "changed";
