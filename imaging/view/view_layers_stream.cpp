@@ -12,6 +12,8 @@
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/pictavo_io.h"
+#include "imaging/params/io_params.h"
 #include "imaging/view/le_bytes.h"
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
@@ -234,6 +236,14 @@ bool TPictavoView::ReadLayersStream(TStream* Stream) {
   CurrentLayer = static_cast<int32_t>(Layers.size()) - 1;
   CurrentBitmap = GetCurrentLayerObject()->Bitmap;
   NotifyBitmapChanged();
+  // The view's I/O component describes the loaded image: layer 0's size.
+  if (IO != nullptr && IO->Params != nullptr) {
+    const TPVBitmap& base = *Layers[0]->Bitmap;
+    IO->Params->Width = base.GetWidth();
+    IO->Params->Height = base.GetHeight();
+    IO->Params->OriginalWidth = base.GetWidth();
+    IO->Params->OriginalHeight = base.GetHeight();
+  }
   Update();
   return true;
 }

@@ -9,6 +9,8 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/pictavo_io.h"
+#include "imaging/params/io_params.h"
 #include "imaging/view/pv_layer.h"
 #include "imaging/view/view_streams.h"
 #include "imaging/zlib/z_streams.h"
@@ -115,6 +117,11 @@ TEST(LayersStreamTest, ThreeLayersRoundTrip) {
   EXPECT_TRUE(two.DimOutside);
   EXPECT_EQ(two.Width, 16);
   EXPECT_EQ(two.Bitmap->GetPixelFormat(), pv8g);
+  // The view's I/O component takes layer 0's size.
+  TPictavoIO* io = view.GetIO();
+  ASSERT_TRUE(Load(view, saved));
+  EXPECT_EQ(io->Params->Width, 100);
+  EXPECT_EQ(io->Params->OriginalHeight, 80);
   // Writing what was read gives the same bytes.
   TMemoryStream again;
   view.SaveLayersToStream(&again, -1);
