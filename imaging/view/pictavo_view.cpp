@@ -480,7 +480,6 @@ void TPictavoView::SetScrollBars(TScrollStyle Value) {
 }
 void TPictavoView::SetMouseInteract(uint16_t Value) { MouseInteract = Value; }
 void TPictavoView::OffsetMouseCoords(int32_t&, int32_t&) {}
-void TPictavoView::SetLegacyBitmap(bool Value) { LegacyBitmap = Value; }
 void TPictavoView::PaintLayersTo() {}
 void TPictavoView::Select() {}
 void TPictavoView::AddSelPoint() {}

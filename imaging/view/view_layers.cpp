@@ -85,6 +85,15 @@ void TPictavoView::LayersRemove(int32_t Index) {
   Update();
 }
 
+// The current bitmap moves between plain memory and a device bitmap, pixels kept.
+void TPictavoView::SetLegacyBitmap(bool Value) {
+  if (Value == LegacyBitmap) return;
+  LegacyBitmap = Value;
+  CurrentBitmap->SetLocation(Value ? pvTBitmap : pvMemory);
+  NotifyBitmapChanged();
+  Update();
+}
+
 void TPictavoView::LayersClear() {
   if (Layers.size() > 1) GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   while (Layers.size() > 1) {

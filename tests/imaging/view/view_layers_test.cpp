@@ -218,6 +218,27 @@ TEST_F(ViewLayersTest, ClearOfASingleLayerOnlyClearsTheImage) {
   EXPECT_EQ(v.view->CurrentBitmap->GetWidth(), 100);
 }
 
+TEST_F(ViewLayersTest, LegacyBitmapMovesTheCurrentBitmapKeepingPixels) {
+  v.view->LayersAdd();
+  v.view->CurrentBitmap->Fill(0x00FF00);
+  v.view->SetLegacyBitmap(false);
+  EXPECT_EQ(v.view->CurrentBitmap->Location, pvMemory);
+  EXPECT_EQ(v.view->CurrentBitmap->GetScanline(7)[1], 0xFF);
+  v.view->SetLegacyBitmap(true);
+  EXPECT_EQ(v.view->CurrentBitmap->Location, pvTBitmap);
+  EXPECT_NE(v.view->GetTBitmap(), nullptr);
+  EXPECT_EQ(v.view->CurrentBitmap->GetScanline(7)[1], 0xFF);
+  EXPECT_EQ(v.view->CurrentBitmap->GetScanline(7)[0], 0x00);
+  EXPECT_EQ(v.view->GetPVBitmap(), v.view->CurrentBitmap);
+  // Layer 0, which starts on the view's own device bitmap.
+  v.view->SetLayersCurrent(0);
+  v.view->CurrentBitmap->Fill(0x0000FF);
+  v.view->SetLegacyBitmap(false);
+  v.view->SetLegacyBitmap(true);
+  EXPECT_EQ(v.view->CurrentBitmap->GetScanline(50)[2], 0xFF);
+  EXPECT_EQ(v.view->CurrentBitmap->GetWidth(), 100);
+}
+
 TEST_F(ViewLayersTest, SynchronisedLayersTakeTheLargestSize) {
   v.view->LayersAdd();
   v.view->CurrentBitmap->Allocate(200, 50, pv24RGB);
