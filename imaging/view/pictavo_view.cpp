@@ -274,18 +274,6 @@ TPVLayerServices* TPictavoView::GetLayer(int32_t Index) {
 
 int32_t TPictavoView::GetCurrentLayer() { return CurrentLayer; }
 
-TPVLayer* TPictavoView::GetCurrentLayerObject() {
-  return Layers[static_cast<size_t>(CurrentLayer)].get();
-}
-
-void TPictavoView::LayersSync() {
-  if (Layers.empty()) return;
-  // The current layer holds the current bitmap, which keeps using the device bitmap in place.
-  GetCurrentLayerObject()->Bitmap = CurrentBitmap;
-  ImageWidth = Layers[0]->GetWidth();
-  ImageHeight = Layers[0]->GetHeight();
-}
-
 // ---- Update ----
 
 void TPictavoView::Update() {
@@ -492,18 +480,12 @@ void TPictavoView::SetScrollBars(TScrollStyle Value) {
 }
 void TPictavoView::SetMouseInteract(uint16_t Value) { MouseInteract = Value; }
 void TPictavoView::OffsetMouseCoords(int32_t&, int32_t&) {}
-void TPictavoView::SetLayersCurrent(int32_t) {}
-void TPictavoView::SetLegacyBitmap(bool Value) { LegacyBitmap = Value; }
 void TPictavoView::PaintLayersTo() {}
 void TPictavoView::Select() {}
 void TPictavoView::AddSelPoint() {}
 void TPictavoView::EndSelect() {}
-void TPictavoView::LayersClear() {}
-int32_t TPictavoView::LayersAdd() { return CurrentLayer; }
 void TPictavoView::LayersMergeAll() {}
 void TPictavoView::LayersDrawTo(TPVBitmap&) {}
-void TPictavoView::LoadLayersFromFile(const std::string&) {}
-void TPictavoView::LoadLayersFromStream(TStream*) {}
 TPVMask& TPictavoView::GetSelectionMask() { return *SelectionMask; }
 bool TPictavoView::GetSelected() { return Selected; }
 const TPoint* TPictavoView::GetPolySelPoints() {

@@ -86,6 +86,13 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void LayersDrawTo(TPVBitmap& Bitmap) override;
   void LoadLayersFromFile(const std::string& FileName) override;
   void LoadLayersFromStream(TStream* Stream) override;
+  // Replaces all layers by those of a layers stream; false, with the view unchanged, for a
+  // stream that is not one or is damaged anywhere.
+  bool ReadLayersStream(TStream* Stream);
+  bool ReadLayersFile(const std::string& FileName);
+  // Writes all layers as a layers stream, the images as compressed raw bitmaps (Codec is taken
+  // for the I/O component's formats, which are not written yet).
+  void SaveLayersToStream(TStream* Stream, int32_t Codec);
   TPVMask& GetSelectionMask() override;
   bool GetSelected() override;
   const TPoint* GetPolySelPoints() override;
@@ -144,8 +151,24 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   // The control's SetBounds; while reading, loading or designing the image then takes the
   // control's size, filled with Background.
   void SetBounds(int32_t Left, int32_t Top, int32_t AWidth, int32_t AHeight);
-  // Keeps ImageWidth and ImageHeight with the current bitmap.
+  // Keeps ImageWidth and ImageHeight with layer 0 and, with LayersSynchronized, gives every
+  // layer the size of the largest one.
   void LayersSync();
+  // Removes a layer (and the mask above it); nothing for the last layer or a bad index.
+  void LayersRemove(int32_t Index);
+  // The topmost visible layer under a client point (transparent pixels pass through unless
+  // pvsoSelectTranspLayers); -1 for none.
+  int32_t LayerAt(int32_t X, int32_t Y, bool OnlySelectable);
+  bool IsPointInLayer(int32_t X, int32_t Y, int32_t Index);
+  // The nine grips of a layer: corners, side middles, rotation centre.
+  void LayerGripRects(int32_t Index, TRect (&Rects)[9]);
+  // 1..9 for the current layer's grip under a client point, 0 for none.
+  int32_t LayerGripAt(int32_t X, int32_t Y);
+  // For the given layer or, with -1, every layer: resample to the display size; crop to the
+  // opaque part; rotate into the bitmap (the position follows the rotated corners).
+  void LayersFixSizes(int32_t Index);
+  void LayersCropToOpaque(int32_t Index);
+  void LayersFixRotations(int32_t Index);
 
   // ---- Zoom ----
   void SetZoomX(double Percent);
@@ -216,6 +239,15 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   uint16_t SelectionOptions = 0;
   uint16_t MouseInteract = 0;
   bool EnableAlphaChannel = true;
+  bool LayersSynchronized = false;
+  bool RespectSelectable = true;
+  bool ShowAllLayerBoxes = false;
+  uint8_t LayersCropStyle = 0;
+  int32_t LayersCropValue = 60;
+  bool LayerRotateAntialias = false;
+  uint8_t LayerRotateAntialiasMode = 0;
+  // Layer grips: half side in pixels, set only by the constructor (as the selection's).
+  int32_t LayerGripSize = 5;
 
   // ---- Events ----
   TNotifyEvent OnImageChange;

@@ -1,22 +1,29 @@
-// The layer object: construction with its own or a given bitmap, its defaults and its size.
-// The snapshot record and the copying of layers arrive with the layer list.
+// The layer object: construction with its own or a given bitmap, its defaults, its size, copying
+// and the snapshot record that undo keeps.
 #include "imaging/view/pv_layer.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <vector>
 
+#include "imaging/base/streams/byte_reader.h"
+#include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/view/le_bytes.h"
+#include "imaging/view/pictavo_view.h"
 
 namespace calmora {
 
 namespace {
 
-// A random (version 4) id.
+// A random (version 4) id, straight from the system's random source so that seeding the library's
+// own generator never repeats ids.
 TGUID NewGUID() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  const uint64_t high = generator();
-  const uint64_t low = generator();
+  std::random_device source;
+  const uint64_t high = (uint64_t{source()} << 32) | source();
+  const uint64_t low = (uint64_t{source()} << 32) | source();
   TGUID id;
   id.D1 = static_cast<uint32_t>(high >> 32);
   id.D2 = static_cast<uint16_t>(high >> 16);
@@ -91,11 +98,230 @@ void TPVLayer::SetRotate(double Degrees) {
   Rotate = (whole == Degrees && std::fmod(whole, 360.0) == 0) ? 0 : Degrees;
 }
 
+// The display size maps onto the bitmap's; a layer shown at 0 pixels maps nowhere.
+int32_t TPVLayer::ConvXScr2Bmp(int32_t X) const {
+  const int32_t shown = GetWidth();
+  if (shown == 0) return 0;
+  const auto offset = static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
+  return static_cast<int32_t>(
+      std::trunc(static_cast<double>(Owner->XScr2Bmp(X - offset)) / shown * Bitmap->GetWidth()));
+}
+
+int32_t TPVLayer::ConvYScr2Bmp(int32_t Y) const {
+  const int32_t shown = GetHeight();
+  if (shown == 0) return 0;
+  const auto offset = static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
+  return static_cast<int32_t>(
+      std::trunc(static_cast<double>(Owner->YScr2Bmp(Y - offset)) / shown * Bitmap->GetHeight()));
+}
+
+int32_t TPVLayer::ConvXBmp2Scr(int32_t X) const {
+  const auto offset = static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
+  const int32_t width = Bitmap->GetWidth();
+  if (width == 0) return offset;
+  return Owner->XBmp2Scr(
+             static_cast<int32_t>(std::trunc(static_cast<double>(X) / width * GetWidth()))) +
+         offset;
+}
+
+int32_t TPVLayer::ConvYBmp2Scr(int32_t Y) const {
+  const auto offset = static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
+  const int32_t height = Bitmap->GetHeight();
+  if (height == 0) return offset;
+  return Owner->YBmp2Scr(
+             static_cast<int32_t>(std::trunc(static_cast<double>(Y) / height * GetHeight()))) +
+         offset;
+}
+
 void TPVLayer::DropDisplayCache() { DisplayCache.reset(); }
 
-// Copying layers and their snapshot records come with the layer list.
-void TPVLayer::Assign(TPVLayerServices&) {}
-void TPVLayer::SaveToStream(TStream*, bool) {}
-void TPVLayer::LoadFromStream(TStream*) {}
+void TPVLayer::Assign(TPVLayerServices& Source) {
+  auto* source = dynamic_cast<TPVLayer*>(&Source);
+  if (source == nullptr) {
+    if (Source.GetBitmap() != nullptr) Bitmap->Assign(Source.GetBitmap());
+    PosX = Source.GetPosX();
+    PosY = Source.GetPosY();
+    Locked = Source.GetLocked();
+    return;
+  }
+  if (source == this) return;
+  Width = source->Width;
+  Height = source->Height;
+  if (source->Bitmap != nullptr) Bitmap->Assign(source->Bitmap);
+  Visible = source->Visible;
+  VisibleBox = source->VisibleBox;
+  Selectable = source->Selectable;
+  Transparency = source->Transparency;
+  PosX = source->PosX;
+  PosY = source->PosY;
+  ClientRect = source->ClientRect;
+  Cropped = source->Cropped;
+  Locked = source->Locked;
+  Magnify = source->Magnify;
+  MagnifyRate = source->MagnifyRate;
+  MagnifyShape = source->MagnifyShape;
+  MagnifySource = source->MagnifySource;
+  Operation = source->Operation;
+  ResampleFilter = source->ResampleFilter;
+  UseResampleFilter = source->UseResampleFilter;
+  Name = source->Name;
+  IsMask = source->IsMask;
+  DimOutside = source->DimOutside;
+  // The user data is copied with its length, so each layer frees only its own block.
+  SetUserData(source->UserData, source->UserDataLen);
+}
+
+void TPVLayer::SetUserData(const void* Data, int32_t Length) {
+  if (UserDataLen > 0) std::free(UserData);
+  UserData = nullptr;
+  UserDataLen = 0;
+  if (Length <= 0 || Data == nullptr) return;
+  UserData = std::malloc(static_cast<size_t>(Length));
+  if (UserData == nullptr) return;
+  std::memcpy(UserData, Data, static_cast<size_t>(Length));
+  UserDataLen = Length;
+}
+
+void TPVLayer::SaveToStream(TStream* Stream, bool WithBitmap) {
+  TLEBytes out;
+  out.Put<int32_t>(0);  // the record's length, patched below
+  out.Put(GUID.D1);
+  out.Put(GUID.D2);
+  out.Put(GUID.D3);
+  out.PutRaw(GUID.D4, 8);
+  out.Put(Width);
+  out.Put(Height);
+  out.PutBool(Visible);
+  out.PutBool(VisibleBox);
+  out.PutBool(Selectable);
+  out.Put(Transparency);
+  out.Put(PosX);
+  out.Put(PosY);
+  out.Put(ClientRect.Left);
+  out.Put(ClientRect.Top);
+  out.Put(ClientRect.Right);
+  out.Put(ClientRect.Bottom);
+  out.PutBool(Cropped);
+  out.PutBool(Locked);
+  out.PutBool(Magnify);
+  out.PutZeros(7);
+  out.Put(MagnifyRate);
+  out.Put(MagnifyShape);
+  out.Put(MagnifySource);
+  out.PutZeros(6);
+  out.Put(static_cast<uint8_t>(Operation));
+  // The user data stays with its layer: a restore keeps the layer's own block.
+  out.Put<int32_t>(0);
+  out.Put(static_cast<uint8_t>(ResampleFilter));
+  out.PutBool(UseResampleFilter);
+  out.PutString(Name);
+  out.PutBool(IsMask);
+  out.PutBool(DimOutside);
+  out.Put(Rotate);
+  out.Put(RotateCenterX);
+  out.Put(RotateCenterY);
+  const bool withBitmap = WithBitmap && Bitmap != nullptr;
+  out.PutBool(withBitmap);
+  if (withBitmap) {
+    TMemoryStream raw;
+    Bitmap->SaveRawToStream(&raw);
+    out.PutRaw(raw.GetMemory(), static_cast<size_t>(raw.GetSize()));
+  }
+  out.PatchInt32(0, static_cast<int32_t>(out.Bytes.size()));
+  Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
+}
+
+int32_t TPVLayer::ReadSnapshotLength(TStream* Stream) {
+  const int64_t start = Stream->GetPosition();
+  uint8_t le[4] = {};
+  const bool whole = Stream->Read(le, 4) == 4;
+  Stream->SetPosition(start);
+  if (!whole) return 0;
+  return static_cast<int32_t>(le[0] | le[1] << 8 | le[2] << 16 |
+                              static_cast<uint32_t>(le[3]) << 24);
+}
+
+void TPVLayer::LoadFromStream(TStream* Stream) {
+  const int64_t start = Stream->GetPosition();
+  const int64_t left = Stream->GetSize() - start;
+  const int32_t length = ReadSnapshotLength(Stream);
+  // A record that is shorter than its fixed fields or runs past the stream is not read.
+  if (length < kSnapshotFixedBytes || length > left) return;
+  std::vector<uint8_t> record(static_cast<size_t>(length));
+  Stream->ReadBuffer(record.data(), length);
+  TPVByteReader in(record.data(), length);
+  in.Skip(4);
+  TGUID id;
+  id.D1 = in.ReadLE<uint32_t>();
+  id.D2 = in.ReadLE<uint16_t>();
+  id.D3 = in.ReadLE<uint16_t>();
+  in.Read(id.D4, 8);
+  const int32_t width = in.ReadLE<int32_t>();
+  const int32_t height = in.ReadLE<int32_t>();
+  const bool visible = in.ReadByte() != 0;
+  const bool visibleBox = in.ReadByte() != 0;
+  const bool selectable = in.ReadByte() != 0;
+  const int32_t transparency = in.ReadLE<int32_t>();
+  const int32_t posX = in.ReadLE<int32_t>();
+  const int32_t posY = in.ReadLE<int32_t>();
+  TRect clientRect;
+  clientRect.Left = in.ReadLE<int32_t>();
+  clientRect.Top = in.ReadLE<int32_t>();
+  clientRect.Right = in.ReadLE<int32_t>();
+  clientRect.Bottom = in.ReadLE<int32_t>();
+  const bool cropped = in.ReadByte() != 0;
+  const bool locked = in.ReadByte() != 0;
+  const bool magnify = in.ReadByte() != 0;
+  in.Skip(7);
+  const double magnifyRate = in.ReadLE<double>();
+  const uint8_t magnifyShape = in.ReadByte();
+  const uint8_t magnifySource = in.ReadByte();
+  in.Skip(6);
+  const uint8_t operation = in.ReadByte();
+  in.Skip(4);  // the user data reference: the layer keeps its own block
+  const auto filter = static_cast<TResampleFilter>(in.ReadByte());
+  const bool useFilter = in.ReadByte() != 0;
+  const int32_t nameLength = in.ReadLE<int32_t>();
+  // A name longer than the record leaves the layer as it was.
+  if (nameLength < 0 || nameLength > in.Left()) return;
+  std::string name(static_cast<size_t>(nameLength), '\0');
+  in.Read(name.data(), nameLength);
+  const bool isMask = in.ReadByte() != 0;
+  const bool dimOutside = in.ReadByte() != 0;
+  const double rotate = in.ReadLE<double>();
+  const double centreX = in.ReadLE<double>();
+  const double centreY = in.ReadLE<double>();
+  const bool hasBitmap = in.ReadByte() != 0;
+  if (in.Failed()) return;
+  if (hasBitmap && Bitmap != nullptr) {
+    const int64_t at = in.Position();
+    if (!Bitmap->LoadRawFromStream(record.data() + at, length - at)) return;
+  }
+  GUID = id;
+  Width = width;
+  Height = height;
+  Visible = visible;
+  VisibleBox = visibleBox;
+  Selectable = selectable;
+  Transparency = transparency;
+  PosX = posX;
+  PosY = posY;
+  ClientRect = clientRect;
+  Cropped = cropped;
+  Locked = locked;
+  Magnify = magnify;
+  MagnifyRate = magnifyRate;
+  MagnifyShape = magnifyShape;
+  MagnifySource = magnifySource;
+  Operation = operation;
+  ResampleFilter = filter;
+  UseResampleFilter = useFilter;
+  Name = std::move(name);
+  IsMask = isMask;
+  DimOutside = dimOutside;
+  Rotate = rotate;
+  RotateCenterX = centreX;
+  RotateCenterY = centreY;
+}
 
 }  // namespace calmora

@@ -37,8 +37,20 @@ class TPVLayer : public TObject, public TPVLayerServices {
   // The display size: Width and Height, or the bitmap's where they are 0.
   int32_t GetWidth() const;
   int32_t GetHeight() const;
+  // Client x or y to the layer bitmap's column or row, and back (through the view's zoom).
+  int32_t ConvXScr2Bmp(int32_t X) const;
+  int32_t ConvYScr2Bmp(int32_t Y) const;
+  int32_t ConvXBmp2Scr(int32_t X) const;
+  int32_t ConvYBmp2Scr(int32_t Y) const;
   // Whole turns are stored as 0.
   void SetRotate(double Degrees);
+  // Replaces the layer's user data by a copy of Length bytes (none for 0).
+  void SetUserData(const void* Data, int32_t Length);
+  // The bytes of a snapshot record without name and bitmap.
+  static constexpr int32_t kSnapshotFixedBytes = 123;
+  // The length field of the snapshot record at the stream's position (0 when cut); the
+  // position is kept.
+  static int32_t ReadSnapshotLength(TStream* Stream);
   // Frees the display cache (the view's Update drops it).
   void DropDisplayCache();
 
@@ -71,6 +83,12 @@ class TPVLayer : public TObject, public TPVLayerServices {
   bool IsMask = false;
   bool DimOutside = false;
   TGUID GUID{};
+  // Where the last composition drew the layer: destination and source rectangles (x, y,
+  // width, height) and, for a rotated layer, its four client corners clockwise from the
+  // top-left.
+  int32_t DrawnDestX = 0, DrawnDestY = 0, DrawnDestWidth = 0, DrawnDestHeight = 0;
+  int32_t DrawnSrcX = 0, DrawnSrcY = 0, DrawnSrcWidth = 0, DrawnSrcHeight = 0;
+  TPoint DrawnCorners[4]{};
   double RotateCenterX = 0.5;
   double RotateCenterY = 0.5;
 };

@@ -1,0 +1,264 @@
+// The layers stream: every layer's properties and image, as layer files and undo keep them. A
+// 25-byte header (signature, version, image codec, layer count), one record per layer with the
+// absolute stream position of its image, then the images. Reading goes into scratch layers; the
+// view changes only after the whole stream was read.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "imaging/base/platform_queries.h"
+#include "imaging/base/streams/byte_reader.h"
+#include "imaging/base/streams/streams.h"
+#include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/pictavo_io.h"
+#include "imaging/params/io_params.h"
+#include "imaging/view/le_bytes.h"
+#include "imaging/view/pictavo_view.h"
+#include "imaging/view/pv_layer.h"
+#include "imaging/zlib/z_streams.h"
+
+namespace calmora {
+
+namespace {
+
+constexpr char kSignature[] = "PICTAVOLAYERS";
+constexpr int32_t kSignatureLength = 13;
+constexpr int32_t kWrittenVersion = 6;
+constexpr int32_t kRawCodec = -1;
+constexpr uint8_t kDefaultLevel = 2;
+// The largest inflated raw bitmap a layer file may hold.
+constexpr int64_t kMaxInflatedBytes = int64_t{1} << 32;
+
+// Fields of one record, in stream order.
+void WriteRecord(TLEBytes& out, const TPVLayer& layer) {
+  out.PutBool(layer.Visible);
+  out.PutBool(layer.VisibleBox);
+  out.Put(layer.Transparency);
+  out.Put(layer.PosX);
+  out.Put(layer.PosY);
+  out.PutBool(layer.Cropped);
+  out.PutBool(layer.Locked);
+  out.PutBool(layer.Magnify);
+  out.Put(layer.MagnifyRate);
+  out.Put(layer.MagnifyShape);
+  out.Put(layer.MagnifySource);
+  out.Put(static_cast<uint8_t>(layer.Operation));
+  out.Put(layer.Width);
+  out.Put(layer.Height);
+  out.Put(static_cast<uint8_t>(layer.ResampleFilter));
+  out.PutBool(layer.UseResampleFilter);
+  out.PutString(layer.Name);
+  const int32_t userLength = layer.UserData != nullptr ? std::max(layer.UserDataLen, 0) : 0;
+  out.Put(userLength);
+  if (userLength > 0) out.PutRaw(layer.UserData, static_cast<size_t>(userLength));
+  out.PutBool(layer.IsMask);
+  out.PutBool(layer.Selectable);
+  out.PutBool(layer.DimOutside);
+}
+
+// The layer's bitmap as a raw bitmap stream deflated at the default level.
+std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap& bitmap) {
+  auto packed = std::make_unique<TMemoryStream>();
+  int64_t estimate = int64_t{bitmap.GetRowLen()} * bitmap.GetHeight();
+  if (const TPVBitmap* alpha = bitmap.AlphaBitmap.get())
+    estimate += int64_t{alpha->GetRowLen()} * alpha->GetHeight();
+  if (QueryPhysicalMemory(1) > static_cast<uint64_t>(estimate / 2)) {
+    try {
+      packed->SetSize(estimate / 2);
+    } catch (const std::exception&) {
+      // Only a head start: the stream grows as it needs.
+    }
+  }
+  TZCompressionStream deflater(packed.get(), kDefaultLevel);
+  bitmap.SaveRawToStream(&deflater);
+  deflater.Finish();
+  return packed;
+}
+
+// Inflates Length bytes at the reader's position into a block; false for damaged data.
+bool InflateRaw(TPVByteReader& in, int32_t Length, std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> packed(static_cast<size_t>(Length));
+  if (!in.Read(packed.data(), Length)) return false;
+  TPVMemStream source(packed.data(), Length);
+  TZDecompressionStream inflater(&source);
+  raw.clear();
+  uint8_t chunk[65536];
+  for (;;) {
+    const int32_t got = inflater.Read(chunk, sizeof(chunk));
+    if (got <= 0) break;
+    if (static_cast<int64_t>(raw.size()) + got > kMaxInflatedBytes) return false;
+    raw.insert(raw.end(), chunk, chunk + got);
+  }
+  return true;
+}
+
+// The record's fields that the stream's version carries, over what the layer had.
+void ReadRecord(TPVByteReader& in, int32_t version, TPVLayer& layer, int64_t& imageAt) {
+  layer.Visible = in.ReadByte() != 0;
+  layer.VisibleBox = in.ReadByte() != 0;
+  layer.Transparency = in.ReadLE<int32_t>();
+  layer.PosX = in.ReadLE<int32_t>();
+  layer.PosY = in.ReadLE<int32_t>();
+  layer.Cropped = in.ReadByte() != 0;
+  layer.Locked = in.ReadByte() != 0;
+  layer.Magnify = in.ReadByte() != 0;
+  layer.MagnifyRate = in.ReadLE<double>();
+  layer.MagnifyShape = in.ReadByte();
+  if (version >= 3) layer.MagnifySource = in.ReadByte();
+  layer.Operation = in.ReadByte();
+  layer.Width = in.ReadLE<int32_t>();
+  layer.Height = in.ReadLE<int32_t>();
+  // A display size below 0 means nothing and would upset the view's layout.
+  if (layer.Width < 0 || layer.Height < 0) in.Fail();
+  if (version >= 3) {
+    layer.ResampleFilter = static_cast<TResampleFilter>(in.ReadByte());
+    layer.UseResampleFilter = in.ReadByte() != 0;
+    const int32_t nameLength = in.ReadLE<int32_t>();
+    if (!in.CheckCount(nameLength)) return;
+    std::string name(static_cast<size_t>(nameLength), '\0');
+    in.Read(name.data(), nameLength);
+    layer.Name = std::move(name);
+    const int32_t userLength = in.ReadLE<int32_t>();
+    if (userLength < 0) in.Fail();
+    if (userLength > 0 && in.CheckCount(userLength)) {
+      std::vector<uint8_t> data(static_cast<size_t>(userLength));
+      in.Read(data.data(), userLength);
+      layer.SetUserData(data.data(), userLength);
+    } else {
+      layer.SetUserData(nullptr, 0);
+    }
+    layer.IsMask = in.ReadByte() != 0;
+  }
+  if (version >= 4) layer.Selectable = in.ReadByte() != 0;
+  if (version >= 6) layer.DimOutside = in.ReadByte() != 0;
+  const uint32_t low = in.ReadLE<uint32_t>();
+  const uint32_t high = in.ReadLE<uint32_t>();
+  imageAt = static_cast<int64_t>(uint64_t{high} << 32 | low);
+  layer.ClientRect = TRect{};
+}
+
+// The fields that older streams lack keep layer 0's own values.
+void TakeNewerFields(TPVLayer& to, const TPVLayer& from) {
+  to.MagnifySource = from.MagnifySource;
+  to.ResampleFilter = from.ResampleFilter;
+  to.UseResampleFilter = from.UseResampleFilter;
+  to.Name = from.Name;
+  to.SetUserData(from.UserData, from.UserDataLen);
+  to.IsMask = from.IsMask;
+  to.Selectable = from.Selectable;
+  to.DimOutside = from.DimOutside;
+}
+
+}  // namespace
+
+void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
+  // Images through the I/O component's codecs are not written yet: every image is kept as a
+  // compressed raw bitmap, whatever Codec asks, and the header says so.
+  static_cast<void>(Codec);
+  const int32_t codec = kRawCodec;
+  GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  std::vector<std::unique_ptr<TMemoryStream>> images;
+  for (const auto& layer : Layers) images.push_back(CompressRaw(*layer->Bitmap));
+
+  TLEBytes out;
+  out.PutRaw(kSignature, kSignatureLength);
+  out.Put(kWrittenVersion);
+  out.Put(codec);
+  out.Put(static_cast<int32_t>(Layers.size()));
+  std::vector<size_t> placeholders;
+  for (const auto& layer : Layers) {
+    WriteRecord(out, *layer);
+    placeholders.push_back(out.Bytes.size());
+    out.Put<int64_t>(0);
+  }
+  // Each image follows the previous one: its length, then its bytes.
+  int64_t at = Stream->GetPosition() + static_cast<int64_t>(out.Bytes.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    for (size_t b = 0; b < 8; ++b)
+      out.Bytes[placeholders[i] + b] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * b));
+    at += 4 + images[i]->GetPosition();
+  }
+  Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
+  for (const auto& image : images) {
+    const auto length = static_cast<int32_t>(image->GetPosition());
+    TLEBytes head;
+    head.Put(length);
+    Stream->WriteBuffer(head.Bytes.data(), 4);
+    Stream->WriteBuffer(image->GetMemory(), length);
+  }
+}
+
+bool TPictavoView::ReadLayersStream(TStream* Stream) {
+  if (Stream == nullptr) return false;
+  std::vector<std::unique_ptr<TPVLayer>> scratch;
+  try {
+    const int64_t start = Stream->GetPosition();
+    TPVByteReader in(Stream);
+    char signature[kSignatureLength];
+    in.Read(signature, kSignatureLength);
+    int32_t version = in.ReadLE<int32_t>();
+    const int32_t codec = in.ReadLE<int32_t>();
+    const int32_t count = in.ReadLE<int32_t>();
+    if (in.Failed() || std::memcmp(signature, kSignature, kSignatureLength) != 0) return false;
+    if (version <= 0 || codec != kRawCodec) return false;
+    version = std::min(version, kWrittenVersion);
+    // Every record takes at least 38 bytes.
+    if (count < 1 || !in.CheckCount(count, 38)) return false;
+    std::vector<int64_t> imageAt(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      auto layer = std::make_unique<TPVLayer>(this, nullptr, false);
+      if (i == 0) TakeNewerFields(*layer, *Layers[0]);
+      ReadRecord(in, version, *layer, imageAt[static_cast<size_t>(i)]);
+      if (in.Failed()) return false;
+      scratch.push_back(std::move(layer));
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      if (!in.SeekTo(imageAt[static_cast<size_t>(i)] - start)) return false;
+      const int32_t length = in.ReadLE<int32_t>();
+      if (length < 0 || !in.CheckCount(length)) return false;
+      std::vector<uint8_t> raw;
+      if (!InflateRaw(in, length, raw)) return false;
+      if (!scratch[static_cast<size_t>(i)]->Bitmap->LoadRawFromStream(
+              raw.data(), static_cast<int64_t>(raw.size())))
+        return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  // Complete: the view takes the layers. Layer 0 keeps its own bitmap object, which may wrap the
+  // device bitmap, and its rotation and id.
+  GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  Layers.resize(1);
+  Layers[0]->Assign(*scratch[0]);
+  for (size_t i = 1; i < scratch.size(); ++i) Layers.push_back(std::move(scratch[i]));
+  CurrentLayer = static_cast<int32_t>(Layers.size()) - 1;
+  CurrentBitmap = GetCurrentLayerObject()->Bitmap;
+  NotifyBitmapChanged();
+  // The view's I/O component describes the loaded image: layer 0's size.
+  if (IO != nullptr && IO->Params != nullptr) {
+    const TPVBitmap& base = *Layers[0]->Bitmap;
+    IO->Params->Width = base.GetWidth();
+    IO->Params->Height = base.GetHeight();
+    IO->Params->OriginalWidth = base.GetWidth();
+    IO->Params->OriginalHeight = base.GetHeight();
+  }
+  Update();
+  return true;
+}
+
+void TPictavoView::LoadLayersFromStream(TStream* Stream) { ReadLayersStream(Stream); }
+
+bool TPictavoView::ReadLayersFile(const std::string& FileName) {
+  try {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return ReadLayersStream(&file);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TPictavoView::LoadLayersFromFile(const std::string& FileName) { ReadLayersFile(FileName); }
+
+}  // namespace calmora

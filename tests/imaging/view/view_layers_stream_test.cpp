@@ -1,0 +1,295 @@
+// The layers stream: round trips, the byte layout, older versions written from the field table, and
+// hostile streams that must leave the view as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/base/streams/streams.h"
+#include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/pictavo_io.h"
+#include "imaging/params/io_params.h"
+#include "imaging/view/pv_layer.h"
+#include "imaging/view/view_streams.h"
+#include "imaging/zlib/z_streams.h"
+#include "tests/imaging/view/view_test_support.h"
+
+namespace calmora {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Contents(TMemoryStream& s) {
+  const auto* p = static_cast<const uint8_t*>(s.GetMemory());
+  return Bytes(p, p + s.GetSize());
+}
+
+void Put32(Bytes& b, int32_t v) {
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+void Put64(Bytes& b, int64_t v) {
+  for (int i = 0; i < 8; ++i)
+    b.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
+}
+void Set32(Bytes& b, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+int64_t Get64(const Bytes& b, size_t at) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
+  return static_cast<int64_t>(v);
+}
+
+// A view of a 100 x 80 red image and two more layers with properties.
+struct ThreeLayers {
+  ThreeLayers() {
+    v.SetImage(100, 80);
+    TPictavoView& view = *v.view;
+    view.CurrentBitmap->Fill(0x0000FF);
+    view.LayersAdd();
+    view.CurrentBitmap->Allocate(30, 20, pv24RGB);
+    view.CurrentBitmap->Fill(0x00FF00);
+    TPVLayer& one = *view.Layers[1];
+    one.PosX = -10;
+    one.PosY = 7;
+    one.Transparency = 128;
+    one.Name = "green";
+    one.MagnifyRate = 3.25;
+    one.Rotate = 45;
+    one.SetUserData("abcdef", 6);
+    view.LayersAdd();
+    view.CurrentBitmap->Allocate(8, 9, pv8g);
+    view.CurrentBitmap->Fill(0x808080);
+    TPVLayer& two = *view.Layers[2];
+    two.IsMask = true;
+    two.Selectable = false;
+    two.DimOutside = true;
+    two.Width = 16;
+    view.SetLayersCurrent(1);
+  }
+  Bytes Save() {
+    TMemoryStream s;
+    v.view->SaveLayersToStream(&s, -1);
+    return Contents(s);
+  }
+  test::ViewInParent v{200, 200};
+};
+
+bool Load(TPictavoView& view, const Bytes& b) {
+  TPVMemStream s(b.data(), static_cast<int64_t>(b.size()));
+  return view.ReadLayersStream(&s);
+}
+
+TEST(LayersStreamTest, ThreeLayersRoundTrip) {
+  ThreeLayers a;
+  const Bytes saved = a.Save();
+  TMemoryStream probe;
+  probe.WriteBuffer(saved.data(), static_cast<int32_t>(saved.size()));
+  probe.SetPosition(0);
+  EXPECT_TRUE(IsLayersStream(&probe));
+
+  test::ViewInParent b{200, 200};
+  b.SetImage(10, 10);
+  ASSERT_TRUE(Load(*b.view, saved));
+  TPictavoView& view = *b.view;
+  ASSERT_EQ(view.GetLayersCount(), 3);
+  EXPECT_EQ(view.CurrentLayer, 2);
+  EXPECT_EQ(view.CurrentBitmap, view.Layers[2]->Bitmap);
+  EXPECT_EQ(view.Layers[0]->Bitmap->GetWidth(), 100);
+  EXPECT_EQ(view.Layers[0]->Bitmap->GetScanline(5)[2], 0xFF);
+  const TPVLayer& one = *view.Layers[1];
+  EXPECT_EQ(one.PosX, -10);
+  EXPECT_EQ(one.PosY, 7);
+  EXPECT_EQ(one.Transparency, 128);
+  EXPECT_EQ(one.Name, "green");
+  EXPECT_EQ(one.MagnifyRate, 3.25);
+  EXPECT_EQ(one.Rotate, 0);  // not stored
+  ASSERT_EQ(one.UserDataLen, 6);
+  EXPECT_EQ(std::memcmp(one.UserData, "abcdef", 6), 0);
+  EXPECT_EQ(one.Bitmap->GetWidth(), 30);
+  EXPECT_EQ(one.Bitmap->GetScanline(19)[1], 0xFF);
+  const TPVLayer& two = *view.Layers[2];
+  EXPECT_TRUE(two.IsMask);
+  EXPECT_FALSE(two.Selectable);
+  EXPECT_TRUE(two.DimOutside);
+  EXPECT_EQ(two.Width, 16);
+  EXPECT_EQ(two.Bitmap->GetPixelFormat(), pv8g);
+  // The view's I/O component takes layer 0's size.
+  TPictavoIO* io = view.GetIO();
+  ASSERT_TRUE(Load(view, saved));
+  EXPECT_EQ(io->Params->Width, 100);
+  EXPECT_EQ(io->Params->OriginalHeight, 80);
+  // Writing what was read gives the same bytes.
+  TMemoryStream again;
+  view.SaveLayersToStream(&again, -1);
+  EXPECT_EQ(Contents(again), saved);
+}
+
+TEST(LayersStreamTest, HeaderAndFirstImagePosition) {
+  test::ViewInParent v{100, 100};
+  v.SetImage(4, 3);
+  TMemoryStream s;
+  s.WriteBuffer("pre", 3);  // positions are absolute in the stream
+  v.view->SaveLayersToStream(&s, 1);
+  const Bytes b = Contents(s);
+  EXPECT_EQ(std::string(b.begin() + 3, b.begin() + 16), "PICTAVOLAYERS");
+  EXPECT_EQ(b[16], 6);                        // version
+  EXPECT_EQ(static_cast<int8_t>(b[20]), -1);  // images kept raw
+  EXPECT_EQ(b[24], 1);                        // one layer
+  EXPECT_EQ(Get64(b, 3 + 74), 3 + 82);
+}
+
+// A stream of the given version written from the field table, with the image of a saved one.
+Bytes OldStream(int32_t version, const Bytes& image) {
+  Bytes b{'P', 'I', 'C', 'T', 'A', 'V', 'O', 'L', 'A', 'Y', 'E', 'R', 'S'};
+  Put32(b, version);
+  Put32(b, -1);
+  Put32(b, 1);
+  b.push_back(1);  // Visible
+  b.push_back(0);  // VisibleBox
+  Put32(b, 99);    // Transparency
+  Put32(b, 3);     // PosX
+  Put32(b, 4);     // PosY
+  b.insert(b.end(), {0, 0, 0});
+  Put64(b, 0);                       // MagnifyRate 0.0
+  b.push_back(1);                    // MagnifyShape
+  if (version >= 3) b.push_back(0);  // MagnifySource
+  b.push_back(0);                    // Operation
+  Put32(b, 0);
+  Put32(b, 0);
+  if (version >= 3) {
+    b.push_back(2);
+    b.push_back(1);
+    Put32(b, 2);
+    b.push_back('n');
+    b.push_back('m');
+    Put32(b, 0);
+    b.push_back(1);  // IsMask
+  }
+  if (version >= 4) b.push_back(0);  // Selectable
+  if (version >= 6) b.push_back(1);  // DimOutside
+  Put64(b, static_cast<int64_t>(b.size()) + 8);
+  b.insert(b.end(), image.begin(), image.end());
+  return b;
+}
+
+TEST(LayersStreamTest, OlderVersionsKeepLayerZerosNewerFields) {
+  test::ViewInParent src{100, 100};
+  src.SetImage(6, 5);
+  TMemoryStream s;
+  src.view->SaveLayersToStream(&s, -1);
+  const Bytes saved = Contents(s);
+  const Bytes image(saved.begin() + static_cast<long>(Get64(saved, 74)), saved.end());
+  for (int32_t version = 1; version <= 7; ++version) {
+    test::ViewInParent v{100, 100};
+    v.SetImage(2, 2);
+    TPVLayer& zero = *v.view->Layers[0];
+    zero.Name = "own";
+    zero.MagnifySource = 1;
+    zero.Selectable = true;
+    zero.DimOutside = false;
+    ASSERT_TRUE(Load(*v.view, OldStream(version, image))) << version;
+    EXPECT_EQ(zero.Transparency, 99);
+    EXPECT_EQ(zero.PosY, 4);
+    EXPECT_EQ(zero.MagnifyShape, 1);
+    EXPECT_EQ(zero.Bitmap->GetWidth(), 6);
+    EXPECT_EQ(zero.Name, version >= 3 ? "nm" : "own") << version;
+    EXPECT_EQ(zero.MagnifySource, version >= 3 ? 0 : 1) << version;
+    EXPECT_EQ(zero.IsMask, version >= 3) << version;
+    EXPECT_EQ(zero.Selectable, version < 4) << version;
+    EXPECT_EQ(zero.DimOutside, version >= 6) << version;
+  }
+}
+
+TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
+  ThreeLayers a;
+  const Bytes good = a.Save();
+  std::vector<Bytes> bad;
+  for (size_t cut = 0; cut < good.size(); cut += (cut < 300 ? 1 : 97))
+    bad.emplace_back(good.begin(), good.begin() + static_cast<long>(cut));
+  auto with = [&](size_t at, int32_t value) {
+    Bytes b = good;
+    Set32(b, at, value);
+    bad.push_back(b);
+  };
+  with(21, 0);             // layer count 0
+  with(21, -1);            // negative count
+  with(21, 0x7FFFFFFF);    // huge count
+  with(13, 0);             // version 0
+  with(17, 8);             // a codec the reader does not keep
+  with(25 + 38, -5);       // name length of layer 0 negative
+  with(25 + 38, 1 << 30);  // name length past the end
+  with(25 + 42, 1 << 30);  // user data past the end
+  with(25 + 42, -2);       // negative user data length
+  with(25 + 28, -1);       // negative display width
+  with(25 + 32, -7);       // negative display height
+  with(25 + 49, 1 << 30);  // image position outside
+  with(25 + 49, 2);        // image position inside the header
+  {
+    Bytes b = good;
+    b[0] = 'X';  // signature
+    bad.push_back(b);
+  }
+  const auto image0 = static_cast<size_t>(Get64(good, 74));
+  with(image0, 1 << 30);  // compressed length past the end
+  with(image0, -1);       // negative compressed length
+  {
+    Bytes b = good;
+    for (size_t i = image0 + 6; i < image0 + 20; ++i) b[i] ^= 0x5A;  // damaged deflate data
+    bad.push_back(b);
+  }
+  {
+    // A well-formed zlib block that holds no raw bitmap.
+    TMemoryStream packed;
+    {
+      TZCompressionStream z(&packed, 2);
+      z.WriteBuffer("not a raw bitmap stream at all", 30);
+      z.Finish();
+    }
+    Bytes b(good.begin(), good.begin() + static_cast<long>(image0));
+    Put32(b, static_cast<int32_t>(packed.GetPosition()));
+    const auto* p = static_cast<const uint8_t*>(packed.GetMemory());
+    b.insert(b.end(), p, p + packed.GetPosition());
+    Set32(b, 21, 1);
+    Set32(b, 25 + 49, static_cast<int32_t>(image0));
+    bad.push_back(b);
+  }
+  test::ViewInParent v{100, 100};
+  v.SetImage(7, 7);
+  v.view->LayersAdd();
+  v.view->Layers[1]->PosX = 3;
+  TPVBitmap* current = v.view->CurrentBitmap;
+  for (size_t i = 0; i < bad.size(); ++i) {
+    EXPECT_FALSE(Load(*v.view, bad[i])) << i;
+    ASSERT_EQ(v.view->GetLayersCount(), 2) << i;
+    EXPECT_EQ(v.view->CurrentBitmap, current) << i;
+    EXPECT_EQ(v.view->Layers[0]->Bitmap->GetWidth(), 7) << i;
+    EXPECT_EQ(v.view->Layers[1]->PosX, 3) << i;
+  }
+  EXPECT_TRUE(Load(*v.view, good));
+}
+
+TEST(LayersStreamTest, LayerFilesLoadAndMissingFilesFail) {
+  ThreeLayers a;
+  const Bytes saved = a.Save();
+  const std::string name = ::testing::TempDir() + "layers_stream_test.lyr";
+  {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::fclose(f);
+  }
+  test::ViewInParent v{100, 100};
+  v.SetImage(3, 3);
+  EXPECT_TRUE(v.view->ReadLayersFile(name));
+  EXPECT_EQ(v.view->GetLayersCount(), 3);
+  std::remove(name.c_str());
+  EXPECT_FALSE(v.view->ReadLayersFile(name));
+  EXPECT_EQ(v.view->GetLayersCount(), 3);
+}
+
+}  // namespace
+}  // namespace calmora
