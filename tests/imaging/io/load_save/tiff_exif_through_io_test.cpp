@@ -1,6 +1,7 @@
 // TIFF saves and EXIF blocks through the I/O component: a TIFF saved by extension decodes in
 // ImageMagick as the picture, and JPEG saves keep their EXIF block within the segment limit
-// (without the thumbnail, or without the block) and say which it was.
+// (without the thumbnail, or without the block) and say which it was; ImageMagick's TIFFs load
+// through the table.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -60,6 +61,47 @@ TEST_F(TIFFAndExifThroughIO, ATIFFSavedByExtensionDecodesAsThePicture) {
   ASSERT_EQ(decoded.GetWidth(), 45);
   for (int32_t y = 0; y < 31; ++y)
     for (int32_t x = 0; x < 45; ++x) ASSERT_EQ(decoded.GetPixel24(x, y), picture.GetPixel24(x, y));
+}
+
+// ImageMagick's TIFFs load through the table by content and by the TIFF method, the page the
+// record names, and the load answers the page count.
+TEST_F(TIFFAndExifThroughIO, ImageMagickTIFFsLoadThroughTheTable) {
+  CALMORA_REQUIRE_TOOL("convert");
+  TPVBitmap first, second;
+  Paint(first, 37, 23, false);
+  Paint(second, 37, 23, true);
+  const std::string firstPPM = folder_.File("first.ppm"), secondPPM = folder_.File("second.ppm");
+  ASSERT_TRUE(SavePNM(first, firstPPM));
+  ASSERT_TRUE(SavePNM(second, secondPPM));
+  for (const char* compression : {"None", "LZW", "Zip", "RLE"}) {
+    SCOPED_TRACE(compression);
+    const std::string path = folder_.File(std::string("pages-") + compression + ".tif");
+    ASSERT_EQ(RunTool("convert " + ShellQuoted(firstPPM) + " " + ShellQuoted(secondPPM) +
+                      " -compress " + compression + " " + ShellQuoted(path))
+                  .Status,
+              0);
+    for (int32_t page = 0; page < 2; ++page) {
+      TPVBitmap loaded;
+      TPictavoIO io(nullptr);
+      io.SetAttachedBitmap(&loaded);
+      io.Params->TIFF_ImageIndex = page;
+      const int32_t pages = io.LoadFromFileTIFF(Wide(path));
+      ASSERT_FALSE(io.Aborting);
+      EXPECT_EQ(pages, 2);
+      const TPVBitmap& expected = page == 0 ? first : second;
+      ASSERT_EQ(loaded.GetWidth(), 37);
+      ASSERT_EQ(loaded.GetHeight(), 23);
+      for (int32_t y = 0; y < 23; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+          ASSERT_EQ(loaded.GetPixelAsRGB(x, y), expected.GetPixelAsRGB(x, y)) << x << "," << y;
+    }
+    TPVBitmap detected;
+    TPictavoIO io(nullptr);
+    io.SetAttachedBitmap(&detected);
+    io.LoadFromFile(Wide(path));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(detected.GetPixelAsRGB(5, 7), first.GetPixelAsRGB(5, 7));
+  }
 }
 
 // Saves the picture as JPEG with the record's EXIF data; the outcome and the file's EXIF APP1
