@@ -124,14 +124,18 @@ function(calmora_test_extras_of dir variable)
   set(${variable} "${extras}" PARENT_SCOPE)
 endfunction()
 
-# In a Debug build (the sanitized CI build) the test and benchmark sources compiled at -O1
-# took four fifths of the build, mostly in GoogleTest's macros and Google Benchmark's templates.
-# Tests build with -Og, which compiles about as fast as -O0 and still runs their own loops
-# (reference models over many inputs) quickly; benchmarks are only compiled there, never
-# measured, so they build with -O0. The library code both call keeps the build's flags.
+# In a Debug build (the sanitized CI build) the test and benchmark sources, compiled at -O1
+# under both sanitizers, took nine tenths of the build, mostly in GoogleTest's macros and Google
+# Benchmark's templates. Tests build with -Og, which compiles about as fast as -O0 and still runs
+# their own reference models quickly, and under AddressSanitizer alone: UBSan's checks nearly
+# doubled their compile time, and the library they exercise keeps both sanitizers and the
+# build's flags. Benchmarks are only compiled there, never measured: -O0.
 function(calmora_debug_build_speed target optimisation)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE ${optimisation})
+    if(CALMORA_SANITIZE)
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
   endif()
 endfunction()
 
