@@ -77,10 +77,10 @@ const Fixture kDeflate{6000, 4000, 3, 8, COMPRESSION_ADOBE_DEFLATE, 1, {}};
 const Fixture kNone{6000, 4000, 3, 8, COMPRESSION_NONE, 1, {}};
 const Fixture kG4{2480, 3508, 1, 1, COMPRESSION_CCITTFAX4, 1, {}};
 
-void Ours(benchmark::State& state, const Fixture& spec) {
+void Ours(benchmark::State& state, const Fixture& fixture) {
   static const bool trees = (BuildCCITTDecodeTrees(), true);
   (void)trees;
-  const Fixture& f = Written(spec);
+  const Fixture& f = Written(fixture);
   TMemoryStream file;
   file.LoadFromFile(f.Path);
   for (auto _ : state) {
@@ -101,8 +101,8 @@ void Ours(benchmark::State& state, const Fixture& spec) {
   state.SetBytesProcessed(state.iterations() * int64_t{f.Width} * f.Height * f.Samples * f.Bits / 8);
 }
 
-void Libtiff(benchmark::State& state, const Fixture& spec) {
-  const Fixture& f = Written(spec);
+void Libtiff(benchmark::State& state, const Fixture& fixture) {
+  const Fixture& f = Written(fixture);
   for (auto _ : state) {
     TIFF* tif = TIFFOpen(f.Path.c_str(), "r");
     std::vector<uint8_t> buffer(static_cast<size_t>(TIFFStripSize(tif)));

@@ -14,43 +14,43 @@
 namespace calmora {
 namespace {
 
-using test::IconEntrySpec;
+using test::IconEntryLayout;
 using test::IconFile;
-using test::IconImageSpec;
+using test::IconImageLayout;
 using test::IconKind;
 
-// The decode of the spec's image: every pixel's colour where opaque, and its transparency.
-void ExpectDecodeOf(const IconImageSpec& spec, TPVBitmap& bitmap, const TPVMask* mask,
+// What the layout's image decodes to: every pixel's colour where opaque, and its transparency.
+void ExpectDecodeOf(const IconImageLayout& layout, TPVBitmap& bitmap, const TPVMask* mask,
                     const std::string& what) {
-  ASSERT_EQ(bitmap.GetWidth(), spec.Width) << what;
-  ASSERT_EQ(bitmap.GetHeight(), spec.Height) << what;
-  for (int32_t y = 0; y < spec.Height; ++y) {
-    for (int32_t x = 0; x < spec.Width; ++x) {
-      const bool transparent = spec.BitCount == 32 && spec.Alpha != test::IconAlpha::kZero
-                                   ? test::IconAlphaAt(spec, x, y) == 0
-                                   : spec.BitCount != 24 && test::IconAndBitAt(spec, x, y);
+  ASSERT_EQ(bitmap.GetWidth(), layout.Width) << what;
+  ASSERT_EQ(bitmap.GetHeight(), layout.Height) << what;
+  for (int32_t y = 0; y < layout.Height; ++y) {
+    for (int32_t x = 0; x < layout.Width; ++x) {
+      const bool transparent = layout.BitCount == 32 && layout.Alpha != test::IconAlpha::kZero
+                                   ? test::IconAlphaAt(layout, x, y) == 0
+                                   : layout.BitCount != 24 && test::IconAndBitAt(layout, x, y);
       const int32_t alpha = mask ? mask->GetPixel(x, y) : 255;
-      if (spec.BitCount == 32 && spec.Alpha == test::IconAlpha::kVaried) {
-        ASSERT_EQ(alpha, test::IconAlphaAt(spec, x, y)) << what << " at " << x << "," << y;
+      if (layout.BitCount == 32 && layout.Alpha == test::IconAlpha::kVaried) {
+        ASSERT_EQ(alpha, test::IconAlphaAt(layout, x, y)) << what << " at " << x << "," << y;
       } else {
         ASSERT_EQ(alpha, transparent ? 0 : 255) << what << " at " << x << "," << y;
       }
       if (!transparent) {
-        ASSERT_EQ(bitmap.GetPixelAsRGB(x, y), test::IconColorAt(spec, x, y))
+        ASSERT_EQ(bitmap.GetPixelAsRGB(x, y), test::IconColorAt(layout, x, y))
             << what << " at " << x << "," << y;
       }
     }
   }
 }
 
-IconImageSpec Sized(int32_t width, int32_t height, int32_t bits = 4) {
-  return IconImageSpec{.Width = width, .Height = height, .BitCount = bits};
+IconImageLayout Sized(int32_t width, int32_t height, int32_t bits = 4) {
+  return IconImageLayout{.Width = width, .Height = height, .BitCount = bits};
 }
 
 TEST(ReadICOStream, APlainBitmapGoesToTheBMPReader) {
-  const IconImageSpec spec{.Width = 6, .Height = 4, .BitCount = 24, .HeaderHeight = 4,
+  const IconImageLayout layout{.Width = 6, .Height = 4, .BitCount = 24, .HeaderHeight = 4,
                            .AndBits = false};
-  const std::string image = test::IconImageBytes(spec);
+  const std::string image = test::IconImageBytes(layout);
   std::string bytes = "BM";
   test::AppendLE(bytes, 14 + image.size(), 4);
   test::AppendLE(bytes, 0, 4);
@@ -60,13 +60,13 @@ TEST(ReadICOStream, APlainBitmapGoesToTheBMPReader) {
   TPVBitmap bitmap;
   const test::IconRead read = test::ReadIconBytes(bytes, bitmap, params);
   EXPECT_FALSE(read.Aborting);
-  ExpectDecodeOf(spec, bitmap, read.Mask.get(), "BM");
+  ExpectDecodeOf(layout, bitmap, read.Mask.get(), "BM");
   EXPECT_EQ(params.BitsPerSample, 8);
   EXPECT_EQ(params.SamplesPerPixel, 3);
 }
 
 TEST(ReadICOStream, TwentyEntriesRecordSixteenSizesAndStillReachTheSeventeenth) {
-  std::vector<IconEntrySpec> entries;
+  std::vector<IconEntryLayout> entries;
   for (int32_t i = 0; i < 20; ++i)
     entries.push_back(test::IconEntryOf(Sized(i + 1, 2, i % 2 ? 8 : 4)));
   const std::string bytes = IconFile(1, entries);
@@ -83,15 +83,15 @@ TEST(ReadICOStream, TwentyEntriesRecordSixteenSizesAndStillReachTheSeventeenth) 
 }
 
 TEST(ReadICOStream, AnEntryWithoutSizeIsNeverChosenByIndex) {
-  IconEntrySpec unsized = test::IconEntryOf(Sized(20, 10));
+  IconEntryLayout unsized = test::IconEntryOf(Sized(20, 10));
   unsized.Width = 0;
   unsized.Height = 0;
-  const IconEntrySpec first = test::IconEntryOf(Sized(8, 8));
-  const IconEntrySpec last = test::IconEntryOf(Sized(9, 5, 8));
+  const IconEntryLayout first = test::IconEntryOf(Sized(8, 8));
+  const IconEntryLayout last = test::IconEntryOf(Sized(9, 5, 8));
   struct Case {
     const char* Name;
-    std::vector<IconEntrySpec> Entries;
-    IconImageSpec Expected;
+    std::vector<IconEntryLayout> Entries;
+    IconImageLayout Expected;
   };
   const Case cases[] = {
       {"the last entry instead", {first, unsized, last}, Sized(9, 5, 8)},
@@ -113,7 +113,7 @@ TEST(ReadICOStream, AnEntryWithoutSizeIsNeverChosenByIndex) {
 TEST(ReadICOStream, TransparencyOfTrueColourImages) {
   struct Case {
     const char* Name;
-    IconImageSpec Spec;
+    IconImageLayout Layout;
     IconKind Kind;
     bool MaskExpected;
   };
@@ -130,19 +130,19 @@ TEST(ReadICOStream, TransparencyOfTrueColourImages) {
   };
   for (const Case& c : cases) {
     const std::string bytes =
-        IconFile(c.Kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(c.Spec)});
+        IconFile(c.Kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(c.Layout)});
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;
     const test::IconRead read = test::ReadIconBytes(bytes, bitmap, params, c.Kind);
     EXPECT_FALSE(read.Aborting) << c.Name;
     EXPECT_EQ(read.Mask != nullptr, c.MaskExpected) << c.Name;
-    ExpectDecodeOf(c.Spec, bitmap, read.Mask.get(), c.Name);
+    ExpectDecodeOf(c.Layout, bitmap, read.Mask.get(), c.Name);
   }
 }
 
 TEST(ReadICOStream, OneBitTransparencyOverWhiteInvertsTheColourBit) {
-  const IconImageSpec spec{.Width = 12, .Height = 5, .BitCount = 1, .BlackWhite = true};
-  const std::string bytes = IconFile(1, {test::IconEntryOf(spec)});
+  const IconImageLayout layout{.Width = 12, .Height = 5, .BitCount = 1, .BlackWhite = true};
+  const std::string bytes = IconFile(1, {test::IconEntryOf(layout)});
   for (const TPVRGB background : {TPVRGB{255, 255, 255}, TPVRGB{0, 0, 0}, TPVRGB{9, 200, 30}}) {
     TIOParamsVals params(nullptr);
     params.ICO_Background = background;
@@ -150,10 +150,10 @@ TEST(ReadICOStream, OneBitTransparencyOverWhiteInvertsTheColourBit) {
     const test::IconRead read = test::ReadIconBytes(bytes, bitmap, params);
     ASSERT_EQ(bitmap.GetPixelFormat(), pv1g);
     const bool white = background == TPVRGB{255, 255, 255};
-    for (int32_t y = 0; y < spec.Height; ++y) {
-      for (int32_t x = 0; x < spec.Width; ++x) {
-        const int32_t stored = test::IconIndexAt(spec, x, y);
-        const bool andBit = test::IconAndBitAt(spec, x, y);
+    for (int32_t y = 0; y < layout.Height; ++y) {
+      for (int32_t x = 0; x < layout.Width; ++x) {
+        const int32_t stored = test::IconIndexAt(layout, x, y);
+        const bool andBit = test::IconAndBitAt(layout, x, y);
         const int32_t expected = andBit && white ? 1 - stored : stored;
         EXPECT_EQ(GetBit(bitmap.GetScanline(y), x) != 0 ? 1 : 0, expected) << x << "," << y;
         EXPECT_EQ(read.Mask->GetPixel(x, y), andBit ? 0 : 255);
@@ -163,26 +163,26 @@ TEST(ReadICOStream, OneBitTransparencyOverWhiteInvertsTheColourBit) {
 }
 
 TEST(ReadICOStream, TransparentIndexedPixelsTakeTheBackground) {
-  const IconImageSpec spec{.Width = 7, .Height = 3, .BitCount = 4};
+  const IconImageLayout layout{.Width = 7, .Height = 3, .BitCount = 4};
   const TPVRGB background{1, 2, 3};
   for (const IconKind kind : {IconKind::kIcon, IconKind::kCursor}) {
     TIOParamsVals params(nullptr);
     params.ICO_Background = background;
     params.CUR_Background = background;
     TPVBitmap bitmap;
-    test::ReadIconBytes(IconFile(kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(spec)}),
+    test::ReadIconBytes(IconFile(kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(layout)}),
                         bitmap, params, kind);
-    for (int32_t y = 0; y < spec.Height; ++y)
-      for (int32_t x = 0; x < spec.Width; ++x)
-        if (test::IconAndBitAt(spec, x, y)) {
+    for (int32_t y = 0; y < layout.Height; ++y)
+      for (int32_t x = 0; x < layout.Width; ++x)
+        if (test::IconAndBitAt(layout, x, y)) {
           EXPECT_EQ(bitmap.GetPixel24(x, y), background);
         }
   }
 }
 
 TEST(ReadCURStream, TheHotSpotComesFromTheEntryAndIsNoBitCount) {
-  const IconImageSpec spec{.Width = 10, .Height = 6, .BitCount = 4};
-  IconEntrySpec entry = test::IconEntryOf(spec);
+  const IconImageLayout layout{.Width = 10, .Height = 6, .BitCount = 4};
+  IconEntryLayout entry = test::IconEntryOf(layout);
   entry.Word4 = 3;
   entry.Word6 = 9;
   // A colour count that is no power of two: the table still has an entry for every index.
@@ -196,12 +196,12 @@ TEST(ReadCURStream, TheHotSpotComesFromTheEntryAndIsNoBitCount) {
   EXPECT_EQ(params.CUR_YHotSpot, 9);
   EXPECT_EQ(params.BitsPerSample, 4);
   EXPECT_EQ(params.ColorMapCount, 16);
-  ExpectDecodeOf(spec, bitmap, read.Mask.get(), "cursor");
+  ExpectDecodeOf(layout, bitmap, read.Mask.get(), "cursor");
 }
 
 TEST(ReadICOStream, IconDataBehindOtherBytesCountOffsetsFromTheirStart) {
-  const IconImageSpec spec{.Width = 5, .Height = 9, .BitCount = 8};
-  const std::string icon = IconFile(1, {test::IconEntryOf(Sized(3, 3)), test::IconEntryOf(spec)});
+  const IconImageLayout layout{.Width = 5, .Height = 9, .BitCount = 8};
+  const std::string icon = IconFile(1, {test::IconEntryOf(Sized(3, 3)), test::IconEntryOf(layout)});
   const std::string bytes = std::string(100, '\x55') + icon;
   for (const IconKind kind : {IconKind::kIcon, IconKind::kCursor}) {
     std::string data = bytes;
@@ -212,7 +212,7 @@ TEST(ReadICOStream, IconDataBehindOtherBytesCountOffsetsFromTheirStart) {
     TPVBitmap bitmap;
     const test::IconRead read = test::ReadIconBytes(data, bitmap, params, kind, false, false, 100);
     EXPECT_FALSE(read.Aborting);
-    ExpectDecodeOf(spec, bitmap, read.Mask.get(), "at 100");
+    ExpectDecodeOf(layout, bitmap, read.Mask.get(), "at 100");
     TPVMemStream stream(data.data(), static_cast<int64_t>(data.size()));
     stream.SetPosition(100);
     EXPECT_TRUE(kind == IconKind::kIcon ? IsICOStream(&stream) : IsCURStream(&stream));
@@ -222,7 +222,7 @@ TEST(ReadICOStream, IconDataBehindOtherBytesCountOffsetsFromTheirStart) {
 TEST(ReadICOStream, Parameters) {
   struct Case {
     const char* Name;
-    IconImageSpec Spec;
+    IconImageLayout Layout;
     IconKind Kind;
     int32_t Bits, Samples, Dpi;
   };
@@ -237,44 +237,45 @@ TEST(ReadICOStream, Parameters) {
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;
     const test::IconRead read = test::ReadIconBytes(
-        IconFile(c.Kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(c.Spec)}), bitmap, params,
+        IconFile(c.Kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(c.Layout)}), bitmap, params,
         c.Kind, true);
     EXPECT_FALSE(read.Aborting) << c.Name;
     EXPECT_TRUE(bitmap.IsEmpty()) << c.Name << ": parameters only";
-    EXPECT_EQ(params.Width, c.Spec.Width) << c.Name;
-    EXPECT_EQ(params.OriginalHeight, c.Spec.Height) << c.Name;
+    EXPECT_EQ(params.Width, c.Layout.Width) << c.Name;
+    EXPECT_EQ(params.OriginalHeight, c.Layout.Height) << c.Name;
     EXPECT_EQ(params.BitsPerSample, c.Bits) << c.Name;
     EXPECT_EQ(params.SamplesPerPixel, c.Samples) << c.Name;
     EXPECT_EQ(params.DpiX, c.Dpi < 0 ? DefaultDpiX : c.Dpi) << c.Name;
     EXPECT_EQ(params.DpiY, c.Dpi < 0 ? DefaultDpiY : c.Dpi) << c.Name;
-    EXPECT_EQ(params.ColorMapCount, c.Spec.BitCount <= 8 ? 1 << c.Spec.BitCount : 0) << c.Name;
+    EXPECT_EQ(params.ColorMapCount, c.Layout.BitCount <= 8 ? 1 << c.Layout.BitCount : 0) << c.Name;
   }
 }
 
 TEST(ReadICOStream, BitCountAndSizeFromHeaderOrColourCount) {
   struct Case {
     const char* Name;
-    std::function<void(IconImageSpec&, IconEntrySpec&)> Change;
-    IconImageSpec Expected;
+    std::function<void(IconImageLayout&, IconEntryLayout&)> Change;
+    IconImageLayout Expected;
   };
   const Case cases[] = {
-      {"entry bit count only", [](IconImageSpec& s, IconEntrySpec& e) {
+      {"entry bit count only", [](IconImageLayout& s, IconEntryLayout& e) {
          s.HeaderBitCount = 0;
          e.Word6 = 8;
        }, Sized(11, 7, 8)},
-      {"colour count only", [](IconImageSpec& s, IconEntrySpec& e) {
+      {"colour count only", [](IconImageLayout& s, IconEntryLayout& e) {
          s.HeaderBitCount = 0;
          e.Word6 = 0;
          e.ColorCount = 16;
        }, Sized(11, 7, 4)},
       // An entry size other than the header's: the header's, when it is a plausible one.
-      {"header width wins", [](IconImageSpec&, IconEntrySpec& e) { e.Width = 5; }, Sized(11, 7, 4)},
+      {"header width wins", [](IconImageLayout&, IconEntryLayout& e) { e.Width = 5; },
+       Sized(11, 7, 4)},
   };
   for (const Case& c : cases) {
-    IconImageSpec spec = c.Expected;
-    IconEntrySpec entry;
-    c.Change(spec, entry);
-    const IconEntrySpec built = test::IconEntryOf(spec);
+    IconImageLayout layout = c.Expected;
+    IconEntryLayout entry;
+    c.Change(layout, entry);
+    const IconEntryLayout built = test::IconEntryOf(layout);
     entry.Image = built.Image;
     if (entry.Width < 0) entry.Width = built.Width;
     entry.Height = built.Height;
@@ -303,16 +304,16 @@ TEST(ReadICOStream, AnIndexOutsideTheDirectoryChangesNothing) {
 
 TEST(ReadICOStream, IgnoringAlphaGivesNoMask) {
   for (const int32_t bits : {1, 4, 8, 32}) {
-    const IconImageSpec spec{.BitCount = bits, .Alpha = test::IconAlpha::kVaried};
+    const IconImageLayout layout{.BitCount = bits, .Alpha = test::IconAlpha::kVaried};
     for (const IconKind kind : {IconKind::kIcon, IconKind::kCursor}) {
       TIOParamsVals params(nullptr);
       TPVBitmap bitmap;
       const test::IconRead read = test::ReadIconBytes(
-          IconFile(kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(spec)}), bitmap, params,
+          IconFile(kind == IconKind::kIcon ? 1 : 2, {test::IconEntryOf(layout)}), bitmap, params,
           kind, false, true);
       EXPECT_FALSE(read.Aborting) << bits;
       EXPECT_EQ(read.Mask, nullptr) << bits;
-      EXPECT_EQ(bitmap.GetWidth(), spec.Width) << bits;
+      EXPECT_EQ(bitmap.GetWidth(), layout.Width) << bits;
     }
   }
 }

@@ -57,10 +57,10 @@ TEST(IconFuzzSeeds, CorporaHoldTheReferenceAndBuiltFiles) {
   }
   SeedFiles cursors;
   for (const int32_t bits : {1, 4, 8, 24, 32}) {
-    const IconImageSpec spec{.Width = 6, .Height = 4, .BitCount = bits,
+    const IconImageLayout layout{.Width = 6, .Height = 4, .BitCount = bits,
                              .Alpha = bits == 32 ? IconAlpha::kZero : IconAlpha::kOpaque,
                              .BlackWhite = bits == 1};
-    IconEntrySpec entry = IconEntryOf(spec);
+    IconEntryLayout entry = IconEntryOf(layout);
     icons.emplace_back("built_" + std::to_string(bits) + "bit.ico",
                        Bytes(IconFile(1, {entry})));
     entry.Word4 = 2;

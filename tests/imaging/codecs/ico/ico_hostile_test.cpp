@@ -11,9 +11,9 @@
 namespace calmora {
 namespace {
 
-using test::IconEntrySpec;
+using test::IconEntryLayout;
 using test::IconFile;
-using test::IconImageSpec;
+using test::IconImageLayout;
 using test::IconKind;
 
 // Counts the allocations asked of it; fails them when told to.
@@ -32,8 +32,9 @@ IconKind KindOf(uint16_t type) { return type == 1 ? IconKind::kIcon : IconKind::
 TEST(IconHostile, EveryCutEndsInTheAbortFlagOrAWholeImage) {
   for (const int32_t bits : {1, 4, 8, 24, 32}) {
     for (const uint16_t type : {1, 2}) {
-      const IconImageSpec spec{.Width = 9, .Height = 5, .BitCount = bits, .BlackWhite = bits == 1};
-      const std::string bytes = IconFile(type, {test::IconEntryOf(spec)});
+      const IconImageLayout layout{
+          .Width = 9, .Height = 5, .BitCount = bits, .BlackWhite = bits == 1};
+      const std::string bytes = IconFile(type, {test::IconEntryOf(layout)});
       // The AND mask of true-colour images is not needed: their rows end the data needed.
       const size_t andBytes = 4 * 5;
       const size_t needed = bits >= 24 ? bytes.size() - andBytes : bytes.size();
@@ -69,20 +70,20 @@ std::string WithHeaderField(std::string bytes, size_t at, uint32_t value, int wi
   return bytes.replace(22 + at, static_cast<size_t>(width), field);
 }
 
-const IconImageSpec kSpec{.Width = 9, .Height = 5, .BitCount = 4};
+const IconImageLayout kLayout{.Width = 9, .Height = 5, .BitCount = 4};
 
-std::string Plain() { return IconFile(1, {test::IconEntryOf(kSpec)}); }
+std::string Plain() { return IconFile(1, {test::IconEntryOf(kLayout)}); }
 
 std::string PNGEntry() {
-  IconEntrySpec entry = test::IconEntryOf(kSpec);
+  IconEntryLayout entry = test::IconEntryOf(kLayout);
   entry.Image = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(60, '\0');
   return IconFile(1, {entry});
 }
 
 std::string WithBitCount(int32_t bits) {
-  IconImageSpec spec = kSpec;
-  spec.HeaderBitCount = bits;
-  return IconFile(1, {test::IconEntryOf(spec)});
+  IconImageLayout layout = kLayout;
+  layout.HeaderBitCount = bits;
+  return IconFile(1, {test::IconEntryOf(layout)});
 }
 
 // Neither header nor entry gives a bit count: the colour count decides.
@@ -139,7 +140,7 @@ TEST(IconHostile, AFailedAllocationAborts) {
     WatchedBitmap bitmap;
     bitmap.FailAllocation = true;
     const test::IconRead read = test::ReadIconBytes(
-        IconFile(type, {test::IconEntryOf(kSpec)}), bitmap, params, KindOf(type));
+        IconFile(type, {test::IconEntryOf(kLayout)}), bitmap, params, KindOf(type));
     EXPECT_TRUE(read.Aborting);
     EXPECT_EQ(bitmap.Allocations, 1);
   }

@@ -10,14 +10,14 @@
 namespace calmora {
 namespace {
 
-using test::IconImageSpec;
+using test::IconImageLayout;
 
 TEST(IconForIO, ReadsAnswerTheDirectoryCount) {
-  const IconImageSpec spec{.Width = 6, .Height = 4, .BitCount = 8};
+  const IconImageLayout layout{.Width = 6, .Height = 4, .BitCount = 8};
   for (const uint16_t type : {1, 2}) {
     const std::string bytes =
-        test::IconFile(type, {test::IconEntryOf(spec), test::IconEntryOf(spec),
-                              test::IconEntryOf(spec)});
+        test::IconFile(type, {test::IconEntryOf(layout), test::IconEntryOf(layout),
+                              test::IconEntryOf(layout)});
     const auto read = type == 1 ? ReadICOForIO : ReadCURForIO;
     TPVMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
     TIOParamsVals params(nullptr);
@@ -45,13 +45,13 @@ TEST(IconForIO, ReadsAnswerTheDirectoryCount) {
 }
 
 TEST(IconForIO, APlainBitmapCountsOne) {
-  const IconImageSpec spec{.Width = 3, .Height = 2, .BitCount = 24, .HeaderHeight = 2,
+  const IconImageLayout layout{.Width = 3, .Height = 2, .BitCount = 24, .HeaderHeight = 2,
                            .AndBits = false};
   std::string bytes = "BM";
   test::AppendLE(bytes, 54 + 3 * 4, 4);
   test::AppendLE(bytes, 0, 4);
   test::AppendLE(bytes, 54, 4);
-  bytes += test::IconImageBytes(spec);
+  bytes += test::IconImageBytes(layout);
   TPVMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
   TIOParamsVals params(nullptr);
   TPVBitmap bitmap;

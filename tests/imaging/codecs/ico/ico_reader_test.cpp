@@ -111,7 +111,7 @@ TEST(ReadICOStream, DecodesToolIconsAsWinicontopamAndImageMagickDo) {
 
 struct BuiltFixture {
   const char* Name;
-  test::IconImageSpec Spec;
+  test::IconImageLayout Layout;
 };
 
 const BuiltFixture kBuiltFixtures[] = {
@@ -132,8 +132,8 @@ TEST(ReadICOStream, DecodesEveryDepthAsWinicontopamAndImageMagickDo) {
   CALMORA_REQUIRE_TOOL("winicontopam");
   CALMORA_REQUIRE_TOOL("/usr/bin/convert");
   for (const BuiltFixture& fixture : kBuiltFixtures) {
-    const std::string bytes = test::IconFile(1, {test::IconEntryOf(fixture.Spec)});
-    ExpectIconMatchesTools(bytes, fixture.Name, fixture.Spec.Alpha == test::IconAlpha::kZero);
+    const std::string bytes = test::IconFile(1, {test::IconEntryOf(fixture.Layout)});
+    ExpectIconMatchesTools(bytes, fixture.Name, fixture.Layout.Alpha == test::IconAlpha::kZero);
   }
 }
 
@@ -141,7 +141,7 @@ TEST(ReadICOStream, DecodesEveryDepthAsWinicontopamAndImageMagickDo) {
 TEST(ReadCURStream, DecodesEveryDepthAsImageMagickDoes) {
   CALMORA_REQUIRE_TOOL("/usr/bin/convert");
   for (const BuiltFixture& fixture : kBuiltFixtures) {
-    test::IconEntrySpec entry = test::IconEntryOf(fixture.Spec);
+    test::IconEntryLayout entry = test::IconEntryOf(fixture.Layout);
     entry.Word4 = 2;
     entry.Word6 = 1;
     const std::string bytes = test::IconFile(2, {entry});
@@ -156,8 +156,8 @@ TEST(ReadCURStream, DecodesEveryDepthAsImageMagickDoes) {
         test::IconReference("/usr/bin/convert 'cur:IN[0]' -depth 8 pam:OUT", bytes, magick))
         << what;
     test::ExpectSameIcon(bitmap, read.Mask.get(), magick, what,
-                         fixture.Spec.Alpha != test::IconAlpha::kZero);
-    EXPECT_EQ(params.BitsPerSample, fixture.Spec.BitCount) << what;
+                         fixture.Layout.Alpha != test::IconAlpha::kZero);
+    EXPECT_EQ(params.BitsPerSample, fixture.Layout.BitCount) << what;
     EXPECT_EQ(params.SamplesPerPixel, 1) << what;
   }
 }

@@ -28,7 +28,7 @@ enum class IconAlpha { kOpaque, kVaried, kZero };
 
 // One image of an icon or cursor: information header, colour table, colour rows, AND mask.
 // Pixels follow formulas of (x, y), so a test can state what any pixel must be.
-struct IconImageSpec {
+struct IconImageLayout {
   int32_t Width = 11;
   int32_t Height = 7;
   int32_t BitCount = 4;
@@ -41,11 +41,11 @@ struct IconImageSpec {
   bool BlackWhite = false;               // a 1-bit table of black and white
 };
 
-inline int32_t IconIndexAt(const IconImageSpec& spec, int32_t x, int32_t y) {
-  return (x * 3 + y * 5 + 1) % (1 << spec.BitCount);
+inline int32_t IconIndexAt(const IconImageLayout& layout, int32_t x, int32_t y) {
+  return (x * 3 + y * 5 + 1) % (1 << layout.BitCount);
 }
-inline TPVRGB IconTableEntry(const IconImageSpec& spec, int32_t i) {
-  if (spec.BlackWhite) return i == 0 ? TPVRGB{0, 0, 0} : TPVRGB{255, 255, 255};
+inline TPVRGB IconTableEntry(const IconImageLayout& layout, int32_t i) {
+  if (layout.BlackWhite) return i == 0 ? TPVRGB{0, 0, 0} : TPVRGB{255, 255, 255};
   return TPVRGB{static_cast<uint8_t>(i * 37 + 5), static_cast<uint8_t>(i * 91 + 60),
                 static_cast<uint8_t>(255 - i * 13)};
 }
@@ -53,52 +53,53 @@ inline TPVRGB IconTrueColorAt(int32_t x, int32_t y) {
   return TPVRGB{static_cast<uint8_t>(x * 37 + y), static_cast<uint8_t>(y * 53 + x * 3),
                 static_cast<uint8_t>(x * y * 7 + 9)};
 }
-inline uint8_t IconAlphaAt(const IconImageSpec& spec, int32_t x, int32_t y) {
-  switch (spec.Alpha) {
+inline uint8_t IconAlphaAt(const IconImageLayout& layout, int32_t x, int32_t y) {
+  switch (layout.Alpha) {
     case IconAlpha::kVaried: return static_cast<uint8_t>((x * 29 + y * 71) % 256);
     case IconAlpha::kZero: return 0;
     default: return 255;
   }
 }
-inline bool IconAndBitAt(const IconImageSpec& spec, int32_t x, int32_t y) {
-  return spec.AndBits && (x + 2 * y) % 3 == 0;
+inline bool IconAndBitAt(const IconImageLayout& layout, int32_t x, int32_t y) {
+  return layout.AndBits && (x + 2 * y) % 3 == 0;
 }
 // The colour a pixel stands for (the table's entry or the true colour).
-inline TPVRGB IconColorAt(const IconImageSpec& spec, int32_t x, int32_t y) {
-  return spec.BitCount <= 8 ? IconTableEntry(spec, IconIndexAt(spec, x, y))
+inline TPVRGB IconColorAt(const IconImageLayout& layout, int32_t x, int32_t y) {
+  return layout.BitCount <= 8 ? IconTableEntry(layout, IconIndexAt(layout, x, y))
                             : IconTrueColorAt(x, y);
 }
 
-inline std::string IconImageBytes(const IconImageSpec& spec) {
+inline std::string IconImageBytes(const IconImageLayout& layout) {
   std::string bytes;
-  const int32_t bits = spec.BitCount;
+  const int32_t bits = layout.BitCount;
   AppendLE(bytes, 40, 4);
-  AppendLE(bytes, static_cast<uint32_t>(spec.HeaderWidth >= 0 ? spec.HeaderWidth : spec.Width), 4);
-  AppendLE(bytes,
-           static_cast<uint32_t>(spec.HeaderHeight >= 0 ? spec.HeaderHeight : 2 * spec.Height), 4);
+  const int32_t headerWidth = layout.HeaderWidth >= 0 ? layout.HeaderWidth : layout.Width;
+  const int32_t headerHeight = layout.HeaderHeight >= 0 ? layout.HeaderHeight : 2 * layout.Height;
+  AppendLE(bytes, static_cast<uint32_t>(headerWidth), 4);
+  AppendLE(bytes, static_cast<uint32_t>(headerHeight), 4);
   AppendLE(bytes, 1, 2);
-  AppendLE(bytes, static_cast<uint32_t>(spec.HeaderBitCount >= 0 ? spec.HeaderBitCount : bits),
+  AppendLE(bytes, static_cast<uint32_t>(layout.HeaderBitCount >= 0 ? layout.HeaderBitCount : bits),
            2);
   AppendLE(bytes, 0, 4);
   AppendLE(bytes, 0, 4);
-  AppendLE(bytes, static_cast<uint32_t>(spec.PixelsPerMetre), 4);
-  AppendLE(bytes, static_cast<uint32_t>(spec.PixelsPerMetre), 4);
+  AppendLE(bytes, static_cast<uint32_t>(layout.PixelsPerMetre), 4);
+  AppendLE(bytes, static_cast<uint32_t>(layout.PixelsPerMetre), 4);
   AppendLE(bytes, 0, 8);
   if (bits <= 8) {
     for (int32_t i = 0; i < (1 << bits); ++i) {
-      const TPVRGB c = IconTableEntry(spec, i);
+      const TPVRGB c = IconTableEntry(layout, i);
       bytes += std::string{static_cast<char>(c.b), static_cast<char>(c.g),
                            static_cast<char>(c.r), '\0'};
     }
   }
-  const int32_t colorRow = (spec.Width * bits + 31) / 32 * 4;
-  const int32_t maskRow = (spec.Width + 31) / 32 * 4;
-  for (int32_t k = 0; k < spec.Height; ++k) {
-    const int32_t y = spec.Height - 1 - k;
+  const int32_t colorRow = (layout.Width * bits + 31) / 32 * 4;
+  const int32_t maskRow = (layout.Width + 31) / 32 * 4;
+  for (int32_t k = 0; k < layout.Height; ++k) {
+    const int32_t y = layout.Height - 1 - k;
     std::string row(static_cast<size_t>(colorRow), '\0');
-    for (int32_t x = 0; x < spec.Width; ++x) {
+    for (int32_t x = 0; x < layout.Width; ++x) {
       if (bits <= 8) {
-        const int32_t index = IconIndexAt(spec, x, y);
+        const int32_t index = IconIndexAt(layout, x, y);
         const int32_t bit = x * bits;
         row[bit / 8] = static_cast<char>(row[bit / 8] | index << (8 - bits - bit % 8));
       } else {
@@ -107,16 +108,16 @@ inline std::string IconImageBytes(const IconImageSpec& spec) {
         row[size * x] = static_cast<char>(c.b);
         row[size * x + 1] = static_cast<char>(c.g);
         row[size * x + 2] = static_cast<char>(c.r);
-        if (bits == 32) row[4 * x + 3] = static_cast<char>(IconAlphaAt(spec, x, y));
+        if (bits == 32) row[4 * x + 3] = static_cast<char>(IconAlphaAt(layout, x, y));
       }
     }
     bytes += row;
   }
-  for (int32_t k = 0; k < spec.Height; ++k) {
-    const int32_t y = spec.Height - 1 - k;
+  for (int32_t k = 0; k < layout.Height; ++k) {
+    const int32_t y = layout.Height - 1 - k;
     std::string row(static_cast<size_t>(maskRow), '\0');
-    for (int32_t x = 0; x < spec.Width; ++x)
-      if (IconAndBitAt(spec, x, y)) row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> (x % 8));
+    for (int32_t x = 0; x < layout.Width; ++x)
+      if (IconAndBitAt(layout, x, y)) row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> (x % 8));
     bytes += row;
   }
   return bytes;
@@ -124,7 +125,7 @@ inline std::string IconImageBytes(const IconImageSpec& spec) {
 
 // A directory entry and its image; the words at 4 and 6 are planes and bit count of an icon,
 // the hot spot of a cursor.
-struct IconEntrySpec {
+struct IconEntryLayout {
   std::string Image;
   int32_t Width = -1;  // the entry's bytes; -1 takes the image's size (256 and more as 0)
   int32_t Height = -1;
@@ -134,25 +135,25 @@ struct IconEntrySpec {
   int64_t Offset = -1;  // -1: where the builder puts the image
 };
 
-inline IconEntrySpec IconEntryOf(const IconImageSpec& spec) {
-  IconEntrySpec entry;
-  entry.Image = IconImageBytes(spec);
-  entry.Width = spec.Width & 0xFF;
-  entry.Height = spec.Height & 0xFF;
-  entry.ColorCount = spec.BitCount <= 8 ? std::min(1 << spec.BitCount, 255) % 256 : 0;
-  entry.Word6 = static_cast<uint16_t>(spec.BitCount);
+inline IconEntryLayout IconEntryOf(const IconImageLayout& layout) {
+  IconEntryLayout entry;
+  entry.Image = IconImageBytes(layout);
+  entry.Width = layout.Width & 0xFF;
+  entry.Height = layout.Height & 0xFF;
+  entry.ColorCount = layout.BitCount <= 8 ? std::min(1 << layout.BitCount, 255) % 256 : 0;
+  entry.Word6 = static_cast<uint16_t>(layout.BitCount);
   return entry;
 }
 
 // The file: header, directory, then the images in order. Offsets count from the file's start.
-inline std::string IconFile(uint16_t type, const std::vector<IconEntrySpec>& entries) {
+inline std::string IconFile(uint16_t type, const std::vector<IconEntryLayout>& entries) {
   std::string bytes;
   AppendLE(bytes, 0, 2);
   AppendLE(bytes, type, 2);
   AppendLE(bytes, entries.size(), 2);
   int64_t at = 6 + 16 * static_cast<int64_t>(entries.size());
   std::string images;
-  for (const IconEntrySpec& entry : entries) {
+  for (const IconEntryLayout& entry : entries) {
     bytes.push_back(static_cast<char>(entry.Width));
     bytes.push_back(static_cast<char>(entry.Height));
     bytes.push_back(static_cast<char>(entry.ColorCount));

@@ -95,8 +95,8 @@ TEST_F(IconsThroughIO, TheDefaultSaveWritesOne64PixelImage) {
 }
 
 TEST_F(IconsThroughIO, ACursorLoadsByItsExtension) {
-  const IconImageSpec spec{.Width = 12, .Height = 9, .BitCount = 4};
-  IconEntrySpec entry = IconEntryOf(spec);
+  const IconImageLayout layout{.Width = 12, .Height = 9, .BitCount = 4};
+  IconEntryLayout entry = IconEntryOf(layout);
   entry.Word4 = 5;
   entry.Word6 = 6;
   const std::string path = folder_.Path() + "/pointer.cur";
@@ -111,12 +111,12 @@ TEST_F(IconsThroughIO, ACursorLoadsByItsExtension) {
   EXPECT_EQ(io.Params->CUR_YHotSpot, 6);
   ASSERT_EQ(loaded.GetWidth(), 12);
   ASSERT_TRUE(loaded.HasAlphaChannel());
-  for (int32_t y = 0; y < spec.Height; ++y) {
-    for (int32_t x = 0; x < spec.Width; ++x) {
-      const bool transparent = IconAndBitAt(spec, x, y);
+  for (int32_t y = 0; y < layout.Height; ++y) {
+    for (int32_t x = 0; x < layout.Width; ++x) {
+      const bool transparent = IconAndBitAt(layout, x, y);
       ASSERT_EQ(loaded.GetAlpha(x, y), transparent ? 0 : 255) << x << "," << y;
       if (!transparent) {
-        ASSERT_EQ(loaded.GetPixel24(x, y), IconColorAt(spec, x, y));
+        ASSERT_EQ(loaded.GetPixel24(x, y), IconColorAt(layout, x, y));
       }
     }
   }
