@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "bench/peer_runs.h"
 #include "imaging/base/defs.h"
 #include "imaging/base/streams/streams.h"
@@ -24,29 +25,9 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-// Flat bands (long runs) beside textured stretches (literals), as a scan or drawing has.
 TPVBitmap& Picture() {
-  static TPVBitmap* picture = [] {
-    auto* bitmap = new TPVBitmap(kWidth, kHeight, pv24RGB);
-    uint32_t noise = 1;
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = bitmap->GetScanline(y);
-      for (int x = 0; x < kWidth; ++x) {
-        noise = noise * 1103515245u + 12345u;
-        const bool flat = (x / 500 + y / 400) % 2 == 0;
-        row[x * 3] = static_cast<uint8_t>(flat ? y / 40 : x / 8 + ((noise >> 16) & 15));
-        row[x * 3 + 1] = static_cast<uint8_t>(flat ? 90 : (x + y) / 16);
-        row[x * 3 + 2] = static_cast<uint8_t>(flat ? 200 : y / 12);
-      }
-    }
-    return bitmap;
-  }();
+  static TPVBitmap* picture = bench::NewBandedPicture(kWidth, kHeight);
   return *picture;
-}
-
-std::string ToString(TMemoryStream& stream) {
-  return std::string(static_cast<const char*>(stream.GetMemory()),
-                     static_cast<size_t>(stream.GetSize()));
 }
 
 const std::string& TGAFile(bool rle) {
@@ -60,7 +41,7 @@ const std::string& TGAFile(bool rle) {
     TPVProgressRecord progress;
     progress.Aborting = &aborting;
     WriteTGAStream(&stream, Picture(), params, progress, nullptr);
-    file = ToString(stream);
+    file = bench::StreamBytes(stream);
   }
   return file;
 }
@@ -73,7 +54,7 @@ const std::string& PCXFile() {
     TPVProgressRecord progress;
     progress.Aborting = &aborting;
     WritePCXStream(&stream, Picture(), params, progress);
-    return ToString(stream);
+    return bench::StreamBytes(stream);
   }();
   return file;
 }

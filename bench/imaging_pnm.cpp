@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/pnm/pnm_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
@@ -20,16 +20,7 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
 
 TPVBitmap& Picture() {
-  static TPVBitmap* picture = [] {
-    // In memory whatever the machine's free memory says: the codec is timed, not the disk.
-    BitmapFileThreshold = std::numeric_limits<int64_t>::max();
-    auto* bitmap = new TPVBitmap(kWidth, kHeight, pv24RGB);
-    for (int32_t y = 0; y < kHeight; ++y) {
-      uint8_t* row = bitmap->GetScanline(y);
-      for (int32_t i = 0; i < kWidth * 3; ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
-    }
-    return bitmap;
-  }();
+  static TPVBitmap* picture = bench::NewGradientPicture(kWidth, kHeight);
   return *picture;
 }
 
@@ -41,8 +32,7 @@ const std::string& Encoded() {
     TPVProgressRecord progress;
     progress.Aborting = &aborting;
     WritePXMStream(&stream, Picture(), params, progress);
-    return new std::string(static_cast<const char*>(stream.GetMemory()),
-                           static_cast<size_t>(stream.GetSize()));
+    return new std::string(bench::StreamBytes(stream));
   }();
   return *bytes;
 }

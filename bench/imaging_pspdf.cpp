@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_pictures.h"
 #include "bench/peer_runs.h"
 #include "imaging/base/defs.h"
 #include "imaging/base/streams/streams.h"
@@ -24,23 +25,8 @@ using PageWriterFn = void (*)(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals&
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-// Flat bands (long runs) beside textured stretches (literals), as a scan or drawing has.
 TPVBitmap& Picture() {
-  static TPVBitmap* picture = [] {
-    auto* bitmap = new TPVBitmap(kWidth, kHeight, pv24RGB);
-    uint32_t noise = 1;
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = bitmap->GetScanline(y);
-      for (int x = 0; x < kWidth; ++x) {
-        noise = noise * 1103515245u + 12345u;
-        const bool flat = (x / 500 + y / 400) % 2 == 0;
-        row[x * 3] = static_cast<uint8_t>(flat ? y / 40 : x / 8 + ((noise >> 16) & 15));
-        row[x * 3 + 1] = static_cast<uint8_t>(flat ? 90 : (x + y) / 16);
-        row[x * 3 + 2] = static_cast<uint8_t>(flat ? 200 : y / 12);
-      }
-    }
-    return bitmap;
-  }();
+  static TPVBitmap* picture = bench::NewBandedPicture(kWidth, kHeight);
   return *picture;
 }
 
