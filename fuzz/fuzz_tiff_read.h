@@ -8,6 +8,7 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/lzw/lzw_codec.h"
+#include "imaging/codecs/tiff/ccitt_codec.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/mask/mask.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "imaging/codecs/jpeg2000/jpeg2000_codec.h"
-#include "imaging/codecs/tiff/tiff_codec.h"
+#include "imaging/codecs/tiff/ccitt_codec.h"
 #include "imaging/base/defs.h"
 #include "imaging/io/io_unit.h"
 #include "imaging/io/acquisition/wia_unit.h"

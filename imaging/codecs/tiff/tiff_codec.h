@@ -1,7 +1,7 @@
 // What the rest of the library calls of the TIFF codec family (CCITT fax, LZW, PackBits,
-// Deflate and JPEG strips): the static set-up's build and release of the CCITT fax decoder's
-// two run-length decode trees, the content tests that detection runs, the reader, the EXIF
-// and camera-raw metadata readers built on it, and the I/O component's adapter.
+// Deflate and JPEG strips): the content tests that detection runs, the reader, the EXIF and
+// camera-raw metadata readers built on it, the writer, and the I/O component's adapters. The
+// fax decoder's trees, which the static set-up builds, are declared in ccitt_codec.h.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,6 @@ namespace calmora {
 
 class TStream;
 class TPVBufferedReadStream;
-
-void BuildCCITTDecodeTrees();
-void FreeCCITTDecodeTrees();
 
 // An "II" or "MM" header whose first directory lies inside the stream and holds the image
 // width and length tags. The position is left where it was.

@@ -12,6 +12,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/codecs/lzw/lzw_codec.h"
+#include "imaging/codecs/tiff/ccitt_codec.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_tags.h"
 #include "tests/support/outside_tool.h"
@@ -178,9 +179,9 @@ inline TIFFReadResult ReadTIFFFromStream(TStream& stream, TPVBitmap& bitmap, TIO
   TIFFReadResult result;
   // The record takes the default coder when made; the tests install the library's.
   if (params.TIFF_LZWDecompress == nullptr) params.TIFF_LZWDecompress = DecompressTIFFLZW;
-  // The library's static set-up builds the fax decode trees; these tests do it themselves.
-  static const bool treesBuilt = (BuildCCITTDecodeTrees(), true);
-  (void)treesBuilt;
+  // The library's static set-up builds the fax decode trees; these tests do it themselves,
+  // again after a fax suite of the same executable has released them.
+  if (CCITTDecodeTree(kCCITTWhite) == nullptr) BuildCCITTDecodeTrees();
   TPVProgressRecord progress;
   progress.Aborting = &result.Aborting;
   ReadTIFFStream(bitmap, &stream, result.Pages, params, progress, options.ParamsOnly, result.Mask,
