@@ -24,6 +24,11 @@ namespace {
 constexpr uint64_t kInflateRatio = 1032;
 constexpr uint64_t kSlackBytes = 4096;
 
+// libpng allocates an ancillary chunk's declared length, or its inflated text, before reading
+// it; a lying length field would otherwise cost gigabytes. Larger chunks are skipped with a
+// warning and the picture still loads.
+constexpr png_alloc_size_t kLargestAncillaryChunk = 16u << 20;
+
 // Read and info structures, released on every path.
 struct Decoder {
   png_structp Png = nullptr;
@@ -81,6 +86,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   int interlace = 0;
   if (!PNGGuarded(png, [&] {
         png_set_read_fn(png, &reader, PNGReadData);
+        png_set_chunk_malloc_max(png, kLargestAncillaryChunk);
         png_read_info(png, info);
         png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr,
                      nullptr);

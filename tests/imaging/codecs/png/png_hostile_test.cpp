@@ -3,8 +3,11 @@
 // in the abort flag without a crash, a hang or a huge allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+
+#include <zlib.h>
 
 #include "imaging/base/color_helpers.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
@@ -109,6 +112,45 @@ TEST(PngHostile, LyingChunkLengthsEndInTheAbortFlag) {
       TIOParamsVals params(nullptr);
       EXPECT_TRUE(test::ReadPng(bad, bitmap, params));
     }
+  }
+}
+
+// A chunk put in before the first IDAT, with its CRC.
+std::string WithChunkBeforeData(const std::string& png, const std::string& type,
+                                const std::string& data) {
+  std::string chunk(4, '\0');
+  PutBE(chunk, 0, static_cast<uint32_t>(data.size()));
+  chunk += type + data + std::string(4, '\0');
+  PutBE(chunk, chunk.size() - 4, Crc(chunk, 4, 4 + data.size()));
+  const size_t idat = png.find("IDAT") - 4;
+  return png.substr(0, idat) + chunk + png.substr(idat);
+}
+
+std::string CompressedText(const std::string& key, const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(size);
+  return key + std::string(2, '\0') + packed;  // key, its terminator, method 0
+}
+
+TEST(PngHostile, TextTooLargeToHoldIsSkippedAndThePictureLoads) {
+  const std::string png = ValidPng(false);
+  struct Case {
+    size_t TextBytes;
+    bool Kept;
+  };
+  for (const Case& c : {Case{1000, true}, Case{17u << 20, false}}) {
+    SCOPED_TRACE(c.TextBytes);
+    const std::string bytes =
+        WithChunkBeforeData(png, "zTXt", CompressedText("Big", std::string(c.TextBytes, 'x')));
+    TPVBitmap bitmap;
+    TIOParamsVals params(nullptr);
+    ASSERT_FALSE(test::ReadPng(bytes, bitmap, params));
+    EXPECT_EQ(bitmap.Width(), 40);
+    const auto& keys = params.PNG_TextKeys;
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), "Big") != keys.end(), c.Kept);
   }
 }
 
