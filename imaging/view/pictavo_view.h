@@ -197,7 +197,6 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void WMMouseWheel(int32_t Delta, int32_t X, int32_t Y, bool Ctrl);
   // A message posted to the view (the I/O and media notifications).
   void HandlePostedMessage(uint32_t Message, intptr_t WParam, intptr_t LParam);
-  void WMSize();
   // Answers 1 when OnSpecialKey took the key.
   int32_t CMWantSpecialKey(int32_t CharCode, uint16_t Shift);
 
