@@ -148,7 +148,7 @@ TEST(PngHostile, TextTooLargeToHoldIsSkippedAndThePictureLoads) {
     TPVBitmap bitmap;
     TIOParamsVals params(nullptr);
     ASSERT_FALSE(test::ReadPng(bytes, bitmap, params));
-    EXPECT_EQ(bitmap.Width(), 40);
+    EXPECT_EQ(bitmap.GetWidth(), 40);
     const auto& keys = params.PNG_TextKeys;
     EXPECT_EQ(std::find(keys.begin(), keys.end(), "Big") != keys.end(), c.Kept);
   }
