@@ -24,10 +24,33 @@ namespace {
 constexpr uint64_t kInflateRatio = 1032;
 constexpr uint64_t kSlackBytes = 4096;
 
-// libpng allocates an ancillary chunk's declared length, or its inflated text, before reading
-// it; a lying length field would otherwise cost gigabytes. Larger chunks are skipped with a
+// libpng inflates compressed text and profiles into one block: larger ones are skipped with a
 // warning and the picture still loads.
-constexpr png_alloc_size_t kLargestAncillaryChunk = 16u << 20;
+constexpr png_alloc_size_t kLargestInflatedChunk = 16u << 20;
+
+// libpng allocates a whole chunk (other than the image data, which it streams) before reading
+// it, so a length field that claims more than the stream holds would cost up to 2 GB before
+// the read fails. The chunk lengths are walked first and such a file is refused; the stream is
+// left where it was.
+bool ChunkLengthsFitTheStream(TStream* Stream) {
+  const int64_t start = Stream->GetPosition();
+  TPVByteReader walk(Stream);
+  bool fits = walk.Skip(8);  // the signature
+  while (fits) {
+    const uint32_t length = walk.ReadBE<uint32_t>();
+    char type[4] = {};
+    if (!walk.Read(type, 4)) break;  // a cut file: libpng's own reads report it
+    const bool imageData = std::memcmp(type, "IDAT", 4) == 0;
+    if (int64_t{length} + 4 > walk.Left()) {
+      fits = imageData;
+      break;
+    }
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    walk.Skip(int64_t{length} + 4);
+  }
+  Stream->Seek(start, soBeginning);
+  return fits;
+}
 
 // Read and info structures, released on every path.
 struct Decoder {
@@ -65,6 +88,10 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
               TPVProgressRecord& Progress, bool ParamsOnly) {
   bool& aborting = *Progress.Aborting;
   if (aborting) return;
+  if (!ChunkLengthsFitTheStream(Stream)) {
+    aborting = true;
+    return;
+  }
   TPVByteReader reader(Stream);
   Decoder d;
   d.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &aborting, PNGReadError, PNGReadWarning);
@@ -86,7 +113,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   int interlace = 0;
   if (!PNGGuarded(png, [&] {
         png_set_read_fn(png, &reader, PNGReadData);
-        png_set_chunk_malloc_max(png, kLargestAncillaryChunk);
+        png_set_chunk_malloc_max(png, kLargestInflatedChunk);
         png_read_info(png, info);
         png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr,
                      nullptr);

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "imaging/base/color_helpers.h"
@@ -99,6 +100,15 @@ TEST(PngHostile, EveryCutEndsInTheAbortFlag) {
   }
 }
 
+// The process's peak resident memory so far, in MB.
+int64_t PeakResidentMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// libpng allocates a chunk's declared length before it reads the chunk, and a failed read
+// clears what it was given: a lying length that got that far costs gigabytes of memory.
 TEST(PngHostile, LyingChunkLengthsEndInTheAbortFlag) {
   const std::string png = ValidPng(false);
   for (size_t at : ChunkStarts(png)) {
@@ -110,7 +120,9 @@ TEST(PngHostile, LyingChunkLengthsEndInTheAbortFlag) {
       PutBE(bad, at, length);
       TPVBitmap bitmap;
       TIOParamsVals params(nullptr);
+      const int64_t peakBefore = PeakResidentMB();
       EXPECT_TRUE(test::ReadPng(bad, bitmap, params));
+      EXPECT_LT(PeakResidentMB() - peakBefore, 256);
     }
   }
 }
