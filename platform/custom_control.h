@@ -20,6 +20,7 @@
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
+class QWheelEvent;
 class QScrollBar;
 
 namespace calmora::platform {
@@ -49,6 +50,12 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                        int32_t X, int32_t Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+// WheelDelta is signed, WHEEL_DELTA (120) a notch away from the user; X and Y are the pointer's
+// screen position. Handled set stops what would follow.
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta,
+                                            int32_t X, int32_t Y, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y, bool& Handled)>;
 // Key is a virtual-key code; a handler may change it (0: nothing more is done with it).
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 // Key is the character's byte in code page 1252; a handler may change it (0: dropped).
@@ -140,6 +147,15 @@ class TCustomControl : public QWidget, public TComponent {
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
+
+  // The wheel turned (the pointer at X, Y on the screen): OnMouseWheel, and unless that
+  // handled it, OnMouseWheelDown or OnMouseWheelUp once for every whole notch turned so far.
+  // True when one of them handled it. A control that handles the wheel message itself (the
+  // control messages' OnWheel) runs this first.
+  virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, int32_t X, int32_t Y);
 
  protected:
   virtual void CreateParams(TCreateParams& Params);
@@ -175,6 +191,7 @@ class TCustomControl : public QWidget, public TComponent {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -204,6 +221,8 @@ class TCustomControl : public QWidget, public TComponent {
   TRegion Invalid_;
   // The left button went down on the control (a Click may follow its release).
   bool Clicked_ = false;
+  // The part of a notch turned and not yet reported as up or down.
+  int32_t WheelAccumulator_ = 0;
   TBitmap ClientBitmap_;
   TScrollBarState Bars_[2];
   QScrollBar* BarWidgets_[2] = {nullptr, nullptr};

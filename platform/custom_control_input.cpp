@@ -3,9 +3,12 @@
 // characters, and messages posted to it reach its handler.
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/code_page_1252.h"
+#include "platform/control_messages.h"
 #include "platform/custom_control.h"
 #include "platform/posted_messages.h"
 
@@ -103,6 +106,21 @@ void TCustomControl::KeyPress(char& Key) {
 
 bool TCustomControl::WantSpecialKey(uint16_t, TShiftState) { return false; }
 
+bool TCustomControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, int32_t X, int32_t Y) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, X, Y, handled);
+  if (handled) return true;
+  WheelAccumulator_ += WheelDelta;
+  while (std::abs(WheelAccumulator_) >= WHEEL_DELTA) {
+    const bool down = WheelAccumulator_ < 0;
+    WheelAccumulator_ += down ? WHEEL_DELTA : -WHEEL_DELTA;
+    handled = false;
+    const TMouseWheelUpDownEvent& event = down ? OnMouseWheelDown : OnMouseWheelUp;
+    if (event) event(this, Shift, X, Y, handled);
+  }
+  return handled;
+}
+
 void TCustomControl::PostedMessage(uint32_t, intptr_t, intptr_t) {}
 
 // ---- The toolkit's events ----
@@ -189,6 +207,20 @@ void TCustomControl::keyReleaseEvent(QKeyEvent* event) {
     return;
   }
   KeyUp(key, KeyShift(event));
+}
+
+void TCustomControl::wheelEvent(QWheelEvent* event) {
+  const QPoint angle = event->angleDelta();
+  const int32_t delta = angle.y() != 0 ? angle.y() : angle.x();
+  const QPointF screen = event->globalPosition();
+  const TShiftState shift = ShiftStateOf(static_cast<unsigned>(event->modifiers().toInt()),
+                                         static_cast<unsigned>(event->buttons().toInt()));
+  // Not handled, it goes on to the parent, as the platform passes it on.
+  if (DoMouseWheel(shift, delta, static_cast<int32_t>(std::floor(screen.x())),
+                   static_cast<int32_t>(std::floor(screen.y()))))
+    event->accept();
+  else
+    event->ignore();
 }
 
 void TCustomControl::HandleKeyPress(QKeyEvent* event) {

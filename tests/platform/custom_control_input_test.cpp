@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <string>
@@ -282,6 +283,40 @@ TEST(CustomControlInputTest, SpecialKeysAskBeforeTheFocusChain) {
   probe.log.clear();
   QTest::keyClick(&probe, Qt::Key_Home);
   EXPECT_EQ(probe.log, (std::vector<std::string>{"keydown 36", "keyup 36"}));
+}
+
+TEST(CustomControlInputTest, WheelEventsPerNotch) {
+  Host host;
+  Probe& probe = *host.probe;
+  std::vector<std::string> seen;
+  bool takeWheel = false;
+  probe.OnMouseWheel = [&](TObject*, TShiftState shift, int32_t delta, int32_t, int32_t,
+                           bool& handled) {
+    seen.push_back("wheel " + std::to_string(delta) + ShiftText(shift));
+    handled = takeWheel;
+  };
+  probe.OnMouseWheelDown = [&](TObject*, TShiftState, int32_t, int32_t, bool&) {
+    seen.push_back("down");
+  };
+  probe.OnMouseWheelUp = [&](TObject*, TShiftState, int32_t, int32_t, bool& handled) {
+    seen.push_back("up");
+    handled = true;
+  };
+  const auto turn = [&](int delta, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, probe.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&probe, &wheel);
+    return wheel.isAccepted();
+  };
+  EXPECT_FALSE(turn(-240, Qt::NoModifier));  // nobody handled it: it goes on to the parent
+  EXPECT_FALSE(turn(60, Qt::ControlModifier));
+  EXPECT_TRUE(turn(60, Qt::NoModifier));  // two halves make one notch up
+  takeWheel = true;
+  EXPECT_TRUE(turn(120, Qt::NoModifier));
+  const std::vector<std::string> expected = {"wheel -240", "down", "down", "wheel 60+Ctrl",
+                                             "wheel 60", "up", "wheel 120"};
+  EXPECT_EQ(seen, expected);
 }
 
 TEST(CustomControlInputTest, FocusAndPostedMessages) {

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <vector>
 
@@ -121,6 +122,27 @@ TEST(ViewInputTest, DraggingTheThumbScrolls) {
   EXPECT_GE(host.view->ViewY, tracked - 1);
   EXPECT_EQ(bar->value(), platform::GetScrollPos(host.view, platform::SB_VERT));
   EXPECT_EQ(host.view->ViewX, 0);
+}
+
+TEST(ViewInputTest, WheelFiresTheToolkitsEventsThenScrolls) {
+  ViewInParent host(200, 200);
+  host.SetImage(100, 2000);
+  int wheels = 0;
+  int downs = 0;
+  host.view->OnMouseWheel = [&](TObject*, TShiftState, int32_t delta, int32_t, int32_t,
+                                bool& handled) {
+    EXPECT_EQ(delta, -120);
+    ++wheels;
+    handled = true;  // the view scrolls all the same
+  };
+  host.view->OnMouseWheelDown = [&](TObject*, TShiftState, int32_t, int32_t, bool&) { ++downs; };
+  const QPointF at(50, 60);
+  QWheelEvent wheel(at, host.view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(host.view, &wheel);
+  EXPECT_EQ(wheels, 1);
+  EXPECT_EQ(downs, 0);
+  EXPECT_GT(host.view->ViewY, 0);
 }
 
 // What is drawn on the view's canvas outside a paint (ants, hints) stays until something asks
