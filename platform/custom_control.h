@@ -210,6 +210,9 @@ class TCustomControl : public QWidget, public TComponent {
   void HandleKeyPress(QKeyEvent* event);
   // The event's position in client coordinates.
   void ClientPosition(const QMouseEvent* event, int32_t& X, int32_t& Y) const;
+  // The event's button and client position; false for a button the platform has no code for.
+  bool ButtonAndPosition(const QMouseEvent* event, TMouseButton& Button, int32_t& X,
+                         int32_t& Y) const;
 
   bool HandleAllocated_ = false;
   bool Ctl3D_ = true;

@@ -64,6 +64,13 @@ void TCustomControl::ClientPosition(const QMouseEvent* event, int32_t& X, int32_
   Y = static_cast<int32_t>(std::floor(at.y())) - FrameWidth_;
 }
 
+bool TCustomControl::ButtonAndPosition(const QMouseEvent* event, TMouseButton& Button,
+                                       int32_t& X, int32_t& Y) const {
+  if (!ButtonOf(event->button(), Button)) return false;
+  ClientPosition(event, X, Y);
+  return true;
+}
+
 // ---- The virtuals' bases ----
 
 void TCustomControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -148,10 +155,9 @@ bool TCustomControl::event(QEvent* event) {
 
 void TCustomControl::mousePressEvent(QMouseEvent* event) {
   TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return;
   int32_t x = 0;
   int32_t y = 0;
-  ClientPosition(event, x, y);
+  if (!ButtonAndPosition(event, button, x, y)) return;
   if (button == mbLeft && ControlStyle.Contains(csClickEvents)) Clicked_ = true;
   MouseDown(button, MouseShift(event), x, y);
 }
@@ -165,10 +171,9 @@ void TCustomControl::mouseMoveEvent(QMouseEvent* event) {
 
 void TCustomControl::mouseReleaseEvent(QMouseEvent* event) {
   TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return;
   int32_t x = 0;
   int32_t y = 0;
-  ClientPosition(event, x, y);
+  if (!ButtonAndPosition(event, button, x, y)) return;
   if (button == mbLeft && Clicked_) {
     Clicked_ = false;
     if (x >= 0 && y >= 0 && x < GetClientWidth() && y < GetClientHeight()) Click();
@@ -183,10 +188,9 @@ void TCustomControl::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return;
   int32_t x = 0;
   int32_t y = 0;
-  ClientPosition(event, x, y);
+  if (!ButtonAndPosition(event, button, x, y)) return;
   TShiftState shift = MouseShift(event);
   if (button == mbLeft) {
     WMLButtonDblClk(shift, x, y);
