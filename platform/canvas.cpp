@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRect>
+#include <QRegion>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,14 @@ namespace {
 
 bool IsIndexed(TPixelFormat format) {
   return format == pf1bit || format == pf4bit || format == pf8bit;
+}
+
+// The painter's clip for a canvas clip region.
+QRegion PainterClip(const TRegion& clip) {
+  QRegion region;
+  for (const TRegionRect& rect : clip.Rects())
+    region += QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+  return region;
 }
 
 }  // namespace
@@ -31,6 +41,7 @@ bool TCanvas::Paint(const std::function<void(QPainter&)>& paint) {
   if (image.isNull()) return false;
   {
     QPainter painter(&image);
+    if (Clip_) painter.setClipRegion(PainterClip(*Clip_));
     paint(painter);
   }
   Changed();
@@ -65,6 +76,7 @@ bool TCanvas::PaintIndexed(const std::function<void(QPainter&)>& paint) {
   if (before.isNull()) return false;
   {
     QPainter painter(&scratch);
+    if (Clip_) painter.setClipRegion(PainterClip(*Clip_));
     paint(painter);
   }
 

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics_tools.h"
+#include "platform/region.h"
 
 class QPainter;
 
@@ -25,6 +28,12 @@ struct TCanvasPoint {
 // smoothing stretch of canvas_blit.h.
 inline constexpr int32_t COLORONCOLOR = 3;
 inline constexpr int32_t HALFTONE = 4;
+
+// What the clip functions answer about the clip region afterwards, numbered as the platform
+// numbers them.
+inline constexpr int32_t NULLREGION = 1;
+inline constexpr int32_t SIMPLEREGION = 2;
+inline constexpr int32_t COMPLEXREGION = 3;
 
 // The colour GetPixel answers for a point outside the bitmap.
 inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFFu;
@@ -111,12 +120,50 @@ class TCanvas {
   void CopyRect(int32_t left, int32_t top, int32_t right, int32_t bottom, const TCanvas& source,
                 int32_t sourceLeft, int32_t sourceTop, int32_t sourceRight, int32_t sourceBottom);
 
+  // ---- Clipping (canvas_clip.cpp) ----
+  // Without a clip region every drawing operation reaches the whole bitmap; with one, every
+  // operation (the drawing operations, shapes, Paint, the block copies and raster operations
+  // of canvas_blit.h and canvas_raster_ops.h) changes only the pixels the region covers.
+  // A control sets it to the area its paint repaints.
+  // The smallest rectangle around what may be drawn: the clip region's bounding box within
+  // the bitmap, or the whole bitmap without a clip; right and bottom are exclusive.
+  TRegionRect ClipRect() const;
+  // The clip becomes its part inside [left, right) x [top, bottom) (without a clip: the
+  // bitmap's part), or loses that rectangle. Each answers NULLREGION, SIMPLEREGION or
+  // COMPLEXREGION for the clip afterwards.
+  int32_t IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int32_t ExcludeClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // A copy of region becomes the clip (limited to the bitmap); null removes the clip.
+  void SelectClipRegion(const TRegion* region);
+  // The clip region; null without one.
+  const TRegion* GetClipRegion() const { return Clip_.get(); }
+  // The pixel may be drawn: inside the bitmap and the clip.
+  bool CanDraw(int32_t x, int32_t y) const;
+
  private:
   bool PaintIndexed(const std::function<void(QPainter&)>& paint);
   void Changed() const;
 
   TBitmap& Bitmap_;
   TCanvasPoint PenPos_;
+  std::unique_ptr<TRegion> Clip_;
+};
+
+// Keeps an operation that writes the bitmap's rows directly inside the canvas's clip: made
+// before the operation with the rectangle it may change ([left, right) x [top, bottom)), it
+// saves those rows when the canvas has a clip and, when it ends, puts back every pixel of the
+// rectangle outside the clip. Without a clip it does nothing.
+class TCanvasClipGuard {
+ public:
+  TCanvasClipGuard(TCanvas& canvas, int64_t left, int64_t top, int64_t right, int64_t bottom);
+  ~TCanvasClipGuard();
+  TCanvasClipGuard(const TCanvasClipGuard&) = delete;
+  TCanvasClipGuard& operator=(const TCanvasClipGuard&) = delete;
+
+ private:
+  TCanvas& Canvas_;
+  int32_t Left_ = 0, Top_ = 0, Right_ = 0, Bottom_ = 0;
+  std::vector<uint8_t> Saved_;  // rows Top_ .. Bottom_ - 1, whole
 };
 
 }  // namespace calmora::platform

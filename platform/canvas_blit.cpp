@@ -459,6 +459,8 @@ void BitBlt(TCanvas& dest, int32_t x, int32_t y, int32_t width, int32_t height,
   if (!ClipBlock(dest.GetBitmap(), x, y, width, height, source.GetBitmap(), sourceX, sourceY,
                  block))
     return;
+  const TCanvasClipGuard clip(dest, block.X, block.Y, int64_t{block.X} + block.Width,
+                              int64_t{block.Y} + block.Height);
   CopyBlock(dest.GetBitmap(), source.GetBitmap(), block);
   Changed(dest);
 }
@@ -491,6 +493,8 @@ bool SmoothStretchBlt(TCanvas& dest, int32_t x, int32_t y, int32_t width, int32_
   const int64_t visibleWidth = std::min<int64_t>(left + columns, target.GetWidth()) - visibleLeft;
   const int64_t visibleHeight = std::min<int64_t>(top + rows, target.GetHeight()) - visibleTop;
   if (visibleWidth <= 0 || visibleHeight <= 0) return true;
+  const TCanvasClipGuard clip(dest, visibleLeft, visibleTop, visibleLeft + visibleWidth,
+                              visibleTop + visibleHeight);
 
   const TAxisTaps across =
       AxisTaps(columns, visibleLeft - left, visibleWidth, sourceLeft, sourceColumns,
@@ -616,6 +620,8 @@ void DrawThroughRegion(TCanvas& canvas, int32_t x, int32_t y, TBitmap& picture,
     band.clear();
   };
   bool drawn = false;
+  const TCanvasClipGuard keep(canvas, x, y, int64_t{x} + picture.GetWidth(),
+                              int64_t{y} + picture.GetHeight());
   for (const TRegionRect& rect : clip.Rects()) {
     TBlock block;
     if (!ClipBlock(target, rect.Left, rect.Top, int64_t{rect.Right} - rect.Left,

@@ -87,7 +87,9 @@ class TPixelReader {
 // colour as its nearest entry), the others combine RGB values.
 class TPixelWriter : public TPixelReader {
  public:
-  TPixelWriter(TBitmap& bitmap, TPenMode mode) : TPixelReader(bitmap), Mode_(mode) {
+  // Pixels outside a canvas's clip region, when one is given, are left alone.
+  TPixelWriter(TBitmap& bitmap, TPenMode mode, const TCanvas* clipOf = nullptr)
+      : TPixelReader(bitmap), Mode_(mode), ClipOf_(clipOf) {
     IndexMask_ = Table_.empty() ? 0u : static_cast<uint32_t>(Table_.size() - 1);
   }
 
@@ -100,6 +102,7 @@ class TPixelWriter : public TPixelReader {
 
   void Put(int32_t x, int32_t y) {
     if (!Inside(x, y)) return;
+    if (ClipOf_ != nullptr && !ClipOf_->CanDraw(x, y)) return;
     uint8_t* row = Bitmap_.GetScanLine(y);
     if (IsIndexed(Format_)) {
       const uint32_t index = ApplyPenMode(Mode_, ColorIndex_, ReadIndex(row, x, Format_));
@@ -114,6 +117,7 @@ class TPixelWriter : public TPixelReader {
 
  private:
   TPenMode Mode_;
+  const TCanvas* ClipOf_;
   uint32_t Color_ = 0;
   uint32_t ColorIndex_ = 0;
   uint32_t IndexMask_ = 0;
@@ -158,7 +162,7 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     return;
   }
   // Bresenham's walk from the start up to, not including, the end point.
-  TPixelWriter writer(Bitmap_, Pen.Mode);
+  TPixelWriter writer(Bitmap_, Pen.Mode, this);
   writer.SetColor(Pen.Color);
   const int64_t dx = std::llabs(int64_t{x} - from.X);
   const int64_t dy = -std::llabs(int64_t{y} - from.Y);
@@ -190,6 +194,7 @@ void TCanvas::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
   const int32_t b = std::min(bottom, Bitmap_.GetHeight());
   if (l >= r || t >= b) return;
   if (Brush.Style == bsSolid) {
+    const TCanvasClipGuard clip(*this, l, t, r, b);
     TPixelWriter writer(Bitmap_, pmCopy);
     writer.SetColor(Brush.Color);
     for (int32_t y = t; y < b; ++y)
@@ -233,7 +238,7 @@ uint32_t TCanvas::GetPixel(int32_t x, int32_t y) const { return TPixelReader(Bit
 
 void TCanvas::SetPixel(int32_t x, int32_t y, uint32_t color) {
   TPixelWriter writer(Bitmap_, pmCopy);
-  if (!writer.Inside(x, y)) return;
+  if (!CanDraw(x, y)) return;
   writer.SetColor(color);
   writer.Put(x, y);
   Changed();
@@ -268,6 +273,7 @@ void TCanvas::CopyRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
       colors.push_back(color == CLR_INVALID ? 0 : color);
     }
   }
+  const TCanvasClipGuard clip(*this, l, t, r, b);
   TPixelWriter writer(Bitmap_, pmCopy);
   size_t next = 0;
   for (int32_t y = t; y < b; ++y)

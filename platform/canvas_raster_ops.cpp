@@ -80,6 +80,8 @@ void StretchDibInvert(TCanvas& canvas, int32_t destX, int32_t destY, int32_t des
   VisibleSpan(destX, destWidth, bitmap.GetWidth(), firstColumn, lastColumn);
   VisibleSpan(destY, destHeight, bitmap.GetHeight(), firstRow, lastRow);
   if (lastColumn < firstColumn || lastRow < firstRow) return;
+  const TCanvasClipGuard clip(canvas, destX + firstColumn, destY + firstRow,
+                              destX + lastColumn + 1, destY + lastRow + 1);
 
   // Source column of every visible destination column; -1 outside the picture.
   std::vector<int32_t> columns(static_cast<size_t>(lastColumn - firstColumn + 1));
@@ -105,7 +107,7 @@ void StretchDibInvert(TCanvas& canvas, int32_t destX, int32_t destY, int32_t des
 
 void DrawDot(TCanvas& canvas, int32_t x, int32_t y, TBitmap& dot) {
   TBitmap& bitmap = canvas.GetBitmap();
-  if (x < 0 || x >= bitmap.GetWidth()) return;
+  if (!canvas.CanDraw(x, y)) return;
   uint8_t* row = bitmap.GetScanLine(y);
   const uint8_t* dotRow = dot.GetScanLine(0);
   if (!row || !dotRow || dot.GetWidth() < 1) return;

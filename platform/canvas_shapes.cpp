@@ -198,7 +198,7 @@ void TCanvas::TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
   const QFont font = ToolkitFont(Font);
   const QFontMetrics metrics(font);
   Paint([&](QPainter& painter) {
-    painter.setClipRect(QRect(left, top, right - left, bottom - top));
+    painter.setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);
     painter.setFont(font);
     painter.setPen(PlainColor(Font.Color));
     painter.drawText(x, y + metrics.ascent(), QString::fromStdString(text));

@@ -41,6 +41,12 @@ class TMessageFilter : public QObject {
       const QPointF at = wheel->position();
       const int32_t delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y()
                                                          : wheel->angleDelta().x();
+      // The toolkit's wheel events come first, whatever they answer.
+      const QPointF screen = wheel->globalPosition();
+      Control_->DoMouseWheel(ShiftStateOf(static_cast<unsigned>(wheel->modifiers().toInt()),
+                                          static_cast<unsigned>(wheel->buttons().toInt())),
+                             delta, static_cast<int32_t>(std::floor(screen.x())),
+                             static_cast<int32_t>(std::floor(screen.y())));
       Handlers_.OnWheel(delta, static_cast<int32_t>(std::floor(at.x())) - frame,
                         static_cast<int32_t>(std::floor(at.y())) - frame,
                         (wheel->modifiers() & Qt::ControlModifier) != 0);

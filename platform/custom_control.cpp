@@ -41,6 +41,12 @@ TCustomControl::TCustomControl(TComponent* AOwner) : QWidget(nullptr), TComponen
     BarWidgets_[bar] = widget;
   }
   setFocusPolicy(Qt::ClickFocus);
+  // The platform reports every move over the control, not only those with a button down.
+  setMouseTracking(true);
+  ControlStyle.Include(csCaptureMouse);
+  ControlStyle.Include(csClickEvents);
+  ControlStyle.Include(csSetCaption);
+  ControlStyle.Include(csDoubleClicks);
 }
 
 TCustomControl::~TCustomControl() { Destroying(); }
@@ -62,7 +68,7 @@ void TCustomControl::RecreateWnd() {
   setAttribute(Qt::WA_StaticContents, (params.WindowClassStyle & (CS_HREDRAW | CS_VREDRAW)) == 0);
   setAttribute(Qt::WA_OpaquePaintEvent, ControlStyle.Contains(csOpaque));
   LayOut();
-  QWidget::update();
+  Invalidate();
 }
 
 int32_t TCustomControl::GetFrameWidth() {
@@ -116,6 +122,31 @@ int32_t TCustomControl::BarExtent() const {
 
 void TCustomControl::Update() { repaint(); }
 
+void TCustomControl::Invalidate() {
+  InvalidAll_ = true;
+  Invalid_ = TRegion();
+  QWidget::update();
+}
+
+void TCustomControl::InvalidateRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+  const TRegion added = TRegion::FromRect(Left, Top, Right, Bottom);
+  if (added.IsEmpty()) return;
+  if (!InvalidAll_) Invalid_.Combine(added, RGN_OR);
+  QWidget::update();
+}
+
+TRegion TCustomControl::GetInvalidRegion() {
+  TRegion client = TRegion::FromRect(0, 0, GetClientWidth(), GetClientHeight());
+  if (!InvalidAll_) client.Combine(Invalid_, RGN_AND);
+  return client;
+}
+
+bool TCustomControl::CanFocus() const { return isVisible() && isEnabled(); }
+
+void TCustomControl::SetFocus() {
+  if (CanFocus()) setFocus(Qt::OtherFocusReason);
+}
+
 void TCustomControl::Resize() {
   if (OnResize) OnResize(this);
 }
@@ -156,6 +187,7 @@ void TCustomControl::LayOut() {
   down->setVisible(vertical);
   if (clientWidth == ClientBitmap_.GetWidth() && clientHeight == ClientBitmap_.GetHeight()) return;
   ClientBitmap_.SetSize(clientWidth, clientHeight);
+  Invalidate();
   Resize();
 }
 
@@ -176,9 +208,24 @@ void TCustomControl::DrawFrame(QPainter& painter) const {
 
 void TCustomControl::paintEvent(QPaintEvent*) {
   LayOut();
-  Painting_ = true;
-  Paint();
-  Painting_ = false;
+  // The region is taken before Paint: what Paint invalidates is painted next time.
+  const TRegion region = GetInvalidRegion();
+  InvalidAll_ = false;
+  Invalid_ = TRegion();
+  if (!region.IsEmpty()) {
+    TCanvas* canvas = GetCanvas();
+    struct TPaintScope {
+      TCanvas* Canvas;
+      bool& Painting;
+      ~TPaintScope() {
+        Canvas->SelectClipRegion(nullptr);
+        Painting = false;
+      }
+    } scope{canvas, Painting_};
+    canvas->SelectClipRegion(&region);
+    Painting_ = true;
+    Paint();
+  }
   QPainter painter(this);
   DrawFrame(painter);
   const QImage client = ClientBitmap_.GetImage();
@@ -187,7 +234,10 @@ void TCustomControl::paintEvent(QPaintEvent*) {
 
 void TCustomControl::resizeEvent(QResizeEvent*) { LayOut(); }
 
-void TCustomControl::showEvent(QShowEvent*) { LayOut(); }
+void TCustomControl::showEvent(QShowEvent*) {
+  LayOut();
+  Invalidate();
+}
 
 void TCustomControl::enterEvent(QEnterEvent*) { CMMouseEnter(); }
 

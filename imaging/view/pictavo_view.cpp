@@ -401,10 +401,9 @@ bool TPictavoView::CanScroll() {
   return maxX > 0 || maxY > 0;
 }
 
-void TPictavoView::InvalidateViewRect(const TRect&) {
+void TPictavoView::InvalidateViewRect(const TRect& R) {
   BackBufferDirty = true;
-  // The control repaints as a whole; the rectangle only says what changed.
-  Invalidate();
+  InvalidateRect(R.Left, R.Top, R.Right, R.Bottom);
 }
 
 platform::TBitmap* TPictavoView::GetBackBufferTBitmap() {

@@ -329,6 +329,10 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void DoEnter() override;
   void DoExit() override;
 
+  // ---- Input (view_input.cpp) ----
+  // Tab, an arrow, Enter or Esc: the view takes it when OnSpecialKey handles it.
+  bool WantSpecialKey(uint16_t Key, platform::TShiftState Shift) override;
+
  private:
   TPVProgressEvent onProgress_;
   TNotifyEvent onFinishWork_;

@@ -135,15 +135,21 @@ TEST(CustomControlTest, DrawingOnTheCanvasShowsAtTheNextPaint) {
   EXPECT_EQ(std::count(control.log.begin(), control.log.end(), "paint"), 1);
 }
 
-TEST(CustomControlTest, CanvasDrawingAsksForAPaint) {
+// Drawing outside Paint is shown as it is: the paint it asks for shows the bitmap and runs no
+// Paint, which would draw over it.
+TEST(CustomControlTest, CanvasDrawingIsShownWithoutAPaint) {
   Probe control;
   control.SetBounds(0, 0, 20, 20);
   control.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
   test::ProcessEventsUntil([] { return false; }, 50);
   control.log.clear();
-  control.GetCanvas()->SetPixel(1, 1, 0x123456);
-  EXPECT_TRUE(test::ProcessEventsUntil([&] { return !control.log.empty(); }));
+  control.paintColor = 0xFF0000;
+  control.GetCanvas()->SetPixel(0, 0, 0x123456);
+  test::ProcessEventsUntil([] { return false; }, 50);
+  const QImage shot = control.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(0, 0), QColor(0x56, 0x34, 0x12));
+  EXPECT_TRUE(control.log.empty());
 }
 
 // The toolkit tells a widget that the mouse came in or left when the mouse moves between
@@ -190,14 +196,19 @@ TEST(CustomControlTest, AControlDeletedByItsParentWidgetLeavesItsOwner) {
   EXPECT_EQ(owner.GetComponentCount(), 0);
 }
 
-TEST(CustomControlTest, UpdatePaintsAtOnce) {
+TEST(CustomControlTest, UpdatePaintsWhatIsInvalidAtOnce) {
   Probe control;
   control.SetBounds(0, 0, 20, 20);
   control.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+  control.Update();
   control.log.clear();
+  control.Update();  // nothing invalid: nothing to paint
+  EXPECT_TRUE(control.log.empty());
+  control.InvalidateRect(1, 1, 3, 3);
   control.Update();
   EXPECT_EQ(std::count(control.log.begin(), control.log.end(), "paint"), 1);
+  EXPECT_TRUE(control.GetInvalidRegion().IsEmpty());
 }
 
 }  // namespace
