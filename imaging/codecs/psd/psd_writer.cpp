@@ -276,11 +276,14 @@ void ColorRow(TPVBitmap& Bitmap, int32_t Depth, int32_t K, int32_t Y, std::vecto
   }
   int32_t offset = K;
   if (format == pv24RGB || (format == pv32RGB && K < 3)) offset = 2 - K;
-  for (int32_t x = 0; x < width; ++x) Row.push_back(line[static_cast<size_t>(x) * c + offset]);
+  // Lab's a and b are signed in the bitmap, stored with 128 for zero in the file (the reader
+  // takes the 128 off again).
+  const uint8_t shift = format == pvCIELab && K > 0 ? 128 : 0;
+  for (int32_t x = 0; x < width; ++x)
+    Row.push_back(static_cast<uint8_t>(line[static_cast<size_t>(x) * c + offset] + shift));
 }
 
 void AlphaRow(TPVBitmap& Alpha, int32_t Depth, int32_t Y, std::vector<uint8_t>& Row) {
-  if (Depth == 1) return;
   const uint8_t* a = Alpha.GetScanline(Y);
   for (int32_t x = 0; x < Alpha.GetWidth(); ++x) {
     Row.push_back(a[x]);
@@ -309,7 +312,7 @@ void WritePSDChannels(TPSDWriteContext& Context, TPVBitmap& Bitmap, TPVBitmap* M
     Context.Stream->SetPosition(end);
   };
   if (Positions != nullptr) {
-    if (Bitmap.HasAlphaChannel()) {
+    if (Bitmap.HasAlphaChannel() && depth != 1) {
       TPVBitmap& alpha = *Bitmap.GetAlphaChannel();
       channel(height, [&](int32_t y, std::vector<uint8_t>& row) { AlphaRow(alpha, depth, y, row); });
     }
@@ -364,7 +367,8 @@ void WritePSDLayerRecords(TPSDWriteContext& Context, std::vector<TPSDOutLayer>& 
     Context.U32(static_cast<uint32_t>(layer.PosY + h));
     Context.U32(static_cast<uint32_t>(layer.PosX + w));
     const int32_t colors = empty ? 0 : bitmap.GetChannelCount();
-    const bool alpha = !empty && bitmap.HasAlphaChannel();
+    // A 1-bit layer's transparency would be a channel of empty rows, which readers refuse.
+    const bool alpha = !empty && bitmap.HasAlphaChannel() && Context.Depth != 1;
     Context.U16(static_cast<uint16_t>(colors + (alpha ? 1 : 0) + (mask ? 1 : 0)));
     size_t slot = 0;
     const auto entry = [&](int16_t id) {

@@ -164,4 +164,20 @@ inline void ExpectSamePsdPixels(TPVBitmap& actual, TPVBitmap& expected, const st
   }
 }
 
+// The first Bytes bytes of every row equal; reports the first row that differs.
+inline void ExpectSameRows(const TPVBitmap& actual, const TPVBitmap& expected, int32_t bytes,
+                           const std::string& what = "") {
+  ASSERT_EQ(actual.GetHeight(), expected.GetHeight()) << what;
+  for (int32_t y = 0; y < actual.GetHeight(); ++y) {
+    const uint8_t* a = actual.GetScanline(y);
+    const uint8_t* e = expected.GetScanline(y);
+    for (int32_t i = 0; i < bytes; ++i)
+      if (a[i] != e[i]) {
+        ADD_FAILURE() << what << " row " << y << " byte " << i << ": " << int(a[i])
+                      << " against " << int(e[i]);
+        return;
+      }
+  }
+}
+
 }  // namespace calmora::test
