@@ -96,6 +96,32 @@ bool ReadLayerRecord(TPVByteReader& Reader, TLayerRecord& Record) {
   return !Reader.Failed();
 }
 
+// Layers without pixels go, with the mask that belongs to them.
+void RemoveEmptyLayers(TPVLayerList& Layers) {
+  for (size_t i = 0; i < Layers.size();) {
+    const TPVBitmap* bitmap = Layers[i]->GetBitmap();
+    if (bitmap != nullptr && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0) {
+      ++i;
+      continue;
+    }
+    Layers.erase(Layers.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < Layers.size() && Layers[i]->GetIsMask())
+      Layers.erase(Layers.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+// Runs the clean-up however the layer section's reading ends.
+class TEmptyLayerSweep {
+ public:
+  explicit TEmptyLayerSweep(TPVLayerList& Layers) : layers_(Layers) {}
+  ~TEmptyLayerSweep() { RemoveEmptyLayers(layers_); }
+  TEmptyLayerSweep(const TEmptyLayerSweep&) = delete;
+  TEmptyLayerSweep& operator=(const TEmptyLayerSweep&) = delete;
+
+ private:
+  TPVLayerList& layers_;
+};
+
 }  // namespace
 
 TPVPixelFormat PSDPixelFormat(int32_t Mode, int32_t Depth) {
@@ -186,6 +212,7 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
   const bool alpha = (Channel == -1 || Channel == colors) && Mode != psdIndexed && Mode != psdBitmap;
   const bool color = Channel >= 0 && Channel < colors;
   if (!alpha && !color) return true;
+  if (Compression != 0 && Compression != 1) return true;  // zip data is not decoded
   if (Mode == psdIndexed && Palette.size() != kPSDPaletteBytes) return false;
 
   // The rows must be able to fill what is allocated for them.
@@ -377,6 +404,8 @@ void ReadPSDLayers(TPSDReadContext& Context) {
     return;
   }
   TPVLayerList& layers = *Context.Layers;
+  // A cut or lying section still leaves no layer without pixels in the list.
+  const TEmptyLayerSweep sweep(layers);
   // The smallest layer record takes 34 bytes before its extra data and 16 after.
   constexpr int64_t kSmallestRecord = 50;
   if (!reader.CheckCount(count, kSmallestRecord)) return;
@@ -468,18 +497,6 @@ void ReadPSDLayers(TPSDReadContext& Context) {
   // Global layer-mask info: not used.
   reader.SeekTo(sectionStart + 4 + static_cast<int64_t>(static_cast<uint32_t>(infoLength)));
   reader.SeekTo(sectionEnd);
-
-  // Layers without pixels go, with the mask that belongs to them.
-  for (size_t i = 0; i < layers.size();) {
-    const TPVBitmap* bitmap = layers[i]->GetBitmap();
-    if (bitmap != nullptr && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0) {
-      ++i;
-      continue;
-    }
-    layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(i));
-    if (i < layers.size() && layers[i]->GetIsMask())
-      layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(i));
-  }
 }
 
 void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,

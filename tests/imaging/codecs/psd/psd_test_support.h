@@ -164,6 +164,66 @@ inline void ExpectSamePsdPixels(TPVBitmap& actual, TPVBitmap& expected, const st
   }
 }
 
+// A layer record and its channels as a test writes them.
+struct TestLayer {
+  int32_t Top = 0, Left = 0, Bottom = 0, Right = 0;
+  struct Channel {
+    int16_t Id;
+    std::string Data;  // compression word and rows
+    int64_t Length = -1;  // the length the record states; -1: the data's
+  };
+  std::vector<Channel> Channels;
+  bool HasMask = false;
+  int32_t MaskTop = 0, MaskLeft = 0, MaskBottom = 0, MaskRight = 0;
+  std::string Name;
+  uint8_t Opacity = 255;
+  uint8_t Flags = 0;
+};
+
+// Raw channel data: compression 0 and the bytes.
+inline std::string RawChannel(const std::string& rows) { return std::string(2, '\0') + rows; }
+
+// The layer and mask section's content (without its own length): layer info, global mask.
+inline std::string LayerSection(const std::vector<TestLayer>& layers, int countSign = 1) {
+  std::string info;
+  AppendBE(info, static_cast<uint16_t>(countSign * static_cast<int>(layers.size())), 2);
+  for (const TestLayer& l : layers) {
+    for (int32_t v : {l.Top, l.Left, l.Bottom, l.Right}) AppendBE(info, static_cast<uint32_t>(v), 4);
+    AppendBE(info, l.Channels.size(), 2);
+    for (const auto& c : l.Channels) {
+      AppendBE(info, static_cast<uint16_t>(c.Id), 2);
+      AppendBE(info, static_cast<uint32_t>(c.Length >= 0 ? c.Length : static_cast<int64_t>(c.Data.size())), 4);
+    }
+    info += "8BIMnorm";
+    info += static_cast<char>(l.Opacity);
+    info += '\0';
+    info += static_cast<char>(l.Flags);
+    info += '\0';
+    std::string extra;
+    if (l.HasMask) {
+      AppendBE(extra, 20, 4);
+      for (int32_t v : {l.MaskTop, l.MaskLeft, l.MaskBottom, l.MaskRight})
+        AppendBE(extra, static_cast<uint32_t>(v), 4);
+      extra += std::string(4, '\0');
+    } else {
+      AppendBE(extra, 0, 4);
+    }
+    AppendBE(extra, 0, 4);
+    extra += static_cast<char>(l.Name.size());
+    extra += l.Name;
+    while (extra.size() % 4 != 0) extra += '\0';
+    AppendBE(info, extra.size(), 4);
+    info += extra;
+  }
+  for (const TestLayer& l : layers)
+    for (const auto& c : l.Channels) info += c.Data;
+  std::string section;
+  AppendBE(section, info.size(), 4);
+  section += info;
+  AppendBE(section, 0, 4);  // global layer-mask info
+  return section;
+}
+
 // The first Bytes bytes of every row equal; reports the first row that differs.
 inline void ExpectSameRows(const TPVBitmap& actual, const TPVBitmap& expected, int32_t bytes,
                            const std::string& what = "") {
