@@ -27,6 +27,16 @@ bool PSDCompositeOfView(TPictavoIO& IO, std::unique_ptr<TPVBitmap>& Picture) {
   return Picture != nullptr;
 }
 
+int32_t ReadPSDForComponent(TPictavoIO& IO, TStream& Stream, TPVProgressRecord& Progress) {
+  return LoadPSDWithLayers(IO.GetAttachedPictavo(), *IO.Params, *IO.GetWorkBitmap(), Stream,
+                           Progress);
+}
+
+void WritePSDForComponent(TPictavoIO& IO, TStream& Stream, TPVBitmap& Picture,
+                          TPVProgressRecord& Progress) {
+  SavePSDWithLayers(IO.GetAttachedPictavo(), *IO.Params, Picture, Stream, Progress);
+}
+
 namespace {
 
 class TLeadingIconSizes {
