@@ -86,7 +86,8 @@ bool ReadLayerRecord(TPVByteReader& Reader, TLayerRecord& Record) {
   Record.Bottom = Reader.ReadBE<int32_t>();
   Record.Right = Reader.ReadBE<int32_t>();
   const int32_t channels = Reader.ReadBE<int16_t>();
-  if (channels < 0 || !Reader.CheckCount(channels, 6)) return false;
+  // A count the section cannot hold ends the layers; the composite after them is still read.
+  if (channels < 0 || int64_t{channels} * 6 > Reader.Left()) return false;
   Record.ChannelIds.resize(static_cast<size_t>(channels));
   Record.ChannelLengths.resize(static_cast<size_t>(channels));
   for (int32_t i = 0; i < channels; ++i) {
@@ -120,6 +121,20 @@ class TEmptyLayerSweep {
 
  private:
   TPVLayerList& layers_;
+};
+
+// Leaves the reader at the end of the layer section however its reading ends: a record or
+// channel that lies about its length does not move the composite.
+class TSectionEnd {
+ public:
+  TSectionEnd(TPVByteReader& Reader, int64_t End) : reader_(Reader), end_(End) {}
+  ~TSectionEnd() { reader_.SeekTo(end_); }
+  TSectionEnd(const TSectionEnd&) = delete;
+  TSectionEnd& operator=(const TSectionEnd&) = delete;
+
+ private:
+  TPVByteReader& reader_;
+  int64_t end_;
 };
 
 }  // namespace
@@ -395,7 +410,7 @@ void ReadPSDLayers(TPSDReadContext& Context) {
   const int64_t sectionStart = reader.Position();
   if (reader.Failed() || sectionLength <= 0) return;
   const int64_t sectionEnd = sectionStart + sectionLength;
-  const int32_t infoLength = reader.ReadBE<int32_t>();
+  reader.Skip(4);  // the layer info length: the records and channels tell where they end
   const int32_t count = std::abs(static_cast<int32_t>(reader.ReadBE<int16_t>()));
   if (reader.Failed()) return;
   if ((count > 1 && !Context.LoadLayers) || Context.Layers == nullptr ||
@@ -406,9 +421,10 @@ void ReadPSDLayers(TPSDReadContext& Context) {
   TPVLayerList& layers = *Context.Layers;
   // A cut or lying section still leaves no layer without pixels in the list.
   const TEmptyLayerSweep sweep(layers);
+  const TSectionEnd atEnd(reader, sectionEnd);
   // The smallest layer record takes 34 bytes before its extra data and 16 after.
   constexpr int64_t kSmallestRecord = 50;
-  if (!reader.CheckCount(count, kSmallestRecord)) return;
+  if (int64_t{count} * kSmallestRecord > reader.Left()) return;
   std::vector<TLayerRecord> records(static_cast<size_t>(count));
   for (TLayerRecord& record : records) {
     if (!ReadLayerRecord(reader, record)) return;
@@ -494,9 +510,7 @@ void ReadPSDLayers(TPSDReadContext& Context) {
     Report(Context.Progress, static_cast<int32_t>(static_cast<double>(i) / count * 100));
   }
 
-  // Global layer-mask info: not used.
-  reader.SeekTo(sectionStart + 4 + static_cast<int64_t>(static_cast<uint32_t>(infoLength)));
-  reader.SeekTo(sectionEnd);
+  // The global layer-mask info after the layer info is not used: the section's end follows.
 }
 
 void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
@@ -553,8 +567,11 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
   ReadPSDLayers(context);
 
   const bool layersRead = Layers != nullptr && !Layers->empty();
-  if ((!context.LoadLayers || !layersRead) && context.Bitmap != nullptr &&
-      !(Params.LoadThumbnail && context.ThumbnailLoaded) && !reader.Failed()) {
+  const bool readComposite = (!context.LoadLayers || !layersRead) && context.Bitmap != nullptr &&
+                             !(Params.LoadThumbnail && context.ThumbnailLoaded);
+  // A document cut before its composite has no image to give.
+  if (readComposite && reader.Failed()) Abort(Progress);
+  if (readComposite && !reader.Failed()) {
     const int32_t compression = reader.ReadBE<int16_t>();
     const int32_t rowLength = RawRowLength(context.Width, context.Depth);
     const int64_t rowCount = int64_t{context.Channels} * context.Height;

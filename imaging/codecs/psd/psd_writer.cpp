@@ -71,31 +71,12 @@ void Report(TPVProgressRecord& Progress, int32_t Percent) {
   if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, Percent);
 }
 
-TPVPixelFormat LayerFormatFor(int32_t Mode, int32_t Depth) {
-  switch (Mode) {
-    case psdBitmap:
-      return pv1g;
-    case psdGrayscale:
-      return Depth == 16 ? pv16g : pv8g;
-    case psdIndexed:
-      return pv8p;
-    case psdRGB:
-      return Depth == 16 ? pvRGB48 : pv24RGB;
-    case psdCMYK:
-      return pvCMYK;
-    case psdLab:
-      return pvCIELab;
-    default:
-      return pvNoFormat;
-  }
-}
-
 // The layers as they are written, in the file's colour mode, at their display size, each with
 // an alpha plane.
 std::vector<TPSDOutLayer> PreparePSDLayers(int32_t Mode, int32_t Depth,
                                            const std::vector<TPVLayerServices*>& Layers) {
   std::vector<TPSDOutLayer> out;
-  const TPVPixelFormat target = LayerFormatFor(Mode, Depth);
+  const TPVPixelFormat target = PSDPixelFormat(Mode, Depth);
   std::unique_ptr<TPictavoProc> proc;
   for (TPVLayerServices* layer : Layers) {
     TPSDOutLayer o;

@@ -11,6 +11,13 @@ namespace {
 
 using namespace test;
 
+// Width x height bytes counting up from Seed.
+std::string SeedRows(int32_t width, int32_t height, char seed) {
+  std::string rows;
+  for (int32_t i = 0; i < width * height; ++i) rows += static_cast<char>(seed + i);
+  return rows;
+}
+
 // A grey layer of width x height raw bytes at (left, top).
 TestLayer GreyLayer(int32_t left, int32_t top, int32_t width, int32_t height, char seed) {
   TestLayer layer;
@@ -18,9 +25,7 @@ TestLayer GreyLayer(int32_t left, int32_t top, int32_t width, int32_t height, ch
   layer.Top = top;
   layer.Right = left + width;
   layer.Bottom = top + height;
-  std::string rows;
-  for (int32_t i = 0; i < width * height; ++i) rows += static_cast<char>(seed + i);
-  layer.Channels.push_back({0, RawChannel(rows)});
+  layer.Channels.push_back({0, RawChannel(SeedRows(width, height, seed))});
   return layer;
 }
 
@@ -31,9 +36,7 @@ void AddMask(TestLayer& layer, int32_t left, int32_t top, int32_t width, int32_t
   layer.MaskTop = top;
   layer.MaskRight = left + width;
   layer.MaskBottom = top + height;
-  std::string rows;
-  for (int32_t i = 0; i < width * height; ++i) rows += static_cast<char>(seed + i);
-  const TestLayer::Channel mask{-2, RawChannel(rows)};
+  const TestLayer::Channel mask{-2, RawChannel(SeedRows(width, height, seed))};
   if (first)
     layer.Channels.insert(layer.Channels.begin(), mask);
   else
@@ -228,7 +231,7 @@ TEST(ReadPSDStream, HostileDocuments) {
                                               LayerSection({GreyLayer(0, 0, 2, 2, 1)})),
        true, 1, false},
       {"indexed without palette", FlatPSD(2, 8, 1, 4, 3, PatternBytes(12)), true, 0},
-      {"resource section past the end", WithHeaderField(flat, 30, 0x10000000, 4), false, 0},
+      {"resource section past the end", WithHeaderField(flat, 30, 0x10000000, 4), true, 0},
       {"huge layer", GreyDocument({huge, GreyLayer(1, 1, 2, 2, 5)}), false, 1},
       {"negative layer", GreyDocument({negative, GreyLayer(1, 1, 2, 2, 5)}), false, 1},
       {"channel length past the end", GreyDocument({lying, GreyLayer(1, 1, 2, 2, 5)}), false, 0},
