@@ -41,8 +41,8 @@ int32_t RawRowLength(int32_t Width, int32_t Depth) {
 }
 
 // The compression word and the row counts of one layer channel (Height rows).
-bool ReadChannelRows(TPVByteReader& Reader, int32_t Height, int32_t RowLength,
-                     int32_t& Compression, TPSDRows& Rows) {
+bool ReadChannelRows(TPVByteReader& Reader, int32_t Height, int32_t RowLength, int32_t& Compression,
+                     TPSDRows& Rows) {
   Compression = Reader.ReadBE<int16_t>();
   Rows.Counts.clear();
   Rows.Index = 0;
@@ -223,16 +223,20 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
   const int32_t rowLength = RawRowLength(Width, Depth);
   if (rowLength == 0) return true;
   const bool gray = Mode == psdGrayscale || Mode == psdDuotone;
-  const int32_t colors = gray ? 1 : Mode == psdCMYK ? 4 : (Mode == psdRGB || Mode == psdLab) ? 3 : 1;
-  const bool alpha = (Channel == -1 || Channel == colors) && Mode != psdIndexed && Mode != psdBitmap;
+  const int32_t colors = gray                                 ? 1
+                         : Mode == psdCMYK                    ? 4
+                         : (Mode == psdRGB || Mode == psdLab) ? 3
+                                                              : 1;
+  const bool alpha =
+      (Channel == -1 || Channel == colors) && Mode != psdIndexed && Mode != psdBitmap;
   const bool color = Channel >= 0 && Channel < colors;
   if (!alpha && !color) return true;
   if (Compression != 0 && Compression != 1) return true;  // zip data is not decoded
   if (Mode == psdIndexed && Palette.size() != kPSDPaletteBytes) return false;
 
   // The rows must be able to fill what is allocated for them.
-  if (Rows.Index < 0 || static_cast<size_t>(Rows.Index) + static_cast<size_t>(Height) >
-                            Rows.Counts.size())
+  if (Rows.Index < 0 ||
+      static_cast<size_t>(Rows.Index) + static_cast<size_t>(Height) > Rows.Counts.size())
     return false;
   int64_t bytes = 0;
   for (int32_t y = 0; y < Height; ++y) bytes += Rows.Counts[static_cast<size_t>(Rows.Index + y)];
@@ -248,7 +252,8 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
   }
   if (Mode == psdIndexed) {
     for (int32_t i = 0; i < 256; ++i)
-      Bitmap.SetPaletteColor(i, TPVRGB{.b = Palette[512 + i], .g = Palette[256 + i], .r = Palette[i]});
+      Bitmap.SetPaletteColor(i,
+                             TPVRGB{.b = Palette[512 + i], .g = Palette[256 + i], .r = Palette[i]});
   }
   TPVBitmap* indexAlpha = nullptr;
   if (Mode == psdIndexed && TransparentIndex >= 0) indexAlpha = Bitmap.GetAlphaChannel();
@@ -291,7 +296,8 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
       case pvCIELab: {
         const uint8_t shift = Channel == 0 ? 0 : 128;
         for (int32_t x = 0; x < Width; ++x)
-          line[3 * x + Channel] = static_cast<uint8_t>(row[static_cast<size_t>(x * (Depth / 8))] - shift);
+          line[3 * x + Channel] =
+              static_cast<uint8_t>(row[static_cast<size_t>(x * (Depth / 8))] - shift);
         break;
       }
       case pv16g:
@@ -494,8 +500,8 @@ void ReadPSDLayers(TPSDReadContext& Context) {
         const int32_t rowLength = RawRowLength(width, 8);
         if (height > 0 && rowLength > 0 &&
             ReadChannelRows(reader, height, rowLength, compression, rows))
-          DecodePSDChannel(reader, *record.Mask->GetBitmap(), width, height, 8, psdGrayscale,
-                           {}, 0, compression, rows, 0);
+          DecodePSDChannel(reader, *record.Mask->GetBitmap(), width, height, 8, psdGrayscale, {}, 0,
+                           compression, rows, 0);
       } else {
         RectSize(record.Top, record.Left, record.Bottom, record.Right, width, height);
         const int32_t rowLength = RawRowLength(width, Context.Depth);
@@ -536,8 +542,7 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
   context.Mode = reader.ReadBE<uint16_t>();
   if (reader.Failed() || std::memcmp(signature, "8BPS", 4) != 0 || version != 1 ||
       context.Channels < 1 || context.Channels > 24 || context.Depth < 1 || context.Depth > 16 ||
-      context.Mode > 9 || width < 1 || height < 1 || width > kPSDMaxSide ||
-      height > kPSDMaxSide) {
+      context.Mode > 9 || width < 1 || height < 1 || width > kPSDMaxSide || height > kPSDMaxSide) {
     Abort(Progress);
     return;
   }
@@ -588,9 +593,9 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
     }
     if (!rows.Counts.empty() && !reader.Failed()) {
       for (int32_t channel = 0; channel < context.Channels && !Aborted(Progress); ++channel) {
-        if (!DecodePSDChannel(reader, *context.Bitmap, context.Width, context.Height,
-                              context.Depth, context.Mode, context.Palette,
-                              context.TransparentIndex, compression, rows, channel)) {
+        if (!DecodePSDChannel(reader, *context.Bitmap, context.Width, context.Height, context.Depth,
+                              context.Mode, context.Palette, context.TransparentIndex, compression,
+                              rows, channel)) {
           if (channel == 0) Abort(Progress);
           break;
         }
@@ -604,8 +609,7 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
     const bool throughProfiles = context.ICCProfileRead && ICCConversion && input->IsOpen() &&
                                  !input->AlternativeEngine && output->IsOpen();
     const auto toRGB = [&](TPVBitmap& bitmap) {
-      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == pv1g ||
-          bitmap.GetPixelFormat() == pv24RGB)
+      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == pv1g || bitmap.GetPixelFormat() == pv24RGB)
         return;
       if (throughProfiles && input->TransformBitmap(&bitmap, pv24RGB, output)) return;
       bitmap.SetPixelFormat(pv24RGB);

@@ -98,8 +98,8 @@ std::vector<TPSDOutLayer> PreparePSDLayers(int32_t Mode, int32_t Depth,
           (width != o.Bitmap->GetWidth() || height != o.Bitmap->GetHeight())) {
         if (proc == nullptr) proc = std::make_unique<TPictavoProc>(nullptr);
         proc->AttachBitmap(o.Bitmap);
-        proc->Resample(width, height, layer->GetUseResampleFilter() ? layer->GetResampleFilter()
-                                                                     : rfNone);
+        proc->Resample(width, height,
+                       layer->GetUseResampleFilter() ? layer->GetResampleFilter() : rfNone);
         proc->AttachBitmap(nullptr);
       }
       o.Bitmap->GetAlphaChannel();
@@ -109,8 +109,7 @@ std::vector<TPSDOutLayer> PreparePSDLayers(int32_t Mode, int32_t Depth,
   return out;
 }
 
-void WritePSDResourceBlock(TPSDWriteContext& Context, int32_t Id, const void* Data,
-                           int32_t Size) {
+void WritePSDResourceBlock(TPSDWriteContext& Context, int32_t Id, const void* Data, int32_t Size) {
   if (Context.Offset() % 2 != 0) Context.U8(0);
   Context.Bytes("8BIM", 4);
   Context.U16(static_cast<uint16_t>(Id));
@@ -133,8 +132,8 @@ std::vector<uint8_t> BuildPSDThumbnailResource(TPVBitmap& Thumbnail) {
   std::memcpy(data.data(), memory.GetMemory(), data.size());
   const uint32_t width = static_cast<uint32_t>(Thumbnail.GetWidth());
   const uint32_t height = static_cast<uint32_t>(Thumbnail.GetHeight());
-  const uint32_t fields[6] = {1, width, height, width * 3, width * height * 3,
-                              static_cast<uint32_t>(size - 28)};
+  const uint32_t fields[6] = {
+      1, width, height, width * 3, width * height * 3, static_cast<uint32_t>(size - 28)};
   for (int i = 0; i < 6; ++i)
     for (int b = 0; b < 4; ++b) data[4 * i + b] = static_cast<uint8_t>(fields[i] >> (24 - 8 * b));
   data[24] = 0;
@@ -188,8 +187,7 @@ void WritePSDImageResources(TPSDWriteContext& Context, TPVBitmap& Composite) {
     WritePSDResourceBlock(Context, 1039, profile->RawProfile.get(), profile->RawSize);
   if (params.EXIF_Bitmap != nullptr && !params.EXIF_Bitmap->IsEmpty()) {
     const std::vector<uint8_t> thumbnail = BuildPSDThumbnailResource(*params.EXIF_Bitmap);
-    WritePSDResourceBlock(Context, 1036, thumbnail.data(),
-                          static_cast<int32_t>(thumbnail.size()));
+    WritePSDResourceBlock(Context, 1036, thumbnail.data(), static_cast<int32_t>(thumbnail.size()));
   }
   if (!params.XMP_Info.empty())
     WritePSDResourceBlock(Context, 1060, params.XMP_Info.data(),
@@ -280,7 +278,8 @@ void WritePSDChannels(TPSDWriteContext& Context, TPVBitmap& Bitmap, TPVBitmap* M
   const int32_t channels = Bitmap.IsEmpty() ? 0 : Bitmap.GetChannelCount();
   const int32_t depth = Context.Depth;
   size_t position = 0;
-  const auto channel = [&](int32_t Height, const std::function<void(int32_t, std::vector<uint8_t>&)>& RowOf) {
+  const auto channel = [&](int32_t Height,
+                           const std::function<void(int32_t, std::vector<uint8_t>&)>& RowOf) {
     const int64_t start = Context.Stream->GetPosition();
     Context.U16(1);
     std::vector<uint16_t> counts(static_cast<size_t>(Height));
@@ -295,10 +294,12 @@ void WritePSDChannels(TPSDWriteContext& Context, TPVBitmap& Bitmap, TPVBitmap* M
   if (Positions != nullptr) {
     if (Bitmap.HasAlphaChannel() && depth != 1) {
       TPVBitmap& alpha = *Bitmap.GetAlphaChannel();
-      channel(height, [&](int32_t y, std::vector<uint8_t>& row) { AlphaRow(alpha, depth, y, row); });
+      channel(height,
+              [&](int32_t y, std::vector<uint8_t>& row) { AlphaRow(alpha, depth, y, row); });
     }
     for (int32_t k = 0; k < channels; ++k)
-      channel(height, [&](int32_t y, std::vector<uint8_t>& row) { ColorRow(Bitmap, depth, k, y, row); });
+      channel(height,
+              [&](int32_t y, std::vector<uint8_t>& row) { ColorRow(Bitmap, depth, k, y, row); });
     if (Mask != nullptr) {
       const int32_t maskHeight = Mask->IsEmpty() ? 0 : Mask->GetHeight();
       channel(maskHeight, [&](int32_t y, std::vector<uint8_t>& row) {
@@ -312,9 +313,10 @@ void WritePSDChannels(TPSDWriteContext& Context, TPVBitmap& Bitmap, TPVBitmap* M
   std::vector<uint16_t> counts(static_cast<size_t>(height) * channels);
   const int64_t room = CountRoom(Context, int64_t{height} * channels);
   for (int32_t k = 0; k < channels; ++k) {
-    WriteRows(Context, height,
-              [&](int32_t y, std::vector<uint8_t>& row) { ColorRow(Bitmap, depth, k, y, row); },
-              counts, static_cast<size_t>(k) * height);
+    WriteRows(
+        Context, height,
+        [&](int32_t y, std::vector<uint8_t>& row) { ColorRow(Bitmap, depth, k, y, row); }, counts,
+        static_cast<size_t>(k) * height);
     if (ReportProgress)
       Report(Context.Progress, static_cast<int32_t>(static_cast<double>(k) / channels * 100));
   }
@@ -393,8 +395,7 @@ void WritePSDLayerRecords(TPSDWriteContext& Context, std::vector<TPSDOutLayer>& 
           i + 1 < Layers.size() && Layers[i + 1].IsMask ? Layers[i + 1].Bitmap : nullptr;
       WritePSDChannels(Context, *layer.Bitmap, mask, &positions[i], false);
     }
-    Report(Context.Progress,
-           static_cast<int32_t>(static_cast<double>(i) / Layers.size() * 100));
+    Report(Context.Progress, static_cast<int32_t>(static_cast<double>(i) / Layers.size() * 100));
   }
   Context.PatchLength(info);
 }
@@ -471,7 +472,19 @@ void WritePSDStream(TStream* Stream, TIOParamsVals& Params, TPVProgressRecord& P
   context.Progress = Progress;
   context.Failed = Progress.Aborting != nullptr ? Progress.Aborting : &localFailed;
   // Nothing is converted, resampled or written for a composite the format cannot hold.
-  if (Bitmap.IsEmpty() || !PSDModeOf(Bitmap.GetPixelFormat(), context.Mode, context.Depth)) {
+  // Sides beyond the format's limit would overflow the row counts.
+  const auto tooLarge = [](int64_t Width, int64_t Height) {
+    return Width > kPSDMaxSide || Height > kPSDMaxSide;
+  };
+  bool refused = Bitmap.IsEmpty() ||
+                 !PSDModeOf(Bitmap.GetPixelFormat(), context.Mode, context.Depth) ||
+                 tooLarge(Bitmap.GetWidth(), Bitmap.GetHeight());
+  for (TPVLayerServices* layer : Layers) {
+    const TPVBitmap* own = layer->GetBitmap();
+    refused = refused || tooLarge(layer->GetWidth(), layer->GetHeight()) ||
+              (own != nullptr && tooLarge(own->GetWidth(), own->GetHeight()));
+  }
+  if (refused) {
     *context.Failed = true;
     return;
   }

@@ -30,7 +30,8 @@ void Fill(TPVLayer& layer, int32_t width, int32_t height, TPVPixelFormat format,
   WritePattern(*layer.Bitmap, seed);
   if (format == pv8p)
     for (int32_t i = 0; i < 256; ++i)
-      layer.Bitmap->SetPaletteColor(i, TPVRGB{static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i)});
+      layer.Bitmap->SetPaletteColor(
+          i, TPVRGB{static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i)});
 }
 
 // The composite a save takes from the view is the bottom layer here: what the view draws is
@@ -148,8 +149,7 @@ TEST(PictavoIOPSD, SingleLayersAlphaLandsAtItsPlace) {
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 10; ++x) {
       const bool inside = x >= 5 && x < 9 && y >= 2 && y < 5;
-      EXPECT_EQ(image.GetAlphaChannel()->GetScanline(y)[x],
-                inside ? 10 + 4 * (y - 2) + (x - 5) : 0)
+      EXPECT_EQ(image.GetAlphaChannel()->GetScanline(y)[x], inside ? 10 + 4 * (y - 2) + (x - 5) : 0)
           << x << "," << y;
     }
 }

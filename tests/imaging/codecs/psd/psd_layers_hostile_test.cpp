@@ -29,8 +29,8 @@ TestLayer GreyLayer(int32_t left, int32_t top, int32_t width, int32_t height, ch
   return layer;
 }
 
-void AddMask(TestLayer& layer, int32_t left, int32_t top, int32_t width, int32_t height,
-             char seed, bool first = false) {
+void AddMask(TestLayer& layer, int32_t left, int32_t top, int32_t width, int32_t height, char seed,
+             bool first = false) {
   layer.HasMask = true;
   layer.MaskLeft = left;
   layer.MaskTop = top;
@@ -113,8 +113,8 @@ TEST(ReadPSDLayers, ChannelsNotDecodedAreSkippedByTheirLength) {
   const auto hook = UseFakeLayers();
   TestLayer a = GreyLayer(0, 0, 3, 2, 10);
   // A user mask (-3), zip data and an id beyond the mode's channels, before the grey channel.
-  a.Channels.insert(a.Channels.begin(), {{-3, RawChannel("abcdefghijk")},
-                                         {5, std::string("\0\x02zipzipzip", 11)}});
+  a.Channels.insert(a.Channels.begin(),
+                    {{-3, RawChannel("abcdefghijk")}, {5, std::string("\0\x02zipzipzip", 11)}});
   TestLayer b = GreyLayer(2, 1, 2, 2, 40);
   b.Channels.push_back({0, std::string("\0\x03zz", 4)});  // zip again: b keeps its grey
   TPVBitmap bitmap;
@@ -216,7 +216,8 @@ TEST(ReadPSDStream, HostileDocuments) {
   TestLayer lying = GreyLayer(0, 0, 2, 2, 1);
   lying.Channels[0].Length = 0x7FFFFFF0;
   TestLayer packed = GreyLayer(0, 0, 4, 4, 1);
-  packed.Channels[0].Data = std::string("\0\x01\x7f\xff\x7f\xff\x7f\xff\x7f\xff", 10);  // counts lie
+  packed.Channels[0].Data =
+      std::string("\0\x01\x7f\xff\x7f\xff\x7f\xff\x7f\xff", 10);  // counts lie
   std::string manyLayers = LayerSection({GreyLayer(0, 0, 1, 1, 1)});
   manyLayers = WithHeaderField(manyLayers, 4, 30000, 2);
   std::string manyChannels = LayerSection({GreyLayer(0, 0, 1, 1, 1)});
@@ -225,10 +226,11 @@ TEST(ReadPSDStream, HostileDocuments) {
       {"width 0", WithHeaderField(flat, 18, 0, 4), true, 0},
       {"width 30001", WithHeaderField(flat, 18, 30001, 4), true, 0},
       {"height 2^31", WithHeaderField(flat, 14, 0x80000000u, 4), true, 0},
-      {"30000 x 30000 from a few bytes", WithHeaderField(WithHeaderField(flat, 18, 30000, 4), 14, 30000, 4),
-       true, 0},
-      {"composite compression 2", PSDDocument(1, 8, 1, 4, 3, "\0\x02" + PatternBytes(12), "", "",
-                                              LayerSection({GreyLayer(0, 0, 2, 2, 1)})),
+      {"30000 x 30000 from a few bytes",
+       WithHeaderField(WithHeaderField(flat, 18, 30000, 4), 14, 30000, 4), true, 0},
+      {"composite compression 2",
+       PSDDocument(1, 8, 1, 4, 3, "\0\x02" + PatternBytes(12), "", "",
+                   LayerSection({GreyLayer(0, 0, 2, 2, 1)})),
        true, 1, false},
       {"indexed without palette", FlatPSD(2, 8, 1, 4, 3, PatternBytes(12)), true, 0},
       {"resource section past the end", WithHeaderField(flat, 30, 0x10000000, 4), true, 0},

@@ -2,6 +2,8 @@
 // mode it makes, layers at their places, and the layer-list rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 #include "tests/imaging/codecs/psd/psd_test_support.h"
@@ -132,8 +134,8 @@ TEST(ReadPSDStream, OneLayerFillsTheListEvenWithoutTheFlag) {
   CALMORA_REQUIRE_TOOL("convert");
   const auto hook = UseFakeLayers();
   ScratchFolder folder("calmora-psd");
-  const std::string bytes = ConvertToBytes(
-      folder, "-size 40x30 xc:white \\( rose: -repage +3+4 \\) -depth 8", "one.psd");
+  const std::string bytes =
+      ConvertToBytes(folder, "-size 40x30 xc:white \\( rose: -repage +3+4 \\) -depth 8", "one.psd");
   TIOParamsVals params(nullptr);
   TPVBitmap bitmap;
   const PsdRead read = ReadPSDBytes(bytes, &bitmap, params, false);
@@ -159,6 +161,44 @@ TEST(ReadPSDStream, ParametersQueryReadsHeaderAndResources) {
   EXPECT_EQ(params.SamplesPerPixel, 3);
   EXPECT_EQ(params.DpiX, 150);
   EXPECT_EQ(params.DpiY, 75);
+}
+
+}  // namespace
+}  // namespace calmora
+
+namespace calmora {
+namespace {
+
+using namespace test;
+
+// The largest difference of any sample between two pictures of one size.
+int LargestDifference(TPVBitmap& a, TPVBitmap& b) {
+  int largest = 0;
+  for (int32_t y = 0; y < a.GetHeight(); ++y)
+    for (int32_t x = 0; x < a.GetWidth(); ++x) {
+      const TPVRGB p = a.GetPixelAsRGB(x, y);
+      const TPVRGB q = b.GetPixelAsRGB(x, y);
+      largest = std::max({largest, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+    }
+  return largest;
+}
+
+TEST(ReadPSDStream, ConvertedCMYKStaysNearImageMagick) {
+  CALMORA_REQUIRE_TOOL("convert");
+  ScratchFolder folder("calmora-psd");
+  const std::string bytes = ConvertToBytes(
+      folder, "-size 32x8 gradient:red-blue -colorspace CMYK -depth 8", "c.psd");
+  TIOParamsVals params(nullptr);
+  TPVBitmap bitmap;
+  ASSERT_FALSE(ReadPSDBytes(bytes, &bitmap, params).Aborting);
+  ASSERT_EQ(bitmap.GetPixelFormat(), pv24RGB);
+  TPVBitmap expected;
+  ASSERT_TRUE(ReferenceDecode(folder.File("c.psd"), "0", expected, "-colorspace sRGB -depth 8"));
+  ASSERT_EQ(bitmap.GetWidth(), expected.GetWidth());
+  // ImageMagick turns ink into light by arithmetic, the library through its CMYK profile: the
+  // two part by up to 72 on this gradient (measured once); an inverted or shifted channel
+  // would part by far more.
+  EXPECT_LE(LargestDifference(bitmap, expected), 80);
 }
 
 }  // namespace

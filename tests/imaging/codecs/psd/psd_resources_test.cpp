@@ -86,7 +86,8 @@ TEST(PSDImageResources, WeReadWhatExifToolWrites) {
   ASSERT_TRUE(WriteFileBytes(folder.File("e.psd"), WritePSDBytes(bitmap, params)));
   const ToolResult result = RunTool(
       "exiftool -q -overwrite_original -XResolution=240 -YResolution=120 -IPTC:ObjectName=Tulips "
-      "-XMP-dc:Title=Garden " + ShellQuoted(folder.File("e.psd")) + " 2>&1");
+      "-XMP-dc:Title=Garden " +
+      ShellQuoted(folder.File("e.psd")) + " 2>&1");
   ASSERT_EQ(result.Status, 0) << result.Output;
   TIOParamsVals read(nullptr);
   TPVBitmap image;

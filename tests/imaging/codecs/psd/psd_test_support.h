@@ -156,8 +156,8 @@ inline void ExpectSamePsdPixels(TPVBitmap& actual, TPVBitmap& expected, const st
       }
       if (differs) {
         ADD_FAILURE() << what << " at " << x << "," << y << ": " << int(a.r) << " " << int(a.g)
-                      << " " << int(a.b) << " " << aa << " against " << int(e.r) << " "
-                      << int(e.g) << " " << int(e.b) << " " << ea;
+                      << " " << int(a.b) << " " << aa << " against " << int(e.r) << " " << int(e.g)
+                      << " " << int(e.b) << " " << ea;
         return;
       }
     }
@@ -169,7 +169,7 @@ struct TestLayer {
   int32_t Top = 0, Left = 0, Bottom = 0, Right = 0;
   struct Channel {
     int16_t Id;
-    std::string Data;  // compression word and rows
+    std::string Data;     // compression word and rows
     int64_t Length = -1;  // the length the record states; -1: the data's
   };
   std::vector<Channel> Channels;
@@ -188,11 +188,14 @@ inline std::string LayerSection(const std::vector<TestLayer>& layers, int countS
   std::string info;
   AppendBE(info, static_cast<uint16_t>(countSign * static_cast<int>(layers.size())), 2);
   for (const TestLayer& l : layers) {
-    for (int32_t v : {l.Top, l.Left, l.Bottom, l.Right}) AppendBE(info, static_cast<uint32_t>(v), 4);
+    for (int32_t v : {l.Top, l.Left, l.Bottom, l.Right})
+      AppendBE(info, static_cast<uint32_t>(v), 4);
     AppendBE(info, l.Channels.size(), 2);
     for (const auto& c : l.Channels) {
       AppendBE(info, static_cast<uint16_t>(c.Id), 2);
-      AppendBE(info, static_cast<uint32_t>(c.Length >= 0 ? c.Length : static_cast<int64_t>(c.Data.size())), 4);
+      AppendBE(
+          info,
+          static_cast<uint32_t>(c.Length >= 0 ? c.Length : static_cast<int64_t>(c.Data.size())), 4);
     }
     info += "8BIMnorm";
     info += static_cast<char>(l.Opacity);
@@ -233,8 +236,8 @@ inline void ExpectSameRows(const TPVBitmap& actual, const TPVBitmap& expected, i
     const uint8_t* e = expected.GetScanline(y);
     for (int32_t i = 0; i < bytes; ++i)
       if (a[i] != e[i]) {
-        ADD_FAILURE() << what << " row " << y << " byte " << i << ": " << int(a[i])
-                      << " against " << int(e[i]);
+        ADD_FAILURE() << what << " row " << y << " byte " << i << ": " << int(a[i]) << " against "
+                      << int(e[i]);
         return;
       }
   }

@@ -64,9 +64,8 @@ struct FormatCase {
 TEST(WritePSDStream, ImageMagickReadsCompositeAndLayersOfEveryFormat) {
   CALMORA_REQUIRE_TOOL("convert");
   const FormatCase cases[] = {
-      {pv1g, 0, 1, 1, 0},      {pv8g, 1, 8, 1, 0},      {pv16g, 1, 16, 1, 1},
-      {pv24RGB, 3, 8, 3, 0},   {pv32RGB, 3, 8, 4, 0},   {pvRGB48, 3, 16, 3, 1},
-      {pvCMYK, 4, 8, 4, 0},
+      {pv1g, 0, 1, 1, 0},    {pv8g, 1, 8, 1, 0},     {pv16g, 1, 16, 1, 1}, {pv24RGB, 3, 8, 3, 0},
+      {pv32RGB, 3, 8, 4, 0}, {pvRGB48, 3, 16, 3, 1}, {pvCMYK, 4, 8, 4, 0},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Format));
@@ -133,7 +132,8 @@ TEST(WritePSDStream, RGB48IsBigEndianWithSixteenBitAlpha) {
 
 TEST(WritePSDStream, RoundTripKeepsLayerPropertiesMasksAndPixels) {
   const auto hook = UseFakeLayers();
-  for (const TPVPixelFormat format : {pv24RGB, pv8p, pv8g, pv16g, pvRGB48, pvCMYK, pvCIELab, pv1g}) {
+  for (const TPVPixelFormat format :
+       {pv24RGB, pv8p, pv8g, pv16g, pvRGB48, pvCMYK, pvCIELab, pv1g}) {
     SCOPED_TRACE(static_cast<int>(format));
     auto composite = PatternBitmap(23, 17, format, 1);
     FakeLayer base;
@@ -223,12 +223,24 @@ TEST(WritePSDStream, CallersLayersStayAsTheyWere) {
   EXPECT_EQ(Fake(back.Layers[1]).Bitmap->GetHeight(), 3);
 }
 
-TEST(WritePSDStream, UnwritableCompositeAbortsBeforeTouchingAnything) {
-  for (const TPVPixelFormat format : {pv32f, pvNoFormat}) {
+TEST(WritePSDStream, UnwritableDocumentsAbortBeforeTouchingAnything) {
+  struct Case {
+    const char* Name;
+    TPVPixelFormat Format;
+    int32_t Width;
+    int32_t LayerDisplayWidth;
+  };
+  const Case cases[] = {{"float", pv32f, 4, 0},
+                        {"no format", pvNoFormat, 0, 0},
+                        {"30001 wide", pv8g, 30001, 0},
+                        {"layer shown 30001 wide", pv8g, 4, 30001}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
     TPVBitmap composite;
-    if (format == pv32f) composite.Allocate(4, 4, pv32f);
+    if (c.Format != pvNoFormat) composite.Allocate(c.Width, 4, c.Format);
     FakeLayer layer;
     layer.Bitmap = PatternBitmap(4, 4, pv24RGB, 1);
+    layer.DisplayWidth = c.LayerDisplayWidth;
     bool aborting = false;
     TIOParamsVals params(nullptr);
     const std::string bytes = WritePSDBytes(composite, params, {&layer}, &aborting);
