@@ -111,30 +111,24 @@ void RemoveEmptyLayers(TPVLayerList& Layers) {
   }
 }
 
-// Runs the clean-up however the layer section's reading ends.
-class TEmptyLayerSweep {
+// However the layer section's reading ends, the reader is left at the section's end (a record
+// or channel that lies about its length does not move the composite) and no layer without
+// pixels stays in the list.
+class TLayerSectionClose {
  public:
-  explicit TEmptyLayerSweep(TPVLayerList& Layers) : layers_(Layers) {}
-  ~TEmptyLayerSweep() { RemoveEmptyLayers(layers_); }
-  TEmptyLayerSweep(const TEmptyLayerSweep&) = delete;
-  TEmptyLayerSweep& operator=(const TEmptyLayerSweep&) = delete;
-
- private:
-  TPVLayerList& layers_;
-};
-
-// Leaves the reader at the end of the layer section however its reading ends: a record or
-// channel that lies about its length does not move the composite.
-class TSectionEnd {
- public:
-  TSectionEnd(TPVByteReader& Reader, int64_t End) : reader_(Reader), end_(End) {}
-  ~TSectionEnd() { reader_.SeekTo(end_); }
-  TSectionEnd(const TSectionEnd&) = delete;
-  TSectionEnd& operator=(const TSectionEnd&) = delete;
+  TLayerSectionClose(TPVByteReader& Reader, int64_t End, TPVLayerList& Layers)
+      : reader_(Reader), end_(End), layers_(Layers) {}
+  ~TLayerSectionClose() {
+    reader_.SeekTo(end_);
+    RemoveEmptyLayers(layers_);
+  }
+  TLayerSectionClose(const TLayerSectionClose&) = delete;
+  TLayerSectionClose& operator=(const TLayerSectionClose&) = delete;
 
  private:
   TPVByteReader& reader_;
   int64_t end_;
+  TPVLayerList& layers_;
 };
 
 }  // namespace
@@ -425,9 +419,7 @@ void ReadPSDLayers(TPSDReadContext& Context) {
     return;
   }
   TPVLayerList& layers = *Context.Layers;
-  // A cut or lying section still leaves no layer without pixels in the list.
-  const TEmptyLayerSweep sweep(layers);
-  const TSectionEnd atEnd(reader, sectionEnd);
+  const TLayerSectionClose closing(reader, sectionEnd, layers);
   // The smallest layer record takes 34 bytes before its extra data and 16 after.
   constexpr int64_t kSmallestRecord = 50;
   if (int64_t{count} * kSmallestRecord > reader.Left()) return;
