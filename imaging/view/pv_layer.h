@@ -34,9 +34,28 @@ class TPVLayer : public TObject, public TPVLayerServices {
   void SaveToStream(TStream* Stream, bool WithBitmap) override;
   void LoadFromStream(TStream* Stream) override;
 
+  // ---- The properties the Photoshop document codec reads and sets ----
+  std::string GetName() const override { return Name; }
+  void SetName(const std::string& Value) override { Name = Value; }
+  int32_t GetTransparency() const override { return Transparency; }
+  void SetTransparency(int32_t Value) override { Transparency = Value; }
+  bool GetVisible() const override { return Visible; }
+  void SetVisible(bool Value) override { Visible = Value; }
+  bool GetCropped() const override { return Cropped; }
+  void SetCropped(bool Value) override { Cropped = Value; }
+  bool GetIsMask() const override { return IsMask; }
+  void SetIsMask(bool Value) override { IsMask = Value; }
+  void SetLocked(bool Value) override { Locked = Value; }
+  bool GetOwnsBitmap() const override { return OwnsBitmap; }
+  void SetOwnsBitmap(bool Value) override { OwnsBitmap = Value; }
+  TResampleFilter GetResampleFilter() const override { return ResampleFilter; }
+  bool GetUseResampleFilter() const override { return UseResampleFilter; }
+  void SetPosX(int32_t Value) override { PosX = Value; }
+  void SetPosY(int32_t Value) override { PosY = Value; }
+
   // The display size: Width and Height, or the bitmap's where they are 0.
-  int32_t GetWidth() const;
-  int32_t GetHeight() const;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
   // Client x or y to the layer bitmap's column or row, and back (through the view's zoom).
   int32_t ConvXScr2Bmp(int32_t X) const;
   int32_t ConvYScr2Bmp(int32_t Y) const;

@@ -3,6 +3,8 @@
 
 #include "imaging/base/platform_queries.h"
 #include "imaging/core/dpi_globals.h"
+#include "imaging/core/view/view_services.h"
+#include "imaging/view/pv_layer.h"
 #include "platform/screen_metrics.h"
 
 namespace calmora {
@@ -31,8 +33,16 @@ void InitViewGlobals() {
   ViewGlobals.RubberBandPen->Width = 1;
 }
 
-void InitViewUnit() { InitViewGlobals(); }
+void InitViewUnit() {
+  InitViewGlobals();
+  CreateLayerHook = [] {
+    return std::unique_ptr<TPVLayerServices>(new TPVLayer(nullptr, nullptr, false));
+  };
+}
 
-void FinalizeViewUnit() { ViewGlobals.RubberBandPen.reset(); }
+void FinalizeViewUnit() {
+  ViewGlobals.RubberBandPen.reset();
+  CreateLayerHook = nullptr;
+}
 
 }  // namespace calmora

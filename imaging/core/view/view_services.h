@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "imaging/base/defs.h"
 #include "imaging/base/geometry/geometry.h"
 
 namespace calmora {
@@ -37,7 +39,37 @@ class TPVLayerServices {
   // Reads one such record into the layer (id, properties and, when carried, the bitmap) and
   // leaves the stream at the record's end.
   virtual void LoadFromStream(TStream* Stream) = 0;
+
+  // ---- What the Photoshop document codec reads and sets ----
+  virtual std::string GetName() const = 0;
+  virtual void SetName(const std::string& Value) = 0;
+  // Opacity, 0 (invisible) to 255 (opaque).
+  virtual int32_t GetTransparency() const = 0;
+  virtual void SetTransparency(int32_t Value) = 0;
+  virtual bool GetVisible() const = 0;
+  virtual void SetVisible(bool Value) = 0;
+  virtual bool GetCropped() const = 0;
+  virtual void SetCropped(bool Value) = 0;
+  // A mask layer belongs to the layer before it in the list.
+  virtual bool GetIsMask() const = 0;
+  virtual void SetIsMask(bool Value) = 0;
+  virtual void SetLocked(bool Value) = 0;
+  virtual bool GetOwnsBitmap() const = 0;
+  virtual void SetOwnsBitmap(bool Value) = 0;
+  virtual TResampleFilter GetResampleFilter() const = 0;
+  virtual bool GetUseResampleFilter() const = 0;
+  virtual void SetPosX(int32_t Value) = 0;
+  virtual void SetPosY(int32_t Value) = 0;
+  // The display size: the bitmap's unless the layer is shown at another size.
+  virtual int32_t GetWidth() const = 0;
+  virtual int32_t GetHeight() const = 0;
 };
+
+// Makes a new layer with no owner, an empty bitmap of its own and a new id. The view unit's
+// set-up installs one making view layers; null until then, and codecs that read layers then
+// read none.
+using TPVLayerCreator = std::unique_ptr<TPVLayerServices> (*)();
+extern TPVLayerCreator CreateLayerHook;
 
 // The image view (TPictavoView).
 class TPictavoViewServices {

@@ -2,8 +2,10 @@
 #include "imaging/io/load_save/load_save_format_steps.h"
 
 #include "imaging/base/color_helpers.h"
+#include "imaging/codecs/psd/psd_codec.h"
 #include "imaging/core/view/view_services.h"
 #include "imaging/io/load_save/load_save_psd.h"
+#include "imaging/io/load_save/pictavo_io_codecs.h"
 #include "imaging/io/pictavo_io.h"
 
 namespace calmora {
@@ -25,6 +27,29 @@ bool PSDCompositeOfView(TPictavoIO& IO, std::unique_ptr<TPVBitmap>& Picture) {
   if (layeredView == nullptr) return true;
   Picture = PSDSaveComposite(*layeredView);
   return Picture != nullptr;
+}
+
+// The layered pair serves the table's row while that row is the codec's own; a codec put in
+// the table for a scope (a test's fake) serves alone, without layers.
+int32_t ReadPSDForComponent(TPictavoIO& IO, TStream& Stream, TPVProgressRecord& Progress) {
+  const TPVCodecReader row = CodecOf(kFormatPSD).Read;
+  if (row != ReadPSDForIO) {
+    std::unique_ptr<TPVMask> mask;
+    return row != nullptr ? row(Stream, *IO.GetWorkBitmap(), *IO.Params, false, Progress, mask)
+                          : 0;
+  }
+  return LoadPSDWithLayers(IO.GetAttachedPictavo(), *IO.Params, *IO.GetWorkBitmap(), Stream,
+                           Progress);
+}
+
+void WritePSDForComponent(TPictavoIO& IO, TStream& Stream, TPVBitmap& Picture,
+                          TPVProgressRecord& Progress) {
+  const TPVCodecWriter row = CodecOf(kFormatPSD).Write;
+  if (row != WritePSDForIO) {
+    if (row != nullptr) row(Stream, Picture, *IO.Params, Progress, nullptr);
+    return;
+  }
+  SavePSDWithLayers(IO.GetAttachedPictavo(), *IO.Params, Picture, Stream, Progress);
 }
 
 namespace {

@@ -7,13 +7,22 @@
 #include <functional>
 #include <memory>
 
+#include "imaging/base/defs.h"
 #include "imaging/io/formats/file_formats.h"
 
 namespace calmora {
 
 class TPictavoIO;
 class TPVBitmap;
+class TStream;
 
+// Reads in place of the codec table's reader with the component at hand (a Photoshop
+// document's layers go into an attached view); answers what the table's reader would.
+using TPVComponentRead = int32_t (*)(TPictavoIO& IO, TStream& Stream,
+                                     TPVProgressRecord& Progress);
+// Writes Picture in place of the codec table's writer with the component at hand.
+using TPVComponentWrite = void (*)(TPictavoIO& IO, TStream& Stream, TPVBitmap& Picture,
+                                   TPVProgressRecord& Progress);
 // A step of a format's own around its reader: FromFile tells a file load from a stream load.
 using TPVLoadStep = void (*)(TPictavoIO& IO, bool FromFile);
 // What a save writes in place of the working bitmap: Picture is left null to write the working
@@ -37,6 +46,7 @@ struct TPVFormatMethod {
   // Run just before and just after the reader.
   TPVLoadStep BeforeRead = nullptr;
   TPVLoadStep AfterRead = nullptr;
+  TPVComponentRead ReadWithComponent = nullptr;
   // ---- Save ----
   // Anything but pv24RGB and pv1g is converted to pv24RGB first.
   bool ConvertOnSave = false;
@@ -55,6 +65,7 @@ struct TPVFormatMethod {
   bool WritesFromOffsetZero = false;
   TPVSavePictureStep SavePicture = nullptr;
   TPVAroundWriteStep AroundWrite = nullptr;
+  TPVComponentWrite WriteWithComponent = nullptr;
   // ---- Stream header ----
   // Magic of the 12-byte stream header of stream saves and loads; null: none.
   const char* HeaderMagic = nullptr;

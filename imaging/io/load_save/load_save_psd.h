@@ -2,7 +2,10 @@
 // around the one load and save sequence of the I/O component.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+
+#include "imaging/base/defs.h"
 
 namespace calmora {
 
@@ -10,6 +13,7 @@ class TPVBitmap;
 class TPVView;
 class TIOParamsVals;
 class TPictavoViewServices;
+class TStream;
 
 // A load that brings its layers in place of the view's (PSD_LoadLayers and PSD_ReplaceLayers)
 // clears them first; nothing happens without an image view attached.
@@ -19,5 +23,18 @@ void ClearLayersBeforePSDLoad(TPVView* Attached, const TIOParamsVals& Params);
 // all its layers drawn at full opacity into one bitmap in memory, in the pixel format of
 // layer 0's bitmap. Null when the layers draw nothing or cannot take that format.
 std::unique_ptr<TPVBitmap> PSDSaveComposite(TPictavoViewServices& View);
+
+// The load's read: the document into Work and, with PSD_LoadLayers, its layers into a list
+// of their own. With an image view attached the layers become the view's (layer 0 when
+// PSD_ReplaceLayers, else added; a first layer off the origin gets a locked transparent base
+// of the image's size below it); otherwise a single layer's alpha becomes Work's, at the
+// layer's place. The list is freed. Answers 1, 0 when the read aborted.
+int32_t LoadPSDWithLayers(TPVView* Attached, TIOParamsVals& Params, TPVBitmap& Work,
+                          TStream& Stream, TPVProgressRecord& Progress);
+
+// The save's write: with an image view attached its layers and Picture (the composite),
+// otherwise no layers and Picture (the working bitmap).
+void SavePSDWithLayers(TPVView* Attached, TIOParamsVals& Params, TPVBitmap& Picture,
+                       TStream& Stream, TPVProgressRecord& Progress);
 
 }  // namespace calmora

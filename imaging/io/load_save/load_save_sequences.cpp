@@ -118,6 +118,8 @@ int32_t TPictavoIO::RunLoad(const TPVFormatMethod& Method, TStream& Stream,
   if (Method.BeforeRead != nullptr) Method.BeforeRead(*this, FileName != nullptr);
   if (reader == nullptr)
     Aborting = true;  // no reader built: fails as a failing reader does
+  else if (Method.ReadWithComponent != nullptr)
+    count = Method.ReadWithComponent(*this, *source, progress);
   else
     count = reader(*source, *WorkBitmap, *Params, false, progress, mask);
   if (dataEnd >= 0) Stream.SetPosition(dataEnd);
@@ -227,7 +229,12 @@ void TPictavoIO::WriteFormat(const TPVFormatMethod& Method, TStream& Stream, boo
   const bool throughMemory = !ToFile && (withHeader || Method.WritesFromOffsetZero);
   TMemoryStream encoded;
   TStream& target = throughMemory ? static_cast<TStream&>(encoded) : Stream;
-  const auto write = [&] { writer(target, *picture, *Params, progress, mask.get()); };
+  const auto write = [&] {
+    if (Method.WriteWithComponent != nullptr)
+      Method.WriteWithComponent(*this, target, *picture, progress);
+    else
+      writer(target, *picture, *Params, progress, mask.get());
+  };
   if (Method.AroundWrite != nullptr)
     Method.AroundWrite(*Params, write);
   else

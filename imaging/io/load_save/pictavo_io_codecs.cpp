@@ -1,6 +1,7 @@
 // The table of codecs the I/O component reaches, filled from the format descriptions' adapters.
 #include "imaging/io/load_save/pictavo_io_codecs.h"
 
+#include "imaging/codecs/psd/psd_codec.h"
 #include "imaging/io/formats/format_description.h"
 
 namespace calmora {
@@ -17,6 +18,8 @@ std::array<TPVCodecEntry, kCodecTableSize> DescribedCodecs() {
 }  // namespace
 
 std::array<TPVCodecEntry, kCodecTableSize> CodecTable = DescribedCodecs();
+
+TPVPSDCodecs PSDCodecs = {ReadPSDStream, WritePSDStream};
 
 TPVCodecEntry CodecOf(TPVFileFormatId Id) {
   if (Id < 0 || Id >= kCodecTableSize) return {};

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imaging/base/defs.h"
 #include "imaging/core/mask/mask.h"
@@ -17,6 +18,7 @@ namespace calmora {
 class TStream;
 class TPVBitmap;
 class TIOParamsVals;
+class TPVLayerServices;
 
 // Reads one image of its format from the stream's position into Bitmap and Params (with
 // ParamsOnly, the parameters alone); Mask receives the transparency of formats that have one.
@@ -42,5 +44,22 @@ extern std::array<TPVCodecEntry, kCodecTableSize> CodecTable;
 
 // The entry of an id; an empty one outside the table.
 TPVCodecEntry CodecOf(TPVFileFormatId Id);
+
+// The Photoshop document codec with its layer list, which the table's row does without. The
+// reader: (Stream, Bitmap or null for the parameters alone, Params, Progress, LoadLayers,
+// Layers or null to skip them), the layers read appended to the list. The writer: (Stream,
+// Params, Progress, Layers, composite Bitmap), the layers not changed.
+using TPVPSDReader = void (*)(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
+                              TPVProgressRecord& Progress, bool LoadLayers,
+                              std::vector<std::unique_ptr<TPVLayerServices>>* Layers);
+using TPVPSDWriter = void (*)(TStream* Stream, TIOParamsVals& Params,
+                              TPVProgressRecord& Progress,
+                              const std::vector<TPVLayerServices*>& Layers, TPVBitmap& Bitmap);
+struct TPVPSDCodecs {
+  TPVPSDReader Read = nullptr;
+  TPVPSDWriter Write = nullptr;
+};
+// The codec's own pair; tests put fakes in.
+extern TPVPSDCodecs PSDCodecs;
 
 }  // namespace calmora

@@ -36,11 +36,47 @@ class FakeLayer : public TPVLayerServices {
   // the stream at what the length says (or at the stream's end).
   void LoadFromStream(TStream* Stream) override;
 
+  // ---- What the Photoshop document codec reads and sets ----
+  std::string GetName() const override { return Name; }
+  void SetName(const std::string& Value) override { Name = Value; }
+  int32_t GetTransparency() const override { return Transparency; }
+  void SetTransparency(int32_t Value) override { Transparency = Value; }
+  bool GetVisible() const override { return Visible; }
+  void SetVisible(bool Value) override { Visible = Value; }
+  bool GetCropped() const override { return Cropped; }
+  void SetCropped(bool Value) override { Cropped = Value; }
+  bool GetIsMask() const override { return IsMask; }
+  void SetIsMask(bool Value) override { IsMask = Value; }
+  void SetLocked(bool Value) override { Locked = Value; }
+  bool GetOwnsBitmap() const override { return OwnsBitmap; }
+  void SetOwnsBitmap(bool Value) override { OwnsBitmap = Value; }
+  TResampleFilter GetResampleFilter() const override { return ResampleFilter; }
+  bool GetUseResampleFilter() const override { return UseResampleFilter; }
+  void SetPosX(int32_t Value) override { PosX = Value; }
+  void SetPosY(int32_t Value) override { PosY = Value; }
+  // The display size: DisplayWidth and DisplayHeight, or the bitmap's where they are 0.
+  int32_t GetWidth() const override {
+    return DisplayWidth != 0 ? DisplayWidth : Bitmap->GetWidth();
+  }
+  int32_t GetHeight() const override {
+    return DisplayHeight != 0 ? DisplayHeight : Bitmap->GetHeight();
+  }
+
   std::unique_ptr<TPVBitmap> Bitmap = std::make_unique<TPVBitmap>();
   int32_t PosX = 0;
   int32_t PosY = 0;
   bool Locked = false;
   TGUID GUID;
+  std::string Name;
+  int32_t Transparency = 255;
+  bool Visible = true;
+  bool Cropped = false;
+  bool IsMask = false;
+  bool OwnsBitmap = true;
+  TResampleFilter ResampleFilter = rfNone;
+  bool UseResampleFilter = false;
+  int32_t DisplayWidth = 0;
+  int32_t DisplayHeight = 0;
 };
 
 class FakePictavoView : public TPVView, public TPictavoViewServices {
