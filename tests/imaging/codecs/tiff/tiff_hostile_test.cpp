@@ -199,6 +199,39 @@ TEST(TIFFHostile, DeflateBombStopsAtTheImage) {
   EXPECT_EQ(bitmap.GetPixelAsRGB(3, 3).g, 0);
 }
 
+// Deflated tiles of a 24 x 10 RGB image: a tile may reach past the image's edges, but one of
+// 2^24 x 16 pixels would have its few bytes claim 800 MB of inflated rows.
+TEST(TIFFHostile, TilesFarLargerThanTheImageAreRefused) {
+  std::string rows(16 * 16 * 3, '\x7F');
+  uLongf size = compressBound(rows.size());
+  std::string packed(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                      reinterpret_cast<const Bytef*>(rows.data()), rows.size(), 9),
+            Z_OK);
+  packed.resize(size);
+  struct Case {
+    uint32_t TileWidth, TileLength;
+    bool Loads;
+  };
+  for (const Case& c : {Case{16, 16, true}, Case{256, 256, true}, Case{1u << 24, 16, false},
+                        Case{16, 1u << 24, false}, Case{4096, 4096, false}}) {
+    TIFFBuilder b;
+    TIFFDirectory& d = b.Image(24, 10, 8, 3, 2, {packed, packed}, 16);
+    d.Fields.erase(kTagRowsPerStrip);
+    d.Tiled = true;
+    b.Shorts(d, kTagCompression, {8});
+    b.Longs(d, kTagTileWidth, {c.TileWidth});
+    b.Longs(d, kTagTileLength, {c.TileLength});
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    const TIFFReadResult result = ReadTIFFBytes(b.Build(), bitmap, params);
+    EXPECT_EQ(result.Aborting, !c.Loads) << c.TileWidth << " x " << c.TileLength;
+    if (c.Loads && c.TileWidth == 16) {
+      EXPECT_EQ(bitmap.GetPixelAsRGB(3, 3).g, 0x7F);
+    }
+  }
+}
+
 TEST(TIFFHostile, ShortStripsLeaveUnreachedRowsAsAllocated) {
   // Two-bit grey whose only strip holds one of its four rows.
   TIFFBuilder b;
