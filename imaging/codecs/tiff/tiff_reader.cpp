@@ -296,6 +296,10 @@ bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v) {
   // image they cover would make us allocate for pixels that are never shown.
   if (TiledPastTheImage(v)) return false;
   const int64_t expansion = MaxExpansion(v.Compression);
+  // Fax and JPEG data may stand for any number of rows in a few bytes, and the row buffers are
+  // sized by the sample count: only the counts those compressions carry (one sample for fax,
+  // up to four JPEG components) are taken.
+  if (expansion == 0 && v.SamplesPerPixel > 4) return false;
   if (expansion == 0) return true;
   const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
   const auto& offsets = tiled && !v.TileOffsets.empty() ? v.TileOffsets : v.StripOffsets;

@@ -78,6 +78,18 @@ const HostileCase kAborting[] = {
     {"compression_unknown", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagCompression, {99}); }},
     {"lzw_garbage", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagCompression, {5}); }},
     {"deflate_garbage", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagCompression, {8}); }},
+    {"fax_samples_1317483777",
+     [](TIFFBuilder& b, TIFFDirectory& d) {
+       b.Shorts(d, kTagCompression, {3});
+       b.Shorts(d, kTagBitsPerSample, {4});
+       b.Longs(d, kTagSamplesPerPixel, {1317483777u});
+     }},
+    {"jpeg_samples_5",
+     [](TIFFBuilder& b, TIFFDirectory& d) {
+       b.Shorts(d, kTagCompression, {7});
+       b.Shorts(d, kTagSamplesPerPixel, {5});
+       b.Shorts(d, kTagBitsPerSample, {8, 8, 8, 8, 8});
+     }},
     {"tile_index_99",
      [](TIFFBuilder& b, TIFFDirectory& d) {
        b.Longs(d, kTagTileWidth, {16});
