@@ -190,15 +190,21 @@ TEST(TIFFHostile, CountsBeyondTheFileReadAsAbsent) {
   EXPECT_EQ(params.ColorMapCount, 0);
 }
 
+// The bytes zlib-compressed at its best level; empty when zlib fails.
+std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 9) != Z_OK)
+    return {};
+  packed.resize(size);
+  return packed;
+}
+
 TEST(TIFFHostile, DeflateBombStopsAtTheImage) {
   // 64 MB of zeros squeezed into a strip of a 4 x 4 image.
-  std::string zeros(64 << 20, '\0');
-  uLongf size = compressBound(zeros.size());
-  std::string packed(size, '\0');
-  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                      reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9),
-            Z_OK);
-  packed.resize(size);
+  const std::string packed = Deflated(std::string(64 << 20, '\0'));
+  ASSERT_FALSE(packed.empty());
   TIFFBuilder b;
   TIFFDirectory& d = b.Image(4, 4, 8, 1, 1, {packed}, 4);
   b.Shorts(d, kTagCompression, {8});
@@ -214,13 +220,8 @@ TEST(TIFFHostile, DeflateBombStopsAtTheImage) {
 // Deflated tiles of a 24 x 10 RGB image: a tile may reach past the image's edges, but one of
 // 2^24 x 16 pixels would have its few bytes claim 800 MB of inflated rows.
 TEST(TIFFHostile, TilesFarLargerThanTheImageAreRefused) {
-  std::string rows(16 * 16 * 3, '\x7F');
-  uLongf size = compressBound(rows.size());
-  std::string packed(size, '\0');
-  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                      reinterpret_cast<const Bytef*>(rows.data()), rows.size(), 9),
-            Z_OK);
-  packed.resize(size);
+  const std::string packed = Deflated(std::string(16 * 16 * 3, '\x7F'));
+  ASSERT_FALSE(packed.empty());
   struct Case {
     uint32_t TileWidth, TileLength;
     bool Loads;
