@@ -276,12 +276,30 @@ int64_t StoredBytes(const TIFFReadContext& dir, const std::vector<uint32_t>& off
   return total;
 }
 
+// Tiles may reach past the image's right and bottom edges, but one tile holding many times the
+// pixels of the whole image only serves to make the decoder's buffers huge.
+constexpr int64_t kAlwaysAllowedTilePixels = int64_t{1} << 20;
+
+bool TiledPastTheImage(const TTIFFVars& v) {
+  if (v.TileWidth <= 0 && v.TileLength <= 0) return false;
+  if (v.Params->TIFF_TileIndex != -1) return false;  // the tile is the image
+  const int64_t tile = int64_t{std::max(v.TileWidth, 1)} * std::max(v.TileLength, 1);
+  return tile > std::max(4 * int64_t{v.Width} * v.Height, kAlwaysAllowedTilePixels);
+}
+
 // Whether the file can hold the pixels it claims: depth and samples we decode, plane count, and
 // for compressions with a bounded expansion enough stored bytes.
 bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v) {
   if (v.BitsPerSample < 1 || v.BitsPerSample > 16 || v.SamplesPerPixel < 1) return false;
   if (v.PlanarConfig == 2 && v.SamplesPerPixel > kTIFFMaxPlanes) return false;
+  // Each tile is decoded whole, rows beyond the image's edge included: tiles far larger than the
+  // image they cover would make us allocate for pixels that are never shown.
+  if (TiledPastTheImage(v)) return false;
   const int64_t expansion = MaxExpansion(v.Compression);
+  // Fax and JPEG data may stand for any number of rows in a few bytes, and the row buffers are
+  // sized by the sample count: only the counts those compressions carry (one sample for fax,
+  // up to four JPEG components) are taken.
+  if (expansion == 0 && v.SamplesPerPixel > 4) return false;
   if (expansion == 0) return true;
   const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
   const auto& offsets = tiled && !v.TileOffsets.empty() ? v.TileOffsets : v.StripOffsets;

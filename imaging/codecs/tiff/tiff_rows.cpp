@@ -17,6 +17,10 @@ namespace {
 
 using namespace tiff;
 
+// Bytes inflated per read: the buffer grows with what the strip really makes, so a few bytes
+// claiming a huge strip (or tile) cost no more than what they inflate to.
+constexpr int64_t kInflateStep = int64_t{1} << 20;
+
 // Inflates the whole strip once, never past the bytes its rows need (a small strip may claim to
 // inflate to gigabytes). Damaged data is an error of the whole read.
 bool InflateStrip(TTIFFRowSource& source, bool& fatal) {
@@ -24,12 +28,13 @@ bool InflateStrip(TTIFFRowSource& source, bool& fatal) {
   try {
     TPVMemStream input(source.Data, source.Size);
     TZDecompressionStream inflater(&input);
-    source.Inflated.resize(static_cast<size_t>(source.ExpectedBytes));
+    source.Inflated.clear();
     int64_t done = 0;
     while (done < source.ExpectedBytes) {
-      const int32_t chunk =
-          static_cast<int32_t>(std::min<int64_t>(source.ExpectedBytes - done, 1 << 30));
-      const int32_t got = inflater.Read(source.Inflated.data() + done, chunk);
+      const int64_t chunk = std::min(source.ExpectedBytes - done, kInflateStep);
+      source.Inflated.resize(static_cast<size_t>(done + chunk));
+      const int32_t got =
+          inflater.Read(source.Inflated.data() + done, static_cast<int32_t>(chunk));
       if (got <= 0) break;
       done += got;
     }

@@ -78,6 +78,18 @@ const HostileCase kAborting[] = {
     {"compression_unknown", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagCompression, {99}); }},
     {"lzw_garbage", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagCompression, {5}); }},
     {"deflate_garbage", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagCompression, {8}); }},
+    {"fax_samples_1317483777",
+     [](TIFFBuilder& b, TIFFDirectory& d) {
+       b.Shorts(d, kTagCompression, {3});
+       b.Shorts(d, kTagBitsPerSample, {4});
+       b.Longs(d, kTagSamplesPerPixel, {1317483777u});
+     }},
+    {"jpeg_samples_5",
+     [](TIFFBuilder& b, TIFFDirectory& d) {
+       b.Shorts(d, kTagCompression, {7});
+       b.Shorts(d, kTagSamplesPerPixel, {5});
+       b.Shorts(d, kTagBitsPerSample, {8, 8, 8, 8, 8});
+     }},
     {"tile_index_99",
      [](TIFFBuilder& b, TIFFDirectory& d) {
        b.Longs(d, kTagTileWidth, {16});
@@ -178,15 +190,21 @@ TEST(TIFFHostile, CountsBeyondTheFileReadAsAbsent) {
   EXPECT_EQ(params.ColorMapCount, 0);
 }
 
+// The bytes zlib-compressed at its best level; empty when zlib fails.
+std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 9) != Z_OK)
+    return {};
+  packed.resize(size);
+  return packed;
+}
+
 TEST(TIFFHostile, DeflateBombStopsAtTheImage) {
   // 64 MB of zeros squeezed into a strip of a 4 x 4 image.
-  std::string zeros(64 << 20, '\0');
-  uLongf size = compressBound(zeros.size());
-  std::string packed(size, '\0');
-  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                      reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9),
-            Z_OK);
-  packed.resize(size);
+  const std::string packed = Deflated(std::string(64 << 20, '\0'));
+  ASSERT_FALSE(packed.empty());
   TIFFBuilder b;
   TIFFDirectory& d = b.Image(4, 4, 8, 1, 1, {packed}, 4);
   b.Shorts(d, kTagCompression, {8});
@@ -197,6 +215,34 @@ TEST(TIFFHostile, DeflateBombStopsAtTheImage) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_FALSE(bitmap.IsEmpty());
   EXPECT_EQ(bitmap.GetPixelAsRGB(3, 3).g, 0);
+}
+
+// Deflated tiles of a 24 x 10 RGB image: a tile may reach past the image's edges, but one of
+// 2^24 x 16 pixels would have its few bytes claim 800 MB of inflated rows.
+TEST(TIFFHostile, TilesFarLargerThanTheImageAreRefused) {
+  const std::string packed = Deflated(std::string(16 * 16 * 3, '\x7F'));
+  ASSERT_FALSE(packed.empty());
+  struct Case {
+    uint32_t TileWidth, TileLength;
+    bool Loads;
+  };
+  for (const Case& c : {Case{16, 16, true}, Case{256, 256, true}, Case{1u << 24, 16, false},
+                        Case{16, 1u << 24, false}, Case{4096, 4096, false}}) {
+    TIFFBuilder b;
+    TIFFDirectory& d = b.Image(24, 10, 8, 3, 2, {packed, packed}, 16);
+    d.Fields.erase(kTagRowsPerStrip);
+    d.Tiled = true;
+    b.Shorts(d, kTagCompression, {8});
+    b.Longs(d, kTagTileWidth, {c.TileWidth});
+    b.Longs(d, kTagTileLength, {c.TileLength});
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    const TIFFReadResult result = ReadTIFFBytes(b.Build(), bitmap, params);
+    EXPECT_EQ(result.Aborting, !c.Loads) << c.TileWidth << " x " << c.TileLength;
+    if (c.Loads && c.TileWidth == 16) {
+      EXPECT_EQ(bitmap.GetPixelAsRGB(3, 3).g, 0x7F);
+    }
+  }
 }
 
 TEST(TIFFHostile, ShortStripsLeaveUnreachedRowsAsAllocated) {
