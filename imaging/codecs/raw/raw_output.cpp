@@ -13,7 +13,7 @@ namespace calmora {
 
 uint16_t RawBrightness(uint16_t Red, uint16_t Green, uint16_t Blue) {
   const double r = Red, g = Green, b = Blue;
-  // At most 65,535 x sqrt(3) / 2 = 56,755: always a curve index.
+  // At most 65,535 x sqrt(3) / 2, 56,754: always a curve index.
   return static_cast<uint16_t>(std::sqrt(r * r + g * g + b * b) / 2.0);
 }
 
