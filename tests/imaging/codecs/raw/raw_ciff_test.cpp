@@ -11,6 +11,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/params/io_params.h"
+#include "tests/imaging/codecs/raw/camera_raw_records.h"
 #include "tests/imaging/support/byte_strings.h"
 #include "tests/imaging/support/pnm.h"
 #include "tests/support/outside_tool.h"
@@ -19,58 +20,11 @@
 namespace calmora {
 namespace {
 
-struct Entry {
-  uint16_t Type;
-  std::string Data;
-  // Otherwise the entry points here instead of at its data: offset and length as given.
-  bool Raw = false;
-  uint32_t Offset = 0, Length = 0;
-};
-
-void Append(std::string& bytes, uint64_t value, int width, bool big) {
-  if (big) {
-    test::AppendBE(bytes, value, width);
-  } else {
-    test::AppendLE(bytes, value, width);
-  }
-}
-
-// Data blobs, the directory, and the directory's offset last.
-std::string Heap(const std::vector<Entry>& entries, bool big) {
-  std::string data;
-  std::vector<uint32_t> offsets;
-  for (const Entry& e : entries) {
-    offsets.push_back(static_cast<uint32_t>(data.size()));
-    if (!e.Raw) data += e.Data;
-  }
-  std::string heap = data;
-  Append(heap, entries.size(), 2, big);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    Append(heap, e.Type, 2, big);
-    Append(heap, e.Raw ? e.Length : e.Data.size(), 4, big);
-    Append(heap, e.Raw ? e.Offset : offsets[i], 4, big);
-  }
-  Append(heap, data.size(), 4, big);
-  return heap;
-}
-
-std::string CIFFFile(const std::string& heap, bool big, const std::string& order) {
-  std::string file = order;
-  Append(file, 26, 4, big);
-  file += "HEAPCCDR";
-  Append(file, 0x00010002, 4, big);
-  file += std::string(8, '\0');
-  return file + heap;
-}
-
-std::string Sizes(uint32_t width, uint32_t height, bool big) {
-  std::string s;
-  Append(s, width, 4, big);
-  Append(s, height, 4, big);
-  Append(s, 0, 4, big);
-  return s;
-}
+using test::Append;
+using test::CIFFFile;
+using test::Entry;
+using test::Heap;
+using test::Sizes;
 
 std::string MakeJPEG(const test::ScratchFolder& folder, const std::string& name,
                      const std::string& size) {

@@ -11,10 +11,12 @@
 #include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/codecs/raw/raw_decode.h"
 #include "imaging/core/bitmap/bitmap.h"
-#include "tests/imaging/support/byte_strings.h"
+#include "tests/imaging/codecs/raw/camera_raw_records.h"
 
 namespace calmora {
 namespace {
+
+using test::Records;
 
 TEST(RawOutputStage, NeutralWhiteAtTheWhitePointComesOutWhite) {
   for (const uint16_t level : {1000, 20000, 65535}) {
@@ -145,31 +147,6 @@ TEST(RotateSuperCCD, AnAllBlackFirstRowLeavesTheImage) {
 }
 
 // ---- The child's records ----
-
-struct Records {
-  std::string Bytes;
-  void Header(int32_t width, int32_t height, int32_t across, int32_t down, int32_t bits,
-              int32_t result = 0, int32_t sensor = 64) {
-    Bytes.push_back(static_cast<char>(raw_wire::kHeader));
-    test::AppendLE(Bytes, static_cast<uint32_t>(result), 4);
-    Bytes += std::string("Maker") + std::string(59, '\0') + std::string(64, 'M') +
-             std::string(64, '\0');
-    test::AppendLE(Bytes, static_cast<uint32_t>(sensor), 4);
-    test::AppendLE(Bytes, static_cast<uint32_t>(sensor), 4);
-    Bytes += std::string("\1\0\0", 3);
-    for (const int32_t v : {across, down, width, height, bits})
-      test::AppendLE(Bytes, static_cast<uint32_t>(v), 4);
-  }
-  void Row(const std::string& samples) {
-    Bytes.push_back(static_cast<char>(raw_wire::kRow));
-    Bytes += samples;
-  }
-  void Progress(int32_t percent) {
-    Bytes.push_back(static_cast<char>(raw_wire::kProgress));
-    test::AppendLE(Bytes, static_cast<uint32_t>(percent), 4);
-  }
-  void End() { Bytes.push_back(static_cast<char>(raw_wire::kEnd)); }
-};
 
 bool Receive(const std::string& bytes, bool paramsOnly, TRawDecodeHeader& header,
              TPVBitmap& bitmap, std::vector<int32_t>* percents = nullptr) {

@@ -20,6 +20,7 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/params/io_params.h"
 #include "tests/imaging/codecs/raw/camera_raw_fixture.h"
+#include "tests/imaging/codecs/raw/camera_raw_records.h"
 #include "tests/imaging/support/pnm.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
@@ -219,14 +220,11 @@ void Hang(int) {
 void Crash(int) { ::raise(SIGSEGV); }
 // A header announcing far more rows than follow, then the end.
 void Lie(int channel) {
-  std::string records(1, raw_wire::kHeader);
-  test::AppendLE(records, 0, 4);
-  records += std::string(3 * raw_wire::kTextBytes, '\0');
-  for (const uint32_t v : {64u, 64u}) test::AppendLE(records, v, 4);
-  records += std::string("\1\0\0", 3);
-  for (const uint32_t v : {1u, 1u, 62u, 62u, 8u}) test::AppendLE(records, v, 4);
-  records.push_back(static_cast<char>(raw_wire::kEnd));
-  [[maybe_unused]] const ssize_t sent = ::write(channel, records.data(), records.size());
+  test::Records records;
+  records.Header(62, 62, 1, 1, 8);
+  records.End();
+  [[maybe_unused]] const ssize_t sent =
+      ::write(channel, records.Bytes.data(), records.Bytes.size());
   ::_exit(0);
 }
 
