@@ -212,6 +212,80 @@ TEST(ReadCameraRawStream, StartsWhereTheStreamStands) {
   EXPECT_EQ(stream.GetPosition(), 333);
 }
 
+// A camera with non-square pixels: every pixel repeated across (aspect 2) or down (aspect 1/2).
+TEST(ReadCameraRawStream, NonSquarePixelsAreRepeated) {
+  ReadResult plain;
+  test::CameraRawExtras square;
+  Read(test::CameraRawDNG(64, square), plain, false, [](TIOParamsVals&) {});
+  ASSERT_FALSE(plain.Aborted);
+  ASSERT_EQ(plain.Bitmap.GetWidth(), 62);
+  for (const bool across : {true, false}) {
+    SCOPED_TRACE(across);
+    test::CameraRawExtras extras;
+    (across ? extras.ScaleAcross : extras.ScaleDown) = 2;
+    ReadResult stretched;
+    Read(test::CameraRawDNG(64, extras), stretched, false, [](TIOParamsVals&) {});
+    ASSERT_FALSE(stretched.Aborted);
+    const int ax = across ? 2 : 1, ay = across ? 1 : 2;
+    ASSERT_EQ(stretched.Bitmap.GetWidth(), 62 * ax);
+    ASSERT_EQ(stretched.Bitmap.GetHeight(), 62 * ay);
+    EXPECT_EQ(stretched.Params->Width, 62);
+    for (int32_t y = 0; y < stretched.Bitmap.GetHeight(); ++y)
+      for (int32_t x = 0; x < stretched.Bitmap.GetWidth(); ++x)
+        ASSERT_EQ(reinterpret_cast<const TPVRGB*>(stretched.Bitmap.GetScanline(y))[x],
+                  reinterpret_cast<const TPVRGB*>(plain.Bitmap.GetScanline(y / ay))[x / ax])
+            << x << "," << y;
+  }
+}
+
+// The embedded preview in place of decoding, and as EXIF_Bitmap beside a decode.
+TEST(ReadCameraRawStream, LoadsTheEmbeddedPreviewWhenAsked) {
+  test::CameraRawExtras extras;
+  extras.ThumbnailSide = 16;
+  const std::string bytes = test::CameraRawDNG(64, extras);
+  ReadResult preview;
+  const int32_t childBefore = raw_testing::LastChildId();
+  Read(bytes, preview, false, [](TIOParamsVals& p) { p.RAW_LoadEmbeddedPreview = true; });
+  ASSERT_FALSE(preview.Aborted);
+  EXPECT_TRUE(preview.Params->RAW_LoadEmbeddedPreview);
+  ASSERT_EQ(preview.Bitmap.GetWidth(), 16);
+  ASSERT_EQ(preview.Bitmap.GetPixelFormat(), pv24RGB);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const TPVRGB p = reinterpret_cast<const TPVRGB*>(preview.Bitmap.GetScanline(y))[x];
+      ASSERT_EQ(p.r, extras.ThumbnailPixel(x, y, 0));
+      ASSERT_EQ(p.g, extras.ThumbnailPixel(x, y, 1));
+      ASSERT_EQ(p.b, extras.ThumbnailPixel(x, y, 2));
+    }
+  EXPECT_NE(raw_testing::LastChildId(), childBefore);  // identification only, in a child
+  EXPECT_TRUE(ChildIsGone());
+
+  ReadResult decoded;
+  Read(bytes, decoded, false, [](TIOParamsVals&) {});
+  ASSERT_FALSE(decoded.Aborted);
+  EXPECT_EQ(decoded.Bitmap.GetWidth(), 62);
+  ASSERT_TRUE(decoded.Params->EXIF_Bitmap);
+  EXPECT_EQ(decoded.Params->EXIF_Bitmap->GetWidth(), 16);
+
+  // Matched to the preview's histograms: the preview's range of levels.
+  ReadResult matched;
+  Read(bytes, matched, false, [](TIOParamsVals& p) { p.RAW_AutoAdjustColors = true; });
+  ASSERT_FALSE(matched.Aborted);
+  ASSERT_EQ(matched.Bitmap.GetWidth(), 62);
+  uint8_t least = 255;
+  for (int32_t y = 0; y < 62; ++y)
+    for (int32_t x = 0; x < 62; ++x)
+      least = std::min(least, reinterpret_cast<const TPVRGB*>(matched.Bitmap.GetScanline(y))[x].r);
+  EXPECT_GE(least, extras.ThumbnailPixel(0, 0, 0));
+
+  // Without a preview the option decodes.
+  ReadResult none;
+  Read(test::CameraRawTIFF(64), none, false,
+       [](TIOParamsVals& p) { p.RAW_LoadEmbeddedPreview = true; });
+  ASSERT_FALSE(none.Aborted);
+  EXPECT_EQ(none.Bitmap.GetWidth(), 62);
+}
+
 // ---- Failures ----
 
 void Hang(int) {
