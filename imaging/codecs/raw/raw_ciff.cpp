@@ -94,11 +94,15 @@ void NoteCIFFPreviewCandidate(CIFFContext& c, int64_t position) {
 
 bool IsSubHeap(uint16_t type) {
   switch (type) {
-    case 0x2800: case 0x2807: case 0x3000: case 0x3002: case 0x3003: case 0x3004: case 0x300A:
-    case 0x300B:
-      return true;
-    default:
-      return false;
+    case 0x2800:
+    case 0x2807:
+    case 0x3000:
+    case 0x3002:
+    case 0x3003:
+    case 0x3004:
+    case 0x300A:
+    case 0x300B: return true;
+    default: return false;
   }
 }
 
@@ -176,8 +180,7 @@ void ParseCIFFHeap(CIFFContext& c, int64_t start, int64_t length, int32_t depth)
       case 0x2008:
         if (c.CandidatesLeft-- > 0) NoteCIFFPreviewCandidate(c, dataAt);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -187,8 +190,7 @@ void LoadCIFFPreview(CIFFContext& c) {
   if (!params.EXIF_Bitmap) params.EXIF_Bitmap = std::make_unique<TPVBitmap>();
   params.EXIF_Bitmap->FreeImage(true);
   if (c.PreviewPosition < 0) return;
-  if (c.Stream->Seek(c.Base + c.PreviewPosition, soBeginning) != c.Base + c.PreviewPosition)
-    return;
+  if (c.Stream->Seek(c.Base + c.PreviewPosition, soBeginning) != c.Base + c.PreviewPosition) return;
   // The I/O component's own JPEG settings, into a record of the preview's own.
   TIOParamsVals jpegParams(nullptr);
   TPVBitmap preview;
@@ -196,8 +198,8 @@ void LoadCIFFPreview(CIFFContext& c) {
   TPVProgressRecord quiet;
   quiet.Aborting = &aborting;
   try {
-    ReadJPEGStream(c.Stream, nullptr, preview, jpegParams, quiet, false, false, true, false,
-                   true, true, -1, false);
+    ReadJPEGStream(c.Stream, nullptr, preview, jpegParams, quiet, false, false, true, false, true,
+                   true, -1, false);
   } catch (...) {
     return;
   }

@@ -107,7 +107,7 @@ inline constexpr int32_t kRawMostRepeat = 8;
 // with false), the header (checked against the limits), and unless ParamsOnly the rows into a
 // new bitmap, repeats applied. True with Header (and Bitmap) filled only when everything came
 // as announced; anything short, out of order or beyond the limits answers false.
-bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly,
-                      TPVProgressRecord& Progress, TRawDecodeHeader& Header, TPVBitmap& Bitmap);
+bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly, TPVProgressRecord& Progress,
+                      TRawDecodeHeader& Header, TPVBitmap& Bitmap);
 
 }  // namespace calmora

@@ -70,7 +70,8 @@ class RecordWriter {
     return true;
   }
   static void Put32(std::vector<uint8_t>& out, int32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
   }
   bool Progress(int32_t percent) {
     if (percent <= lastPercent_) return true;
@@ -147,8 +148,7 @@ void RunCameraRawDecode(int Channel, TStream* Stream, const TRawDecodeSettings& 
   const int32_t outWidth = decodedWidth - 2 * trim;
   const int32_t outHeight = decodedHeight - 2 * trim;
   if (result == LIBRAW_SUCCESS && !ParamsOnly &&
-      (outWidth < 1 || outHeight < 1 ||
-       int64_t{decodedWidth} * decodedHeight > kRawMostPixels))
+      (outWidth < 1 || outHeight < 1 || int64_t{decodedWidth} * decodedHeight > kRawMostPixels))
     result = LIBRAW_TOO_BIG;
   const double aspect = s.pixel_aspect;
   std::vector<uint8_t> header{raw_wire::kHeader};
@@ -166,8 +166,7 @@ void RunCameraRawDecode(int Channel, TStream* Stream, const TRawDecodeSettings& 
   RecordWriter::Put32(header, outWidth);
   RecordWriter::Put32(header, outHeight);
   RecordWriter::Put32(header, Settings.Sixteen ? 16 : 8);
-  if (!writer.Send(header.data(), header.size()) || result != LIBRAW_SUCCESS || ParamsOnly)
-    return;
+  if (!writer.Send(header.data(), header.size()) || result != LIBRAW_SUCCESS || ParamsOnly) return;
 
   // The balances scale the camera's own multipliers.
   raw->imgdata.color.pre_mul[0] *= static_cast<float>(Settings.RedScale);

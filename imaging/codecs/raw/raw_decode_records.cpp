@@ -59,8 +59,7 @@ bool HeaderIsSound(const TRawDecodeHeader& h, bool paramsOnly) {
   if (!Within(h.OutputWidth, 1, kRawMostSide) || !Within(h.OutputHeight, 1, kRawMostSide))
     return false;
   const int64_t pixels = int64_t{h.OutputWidth} * h.RepeatAcross * h.OutputHeight * h.RepeatDown;
-  return pixels <= kRawMostPixels &&
-         int64_t{h.OutputWidth} * h.RepeatAcross <= kRawMostSide &&
+  return pixels <= kRawMostPixels && int64_t{h.OutputWidth} * h.RepeatAcross <= kRawMostSide &&
          int64_t{h.OutputHeight} * h.RepeatDown <= kRawMostSide;
 }
 
@@ -71,7 +70,8 @@ bool BuildBitmap(const TRawDecodeHeader& h, const std::vector<uint8_t>& rows, TP
   const int32_t height = h.OutputHeight * h.RepeatDown;
   TPVBitmap bitmap;
   if (!bitmap.Allocate(width, height, sixteen ? pvRGB48 : pv24RGB))
-    throw Exception(sixteen ? ": Out of memory in write_ppm16()" : ": Out of memory in write_ppm()");
+    throw Exception(sixteen ? ": Out of memory in write_ppm16()"
+                            : ": Out of memory in write_ppm()");
   const size_t rowBytes = static_cast<size_t>(h.OutputWidth) * 3 * (sixteen ? 2 : 1);
   std::vector<uint8_t> swapped(static_cast<size_t>(h.OutputWidth) * 3);
   TPVDataAccessScope access(bitmap, pvdWrite);
@@ -107,8 +107,8 @@ bool BuildBitmap(const TRawDecodeHeader& h, const std::vector<uint8_t>& rows, TP
 
 }  // namespace
 
-bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly,
-                      TPVProgressRecord& Progress, TRawDecodeHeader& Header, TPVBitmap& Bitmap) {
+bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly, TPVProgressRecord& Progress,
+                      TRawDecodeHeader& Header, TPVBitmap& Bitmap) {
   bool haveHeader = false;
   TRawDecodeHeader header;
   std::vector<uint8_t> rows;
@@ -153,8 +153,7 @@ bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly,
         if (!BuildBitmap(header, rows, Bitmap)) return false;
         Header = header;
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 }

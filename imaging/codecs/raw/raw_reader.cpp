@@ -100,8 +100,7 @@ bool ReadCameraRaw(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   if (paramsOnly) return true;
 
   if (header.SuperCCD) {
-    const bool turned =
-        header.Bits == 16 ? RotateSuperCCD48(decoded) : RotateSuperCCD24(decoded);
+    const bool turned = header.Bits == 16 ? RotateSuperCCD48(decoded) : RotateSuperCCD24(decoded);
     if (!turned)
       throw Exception(header.Bits == 16 ? ": Out of memory in write_ppm16()"
                                         : ": Out of memory in write_ppm()");

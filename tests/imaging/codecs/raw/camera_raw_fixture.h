@@ -23,13 +23,20 @@ inline std::string CameraRawTIFF(int side) {
   const uint32_t makeAt = extraStart, modelAt = makeAt + 6, pixelsAt = modelAt + 10;
   const uint32_t pixelBytes = static_cast<uint32_t>(side * side * 2);
   const Tag tags[kTags] = {
-      {254, 4, 1, 0},          {256, 3, 1, static_cast<uint32_t>(side)},
-      {257, 3, 1, static_cast<uint32_t>(side)}, {258, 3, 1, 16},
-      {259, 3, 1, 1},          {262, 3, 1, 32803},
-      {271, 2, 6, makeAt},     {272, 2, 9, modelAt},
-      {273, 4, 1, pixelsAt},   {277, 3, 1, 1},
-      {278, 3, 1, static_cast<uint32_t>(side)}, {279, 4, 1, pixelBytes},
-      {33421, 3, 2, 0x00020002}, {33422, 1, 4, 0x02010100},
+      {254, 4, 1, 0},
+      {256, 3, 1, static_cast<uint32_t>(side)},
+      {257, 3, 1, static_cast<uint32_t>(side)},
+      {258, 3, 1, 16},
+      {259, 3, 1, 1},
+      {262, 3, 1, 32803},
+      {271, 2, 6, makeAt},
+      {272, 2, 9, modelAt},
+      {273, 4, 1, pixelsAt},
+      {277, 3, 1, 1},
+      {278, 3, 1, static_cast<uint32_t>(side)},
+      {279, 4, 1, pixelBytes},
+      {33421, 3, 2, 0x00020002},
+      {33422, 1, 4, 0x02010100},
       {50706, 1, 4, 0x00000401},
   };
   std::string bytes("II*\0", 4);
@@ -69,7 +76,9 @@ inline std::string CameraRawDNG(int side, const CameraRawExtras& extras) {
     AppendLE(b, v, width);
     return b;
   };
-  const auto rational = [&](double v) { return number(static_cast<uint32_t>(v * 1000), 4) + number(1000, 4); };
+  const auto rational = [&](double v) {
+    return number(static_cast<uint32_t>(v * 1000), 4) + number(1000, 4);
+  };
   std::string pixels;
   for (int i = 0; i < side * side * 2; ++i) pixels.push_back(static_cast<char>(i * 7));
   std::vector<std::vector<Field>> ifds;
@@ -96,7 +105,8 @@ inline std::string CameraRawDNG(int side, const CameraRawExtras& extras) {
     std::string rgb;
     for (int y = 0; y < t; ++y)
       for (int x = 0; x < t; ++x)
-        for (int c = 0; c < 3; ++c) rgb.push_back(static_cast<char>(extras.ThumbnailPixel(x, y, c)));
+        for (int c = 0; c < 3; ++c)
+          rgb.push_back(static_cast<char>(extras.ThumbnailPixel(x, y, c)));
     ifds.push_back({{254, 4, 1, number(1, 4)},
                     {256, 3, 1, number(t, 2)},
                     {257, 3, 1, number(t, 2)},

@@ -70,8 +70,8 @@ struct Records {
               int32_t result = 0, int32_t sensor = 64) {
     Bytes.push_back(static_cast<char>(raw_wire::kHeader));
     AppendLE(Bytes, static_cast<uint32_t>(result), 4);
-    Bytes += std::string("Maker") + std::string(59, '\0') + std::string(64, 'M') +
-             std::string(64, '\0');
+    Bytes +=
+        std::string("Maker") + std::string(59, '\0') + std::string(64, 'M') + std::string(64, '\0');
     AppendLE(Bytes, static_cast<uint32_t>(sensor), 4);
     AppendLE(Bytes, static_cast<uint32_t>(sensor), 4);
     Bytes += std::string("\1\0\0", 3);

@@ -155,8 +155,8 @@ TEST(ReadCIFFMetadata, HostileHeapsEndWithWhatCouldBeRead) {
   }
   // Directory offsets and counts of every kind.
   std::mt19937 random(3);
-  const std::string base = CIFFFile(
-      Heap({{0x080A, text}, {0x300A, Heap({{0x0805, text}}, false)}}, false), false, "II");
+  const std::string base =
+      CIFFFile(Heap({{0x080A, text}, {0x300A, Heap({{0x0805, text}}, false)}}, false), false, "II");
   for (int round = 0; round < 300; ++round) {
     std::string damaged = base;
     for (int k = 0; k < 4; ++k)

@@ -43,7 +43,7 @@ TEST(RawOutputStage, WhitePointWalksTheHistogramFromTheTop) {
   histogram[8191] = 5;
   histogram[4000] = 6;
   histogram[10] = 1000;
-  EXPECT_EQ(RawWhitePoint(histogram, 1000, 0.01), 4000 * 16.0);  // 5 + 6 passes 10
+  EXPECT_EQ(RawWhitePoint(histogram, 1000, 0.01), 4000 * 16.0);   // 5 + 6 passes 10
   EXPECT_EQ(RawWhitePoint(histogram, 1000, 0.004), 8191 * 16.0);  // 5 passes 4
   EXPECT_EQ(RawWhitePoint(std::vector<uint32_t>(kRawHistogramBins, 0), 10, 0.01), 1.0);
   const std::vector<double> curve = RawOutputCurve(1000, 0.5, 2.0, false);
@@ -94,7 +94,8 @@ TEST(RotateSuperCCD, TurnsTheImageAsDefinedInBothDepths) {
   const int w = 12, h = 10;
   std::vector<std::vector<Pixel>> image(h, std::vector<Pixel>(w));
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image[y][x] = {(x * 20 + y) % 250 + 1, (y * 23) % 250, (x * y) % 250};
+    for (int x = 0; x < w; ++x)
+      image[y][x] = {(x * 20 + y) % 250 + 1, (y * 23) % 250, (x * y) % 250};
   image[0][0] = image[0][1] = {0, 0, 0};
   image[0][w - 1] = {0, 0, 0};
   const auto expected = RotationModel(image);
@@ -148,8 +149,8 @@ TEST(RotateSuperCCD, AnAllBlackFirstRowLeavesTheImage) {
 
 // ---- The child's records ----
 
-bool Receive(const std::string& bytes, bool paramsOnly, TRawDecodeHeader& header,
-             TPVBitmap& bitmap, std::vector<int32_t>* percents = nullptr) {
+bool Receive(const std::string& bytes, bool paramsOnly, TRawDecodeHeader& header, TPVBitmap& bitmap,
+             std::vector<int32_t>* percents = nullptr) {
   size_t at = 0;
   const TRawRecordSource source = [&](void* buffer, size_t size) {
     if (bytes.size() - at < size) return false;
@@ -218,24 +219,84 @@ TEST(ReceiveRawDecode, RefusesShortOutOfOrderAndLyingRecords) {
     cases.push_back(std::move(c));
   };
   add("nothing", [](Records&) {});
-  add("failed identification", [&](Records& r) { r.Header(2, 1, 1, 1, 8, -2); r.Row(row); r.End(); });
-  add("short header", [](Records& r) { r.Header(2, 1, 1, 1, 8); r.Bytes.resize(20); });
-  add("rows before the header", [&](Records& r) { r.Row(row); r.Header(2, 1, 1, 1, 8); r.End(); });
-  add("two headers", [&](Records& r) { r.Header(2, 1, 1, 1, 8); r.Header(2, 1, 1, 1, 8); });
-  add("fewer rows", [&](Records& r) { r.Header(2, 2, 1, 1, 8); r.Row(row); r.End(); });
-  add("more rows", [&](Records& r) { r.Header(2, 1, 1, 1, 8); r.Row(row); r.Row(row); r.End(); });
-  add("short row", [&](Records& r) { r.Header(2, 1, 1, 1, 8); r.Row(row.substr(0, 5)); });
-  add("no end", [&](Records& r) { r.Header(2, 1, 1, 1, 8); r.Row(row); });
-  add("unknown record", [&](Records& r) { r.Header(2, 1, 1, 1, 8); r.Bytes += "Z"; });
-  add("bad depth", [&](Records& r) { r.Header(2, 1, 1, 1, 12); r.Row(row); r.End(); });
-  add("zero width", [&](Records& r) { r.Header(0, 1, 1, 1, 8); r.End(); });
-  add("negative height", [&](Records& r) { r.Header(2, -1, 1, 1, 8); r.End(); });
-  add("huge size", [&](Records& r) { r.Header(65535, 65535, 1, 1, 16); r.Row(row); });
-  add("huge repeats", [&](Records& r) { r.Header(2, 1, 1000, 1, 8); r.Row(row); r.End(); });
+  add("failed identification", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 8, -2);
+    r.Row(row);
+    r.End();
+  });
+  add("short header", [](Records& r) {
+    r.Header(2, 1, 1, 1, 8);
+    r.Bytes.resize(20);
+  });
+  add("rows before the header", [&](Records& r) {
+    r.Row(row);
+    r.Header(2, 1, 1, 1, 8);
+    r.End();
+  });
+  add("two headers", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 8);
+    r.Header(2, 1, 1, 1, 8);
+  });
+  add("fewer rows", [&](Records& r) {
+    r.Header(2, 2, 1, 1, 8);
+    r.Row(row);
+    r.End();
+  });
+  add("more rows", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 8);
+    r.Row(row);
+    r.Row(row);
+    r.End();
+  });
+  add("short row", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 8);
+    r.Row(row.substr(0, 5));
+  });
+  add("no end", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 8);
+    r.Row(row);
+  });
+  add("unknown record", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 8);
+    r.Bytes += "Z";
+  });
+  add("bad depth", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 12);
+    r.Row(row);
+    r.End();
+  });
+  add("zero width", [&](Records& r) {
+    r.Header(0, 1, 1, 1, 8);
+    r.End();
+  });
+  add("negative height", [&](Records& r) {
+    r.Header(2, -1, 1, 1, 8);
+    r.End();
+  });
+  add("huge size", [&](Records& r) {
+    r.Header(65535, 65535, 1, 1, 16);
+    r.Row(row);
+  });
+  add("huge repeats", [&](Records& r) {
+    r.Header(2, 1, 1000, 1, 8);
+    r.Row(row);
+    r.End();
+  });
   add("repeats past the side", [&](Records& r) { r.Header(9000, 1, 8, 1, 8); });
-  add("zero repeats", [&](Records& r) { r.Header(2, 1, 0, 1, 8); r.Row(row); r.End(); });
-  add("sensor of zero", [&](Records& r) { r.Header(2, 1, 1, 1, 8, 0, 0); r.Row(row); r.End(); });
-  add("progress past 100", [&](Records& r) { r.Progress(101); r.Header(2, 1, 1, 1, 8); });
+  add("zero repeats", [&](Records& r) {
+    r.Header(2, 1, 0, 1, 8);
+    r.Row(row);
+    r.End();
+  });
+  add("sensor of zero", [&](Records& r) {
+    r.Header(2, 1, 1, 1, 8, 0, 0);
+    r.Row(row);
+    r.End();
+  });
+  add("progress past 100", [&](Records& r) {
+    r.Progress(101);
+    r.Header(2, 1, 1, 1, 8);
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TRawDecodeHeader header;

@@ -334,11 +334,12 @@ TEST(ReadCameraRawStream, AnAbortFromTheProgressEventStopsTheChild) {
   ReadResult result;
   int calls = 0;
   bool* flag = &result.Aborted;
-  Read(test::CameraRawTIFF(64), result, false, [](TIOParamsVals&) {},
-       [&](TObject*, int32_t) {
-         ++calls;
-         *flag = true;
-       });
+  Read(
+      test::CameraRawTIFF(64), result, false, [](TIOParamsVals&) {},
+      [&](TObject*, int32_t) {
+        ++calls;
+        *flag = true;
+      });
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(result.Aborted);
   EXPECT_TRUE(result.Bitmap.IsEmpty());
@@ -349,8 +350,13 @@ TEST(ReadCameraRawStream, AnAbortFromTheProgressEventStopsTheChild) {
 TEST(ReadCameraRawStream, DamagedFilesEndWithAborting) {
   const std::string raw = test::CameraRawTIFF(64);
   std::mt19937 random(5);
+  // The seed whose damaged TIFF directory crashed LibRaw's identification.
+  const std::string crashing =
+      test::ReadFileBytes(std::string(CALMORA_TEST_SOURCE_DIR) +
+                          "/../fuzz/corpus/detection/libraw_damaged_tiff_directory.bin");
+  ASSERT_FALSE(crashing.empty());
   std::vector<std::string> files = {"", raw.substr(0, 200), test::CameraRawTIFF(16),
-                                    std::string(5000, '\0')};
+                                    std::string(5000, '\0'), crashing};
   for (int round = 0; round < 6; ++round) {
     std::string damaged = raw;
     for (int k = 0; k < 12; ++k) damaged[8 + random() % 200] = static_cast<char>(random());
@@ -360,7 +366,7 @@ TEST(ReadCameraRawStream, DamagedFilesEndWithAborting) {
     SCOPED_TRACE(i);
     ReadResult result;
     Read(files[i], result, false, [](TIOParamsVals&) {});
-    if (i < 4) {
+    if (i < 5) {
       EXPECT_TRUE(result.Aborted);
     }
     if (result.Aborted) {
@@ -369,6 +375,21 @@ TEST(ReadCameraRawStream, DamagedFilesEndWithAborting) {
       EXPECT_FALSE(result.Bitmap.IsEmpty());
     }
     EXPECT_TRUE(ChildIsGone());
+  }
+}
+
+// The I/O component's entry answers 1 for a picture and 0 for a failed read.
+TEST(ReadCameraRawForIO, AnswersWhetherThePictureWasRead) {
+  for (const bool good : {true, false}) {
+    const std::string bytes = good ? test::CameraRawTIFF(64) : std::string(6000, '\x42');
+    TPVMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    TPVProgressRecord progress;  // no flag: the boundary gives one
+    std::unique_ptr<TPVMask> mask;
+    EXPECT_EQ(ReadCameraRawForIO(stream, bitmap, params, false, progress, mask), good ? 1 : 0);
+    EXPECT_EQ(bitmap.GetWidth(), good ? 62 : 0);
+    EXPECT_EQ(progress.Aborting, nullptr);
   }
 }
 
