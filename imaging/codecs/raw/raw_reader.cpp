@@ -64,7 +64,8 @@ bool ReadCameraRaw(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   if (stream == nullptr) return false;
   TStreamPositionKeeper keeper(stream);
   const int64_t start = keeper.Start();
-  if (params.RAW_LoadEmbeddedPreview) {
+  // A parameter query leaves the bitmap alone, preview or not.
+  if (params.RAW_LoadEmbeddedPreview && !paramsOnly) {
     if (TakeEmbeddedPreview(stream, bitmap, params, progress)) return true;
     if (*progress.Aborting) return false;
   }

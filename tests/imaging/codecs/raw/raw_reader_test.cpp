@@ -170,30 +170,37 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"Sixteen", "", false, false, true, 0.45, 1.5}),
     [](const testing::TestParamInfo<ReferenceCase>& one) { return one.param.Name; });
 
-TEST(ReadCameraRawStream, ParametersAgreeWithRawIdentify) {
-  CALMORA_REQUIRE_TOOL("raw-identify");
+// raw-identify (LibRaw's) and dcraw -i -v agree on the camera and the sizes, and so do we.
+TEST(ReadCameraRawStream, ParametersAgreeWithRawIdentifyAndDcraw) {
   const test::ScratchFolder folder("calmora-raw-identify");
   const std::string bytes = test::CameraRawTIFF(80);
   const std::string file = folder.File("picture.dng");
   ASSERT_TRUE(test::WriteFileBytes(file, bytes));
-  const test::ToolResult told = test::RunTool("raw-identify -v " + test::ShellQuoted(file));
-  ASSERT_EQ(told.Status, 0);
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(told.Output, found, std::regex("Camera: (.*) ID:")));
-  const std::string camera = found[1];
-  ASSERT_TRUE(std::regex_search(told.Output, found, std::regex("Image size: +(\\d+) x (\\d+)")));
-  const int width = std::stoi(found[1]), height = std::stoi(found[2]);
-
   ReadResult result;
   Read(bytes, result, true, [](TIOParamsVals&) {});
   ASSERT_FALSE(result.Aborted);
   EXPECT_TRUE(result.Bitmap.IsEmpty());
-  EXPECT_EQ(result.Params->RAW_Camera.rfind(camera + " ", 0), 0u) << result.Params->RAW_Camera;
-  EXPECT_EQ(result.Params->Width, width - 2);
-  EXPECT_EQ(result.Params->Height, height - 2);
-  EXPECT_EQ(result.Params->OriginalWidth, width - 2);
   EXPECT_EQ(result.Params->EXIF_Make, "Canon");  // from the embedded TIFF structure
   EXPECT_TRUE(ChildIsGone());
+  for (const char* tool : {"raw-identify", "dcraw"}) {
+    SCOPED_TRACE(tool);
+    CALMORA_REQUIRE_TOOL(tool);
+    const test::ToolResult told =
+        test::RunTool(std::string(tool) + " -i -v " + test::ShellQuoted(file));
+    ASSERT_EQ(told.Status, 0);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(told.Output, found, std::regex("Camera: ([^\n]*)")));
+    std::string camera = found[1];
+    camera = camera.substr(0, camera.find(" ID:"));  // raw-identify adds the camera's id
+    ASSERT_TRUE(
+        std::regex_search(told.Output, found, std::regex("Image size: +(\\d+) x (\\d+)")));
+    const int width = std::stoi(found[1]), height = std::stoi(found[2]);
+    EXPECT_EQ(camera, "Canon EOS Test");
+    EXPECT_EQ(result.Params->RAW_Camera.rfind(camera + " ", 0), 0u) << result.Params->RAW_Camera;
+    EXPECT_EQ(result.Params->Width, width - 2);
+    EXPECT_EQ(result.Params->Height, height - 2);
+    EXPECT_EQ(result.Params->OriginalWidth, width - 2);
+  }
 }
 
 TEST(ReadCameraRawStream, StartsWhereTheStreamStands) {
@@ -284,6 +291,20 @@ TEST(ReadCameraRawStream, LoadsTheEmbeddedPreviewWhenAsked) {
        [](TIOParamsVals& p) { p.RAW_LoadEmbeddedPreview = true; });
   ASSERT_FALSE(none.Aborted);
   EXPECT_EQ(none.Bitmap.GetWidth(), 62);
+}
+
+// A parameter query with the preview option reads the parameters and leaves the bitmap.
+TEST(ReadCameraRawStream, AParameterQueryLeavesTheBitmap) {
+  test::CameraRawExtras extras;
+  extras.ThumbnailSide = 16;
+  ReadResult result;
+  Read(test::CameraRawDNG(64, extras), result, true,
+       [](TIOParamsVals& p) { p.RAW_LoadEmbeddedPreview = true; });
+  ASSERT_FALSE(result.Aborted);
+  EXPECT_TRUE(result.Bitmap.IsEmpty());
+  EXPECT_EQ(result.Params->Width, 62);
+  ASSERT_TRUE(result.Params->EXIF_Bitmap);
+  EXPECT_EQ(result.Params->EXIF_Bitmap->GetWidth(), 16);
 }
 
 // ---- Failures ----
