@@ -86,13 +86,15 @@ class RecordWriter {
   int32_t lastPercent_ = -1;
 };
 
+// The reader's milestones: 70 once the colours are scaled, 85 after the conversion to RGB,
+// 90 after the output stage; LibRaw's earlier stages share what comes before.
 int ProgressOfStage(LibRaw_progress stage) {
   switch (stage) {
-    case LIBRAW_PROGRESS_LOAD_RAW: return 20;
-    case LIBRAW_PROGRESS_RAW2_IMAGE: return 40;
-    case LIBRAW_PROGRESS_SCALE_COLORS: return 50;
-    case LIBRAW_PROGRESS_INTERPOLATE: return 60;
-    case LIBRAW_PROGRESS_CONVERT_RGB: return 80;
+    case LIBRAW_PROGRESS_LOAD_RAW: return 30;
+    case LIBRAW_PROGRESS_RAW2_IMAGE: return 50;
+    case LIBRAW_PROGRESS_SCALE_COLORS: return 70;
+    case LIBRAW_PROGRESS_INTERPOLATE: return 75;
+    case LIBRAW_PROGRESS_CONVERT_RGB: return 85;
     default: return 0;
   }
 }

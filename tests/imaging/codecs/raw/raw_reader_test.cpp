@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -350,6 +351,18 @@ INSTANTIATE_TEST_SUITE_P(Children, CameraRawChildFailure,
                          [](const testing::TestParamInfo<ChildFailure>& one) {
                            return one.param.Name;
                          });
+
+// The child's milestones reach the caller in order, and the read ends at 100.
+TEST(ReadCameraRawStream, ReportsProgressInOrder) {
+  ReadResult result;
+  std::vector<int32_t> percents;
+  Read(test::CameraRawTIFF(64), result, false, [](TIOParamsVals&) {},
+       [&](TObject*, int32_t percent) { percents.push_back(percent); });
+  ASSERT_FALSE(result.Aborted);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  for (const int32_t milestone : {70, 85, 90, 100})
+    EXPECT_NE(std::find(percents.begin(), percents.end(), milestone), percents.end()) << milestone;
+}
 
 TEST(ReadCameraRawStream, AnAbortFromTheProgressEventStopsTheChild) {
   ReadResult result;
