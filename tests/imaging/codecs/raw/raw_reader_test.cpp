@@ -118,6 +118,7 @@ struct ReferenceCase {
   const char* Options;  // dcraw_emu's for the same decode
   bool HalfSize, FourColors, Sixteen;
   double Gamma, Bright;
+  double RedScale = 1, BlueScale = 1;  // on the file's multipliers, which are all 1
 };
 
 class CameraRawReference : public testing::TestWithParam<ReferenceCase> {};
@@ -145,6 +146,8 @@ TEST_P(CameraRawReference, PixelsEqualTheOutputStageOverLibRawsLinearOutput) {
     p.NativePixelFormat = c.Sixteen;
     p.RAW_Gamma = c.Gamma;
     p.RAW_Bright = c.Bright;
+    p.RAW_RedScale = c.RedScale;
+    p.RAW_BlueScale = c.BlueScale;
   });
   ASSERT_FALSE(result.Aborted);
   TPVBitmap model;
@@ -168,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReferenceCase{"Plain", "", false, false, false, 0.6, 1.0},
                     ReferenceCase{"HalfSize", "-h", true, false, false, 0.6, 1.0},
                     ReferenceCase{"FourColors", "-f", false, true, false, 0.6, 1.0},
-                    ReferenceCase{"Sixteen", "", false, false, true, 0.45, 1.5}),
+                    ReferenceCase{"Sixteen", "", false, false, true, 0.45, 1.5},
+                    ReferenceCase{"Balances", "-r 2 1 0.5 1", false, false, false, 0.6, 1.0,
+                                  2.0, 0.5}),
     [](const testing::TestParamInfo<ReferenceCase>& one) { return one.param.Name; });
 
 // raw-identify (LibRaw's) and dcraw -i -v agree on the camera and the sizes, and so do we.
