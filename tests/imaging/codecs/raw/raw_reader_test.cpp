@@ -119,6 +119,7 @@ struct ReferenceCase {
   bool HalfSize, FourColors, Sixteen;
   double Gamma, Bright;
   double RedScale = 1, BlueScale = 1;  // on the file's multipliers, which are all 1
+  bool AutoWB = false, CameraWB = false;
 };
 
 class CameraRawReference : public testing::TestWithParam<ReferenceCase> {};
@@ -148,6 +149,8 @@ TEST_P(CameraRawReference, PixelsEqualTheOutputStageOverLibRawsLinearOutput) {
     p.RAW_Bright = c.Bright;
     p.RAW_RedScale = c.RedScale;
     p.RAW_BlueScale = c.BlueScale;
+    p.RAW_AutoWB = c.AutoWB;
+    p.RAW_CameraWB = c.CameraWB;
   });
   ASSERT_FALSE(result.Aborted);
   TPVBitmap model;
@@ -173,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"FourColors", "-f", false, true, false, 0.6, 1.0},
                     ReferenceCase{"Sixteen", "", false, false, true, 0.45, 1.5},
                     ReferenceCase{"Balances", "-r 2 1 0.5 1", false, false, false, 0.6, 1.0,
-                                  2.0, 0.5}),
+                                  2.0, 0.5},
+                    ReferenceCase{"AutoWB", "-a", false, false, false, 0.6, 1.0, 1, 1, true},
+                    ReferenceCase{"CameraWB", "-w", false, false, false, 0.6, 1.0, 1, 1, false,
+                                  true}),
     [](const testing::TestParamInfo<ReferenceCase>& one) { return one.param.Name; });
 
 // raw-identify (LibRaw's) and dcraw -i -v agree on the camera and the sizes, and so do we.
