@@ -55,10 +55,12 @@ inline std::string CameraRawTIFF(int side) {
 }
 
 // A DNG with more than CameraRawTIFF holds, laid out by a small TIFF builder: DefaultScale
-// (the pixel aspect: across / down) and a second image in the chain, an 8-bit RGB thumbnail of
-// ThumbnailSide x ThumbnailSide pixels (ThumbnailPixel gives sample s of pixel x, y).
+// (the pixel aspect: across / down), a second image in the chain, an 8-bit RGB thumbnail of
+// ThumbnailSide x ThumbnailSide pixels (ThumbnailPixel gives sample s of pixel x, y), and in
+// place of the colour filter array, Linear: three 16-bit samples per pixel, already in colour.
 struct CameraRawExtras {
   double ScaleAcross = 1, ScaleDown = 1;
+  bool Linear = false;
   int ThumbnailSide = 0;
   static uint8_t ThumbnailPixel(int x, int y, int s) {
     return static_cast<uint8_t>(40 + x * 9 + y * 5 + s * 60);
@@ -79,26 +81,32 @@ inline std::string CameraRawDNG(int side, const CameraRawExtras& extras) {
   const auto rational = [&](double v) {
     return number(static_cast<uint32_t>(v * 1000), 4) + number(1000, 4);
   };
+  const int samples = extras.Linear ? 3 : 1;
   std::string pixels;
-  for (int i = 0; i < side * side * 2; ++i) pixels.push_back(static_cast<char>(i * 7));
+  for (int i = 0; i < side * side * 2 * samples; ++i) pixels.push_back(static_cast<char>(i * 7));
   std::vector<std::vector<Field>> ifds;
   std::vector<std::string> strips;
-  ifds.push_back({{254, 4, 1, number(0, 4)},
-                  {256, 3, 1, number(side, 2)},
-                  {257, 3, 1, number(side, 2)},
-                  {258, 3, 1, number(16, 2)},
-                  {259, 3, 1, number(1, 2)},
-                  {262, 3, 1, number(32803, 2)},
-                  {271, 2, 6, std::string("Canon\0", 6)},
-                  {272, 2, 9, std::string("EOS Test\0", 9)},
-                  {273, 4, 1, ""},
-                  {277, 3, 1, number(1, 2)},
-                  {278, 3, 1, number(side, 2)},
-                  {279, 4, 1, number(pixels.size(), 4)},
-                  {33421, 3, 2, number(2, 2) + number(2, 2)},
-                  {33422, 1, 4, std::string("\0\1\1\2", 4)},
-                  {50706, 1, 4, std::string("\1\4\0\0", 4)},
-                  {50718, 5, 2, rational(extras.ScaleAcross) + rational(extras.ScaleDown)}});
+  std::vector<Field> raw = {
+      {254, 4, 1, number(0, 4)},
+      {256, 3, 1, number(side, 2)},
+      {257, 3, 1, number(side, 2)},
+      {258, 3, static_cast<uint32_t>(samples),
+       extras.Linear ? number(16, 2) + number(16, 2) + number(16, 2) : number(16, 2)},
+      {259, 3, 1, number(1, 2)},
+      {262, 3, 1, number(extras.Linear ? 34892 : 32803, 2)},
+      {271, 2, 6, std::string("Canon\0", 6)},
+      {272, 2, 9, std::string("EOS Test\0", 9)},
+      {273, 4, 1, ""},
+      {277, 3, 1, number(samples, 2)},
+      {278, 3, 1, number(side, 2)},
+      {279, 4, 1, number(pixels.size(), 4)}};
+  if (!extras.Linear) {
+    raw.push_back({33421, 3, 2, number(2, 2) + number(2, 2)});
+    raw.push_back({33422, 1, 4, std::string("\0\1\1\2", 4)});
+  }
+  raw.push_back({50706, 1, 4, std::string("\1\4\0\0", 4)});
+  raw.push_back({50718, 5, 2, rational(extras.ScaleAcross) + rational(extras.ScaleDown)});
+  ifds.push_back(raw);
   strips.push_back(pixels);
   if (extras.ThumbnailSide > 0) {
     const int t = extras.ThumbnailSide;

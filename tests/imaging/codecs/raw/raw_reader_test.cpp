@@ -120,6 +120,7 @@ struct ReferenceCase {
   double Gamma, Bright;
   double RedScale = 1, BlueScale = 1;  // on the file's multipliers, which are all 1
   bool AutoWB = false, CameraWB = false;
+  bool Linear = false;  // a linear DNG: no colour filter, so no interpolation, trim or halving
 };
 
 class CameraRawReference : public testing::TestWithParam<ReferenceCase> {};
@@ -128,7 +129,9 @@ TEST_P(CameraRawReference, PixelsEqualTheOutputStageOverLibRawsLinearOutput) {
   CALMORA_REQUIRE_TOOL("dcraw_emu");
   const ReferenceCase& c = GetParam();
   const test::ScratchFolder folder("calmora-raw-reference");
-  const std::string bytes = test::CameraRawTIFF(96);
+  test::CameraRawExtras extras;
+  extras.Linear = c.Linear;
+  const std::string bytes = test::CameraRawDNG(96, extras);
   const std::string file = folder.File("picture.dng");
   ASSERT_TRUE(test::WriteFileBytes(file, bytes));
   ASSERT_EQ(test::RunTool(std::string("dcraw_emu -4 -q 0 -t 0 -j ") + c.Options + " " +
@@ -154,8 +157,9 @@ TEST_P(CameraRawReference, PixelsEqualTheOutputStageOverLibRawsLinearOutput) {
   });
   ASSERT_FALSE(result.Aborted);
   TPVBitmap model;
-  ModelOverReference(linear, c.Gamma, c.Bright, c.Sixteen, c.HalfSize ? 0 : 1, model);
-  EXPECT_EQ(result.Bitmap.GetWidth(), c.HalfSize ? 48 : 94);
+  const bool filters = !c.Linear;
+  ModelOverReference(linear, c.Gamma, c.Bright, c.Sixteen, filters && !c.HalfSize ? 1 : 0, model);
+  EXPECT_EQ(result.Bitmap.GetWidth(), !filters ? 96 : c.HalfSize ? 48 : 94);
   EXPECT_EQ(MostDifference(result.Bitmap, model), 0);
   int brightest = 0;  // a picture, not black
   for (int32_t y = 0; y < result.Bitmap.GetHeight(); ++y)
@@ -171,15 +175,17 @@ TEST_P(CameraRawReference, PixelsEqualTheOutputStageOverLibRawsLinearOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CameraRawReference,
-    testing::Values(ReferenceCase{"Plain", "", false, false, false, 0.6, 1.0},
-                    ReferenceCase{"HalfSize", "-h", true, false, false, 0.6, 1.0},
-                    ReferenceCase{"FourColors", "-f", false, true, false, 0.6, 1.0},
-                    ReferenceCase{"Sixteen", "", false, false, true, 0.45, 1.5},
-                    ReferenceCase{"Balances", "-r 2 1 0.5 1", false, false, false, 0.6, 1.0,
-                                  2.0, 0.5},
-                    ReferenceCase{"AutoWB", "-a", false, false, false, 0.6, 1.0, 1, 1, true},
-                    ReferenceCase{"CameraWB", "-w", false, false, false, 0.6, 1.0, 1, 1, false,
-                                  true}),
+    testing::Values(
+        ReferenceCase{"Plain", "", false, false, false, 0.6, 1.0},
+        ReferenceCase{"HalfSize", "-h", true, false, false, 0.6, 1.0},
+        ReferenceCase{"FourColors", "-f", false, true, false, 0.6, 1.0},
+        ReferenceCase{"Sixteen", "", false, false, true, 0.45, 1.5},
+        ReferenceCase{"Balances", "-r 2 1 0.5 1", false, false, false, 0.6, 1.0, 2.0, 0.5},
+        ReferenceCase{"AutoWB", "-a", false, false, false, 0.6, 1.0, 1, 1, true},
+        ReferenceCase{"CameraWB", "-w", false, false, false, 0.6, 1.0, 1, 1, false, true},
+        ReferenceCase{"Linear", "", false, false, false, 0.6, 1.0, 1, 1, false, false, true},
+        ReferenceCase{"LinearHalfSize", "", true, false, false, 0.6, 1.0, 1, 1, false, false,
+                      true}),
     [](const testing::TestParamInfo<ReferenceCase>& one) { return one.param.Name; });
 
 // raw-identify (LibRaw's) and dcraw -i -v agree on the camera and the sizes, and so do we.
@@ -204,8 +210,7 @@ TEST(ReadCameraRawStream, ParametersAgreeWithRawIdentifyAndDcraw) {
     ASSERT_TRUE(std::regex_search(told.Output, found, std::regex("Camera: ([^\n]*)")));
     std::string camera = found[1];
     camera = camera.substr(0, camera.find(" ID:"));  // raw-identify adds the camera's id
-    ASSERT_TRUE(
-        std::regex_search(told.Output, found, std::regex("Image size: +(\\d+) x (\\d+)")));
+    ASSERT_TRUE(std::regex_search(told.Output, found, std::regex("Image size: +(\\d+) x (\\d+)")));
     const int width = std::stoi(found[1]), height = std::stoi(found[2]);
     EXPECT_EQ(camera, "Canon EOS Test");
     EXPECT_EQ(result.Params->RAW_Camera.rfind(camera + " ", 0), 0u) << result.Params->RAW_Camera;
@@ -367,8 +372,9 @@ INSTANTIATE_TEST_SUITE_P(Children, CameraRawChildFailure,
 TEST(ReadCameraRawStream, ReportsProgressInOrder) {
   ReadResult result;
   std::vector<int32_t> percents;
-  Read(test::CameraRawTIFF(64), result, false, [](TIOParamsVals&) {},
-       [&](TObject*, int32_t percent) { percents.push_back(percent); });
+  Read(
+      test::CameraRawTIFF(64), result, false, [](TIOParamsVals&) {},
+      [&](TObject*, int32_t percent) { percents.push_back(percent); });
   ASSERT_FALSE(result.Aborted);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   for (const int32_t milestone : {70, 85, 90, 100})
