@@ -1,7 +1,8 @@
 // The camera raw reader on a generated 24-megapixel DNG (6000 x 4000 16-bit samples behind a
 // colour filter array): the whole read, child process and pipe included, against LibRaw's own
 // dcraw_emu doing the same decode (linear interpolation, 16-bit output) in the same run, less
-// its start-up (a 64 x 64 file).
+// its start-up (a 64 x 64 file). LibRaw interpolates on as many threads as OpenMP gives it:
+// run with OMP_NUM_THREADS=1 for one thread on both sides (dcraw_emu is always given one).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -57,7 +58,7 @@ void DcrawEmuDecode(benchmark::State& state) {
   const std::string tiny = folder + "/tiny.dng";
   WriteFile(big, Encoded());
   WriteFile(tiny, test::CameraRawDNG(64, test::CameraRawExtras{}));
-  const std::string command = "dcraw_emu -4 -q 0 -t 0 -j -Z - ";
+  const std::string command = "OMP_NUM_THREADS=1 dcraw_emu -4 -q 0 -t 0 -j -Z - ";
   for (auto _ : state) {
     const double whole = bench::TimedRun(command + bench::Quoted(big));
     const double startUp = bench::TimedRun(command + bench::Quoted(tiny));

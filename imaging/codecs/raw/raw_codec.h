@@ -30,8 +30,9 @@ bool IsCameraRawStream(TStream* Stream);
 // in a child process, LibRaw's identification and (unless ParamsOnly) its decoding and our
 // output stage, into a pv24RGB or (Params.NativePixelFormat) pvRGB48 bitmap. A file LibRaw
 // does not identify, a child that crashes, hangs or sends short or lying data, and an abort
-// from the progress event set *Progress.Aborting with the bitmap untouched and no child left.
-// The position is restored on every path.
+// from the progress event set *Progress.Aborting with the bitmap untouched and no child left
+// (only running out of memory while turning a Super CCD image upright, after every row has
+// arrived, leaves the image unturned). The position is restored on every path.
 void ReadCameraRawStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                          TPVProgressRecord& Progress, bool ParamsOnly);
 
@@ -104,9 +105,10 @@ inline constexpr int64_t kRawMostPixels = int64_t{1} << 28;
 inline constexpr int32_t kRawMostRepeat = 8;
 
 // Reads the child's records: progress (relayed to Progress; an abort there ends the read
-// with false), the header (checked against the limits), and unless ParamsOnly the rows into a
-// new bitmap, repeats applied. True with Header (and Bitmap) filled only when everything came
-// as announced; anything short, out of order or beyond the limits answers false.
+// with false), the header (checked against the limits), and unless ParamsOnly the rows, held
+// as they arrive. Bitmap is allocated and filled, repeats applied, only once every announced
+// row is there; anything short, out of order or beyond the limits answers false with Bitmap
+// untouched. True with Header (and Bitmap) filled.
 bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly, TPVProgressRecord& Progress,
                       TRawDecodeHeader& Header, TPVBitmap& Bitmap);
 

@@ -1,7 +1,9 @@
 // The parent's side of the decoding child's records: progress is relayed, the header checked
 // against our limits, and the rows gathered as they come, so what is held never exceeds what
 // the child actually sent; the bitmap is made only once every announced row is there.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/base/bit_helpers.h"
@@ -63,20 +65,45 @@ bool HeaderIsSound(const TRawDecodeHeader& h, bool paramsOnly) {
          int64_t{h.OutputHeight} * h.RepeatDown <= kRawMostSide;
 }
 
-// The gathered rows (red, green, blue samples) into a new bitmap with the repeats applied.
-bool BuildBitmap(const TRawDecodeHeader& h, const std::vector<uint8_t>& rows, TPVBitmap& target) {
+// The rows as they arrive, in blocks of a few megabytes: what is held grows with what was sent,
+// and no row is copied again when more come.
+class RowStore {
+ public:
+  explicit RowStore(size_t rowBytes)
+      : rowBytes_(rowBytes), rowsPerBlock_(std::max<size_t>(1, kBlockBytes / rowBytes)) {}
+
+  // Room for the next row.
+  uint8_t* Next() {
+    const size_t within = count_ % rowsPerBlock_;
+    if (within == 0) blocks_.emplace_back(rowsPerBlock_ * rowBytes_);
+    ++count_;
+    return blocks_.back().data() + within * rowBytes_;
+  }
+  const uint8_t* Row(size_t index) const {
+    return blocks_[index / rowsPerBlock_].data() + (index % rowsPerBlock_) * rowBytes_;
+  }
+  size_t Count() const { return count_; }
+
+ private:
+  static constexpr size_t kBlockBytes = size_t{4} << 20;
+  size_t rowBytes_;
+  size_t rowsPerBlock_;
+  size_t count_ = 0;
+  std::vector<std::vector<uint8_t>> blocks_;
+};
+
+// The gathered rows (red, green, blue samples) into the bitmap, with the repeats applied.
+bool BuildBitmap(const TRawDecodeHeader& h, const RowStore& rows, TPVBitmap& bitmap) {
   const bool sixteen = h.Bits == 16;
   const int32_t width = h.OutputWidth * h.RepeatAcross;
   const int32_t height = h.OutputHeight * h.RepeatDown;
-  TPVBitmap bitmap;
   if (!bitmap.Allocate(width, height, sixteen ? pvRGB48 : pv24RGB))
     throw Exception(sixteen ? ": Out of memory in write_ppm16()"
                             : ": Out of memory in write_ppm()");
-  const size_t rowBytes = static_cast<size_t>(h.OutputWidth) * 3 * (sixteen ? 2 : 1);
   std::vector<uint8_t> swapped(static_cast<size_t>(h.OutputWidth) * 3);
   TPVDataAccessScope access(bitmap, pvdWrite);
   for (int32_t y = 0; y < h.OutputHeight; ++y) {
-    const uint8_t* source = rows.data() + rowBytes * static_cast<size_t>(y);
+    const uint8_t* source = rows.Row(static_cast<size_t>(y));
     for (int32_t copy = 0; copy < h.RepeatDown; ++copy) {
       uint8_t* out = bitmap.GetScanline(y * h.RepeatDown + copy);
       if (out == nullptr) return false;
@@ -102,7 +129,7 @@ bool BuildBitmap(const TRawDecodeHeader& h, const std::vector<uint8_t>& rows, TP
       }
     }
   }
-  return target.Assign(&bitmap);
+  return true;
 }
 
 }  // namespace
@@ -111,7 +138,7 @@ bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly, TPVProgre
                       TRawDecodeHeader& Header, TPVBitmap& Bitmap) {
   bool haveHeader = false;
   TRawDecodeHeader header;
-  std::vector<uint8_t> rows;
+  std::unique_ptr<RowStore> rows;
   size_t rowBytes = 0;
   int32_t rowsRead = 0;
   for (;;) {
@@ -142,15 +169,14 @@ bool ReceiveRawDecode(const TRawRecordSource& Source, bool ParamsOnly, TPVProgre
       }
       case raw_wire::kRow: {
         if (!haveHeader || rowsRead >= header.OutputHeight) return false;
-        const size_t at = rows.size();
-        rows.resize(at + rowBytes);
-        if (!Source(rows.data() + at, rowBytes)) return false;
+        if (!rows) rows = std::make_unique<RowStore>(rowBytes);
+        if (!Source(rows->Next(), rowBytes)) return false;
         ++rowsRead;
         break;
       }
       case raw_wire::kEnd:
         if (!haveHeader || rowsRead != header.OutputHeight) return false;
-        if (!BuildBitmap(header, rows, Bitmap)) return false;
+        if (!rows || !BuildBitmap(header, *rows, Bitmap)) return false;
         Header = header;
         return true;
       default: return false;

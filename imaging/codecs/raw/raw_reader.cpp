@@ -82,9 +82,10 @@ bool ReadCameraRaw(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   settings.HalfSize = params.RAW_HalfSize;
   settings.Sixteen = params.NativePixelFormat;
   TRawDecodeHeader header;
-  TPVBitmap decoded;
   stream->Seek(start, soBeginning);
-  if (!DecodeCameraRawInChild(stream, settings, paramsOnly, progress, header, decoded))
+  // The rows go into the caller's bitmap only once every one of them has arrived: up to then
+  // every failure leaves it untouched, and no third copy of a large image is made.
+  if (!DecodeCameraRawInChild(stream, settings, paramsOnly, progress, header, bitmap))
     return false;
 
   params.RAW_Camera = header.Make + " " + header.Model + " " + header.Model2;
@@ -101,14 +102,13 @@ bool ReadCameraRaw(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   if (paramsOnly) return true;
 
   if (header.SuperCCD) {
-    const bool turned = header.Bits == 16 ? RotateSuperCCD48(decoded) : RotateSuperCCD24(decoded);
+    const bool turned = header.Bits == 16 ? RotateSuperCCD48(bitmap) : RotateSuperCCD24(bitmap);
     if (!turned)
       throw Exception(header.Bits == 16 ? ": Out of memory in write_ppm16()"
                                         : ": Out of memory in write_ppm()");
   }
   if (params.RAW_AutoAdjustColors && HasPreview(params))
-    MatchHistogram(*params.EXIF_Bitmap, decoded);
-  if (!bitmap.Assign(&decoded)) return false;
+    MatchHistogram(*params.EXIF_Bitmap, bitmap);
   if (progress.OnProgress) progress.OnProgress(progress.Sender, 100);
   return true;
 }
