@@ -19,7 +19,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libfuzzer-14-dev
   poppler-utils ghostscript locales python3 python3-pil libvips-tools pngquant
   libimage-exiftool-perl libexiv2-dev python3-pyftpdlib openssl qt6-translations-l10n
   libxml2-utils dcmtk libraw-bin libmagic-dev file libjpeg-turbo-progs pngcheck libtiff-dev
-  giflib-tools gifsicle python3-pydicom)
+  giflib-tools gifsicle python3-pydicom dcraw)
 
 install_packages() {
   local missing=()

@@ -323,6 +323,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .ContentTest = IsCameraRawStream,
      .TestedLast = true,  // the raw decoder is the slowest test of all
      .ContentInside = kFormatTIFF,
+     .Read = ReadCameraRawForIO,
      .ReadsParams = true,
      .Method = {.CanLoad = true}},
     {.Id = kFormatPSD,
