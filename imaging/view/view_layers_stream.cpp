@@ -190,7 +190,7 @@ void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
   }
 }
 
-bool TPictavoView::ReadLayersStream(TStream* Stream) {
+bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   std::vector<std::unique_ptr<TPVLayer>> scratch;
   try {
@@ -248,17 +248,13 @@ bool TPictavoView::ReadLayersStream(TStream* Stream) {
   return true;
 }
 
-void TPictavoView::LoadLayersFromStream(TStream* Stream) { ReadLayersStream(Stream); }
-
-bool TPictavoView::ReadLayersFile(const std::string& FileName) {
+bool TPictavoView::LoadLayersFromFile(const std::string& FileName) {
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return ReadLayersStream(&file);
+    return LoadLayersFromStream(&file);
   } catch (const std::exception&) {
     return false;
   }
 }
-
-void TPictavoView::LoadLayersFromFile(const std::string& FileName) { ReadLayersFile(FileName); }
 
 }  // namespace calmora

@@ -1,8 +1,13 @@
 // Set-up and clean-up of the view unit (screen metrics, default resolution, rubber-band pen).
 #include "imaging/view/view_unit.h"
 
+#include "imaging/base/color_helpers.h"
 #include "imaging/base/platform_queries.h"
 #include "imaging/core/dpi_globals.h"
+#include "imaging/proc/transition/transition_effects.h"
+#include "imaging/view/pictavo_view.h"
+#include "platform/canvas.h"
+#include "platform/device_bitmap.h"
 #include "platform/screen_metrics.h"
 
 namespace calmora {
@@ -31,8 +36,29 @@ void InitViewGlobals() {
   ViewGlobals.RubberBandPen->Width = 1;
 }
 
-void InitViewUnit() { InitViewGlobals(); }
+namespace {
 
-void FinalizeViewUnit() { ViewGlobals.RubberBandPen.reset(); }
+// Pan and zoom paints an image view's styled background behind the moving picture.
+void DrawViewBackground(TPVView* View, platform::TCanvas& Canvas) {
+  if (auto* view = dynamic_cast<TPictavoView*>(View)) {
+    view->DrawBackgroundTo(Canvas);
+    return;
+  }
+  Canvas.Brush.Style = platform::bsSolid;
+  Canvas.Brush.Color = ColorToRGB(View->GetBackground());
+  Canvas.FillRect(0, 0, Canvas.GetBitmap().GetWidth(), Canvas.GetBitmap().GetHeight());
+}
+
+}  // namespace
+
+void InitViewUnit() {
+  InitViewGlobals();
+  DrawTransitionBackgroundProc = DrawViewBackground;
+}
+
+void FinalizeViewUnit() {
+  DrawTransitionBackgroundProc = nullptr;
+  ViewGlobals.RubberBandPen.reset();
+}
 
 }  // namespace calmora

@@ -54,8 +54,7 @@ void TPictavoIO::RunViewFileLoad(const std::u16string& FileName, TPVFileFormatId
     PutObjectsOnTransparentPage(*AttachedPictavo, *vect);
     loaded = true;
   } else if (Kind == kFormatLayers && view != nullptr) {
-    view->LoadLayersFromFile(name);
-    loaded = true;
+    loaded = view->LoadLayersFromFile(name);
   } else if (Kind == kFormatLayersAndObjects && vect != nullptr) {
     vect->LoadAllFromFile(name);
     loaded = true;
@@ -79,8 +78,7 @@ void TPictavoIO::RunViewStreamLoad(TStream* Stream, TPVFileFormatId Kind) {
     if (Kind == kFormatPVV && vect != nullptr) {
       loaded = vect->LoadFromStreamPVV(Stream);
     } else if (Kind == kFormatLayers && view != nullptr) {
-      view->LoadLayersFromStream(Stream);
-      loaded = true;
+      loaded = view->LoadLayersFromStream(Stream);
     } else if (Kind == kFormatLayersAndObjects && vect != nullptr) {
       loaded = vect->LoadAllFromStream(Stream);
     }

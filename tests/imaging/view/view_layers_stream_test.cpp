@@ -80,7 +80,7 @@ struct ThreeLayers {
 
 bool Load(TPictavoView& view, const Bytes& b) {
   TPVMemStream s(b.data(), static_cast<int64_t>(b.size()));
-  return view.ReadLayersStream(&s);
+  return view.LoadLayersFromStream(&s);
 }
 
 TEST(LayersStreamTest, ThreeLayersRoundTrip) {
@@ -284,10 +284,10 @@ TEST(LayersStreamTest, LayerFilesLoadAndMissingFilesFail) {
   }
   test::ViewInParent v{100, 100};
   v.SetImage(3, 3);
-  EXPECT_TRUE(v.view->ReadLayersFile(name));
+  EXPECT_TRUE(v.view->LoadLayersFromFile(name));
   EXPECT_EQ(v.view->GetLayersCount(), 3);
   std::remove(name.c_str());
-  EXPECT_FALSE(v.view->ReadLayersFile(name));
+  EXPECT_FALSE(v.view->LoadLayersFromFile(name));
   EXPECT_EQ(v.view->GetLayersCount(), 3);
 }
 
