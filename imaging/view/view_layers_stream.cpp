@@ -6,12 +6,15 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "imaging/base/platform_queries.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/formats/file_formats.h"
+#include "imaging/io/formats/format_description.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
 #include "imaging/view/le_bytes.h"
@@ -75,6 +78,40 @@ std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap& bitmap) {
   bitmap.SaveRawToStream(&deflater);
   deflater.Finish();
   return packed;
+}
+
+// A picture format of the I/O component's registry; the view's own files cannot hold layers'
+// images.
+bool IsKnownFormat(int32_t codec) {
+  if (codec == kFormatPVV || codec == kFormatLayers || codec == kFormatLayersAndObjects)
+    return false;
+  return FormatDescriptionOf(codec) != nullptr;
+}
+
+// The layer's bitmap as the I/O component writes it for a file type, with the sample layout of
+// its pixel format.
+std::unique_ptr<TMemoryStream> EncodeImage(TPVBitmap& bitmap, int32_t codec) {
+  auto encoded = std::make_unique<TMemoryStream>();
+  TPictavoIO io(nullptr);
+  io.SetAttachedBitmap(&bitmap);
+  const TPVPixelFormat format = bitmap.GetPixelFormat();
+  io.Params->BitsPerSample = format == pv1g ? 1 : 8;
+  io.Params->SamplesPerPixel = format == pv1g || format == pv8g ? 1 : 3;
+  io.SaveToStream(encoded.get(), codec);
+  io.SetAttachedBitmap(nullptr);
+  if (io.Aborting) throw std::runtime_error("the layer's image could not be written");
+  return encoded;
+}
+
+// Reads one codec image at the stream's position into Bitmap; false when the codec refused.
+bool DecodeImage(TStream* stream, int32_t codec, TPVBitmap& bitmap, bool mask) {
+  TPictavoIO io(nullptr);
+  io.SetAttachedBitmap(&bitmap);
+  // A mask keeps its grey pixel format.
+  io.SetNativePixelFormat(mask);
+  io.LoadFromStreamFormat(stream, codec);
+  io.SetAttachedBitmap(nullptr);
+  return !io.Aborting && !bitmap.IsEmpty();
 }
 
 // Inflates Length bytes at the reader's position into a block; false for damaged data.
@@ -154,13 +191,13 @@ void TakeNewerFields(TPVLayer& to, const TPVLayer& from) {
 }  // namespace
 
 void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
-  // Images through the I/O component's codecs are not written yet: every image is kept as a
-  // compressed raw bitmap, whatever Codec asks, and the header says so.
-  static_cast<void>(Codec);
-  const int32_t codec = kRawCodec;
+  // TIFF images are written as PNG.
+  const int32_t codec = Codec == kFormatTIFF ? kFormatPNG : Codec;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   std::vector<std::unique_ptr<TMemoryStream>> images;
-  for (const auto& layer : Layers) images.push_back(CompressRaw(*layer->Bitmap));
+  for (const auto& layer : Layers)
+    images.push_back(codec == kRawCodec ? CompressRaw(*layer->Bitmap)
+                                        : EncodeImage(*layer->Bitmap, codec));
 
   TLEBytes out;
   out.PutRaw(kSignature, kSignatureLength);
@@ -173,19 +210,23 @@ void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
     placeholders.push_back(out.Bytes.size());
     out.Put<int64_t>(0);
   }
-  // Each image follows the previous one: its length, then its bytes.
+  // Each image follows the previous one: a compressed raw bitmap with its length before it, a
+  // codec's image as the codec wrote it.
+  const int64_t head = codec == kRawCodec ? 4 : 0;
   int64_t at = Stream->GetPosition() + static_cast<int64_t>(out.Bytes.size());
   for (size_t i = 0; i < images.size(); ++i) {
     for (size_t b = 0; b < 8; ++b)
       out.Bytes[placeholders[i] + b] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * b));
-    at += 4 + images[i]->GetPosition();
+    at += head + images[i]->GetPosition();
   }
   Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
   for (const auto& image : images) {
     const auto length = static_cast<int32_t>(image->GetPosition());
-    TLEBytes head;
-    head.Put(length);
-    Stream->WriteBuffer(head.Bytes.data(), 4);
+    if (codec == kRawCodec) {
+      TLEBytes size;
+      size.Put(length);
+      Stream->WriteBuffer(size.Bytes.data(), 4);
+    }
     Stream->WriteBuffer(image->GetMemory(), length);
   }
 }
@@ -202,7 +243,8 @@ bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
     const int32_t codec = in.ReadLE<int32_t>();
     const int32_t count = in.ReadLE<int32_t>();
     if (in.Failed() || std::memcmp(signature, kSignature, kSignatureLength) != 0) return false;
-    if (version <= 0 || codec != kRawCodec) return false;
+    if (version <= 0) return false;
+    if (codec != kRawCodec && !IsKnownFormat(codec)) return false;
     version = std::min(version, kWrittenVersion);
     // Every record takes at least 38 bytes.
     if (count < 1 || !in.CheckCount(count, 38)) return false;
@@ -214,15 +256,24 @@ bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
       if (in.Failed()) return false;
       scratch.push_back(std::move(layer));
     }
+    const int64_t end = Stream->GetSize();
     for (int32_t i = 0; i < count; ++i) {
-      if (!in.SeekTo(imageAt[static_cast<size_t>(i)] - start)) return false;
+      const int64_t at = imageAt[static_cast<size_t>(i)];
+      TPVBitmap& bitmap = *scratch[static_cast<size_t>(i)]->Bitmap;
+      if (codec != kRawCodec) {
+        // An image lies after the header and records and inside the stream.
+        if (at < start + in.Position() || at >= end) return false;
+        if (Stream->Seek(at, soBeginning) != at) return false;
+        if (!DecodeImage(Stream, codec, bitmap, scratch[static_cast<size_t>(i)]->IsMask))
+          return false;
+        continue;
+      }
+      if (!in.SeekTo(at - start)) return false;
       const int32_t length = in.ReadLE<int32_t>();
       if (length < 0 || !in.CheckCount(length)) return false;
       std::vector<uint8_t> raw;
       if (!InflateRaw(in, length, raw)) return false;
-      if (!scratch[static_cast<size_t>(i)]->Bitmap->LoadRawFromStream(
-              raw.data(), static_cast<int64_t>(raw.size())))
-        return false;
+      if (!bitmap.LoadRawFromStream(raw.data(), static_cast<int64_t>(raw.size()))) return false;
     }
   } catch (const std::exception&) {
     return false;
