@@ -3,6 +3,8 @@
 
 #include "imaging/base/color_helpers.h"
 #include "imaging/base/platform_queries.h"
+#include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/view/view_services.h"
 #include "imaging/core/dpi_globals.h"
 #include "imaging/proc/transition/transition_effects.h"
 #include "imaging/view/pictavo_view.h"
@@ -49,15 +51,26 @@ void DrawViewBackground(TPVView* View, platform::TCanvas& Canvas) {
   Canvas.FillRect(0, 0, Canvas.GetBitmap().GetWidth(), Canvas.GetBitmap().GetHeight());
 }
 
+// A layer file where no view is attached: a hidden view loads and merges it, and the working
+// bitmap takes the merged image.
+bool LoadLayersWithoutView(TStream* Stream, TPVBitmap& Bitmap) {
+  TPictavoView view(nullptr);
+  if (!view.LoadLayersFromStream(Stream)) return false;
+  view.LayersMergeAll();
+  return Bitmap.Assign(view.GetCurrentBitmap());
+}
+
 }  // namespace
 
 void InitViewUnit() {
   InitViewGlobals();
   DrawTransitionBackgroundProc = DrawViewBackground;
+  LoadLayersWithoutViewProc = LoadLayersWithoutView;
 }
 
 void FinalizeViewUnit() {
   DrawTransitionBackgroundProc = nullptr;
+  LoadLayersWithoutViewProc = nullptr;
   ViewGlobals.RubberBandPen.reset();
 }
 

@@ -93,6 +93,12 @@ class TPictavoViewServices {
   virtual int32_t GetViewY() = 0;
 };
 
+// Loads a layers stream where no view is attached: the image view's unit installs a procedure
+// that reads the stream into a temporary view, merges its layers and gives Bitmap the result;
+// false, with Bitmap unchanged, when the stream is refused. Null until that unit is set up.
+using TLoadLayersWithoutViewProc = bool (*)(TStream* Stream, TPVBitmap& Bitmap);
+inline TLoadLayersWithoutViewProc LoadLayersWithoutViewProc = nullptr;
+
 // The vector-object view (TPictavoVect), a TPictavoView with vector objects above the image.
 class TPictavoVectServices {
  public:

@@ -13,6 +13,7 @@
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
 #include "imaging/view/pv_layer.h"
+#include "imaging/view/view_unit.h"
 #include "imaging/view/view_streams.h"
 #include "imaging/zlib/z_streams.h"
 #include "tests/imaging/view/view_test_support.h"
@@ -358,6 +359,64 @@ TEST(LayersStreamTest, DamagedCodecImagesLeaveTheViewUnchanged) {
     EXPECT_EQ(b.view->CurrentBitmap->GetWidth(), 12) << c.what;
     EXPECT_EQ(b.view->CurrentBitmap->GetScanline(3)[0], 0x12) << c.what;
   }
+}
+
+TEST(LayersStreamTest, LayerFilesWithoutAViewGiveTheMergedImage) {
+  InitIOUnit();
+  ThreeLayers a;
+  const Bytes saved = a.Save();
+  // What a view makes of the stream, merged.
+  test::ViewInParent b{200, 200};
+  ASSERT_TRUE(Load(*b.view, saved));
+  b.view->LayersMergeAll();
+  const TPVBitmap& merged = *b.view->CurrentBitmap;
+
+  const std::string name = ::testing::TempDir() + "layers_without_view.lyr";
+  {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::fclose(f);
+  }
+  const std::u16string wide(name.begin(), name.end());
+  auto same = [&](TPVBitmap& got) {
+    ASSERT_EQ(got.GetWidth(), merged.GetWidth());
+    ASSERT_EQ(got.GetHeight(), merged.GetHeight());
+    for (int y = 0; y < got.GetHeight(); ++y)
+      ASSERT_EQ(std::memcmp(got.GetScanline(y), merged.GetScanline(y),
+                            static_cast<size_t>(got.GetRowLen())),
+                0)
+          << y;
+  };
+  // Before the view's unit is set up a layer file needs a view.
+  const TLoadLayersWithoutViewProc installed = LoadLayersWithoutViewProc;
+  LoadLayersWithoutViewProc = nullptr;
+  {
+    TPictavoIO io(nullptr);
+    io.LoadFromFilePVV(wide, kFormatLayers);
+    EXPECT_TRUE(io.Aborting);
+  }
+  InitViewUnit();
+  {
+    TPictavoIO io(nullptr);
+    io.LoadFromFilePVV(wide, kFormatLayers);
+    EXPECT_FALSE(io.Aborting);
+    same(*io.GetWorkBitmap());
+  }
+  {
+    TPictavoIO io(nullptr);
+    TPVMemStream stream(saved.data(), static_cast<int64_t>(saved.size()));
+    io.LoadFromStreamPVV(&stream, kFormatLayers);
+    EXPECT_FALSE(io.Aborting);
+    same(*io.GetWorkBitmap());
+    Bytes cut(saved.begin(), saved.end() - 3);
+    TPVMemStream damaged(cut.data(), static_cast<int64_t>(cut.size()));
+    io.LoadFromStreamPVV(&damaged, kFormatLayers);
+    EXPECT_TRUE(io.Aborting);
+    same(*io.GetWorkBitmap());  // unchanged
+  }
+  std::remove(name.c_str());
+  LoadLayersWithoutViewProc = installed;
 }
 
 }  // namespace
