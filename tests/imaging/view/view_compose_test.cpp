@@ -17,6 +17,7 @@
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
 #include "tests/imaging/view/view_test_support.h"
+#include "platform/canvas.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/qt_test_app.h"
 
@@ -316,6 +317,69 @@ TEST_F(ComposeTest, MergeAllMatchesImageMagickComposite) {
       ASSERT_NEAR(got.g, values[at + 1], 1) << x << "," << y;
       ASSERT_NEAR(got.b, values[at + 2], 1) << x << "," << y;
     }
+}
+
+TEST_F(ComposeTest, MagnifierFromLayerZeroEqualsDrawToBitmap) {
+  TPVBitmap& base = *v.view->Layers[0]->Bitmap;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      base.SetPixel24(x, y, TPVRGB{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 2), 7});
+  TPVLayer& glass = Add(20, 20, kBlue, 10, 10);
+  glass.Magnify = true;
+  glass.MagnifyRate = 2;
+  glass.MagnifySource = 0;
+  glass.MagnifyShape = 0;
+  Compose();
+  // The looked-at client rectangle is 10 x 10 around the layer's centre (70, 70): layer 0's
+  // (15, 15) to (25, 25), stretched over the layer's 20 x 20.
+  TPVBitmap model(20, 20, pv24RGB);
+  model.Fill(0);
+  base.DrawToBitmap(model, 0, 0, 20, 20, 15, 15, 10, 10, 255, rfNone, pvboNormal);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const TPVRGB want = model.GetPixel24(x, y);
+      ASSERT_EQ(glass.Bitmap->GetPixel24(x, y).r, want.r) << x << "," << y;
+      ExpectNear(60 + x, 60 + y, {want.r, want.g, want.b}, 1);
+    }
+}
+
+TEST_F(ComposeTest, MaskWithAnEmptyBitmapHidesTheLayer) {
+  Add(40, 30, kBlue, 20, 10);
+  TPVLayer& mask = Add(40, 30, 0, 20, 10);
+  mask.IsMask = true;
+  mask.Visible = false;
+  mask.Bitmap->FreeImage(true);
+  v.view->SetLayersCurrent(1);  // an empty current bitmap would stop the whole composition
+  Compose();
+  ExpectNear(80, 70, Of(kRed), 0);
+}
+
+TEST_F(ComposeTest, ClippedBackgroundChangesOnlyTheClip) {
+  v.view->BackgroundStyle = pvbsChessboard;
+  const TRect clip{10, 20, 29, 39};  // edges included
+  v.view->PaintLayersTo(target, nullptr, true, false, &clip);
+  ExpectNear(5, 25, {128, 128, 128}, 0);   // outside the clip: as it was
+  ExpectNear(30, 25, {128, 128, 128}, 0);
+  ExpectNear(10, 20, {0, 0, 0}, 0);  // second cell row: the complement
+  ExpectNear(10, 33, Of(kWhite), 0);  // third cell row: the colour
+}
+
+TEST_F(ComposeTest, RubberBandDrawnTwiceRestoresTheClient) {
+  v.view->Update();
+  v.parent->grab();
+  platform::TCanvas& client = *v.view->GetCanvas();
+  v.view->CurrentPolygon->Points.push_back({10, 10});
+  v.view->PolySelecting = true;
+  v.view->RubberX = 150;
+  v.view->RubberY = 20;
+  const uint32_t before = client.GetPixel(150, 20);
+  v.view->DrawRubberBand();
+  EXPECT_EQ(client.GetPixel(150, 20), ~before & 0xFFFFFFu);
+  v.view->DrawRubberBand();
+  EXPECT_EQ(client.GetPixel(150, 20), before);
+  v.view->LassoSelecting = true;  // a lasso draws no band
+  v.view->DrawRubberBand();
+  EXPECT_EQ(client.GetPixel(150, 20), before);
 }
 
 }  // namespace
