@@ -49,14 +49,19 @@ struct Host {
 
 constexpr double kZooms[] = {100.0 / 3, 100, 400};
 
-void BM_ViewPaintDirty(benchmark::State& state) {
-  Host host(1920, 1080);
-  TPictavoView& view = *host.view;
+// A 4000 x 3000 image at a zoom, scrolled into its middle, without bars.
+void ShowBigImage(TPictavoView& view, double zoom) {
   view.SetScrollBars(ssNone);
   Pattern(*view.GetPVBitmap(), 4000, 3000, 1);
   view.Update();
-  view.SetZoom(kZooms[state.range(0)]);
+  view.SetZoom(zoom);
   view.SetViewXY(600, 400);
+}
+
+void BM_ViewPaintDirty(benchmark::State& state) {
+  Host host(1920, 1080);
+  TPictavoView& view = *host.view;
+  ShowBigImage(view, kZooms[state.range(0)]);
   for (auto _ : state) {
     view.BackBufferDirty = true;
     view.Paint();
@@ -69,11 +74,7 @@ BENCHMARK(BM_ViewPaintDirty)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_QPainterDrawImage(benchmark::State& state) {
   Host host(1920, 1080);
   TPictavoView& view = *host.view;
-  view.SetScrollBars(ssNone);
-  Pattern(*view.GetPVBitmap(), 4000, 3000, 1);
-  view.Update();
-  view.SetZoom(kZooms[state.range(0)]);
-  view.SetViewXY(600, 400);
+  ShowBigImage(view, kZooms[state.range(0)]);
   view.Paint();
   TPVBitmap& image = *view.GetPVBitmap();
   const QImage source(image.GetScanline(0), 4000, 3000, image.GetRowLen(), QImage::Format_BGR888);

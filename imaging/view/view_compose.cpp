@@ -82,6 +82,16 @@ bool AlphaOpaque(const TPVBitmap& bitmap, bool useAlpha) {
   return !useAlpha || bitmap.AlphaBitmap == nullptr || bitmap.AlphaBitmap->Opaque;
 }
 
+// The grips' solid one-pixel pen in copy mode and their brush.
+void SetGripTools(TPVCanvas& canvas, TColor pen, TColor brush, platform::TBrushStyle style) {
+  canvas.Pen->SetColor(pen);
+  canvas.Pen->SetStyle(platform::psSolid);
+  canvas.Pen->SetMode(platform::pmCopy);
+  canvas.Pen->SetWidth(1);
+  canvas.Brush->SetColor(brush);
+  canvas.Brush->SetStyle(style);
+}
+
 // The layer's own alpha, set aside while a masked one is attached.
 struct TMaskedAlpha {
   bool Active = false;
@@ -503,12 +513,7 @@ void TPictavoView::DrawLayerGrips(TPVBitmap& Target, int32_t Index) {
   platform::TCanvas* canvas = Target.GetCanvas();
   if (canvas == nullptr) return;
   TPVCanvas pv(*canvas, true, GdiPlusAvailable());
-  pv.Pen->SetColor(LayerGripPenColor);
-  pv.Pen->SetStyle(platform::psSolid);
-  pv.Pen->SetMode(platform::pmCopy);
-  pv.Pen->SetWidth(1);
-  pv.Brush->SetColor(LayerGripBrushColor);
-  pv.Brush->SetStyle(LayerGripBrushStyle);
+  SetGripTools(pv, LayerGripPenColor, LayerGripBrushColor, LayerGripBrushStyle);
   for (int32_t g = 0; g < 8; ++g) {
     if (LayerGripShape == 0)
       pv.Rectangle(rects[g]);
@@ -523,12 +528,7 @@ void TPictavoView::DrawRotationCentre(TPVBitmap& Target, int32_t Index) {
   platform::TCanvas* canvas = Target.GetCanvas();
   if (canvas == nullptr) return;
   TPVCanvas pv(*canvas, true, GdiPlusAvailable());
-  pv.Pen->SetColor(LayerGripPenColor);
-  pv.Pen->SetStyle(platform::psSolid);
-  pv.Pen->SetMode(platform::pmCopy);
-  pv.Pen->SetWidth(1);
-  pv.Brush->SetColor(LayerGripBrushColor);
-  pv.Brush->SetStyle(LayerGripBrushStyle);
+  SetGripTools(pv, LayerGripPenColor, LayerGripBrushColor, LayerGripBrushStyle);
   pv.Ellipse(rects[8]);
 }
 

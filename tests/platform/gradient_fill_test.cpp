@@ -77,16 +77,11 @@ TEST(GradientFillTest, TopRowExactAndWithinOneOfImageMagick) {
   EXPECT_EQ(canvas.GetPixel(0, 0), 0x5AC80Au);
   const test::ToolResult tool = test::RunTool(
       "convert -size 1x" + std::to_string(height) +
-          " 'gradient:rgb(10,200,90)-rgb(250,20,140)' -depth 8 rgb:- | od -An -v -tu1",
+          " 'gradient:rgb(10,200,90)-rgb(250,20,140)' -depth 8 rgb:-",
       false);
   ASSERT_EQ(tool.Status, 0);
-  std::vector<int> values;
-  const char* p = tool.Output.c_str();
-  char* end = nullptr;
-  for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
-    values.push_back(static_cast<int>(v));
-    p = end;
-  }
+  // The raw samples, one byte each.
+  const std::vector<uint8_t> values(tool.Output.begin(), tool.Output.end());
   ASSERT_EQ(values.size(), static_cast<size_t>(3 * height));
   for (int y = 0; y < height; ++y) {
     const uint32_t got = canvas.GetPixel(0, y);

@@ -298,16 +298,11 @@ TEST_F(ComposeTest, MergeAllMatchesImageMagickComposite) {
   ASSERT_EQ(merged.GetWidth(), 100);
   const test::ToolResult tool = test::RunTool(
       "convert -size 100x100 xc:'rgb(255,0,0)' \\( -size 30x20 xc:'rgba(0,0,255,0.50196)' \\) "
-      "-geometry +40+30 -composite -depth 8 rgb:- | od -An -v -tu1",
+      "-geometry +40+30 -composite -depth 8 rgb:-",
       false);
   ASSERT_EQ(tool.Status, 0);
-  std::vector<int> values;
-  const char* p = tool.Output.c_str();
-  char* end = nullptr;
-  for (long value = std::strtol(p, &end, 10); end != p; value = std::strtol(p, &end, 10)) {
-    values.push_back(static_cast<int>(value));
-    p = end;
-  }
+  // The raw samples, one byte each.
+  const std::vector<uint8_t> values(tool.Output.begin(), tool.Output.end());
   ASSERT_EQ(values.size(), 3u * 100 * 100);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) {
