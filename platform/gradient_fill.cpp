@@ -2,6 +2,8 @@
 // 16-bit channels.
 #include "platform/gradient_fill.h"
 
+#include <algorithm>
+
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 
@@ -21,10 +23,11 @@ bool GradientFillRect(TCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right,
   Canvas.Brush.Style = bsSolid;
   const int64_t span = Vertical ? int64_t{Bottom} - Top : int64_t{Right} - Left;
   // Only the lines inside the bitmap are painted; their colours keep their place in the span.
-  const int32_t first = Vertical ? (Top < 0 ? 0 : Top) : (Left < 0 ? 0 : Left);
-  const int32_t limit = Vertical ? Canvas.GetBitmap().GetHeight() : Canvas.GetBitmap().GetWidth();
-  const int32_t end = Vertical ? (Bottom < limit ? Bottom : limit) : (Right < limit ? Right : limit);
   const int32_t origin = Vertical ? Top : Left;
+  const int32_t stop = Vertical ? Bottom : Right;
+  const int32_t limit = Vertical ? Canvas.GetBitmap().GetHeight() : Canvas.GetBitmap().GetWidth();
+  const int32_t first = std::max(origin, 0);
+  const int32_t end = std::min(stop, limit);
   for (int32_t line = first; line < end; ++line) {
     const int64_t step = int64_t{line} - origin;
     uint32_t color = 0;

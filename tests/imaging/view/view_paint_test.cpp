@@ -103,7 +103,8 @@ TEST(ViewPaintTest, ShowsRotatedLayerWithGripsOverTheChessboard) {
   for (int k = 0; k < 4; ++k) {
     const TPoint c = turned.DrawnCorners[k];
     for (int dy = -3; dy <= 3; ++dy)
-      for (int dx = -3; dx <= 3; ++dx) gripPixels += canvas->GetPixel(c.x + dx, c.y + dy) == 0xBAFFFFu;
+      for (int dx = -3; dx <= 3; ++dx)
+        gripPixels += canvas->GetPixel(c.x + dx, c.y + dy) == 0xBAFFFFu;
   }
   EXPECT_GT(gripPixels, 20);
   if (const char* path = std::getenv("CALMORA_LAYERS_SCREENSHOT")) {
