@@ -19,11 +19,28 @@ namespace {
 
 constexpr TColor kPhotoLikeGrey = 0xB0B0B0;
 
-void FillArea(platform::TCanvas& canvas, platform::TBrushStyle style, TColor rgb, int32_t x,
-              int32_t y, int32_t w, int32_t h) {
+// A solid area goes straight into the rows of a 24-bit device bitmap; anything else through
+// the canvas's brush.
+void FillArea(platform::TCanvas& canvas, platform::TBitmap* bitmap, platform::TBrushStyle style,
+              TColor rgb, int32_t x, int32_t y, int32_t w, int32_t h) {
   canvas.Brush.Color = rgb;
   canvas.Brush.Style = style;
-  canvas.FillRect(x, y, x + w, y + h);
+  if (bitmap == nullptr || style != platform::bsSolid ||
+      bitmap->GetPixelFormat() != platform::pf24bit) {
+    canvas.FillRect(x, y, x + w, y + h);
+    return;
+  }
+  const int32_t left = std::max(x, 0), right = std::min(x + w, bitmap->GetWidth());
+  const int32_t top = std::max(y, 0), bottom = std::min(y + h, bitmap->GetHeight());
+  if (left >= right || top >= bottom) return;
+  const uint8_t pixel[3] = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb)};
+  uint8_t* first = bitmap->GetScanLine(top) + 3 * static_cast<size_t>(left);
+  for (int32_t col = 0; col < right - left; ++col) std::copy_n(pixel, 3, first + 3 * col);
+  for (int32_t row = top + 1; row < bottom; ++row)
+    std::copy_n(first, 3 * static_cast<size_t>(right - left),
+                bitmap->GetScanLine(row) + 3 * static_cast<size_t>(left));
+  if (canvas.OnChange) canvas.OnChange();
 }
 
 // Pixels of a 24-bit device bitmap: cells of n x n from (x, y), the first one in the colour.
@@ -86,7 +103,7 @@ void Chessboard(platform::TCanvas& canvas, platform::TBitmap* bitmap, TColor rgb
   if (bitmap != nullptr && style == platform::bsSolid &&
       bitmap->GetPixelFormat() == platform::pf24bit) {
     ChessboardPixels(*bitmap, rgb, x, y, w, h, n);
-    canvas.OnChange ? canvas.OnChange() : void();
+    if (canvas.OnChange) canvas.OnChange();
   } else {
     ChessboardCells(canvas, style, rgb, x, y, w, h, n);
   }
@@ -147,10 +164,10 @@ void PaintViewBackground(platform::TComponentState State, platform::TCanvas& Can
     case pvbsBDiagonal:
     case pvbsCross:
     case pvbsDiagCross:
-      FillArea(Canvas, BrushOf(Style), rgb, X, Y, W, H);
+      FillArea(Canvas, Bitmap, BrushOf(Style), rgb, X, Y, W, H);
       break;
     case pvbsDiagonals:
-      FillArea(Canvas, platform::bsSolid, rgb, X, Y, W, H);
+      FillArea(Canvas, Bitmap, platform::bsSolid, rgb, X, Y, W, H);
       Canvas.Pen.Color = ~rgb & 0xFFFFFFu;
       Canvas.Pen.Style = platform::psSolid;
       Canvas.Pen.Mode = platform::pmCopy;
@@ -161,13 +178,13 @@ void PaintViewBackground(platform::TComponentState State, platform::TCanvas& Can
       Canvas.LineTo(X, Y + H);
       break;
     case pvbsCropped:
-      FillArea(Canvas, platform::bsSolid, ColorToRGB(clBtnFace), X, Y, W, H);
+      FillArea(Canvas, Bitmap, platform::bsSolid, ColorToRGB(clBtnFace), X, Y, W, H);
       if (imageUsable)
         platform::DrawSunkenEdge(Canvas, L - ViewGlobals.EdgeX, T - ViewGlobals.EdgeY,
                                  R + ViewGlobals.EdgeX, B + ViewGlobals.EdgeY);
       break;
     case pvbsCropShadow:
-      FillArea(Canvas, platform::bsSolid, rgb, X, Y, W, H);
+      FillArea(Canvas, Bitmap, platform::bsSolid, rgb, X, Y, W, H);
       if (imageUsable) {
         DrawRightShadow(Canvas, Bitmap, R, T, R + 5, B + 3, 2, static_cast<int32_t>(rgb));
         DrawBottomShadow(Canvas, Bitmap, L, B, R + 4, B + 5, 2, static_cast<int32_t>(rgb));
@@ -180,7 +197,7 @@ void PaintViewBackground(platform::TComponentState State, platform::TCanvas& Can
     case pvbsSoftShadow:
       // The blur needs the pixels: without the bitmap nothing is painted.
       if (Bitmap == nullptr) break;
-      FillArea(Canvas, platform::bsSolid, rgb, X, Y, W, H);
+      FillArea(Canvas, Bitmap, platform::bsSolid, rgb, X, Y, W, H);
       if (imageUsable) DrawSoftShadow(*Bitmap, L, T, R, B, static_cast<int32_t>(rgb));
       break;
     case pvbsPhotoLike:

@@ -15,6 +15,7 @@
 #include "imaging/view/view_math.h"
 #include "imaging/view/view_unit.h"
 #include "platform/canvas.h"
+#include "platform/canvas_blit.h"
 
 namespace calmora {
 
@@ -106,8 +107,7 @@ void TPictavoView::DrawBackBuffer(const TRect& Rect) {
   const int32_t h = std::min(Rect.Bottom - Rect.Top, viewHeight);
   platform::TCanvas* from = BackBuffer->GetCanvas();
   if (from != nullptr && w > 0 && h > 0)
-    GetCanvas()->CopyRect(Rect.Left, Rect.Top, Rect.Left + w, Rect.Top + h, *from, Rect.Left,
-                          Rect.Top, Rect.Left + w, Rect.Top + h);
+    platform::BitBlt(*GetCanvas(), Rect.Left, Rect.Top, w, h, *from, Rect.Left, Rect.Top);
   if (PolySelecting) DrawRubberBand();
 }
 
