@@ -171,14 +171,15 @@ BENCHMARK(BM_LayersStreamSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CompressRawStreams(benchmark::State& state) {
   ThreeBigLayers layers;
+  // Into one memory stream, as the layers stream writes all three images into its target.
   for (auto _ : state) {
+    TMemoryStream packed;
     for (const auto& layer : layers.host.view->Layers) {
-      TMemoryStream packed;
       TZCompressionStream deflater(&packed, 2);
       layer->Bitmap->SaveRawToStream(&deflater);
       deflater.Finish();
-      benchmark::DoNotOptimize(packed.GetMemory());
     }
+    benchmark::DoNotOptimize(packed.GetMemory());
   }
   state.SetBytesProcessed(state.iterations() * 3 * 4000 * 3000 * 3);
 }

@@ -3,13 +3,13 @@
 // absolute stream position of its image, then the images. Reading goes into scratch layers; the
 // view changes only after the whole stream was read.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "imaging/base/platform_queries.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
@@ -61,23 +61,26 @@ void WriteRecord(TLEBytes& out, const TPVLayer& layer) {
   out.PutBool(layer.DimOutside);
 }
 
-// The layer's bitmap as a raw bitmap stream deflated at the default level.
-std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap& bitmap) {
-  auto packed = std::make_unique<TMemoryStream>();
-  int64_t estimate = int64_t{bitmap.GetRowLen()} * bitmap.GetHeight();
-  if (const TPVBitmap* alpha = bitmap.AlphaBitmap.get())
-    estimate += int64_t{alpha->GetRowLen()} * alpha->GetHeight();
-  if (QueryPhysicalMemory(1) > static_cast<uint64_t>(estimate / 2)) {
-    try {
-      packed->SetSize(estimate / 2);
-    } catch (const std::exception&) {
-      // Only a head start: the stream grows as it needs.
-    }
+// Writes the bitmap at the stream's position as an int32 length and a raw bitmap stream
+// deflated at the default level, straight into the stream: the length is written last.
+void WriteCompressedRaw(TStream* stream, const TPVBitmap& bitmap) {
+  const int64_t lengthAt = stream->GetPosition();
+  TLEBytes length;
+  length.Put<int32_t>(0);
+  stream->WriteBuffer(length.Bytes.data(), 4);
+  {
+    TZCompressionStream deflater(stream, kDefaultLevel);
+    bitmap.SaveRawToStream(&deflater);
+    deflater.Finish();
   }
-  TZCompressionStream deflater(packed.get(), kDefaultLevel);
-  bitmap.SaveRawToStream(&deflater);
-  deflater.Finish();
-  return packed;
+  const int64_t end = stream->GetPosition();
+  const int64_t packed = end - lengthAt - 4;
+  if (packed > INT32_MAX) throw std::runtime_error("a layer's image is too large for the stream");
+  length.Bytes.clear();
+  length.Put(static_cast<int32_t>(packed));
+  stream->SetPosition(lengthAt);
+  stream->WriteBuffer(length.Bytes.data(), 4);
+  stream->SetPosition(end);
 }
 
 // A picture format of the I/O component's registry; the view's own files cannot hold layers'
@@ -88,19 +91,17 @@ bool IsKnownFormat(int32_t codec) {
   return FormatDescriptionOf(codec) != nullptr;
 }
 
-// The layer's bitmap as the I/O component writes it for a file type, with the sample layout of
-// its pixel format.
-std::unique_ptr<TMemoryStream> EncodeImage(TPVBitmap& bitmap, int32_t codec) {
-  auto encoded = std::make_unique<TMemoryStream>();
+// The layer's bitmap at the stream's position as the I/O component writes it for a file type,
+// with the sample layout of its pixel format.
+void EncodeImage(TStream* stream, TPVBitmap& bitmap, int32_t codec) {
   TPictavoIO io(nullptr);
   io.SetAttachedBitmap(&bitmap);
   const TPVPixelFormat format = bitmap.GetPixelFormat();
   io.Params->BitsPerSample = format == pv1g ? 1 : 8;
   io.Params->SamplesPerPixel = format == pv1g || format == pv8g ? 1 : 3;
-  io.SaveToStream(encoded.get(), codec);
+  io.SaveToStream(stream, codec);
   io.SetAttachedBitmap(nullptr);
   if (io.Aborting) throw std::runtime_error("the layer's image could not be written");
-  return encoded;
 }
 
 // Reads one codec image at the stream's position into Bitmap; false when the codec refused.
@@ -194,41 +195,38 @@ void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
   // TIFF images are written as PNG.
   const int32_t codec = Codec == kFormatTIFF ? kFormatPNG : Codec;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
-  std::vector<std::unique_ptr<TMemoryStream>> images;
-  for (const auto& layer : Layers)
-    images.push_back(codec == kRawCodec ? CompressRaw(*layer->Bitmap)
-                                        : EncodeImage(*layer->Bitmap, codec));
-
   TLEBytes out;
   out.PutRaw(kSignature, kSignatureLength);
   out.Put(kWrittenVersion);
   out.Put(codec);
   out.Put(static_cast<int32_t>(Layers.size()));
+  const int64_t start = Stream->GetPosition();
   std::vector<size_t> placeholders;
   for (const auto& layer : Layers) {
     WriteRecord(out, *layer);
     placeholders.push_back(out.Bytes.size());
     out.Put<int64_t>(0);
   }
-  // Each image follows the previous one: a compressed raw bitmap with its length before it, a
-  // codec's image as the codec wrote it.
-  const int64_t head = codec == kRawCodec ? 4 : 0;
-  int64_t at = Stream->GetPosition() + static_cast<int64_t>(out.Bytes.size());
-  for (size_t i = 0; i < images.size(); ++i) {
-    for (size_t b = 0; b < 8; ++b)
-      out.Bytes[placeholders[i] + b] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * b));
-    at += head + images[i]->GetPosition();
-  }
   Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
-  for (const auto& image : images) {
-    const auto length = static_cast<int32_t>(image->GetPosition());
-    if (codec == kRawCodec) {
-      TLEBytes size;
-      size.Put(length);
-      Stream->WriteBuffer(size.Bytes.data(), 4);
-    }
-    Stream->WriteBuffer(image->GetMemory(), length);
+  // The images follow one another, each written straight into the stream: a compressed raw
+  // bitmap with its length before it, or a codec's image as the codec wrote it. Their
+  // positions go into the records' placeholders afterwards.
+  std::vector<int64_t> positions;
+  for (const auto& layer : Layers) {
+    positions.push_back(Stream->GetPosition());
+    if (codec == kRawCodec)
+      WriteCompressedRaw(Stream, *layer->Bitmap);
+    else
+      EncodeImage(Stream, *layer->Bitmap, codec);
   }
+  const int64_t end = Stream->GetPosition();
+  for (size_t i = 0; i < positions.size(); ++i) {
+    TLEBytes at;
+    at.Put(positions[i]);
+    Stream->SetPosition(start + static_cast<int64_t>(placeholders[i]));
+    Stream->WriteBuffer(at.Bytes.data(), 8);
+  }
+  Stream->SetPosition(end);
 }
 
 bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
