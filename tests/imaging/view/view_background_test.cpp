@@ -30,10 +30,10 @@ constexpr TColor kComplement = ~kColor & 0xFFFFFFu;
 
 // A 64 x 64 device bitmap in a known colour.
 struct Buffer {
-  Buffer() {
+  explicit Buffer(uint32_t fill = kUntouched) {
     bitmap.SetLocation(pvTBitmap);
     bitmap.Allocate(kSize, kSize, pv24RGB);
-    canvas().Brush.Color = kUntouched;
+    canvas().Brush.Color = fill;
     canvas().Brush.Style = platform::bsSolid;
     canvas().FillRect(0, 0, kSize, kSize);
   }
@@ -151,9 +151,7 @@ TEST(ViewBackgroundTest, CroppedDrawsTheSunkenEdgeAroundTheImage) {
   Paint p;
   p.style = pvbsCropped;
   PaintInto(b, p);
-  Buffer model;
-  model.canvas().Brush.Color = ColorToRGB(clBtnFace);
-  model.canvas().FillRect(0, 0, kSize, kSize);
+  Buffer model(ColorToRGB(clBtnFace));
   platform::DrawSunkenEdge(model.canvas(), p.L - 2, p.T - 2, p.R + 2, p.B + 2);
   ExpectEveryPixel(b, [&](int x, int y) { return model.at(x, y); });
   // An image narrower than 2 pixels gets no edge.
@@ -168,9 +166,7 @@ TEST(ViewBackgroundTest, CropShadowAndSoftShadowEqualTheShadowRoutines) {
   p.style = pvbsCropShadow;
   Buffer b;
   PaintInto(b, p);
-  Buffer model;
-  model.canvas().Brush.Color = kColor;
-  model.canvas().FillRect(0, 0, kSize, kSize);
+  Buffer model(kColor);
   DrawRightShadow(model.canvas(), model.device(), p.R, p.T, p.R + 5, p.B + 3, 2, 0);
   DrawBottomShadow(model.canvas(), model.device(), p.L, p.B, p.R + 4, p.B + 5, 2, 0);
   ExpectEveryPixel(b, [&](int x, int y) { return model.at(x, y); });
@@ -179,9 +175,7 @@ TEST(ViewBackgroundTest, CropShadowAndSoftShadowEqualTheShadowRoutines) {
   p.style = pvbsSoftShadow;
   Buffer soft;
   PaintInto(soft, p);
-  Buffer softModel;
-  softModel.canvas().Brush.Color = kColor;
-  softModel.canvas().FillRect(0, 0, kSize, kSize);
+  Buffer softModel(kColor);
   DrawSoftShadow(*softModel.device(), p.L, p.T, p.R, p.B, 0);
   ExpectEveryPixel(soft, [&](int x, int y) { return softModel.at(x, y); });
   // Without the bitmap a soft shadow paints nothing.
