@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   App();
   auto view = std::make_unique<TPictavoView>(nullptr);
   TPVMemStream stream(data, static_cast<int64_t>(size));
-  if (!view->ReadLayersStream(&stream)) {
+  if (!view->LoadLayersFromStream(&stream)) {
     if (view->GetLayersCount() != 1) std::abort();  // a failed read changes nothing
     return 0;
   }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view->SaveLayersToStream(&again, -1);
   again.SetPosition(0);
   auto copy = std::make_unique<TPictavoView>(nullptr);
-  if (!copy->ReadLayersStream(&again)) std::abort();
+  if (!copy->LoadLayersFromStream(&again)) std::abort();
   if (copy->GetLayersCount() != view->GetLayersCount()) std::abort();
   for (int32_t i = 0; i < view->GetLayersCount(); ++i) {
     const TPVBitmap* a = view->Layers[static_cast<size_t>(i)]->Bitmap;

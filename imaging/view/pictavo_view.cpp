@@ -479,12 +479,9 @@ void TPictavoView::SetScrollBars(TScrollStyle Value) {
 }
 void TPictavoView::SetMouseInteract(uint16_t Value) { MouseInteract = Value; }
 void TPictavoView::OffsetMouseCoords(int32_t&, int32_t&) {}
-void TPictavoView::PaintLayersTo() {}
 void TPictavoView::Select() {}
 void TPictavoView::AddSelPoint() {}
 void TPictavoView::EndSelect() {}
-void TPictavoView::LayersMergeAll() {}
-void TPictavoView::LayersDrawTo(TPVBitmap&) {}
 TPVMask& TPictavoView::GetSelectionMask() { return *SelectionMask; }
 bool TPictavoView::GetSelected() { return Selected; }
 const TPoint* TPictavoView::GetPolySelPoints() {
@@ -496,7 +493,6 @@ int32_t TPictavoView::GetPolySelCount() {
 void TPictavoView::SaveSelectionToStream(TStream*) {}
 bool TPictavoView::LoadSelectionFromStream(TStream*, int32_t) { return false; }
 void TPictavoView::SetExternalBitmap(TPVBitmap*) {}
-void TPictavoView::DrawBackgroundTo(platform::TCanvas&) {}
 void TPictavoView::SetChessboardStyle(int32_t CellSize, platform::TBrushStyle Style) {
   ChessboardSize = CellSize;
   ChessboardBrushStyle = Style;

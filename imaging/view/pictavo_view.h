@@ -14,6 +14,7 @@
 #include "imaging/base/defs.h"
 #include "imaging/core/view/view_base.h"
 #include "imaging/core/view/view_params.h"
+#include "imaging/core/render/render_tables.h"
 #include "imaging/core/view/view_services.h"
 #include "imaging/view/view_types.h"
 #include "platform/graphics_tools.h"
@@ -84,12 +85,10 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   int32_t LayersAdd() override;
   void LayersMergeAll() override;
   void LayersDrawTo(TPVBitmap& Bitmap) override;
-  void LoadLayersFromFile(const std::string& FileName) override;
-  void LoadLayersFromStream(TStream* Stream) override;
-  // Replaces all layers by those of a layers stream; false, with the view unchanged, for a
+  // Replace all layers by those of a layers stream; false, with the view unchanged, for a
   // stream that is not one or is damaged anywhere.
-  bool ReadLayersStream(TStream* Stream);
-  bool ReadLayersFile(const std::string& FileName);
+  bool LoadLayersFromFile(const std::string& FileName) override;
+  bool LoadLayersFromStream(TStream* Stream) override;
   // Writes all layers as a layers stream, the images as compressed raw bitmaps (Codec is taken
   // for the I/O component's formats, which are not written yet).
   void SaveLayersToStream(TStream* Stream, int32_t Codec);
@@ -129,7 +128,11 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   virtual void ComputeVisibleRect();
   virtual void ComputeImageExtent();
   virtual void DoLayerNotify(int32_t Layer, int32_t Event);
-  virtual void PaintLayersTo();
+  // Composes the layers over the background into a pv24RGB target (view_compose.cpp). RowTable
+  // is the target's cached row array for the renderer (null: the renderer's own); Clip limits
+  // the background and the rendering (null: none).
+  virtual void PaintLayersTo(TPVBitmap& Target, TPVRenderRowTable* RowTable,
+                             bool PaintBackground, bool DrawOverlays, const TRect* Clip);
   virtual void ChangeZoom(double Percent);
   virtual void ChangeZoomX(double Percent);
   virtual void ChangeZoomY(double Percent);
@@ -321,6 +324,54 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   TPVZoomAxis Cols;  // ColTable, ColStart and their windows
   TPVZoomAxis Rows;  // RowTable, RowStart and their windows
   bool HasOwner = false;
+
+  // ---- Painting, backgrounds and composition (view_paint.cpp, view_background.cpp,
+  // view_compose.cpp) ----
+  // Composes when the back buffer is dirty and copies Rect of it to the client area.
+  void DrawBackBuffer(const TRect& Rect);
+  void DrawVersionCaption();
+  // The inverting line from the rubber point to the polygon's last point, while a polygon
+  // selection is drawn.
+  void DrawRubberBand();
+  // Background under the layers; Final paints it even when the first layer covers the target.
+  void PaintBackgroundForLayers(TPVBitmap& Target, const TRect* Clip, bool Final,
+                                const TPVLayer* FirstLayer);
+  void DrawLayerBox(TPVBitmap& Target, int32_t Index);
+  void DrawLayerGrips(TPVBitmap& Target, int32_t Index);
+  void DrawRotationCentre(TPVBitmap& Target, int32_t Index);
+  void DimOutsideLayer(TPVBitmap& Target, int32_t Index);
+  void DrawSelectionOverlay(TPVBitmap& Target);
+  // Client x or y of a layer edge moved by one pixel when it does not convert back to Pos.
+  int32_t SnapClientX(int32_t X, int32_t Pos);
+  int32_t SnapClientY(int32_t Y, int32_t Pos);
+  // The wallpaper (null: none) and how it lies.
+  std::unique_ptr<platform::TBitmap> WallPaper;
+  TPVWallPaperStyle WallPaperStyle = pvwoNormal;
+  std::string HintTemplate;
+  TPVRenderRowTable BackBufferRows;
+  // The cursor id painting asks for, kept until the cursors take it.
+  int16_t PaintedCursor = 0;
+  // Layer grips' appearance, set only by the constructor: shape 0 rectangle, 1 ellipse.
+  TColor LayerGripPenColor = 0;
+  TColor LayerGripBrushColor = 0xBAFFFF;
+  platform::TBrushStyle LayerGripBrushStyle = platform::bsSolid;
+  uint8_t LayerGripShape = 1;
+  // A polygon selection being drawn and the free end of its rubber band.
+  bool PolySelecting = false;
+  bool LassoSelecting = false;
+  int32_t RubberX = 0, RubberY = 0;
+  // The layer grip being dragged (0 none).
+  int32_t LayerGrip = 0;
+  std::function<void(TObject* Sender, platform::TCanvas& Canvas, const TRect& Rect,
+                     bool& Handled)>
+      OnDrawBackground;
+  std::function<void(TObject* Sender, platform::TCanvas& Canvas, const TRect& Rect)>
+      OnDrawCanvas;
+  TNotifyEvent OnDrawBackBuffer;
+  std::function<void(TObject* Sender, TPVBitmap& Target, int32_t Layer)> OnDrawLayerBox;
+  std::function<void(TObject* Sender, TPVBitmap& Target, int32_t Layer, int32_t Grip,
+                     const TRect& Rect)>
+      OnDrawLayerGrip;
 
  protected:
   // A size change lays the view out again, unless it came from inside Update.

@@ -3,15 +3,18 @@
 // absolute stream position of its image, then the images. Reading goes into scratch layers; the
 // view changes only after the whole stream was read.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
-#include "imaging/base/platform_queries.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/formats/file_formats.h"
+#include "imaging/io/formats/format_description.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
 #include "imaging/view/le_bytes.h"
@@ -58,23 +61,58 @@ void WriteRecord(TLEBytes& out, const TPVLayer& layer) {
   out.PutBool(layer.DimOutside);
 }
 
-// The layer's bitmap as a raw bitmap stream deflated at the default level.
-std::unique_ptr<TMemoryStream> CompressRaw(const TPVBitmap& bitmap) {
-  auto packed = std::make_unique<TMemoryStream>();
-  int64_t estimate = int64_t{bitmap.GetRowLen()} * bitmap.GetHeight();
-  if (const TPVBitmap* alpha = bitmap.AlphaBitmap.get())
-    estimate += int64_t{alpha->GetRowLen()} * alpha->GetHeight();
-  if (QueryPhysicalMemory(1) > static_cast<uint64_t>(estimate / 2)) {
-    try {
-      packed->SetSize(estimate / 2);
-    } catch (const std::exception&) {
-      // Only a head start: the stream grows as it needs.
-    }
+// Writes the bitmap at the stream's position as an int32 length and a raw bitmap stream
+// deflated at the default level, straight into the stream: the length is written last.
+void WriteCompressedRaw(TStream* stream, const TPVBitmap& bitmap) {
+  const int64_t lengthAt = stream->GetPosition();
+  TLEBytes length;
+  length.Put<int32_t>(0);
+  stream->WriteBuffer(length.Bytes.data(), 4);
+  {
+    TZCompressionStream deflater(stream, kDefaultLevel);
+    bitmap.SaveRawToStream(&deflater);
+    deflater.Finish();
   }
-  TZCompressionStream deflater(packed.get(), kDefaultLevel);
-  bitmap.SaveRawToStream(&deflater);
-  deflater.Finish();
-  return packed;
+  const int64_t end = stream->GetPosition();
+  const int64_t packed = end - lengthAt - 4;
+  if (packed > INT32_MAX) throw std::runtime_error("a layer's image is too large for the stream");
+  length.Bytes.clear();
+  length.Put(static_cast<int32_t>(packed));
+  stream->SetPosition(lengthAt);
+  stream->WriteBuffer(length.Bytes.data(), 4);
+  stream->SetPosition(end);
+}
+
+// A picture format of the I/O component's registry; the view's own files cannot hold layers'
+// images.
+bool IsKnownFormat(int32_t codec) {
+  if (codec == kFormatPVV || codec == kFormatLayers || codec == kFormatLayersAndObjects)
+    return false;
+  return FormatDescriptionOf(codec) != nullptr;
+}
+
+// The layer's bitmap at the stream's position as the I/O component writes it for a file type,
+// with the sample layout of its pixel format.
+void EncodeImage(TStream* stream, TPVBitmap& bitmap, int32_t codec) {
+  TPictavoIO io(nullptr);
+  io.SetAttachedBitmap(&bitmap);
+  const TPVPixelFormat format = bitmap.GetPixelFormat();
+  io.Params->BitsPerSample = format == pv1g ? 1 : 8;
+  io.Params->SamplesPerPixel = format == pv1g || format == pv8g ? 1 : 3;
+  io.SaveToStream(stream, codec);
+  io.SetAttachedBitmap(nullptr);
+  if (io.Aborting) throw std::runtime_error("the layer's image could not be written");
+}
+
+// Reads one codec image at the stream's position into Bitmap; false when the codec refused.
+bool DecodeImage(TStream* stream, int32_t codec, TPVBitmap& bitmap, bool mask) {
+  TPictavoIO io(nullptr);
+  io.SetAttachedBitmap(&bitmap);
+  // A mask keeps its grey pixel format.
+  io.SetNativePixelFormat(mask);
+  io.LoadFromStreamFormat(stream, codec);
+  io.SetAttachedBitmap(nullptr);
+  return !io.Aborting && !bitmap.IsEmpty();
 }
 
 // Inflates Length bytes at the reader's position into a block; false for damaged data.
@@ -154,43 +192,44 @@ void TakeNewerFields(TPVLayer& to, const TPVLayer& from) {
 }  // namespace
 
 void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
-  // Images through the I/O component's codecs are not written yet: every image is kept as a
-  // compressed raw bitmap, whatever Codec asks, and the header says so.
-  static_cast<void>(Codec);
-  const int32_t codec = kRawCodec;
+  // TIFF images are written as PNG.
+  const int32_t codec = Codec == kFormatTIFF ? kFormatPNG : Codec;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
-  std::vector<std::unique_ptr<TMemoryStream>> images;
-  for (const auto& layer : Layers) images.push_back(CompressRaw(*layer->Bitmap));
-
   TLEBytes out;
   out.PutRaw(kSignature, kSignatureLength);
   out.Put(kWrittenVersion);
   out.Put(codec);
   out.Put(static_cast<int32_t>(Layers.size()));
+  const int64_t start = Stream->GetPosition();
   std::vector<size_t> placeholders;
   for (const auto& layer : Layers) {
     WriteRecord(out, *layer);
     placeholders.push_back(out.Bytes.size());
     out.Put<int64_t>(0);
   }
-  // Each image follows the previous one: its length, then its bytes.
-  int64_t at = Stream->GetPosition() + static_cast<int64_t>(out.Bytes.size());
-  for (size_t i = 0; i < images.size(); ++i) {
-    for (size_t b = 0; b < 8; ++b)
-      out.Bytes[placeholders[i] + b] = static_cast<uint8_t>(static_cast<uint64_t>(at) >> (8 * b));
-    at += 4 + images[i]->GetPosition();
-  }
   Stream->WriteBuffer(out.Bytes.data(), static_cast<int32_t>(out.Bytes.size()));
-  for (const auto& image : images) {
-    const auto length = static_cast<int32_t>(image->GetPosition());
-    TLEBytes head;
-    head.Put(length);
-    Stream->WriteBuffer(head.Bytes.data(), 4);
-    Stream->WriteBuffer(image->GetMemory(), length);
+  // The images follow one another, each written straight into the stream: a compressed raw
+  // bitmap with its length before it, or a codec's image as the codec wrote it. Their
+  // positions go into the records' placeholders afterwards.
+  std::vector<int64_t> positions;
+  for (const auto& layer : Layers) {
+    positions.push_back(Stream->GetPosition());
+    if (codec == kRawCodec)
+      WriteCompressedRaw(Stream, *layer->Bitmap);
+    else
+      EncodeImage(Stream, *layer->Bitmap, codec);
   }
+  const int64_t end = Stream->GetPosition();
+  for (size_t i = 0; i < positions.size(); ++i) {
+    TLEBytes at;
+    at.Put(positions[i]);
+    Stream->SetPosition(start + static_cast<int64_t>(placeholders[i]));
+    Stream->WriteBuffer(at.Bytes.data(), 8);
+  }
+  Stream->SetPosition(end);
 }
 
-bool TPictavoView::ReadLayersStream(TStream* Stream) {
+bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   std::vector<std::unique_ptr<TPVLayer>> scratch;
   try {
@@ -202,7 +241,8 @@ bool TPictavoView::ReadLayersStream(TStream* Stream) {
     const int32_t codec = in.ReadLE<int32_t>();
     const int32_t count = in.ReadLE<int32_t>();
     if (in.Failed() || std::memcmp(signature, kSignature, kSignatureLength) != 0) return false;
-    if (version <= 0 || codec != kRawCodec) return false;
+    if (version <= 0) return false;
+    if (codec != kRawCodec && !IsKnownFormat(codec)) return false;
     version = std::min(version, kWrittenVersion);
     // Every record takes at least 38 bytes.
     if (count < 1 || !in.CheckCount(count, 38)) return false;
@@ -214,15 +254,24 @@ bool TPictavoView::ReadLayersStream(TStream* Stream) {
       if (in.Failed()) return false;
       scratch.push_back(std::move(layer));
     }
+    const int64_t end = Stream->GetSize();
     for (int32_t i = 0; i < count; ++i) {
-      if (!in.SeekTo(imageAt[static_cast<size_t>(i)] - start)) return false;
+      const int64_t at = imageAt[static_cast<size_t>(i)];
+      TPVBitmap& bitmap = *scratch[static_cast<size_t>(i)]->Bitmap;
+      if (codec != kRawCodec) {
+        // An image lies after the header and records and inside the stream.
+        if (at < start + in.Position() || at >= end) return false;
+        if (Stream->Seek(at, soBeginning) != at) return false;
+        if (!DecodeImage(Stream, codec, bitmap, scratch[static_cast<size_t>(i)]->IsMask))
+          return false;
+        continue;
+      }
+      if (!in.SeekTo(at - start)) return false;
       const int32_t length = in.ReadLE<int32_t>();
       if (length < 0 || !in.CheckCount(length)) return false;
       std::vector<uint8_t> raw;
       if (!InflateRaw(in, length, raw)) return false;
-      if (!scratch[static_cast<size_t>(i)]->Bitmap->LoadRawFromStream(
-              raw.data(), static_cast<int64_t>(raw.size())))
-        return false;
+      if (!bitmap.LoadRawFromStream(raw.data(), static_cast<int64_t>(raw.size()))) return false;
     }
   } catch (const std::exception&) {
     return false;
@@ -248,17 +297,13 @@ bool TPictavoView::ReadLayersStream(TStream* Stream) {
   return true;
 }
 
-void TPictavoView::LoadLayersFromStream(TStream* Stream) { ReadLayersStream(Stream); }
-
-bool TPictavoView::ReadLayersFile(const std::string& FileName) {
+bool TPictavoView::LoadLayersFromFile(const std::string& FileName) {
   try {
     TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return ReadLayersStream(&file);
+    return LoadLayersFromStream(&file);
   } catch (const std::exception&) {
     return false;
   }
 }
-
-void TPictavoView::LoadLayersFromFile(const std::string& FileName) { ReadLayersFile(FileName); }
 
 }  // namespace calmora

@@ -16,14 +16,24 @@ enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 // How the area around and behind the image is painted.
 enum TPVBackgroundStyle : uint8_t {
   pvbsSolid,
-  pvbsGradient,
+  pvbsHorizontal,
+  pvbsVertical,
+  pvbsFDiagonal,
+  pvbsBDiagonal,
+  pvbsCross,
+  pvbsDiagCross,
   pvbsChessboard,
   pvbsDiagonals,
   pvbsCropped,
   pvbsCropShadow,
+  pvbsGradient,
   pvbsSoftShadow,
   pvbsPhotoLike,
 };
+
+// How the wallpaper lies over the background: once at the origin, stretched over the area, or
+// repeated.
+enum TPVWallPaperStyle : uint8_t { pvwoNormal, pvwoStretch, pvwoTile };
 
 // What selection coordinates in the user's events refer to.
 enum TPVSelectionBase : uint8_t { pvsbClientArea, pvsbBitmap };

@@ -1,10 +1,16 @@
 // Set-up and clean-up of the view unit (screen metrics, default resolution, rubber-band pen).
 #include "imaging/view/view_unit.h"
 
+#include "imaging/base/color_helpers.h"
 #include "imaging/base/platform_queries.h"
-#include "imaging/core/dpi_globals.h"
+#include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/view/view_services.h"
+#include "imaging/core/dpi_globals.h"
+#include "imaging/proc/transition/transition_effects.h"
+#include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
+#include "platform/canvas.h"
+#include "platform/device_bitmap.h"
 #include "platform/screen_metrics.h"
 
 namespace calmora {
@@ -33,16 +39,44 @@ void InitViewGlobals() {
   ViewGlobals.RubberBandPen->Width = 1;
 }
 
+namespace {
+
+// Pan and zoom paints an image view's styled background behind the moving picture.
+void DrawViewBackground(TPVView* View, platform::TCanvas& Canvas) {
+  if (auto* view = dynamic_cast<TPictavoView*>(View)) {
+    view->DrawBackgroundTo(Canvas);
+    return;
+  }
+  Canvas.Brush.Style = platform::bsSolid;
+  Canvas.Brush.Color = ColorToRGB(View->GetBackground());
+  Canvas.FillRect(0, 0, Canvas.GetBitmap().GetWidth(), Canvas.GetBitmap().GetHeight());
+}
+
+// A layer file where no view is attached: a hidden view loads and merges it, and the working
+// bitmap takes the merged image.
+bool LoadLayersWithoutView(TStream* Stream, TPVBitmap& Bitmap) {
+  TPictavoView view(nullptr);
+  if (!view.LoadLayersFromStream(Stream)) return false;
+  view.LayersMergeAll();
+  return Bitmap.Assign(view.GetCurrentBitmap());
+}
+
+}  // namespace
+
 void InitViewUnit() {
   InitViewGlobals();
+  DrawTransitionBackgroundProc = DrawViewBackground;
+  LoadLayersWithoutViewProc = LoadLayersWithoutView;
   CreateLayerHook = [] {
     return std::unique_ptr<TPVLayerServices>(new TPVLayer(nullptr, nullptr, false));
   };
 }
 
 void FinalizeViewUnit() {
-  ViewGlobals.RubberBandPen.reset();
+  DrawTransitionBackgroundProc = nullptr;
+  LoadLayersWithoutViewProc = nullptr;
   CreateLayerHook = nullptr;
+  ViewGlobals.RubberBandPen.reset();
 }
 
 }  // namespace calmora

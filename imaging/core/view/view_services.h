@@ -87,10 +87,12 @@ class TPictavoViewServices {
   virtual int32_t LayersAdd() = 0;
   // Renders all layers into layer 0.
   virtual void LayersMergeAll() = 0;
-  // All layers at full opacity into a bitmap sized to their union.
+  // All layers, each at its own opacity, into a bitmap sized to their union.
   virtual void LayersDrawTo(TPVBitmap& Bitmap) = 0;
-  virtual void LoadLayersFromFile(const std::string& FileName) = 0;
-  virtual void LoadLayersFromStream(TStream* Stream) = 0;
+  // Replace all layers by those of a layers file or stream; false, with the layers unchanged,
+  // for one that is not a layers stream or is damaged.
+  virtual bool LoadLayersFromFile(const std::string& FileName) = 0;
+  virtual bool LoadLayersFromStream(TStream* Stream) = 0;
 
   // ---- Selection ----
   // The mask always exists; GetSelected tells whether a selection is present.
@@ -122,6 +124,12 @@ class TPictavoViewServices {
   virtual int32_t GetViewX() = 0;
   virtual int32_t GetViewY() = 0;
 };
+
+// Loads a layers stream where no view is attached: the image view's unit installs a procedure
+// that reads the stream into a temporary view, merges its layers and gives Bitmap the result;
+// false, with Bitmap unchanged, when the stream is refused. Null until that unit is set up.
+using TLoadLayersWithoutViewProc = bool (*)(TStream* Stream, TPVBitmap& Bitmap);
+inline TLoadLayersWithoutViewProc LoadLayersWithoutViewProc = nullptr;
 
 // The vector-object view (TPictavoVect), a TPictavoView with vector objects above the image.
 class TPictavoVectServices {

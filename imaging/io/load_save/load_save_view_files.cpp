@@ -1,6 +1,11 @@
 // Vector-object and layer files (kinds 25 to 27): loaded by an attached view of the kind that
-// holds such content. The temporary views that would load them without one belong to a layer
-// above this one, so without a fitting view such a load fails honestly.
+// holds such content. A layer file without an attached view goes through the temporary view
+// that the view's unit installs (LoadLayersWithoutViewProc) into the working bitmap; the other
+// kinds fail honestly without a fitting view.
+#include <exception>
+
+#include "imaging/base/streams/streams.h"
+#include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/view/view_services.h"
 #include "imaging/io/load_save/load_save_names.h"
 #include "imaging/io/io_thread.h"
@@ -54,11 +59,19 @@ void TPictavoIO::RunViewFileLoad(const std::u16string& FileName, TPVFileFormatId
     PutObjectsOnTransparentPage(*AttachedPictavo, *vect);
     loaded = true;
   } else if (Kind == kFormatLayers && view != nullptr) {
-    view->LoadLayersFromFile(name);
-    loaded = true;
+    loaded = view->LoadLayersFromFile(name);
   } else if (Kind == kFormatLayersAndObjects && vect != nullptr) {
     vect->LoadAllFromFile(name);
     loaded = true;
+  } else if (Kind == kFormatLayers && view == nullptr && LoadLayersWithoutViewProc != nullptr &&
+             WorkBitmap != nullptr) {
+    try {
+      TPVWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+      loaded = LoadLayersWithoutViewProc(&file, *WorkBitmap);
+    } catch (const std::exception&) {
+      loaded = false;
+    }
+    if (loaded) Update();
   }
   if (!loaded) Aborting = true;
 }
@@ -79,10 +92,13 @@ void TPictavoIO::RunViewStreamLoad(TStream* Stream, TPVFileFormatId Kind) {
     if (Kind == kFormatPVV && vect != nullptr) {
       loaded = vect->LoadFromStreamPVV(Stream);
     } else if (Kind == kFormatLayers && view != nullptr) {
-      view->LoadLayersFromStream(Stream);
-      loaded = true;
+      loaded = view->LoadLayersFromStream(Stream);
     } else if (Kind == kFormatLayersAndObjects && vect != nullptr) {
       loaded = vect->LoadAllFromStream(Stream);
+    } else if (Kind == kFormatLayers && view == nullptr && LoadLayersWithoutViewProc != nullptr &&
+               WorkBitmap != nullptr) {
+      loaded = LoadLayersWithoutViewProc(Stream, *WorkBitmap);
+      if (loaded) Update();
     }
   }
   // The stream form tells only through the flag: it has no finish event.

@@ -175,11 +175,15 @@ void FakePictavoView::LayersMergeAll() {
 
 void FakePictavoView::LayersDrawTo(TPVBitmap& Bitmap) { Bitmap.Assign(Layers[0]->Bitmap.get()); }
 
-void FakePictavoView::LoadLayersFromFile(const std::string& FileName) {
+bool FakePictavoView::LoadLayersFromFile(const std::string& FileName) {
   Calls.push_back("LoadLayersFromFile " + FileName);
+  return true;
 }
 
-void FakePictavoView::LoadLayersFromStream(TStream*) { Calls.push_back("LoadLayersFromStream"); }
+bool FakePictavoView::LoadLayersFromStream(TStream*) {
+  Calls.push_back("LoadLayersFromStream");
+  return true;
+}
 
 void FakePictavoView::SaveSelectionToStream(TStream* Stream) {
   WriteByte(Stream, Selected ? 1 : 0);

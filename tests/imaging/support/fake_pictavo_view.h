@@ -110,8 +110,8 @@ class FakePictavoView : public TPVView, public TPictavoViewServices {
   void LayersMergeAll() override;
   // Layer 0's pixels.
   void LayersDrawTo(TPVBitmap& Bitmap) override;
-  void LoadLayersFromFile(const std::string& FileName) override;
-  void LoadLayersFromStream(TStream* Stream) override;
+  bool LoadLayersFromFile(const std::string& FileName) override;
+  bool LoadLayersFromStream(TStream* Stream) override;
 
   // ---- Selection ----
   TPVMask& GetSelectionMask() override { return SelectionMask; }

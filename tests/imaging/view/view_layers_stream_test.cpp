@@ -9,9 +9,11 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
 #include "imaging/view/pv_layer.h"
+#include "imaging/view/view_unit.h"
 #include "imaging/view/view_streams.h"
 #include "imaging/zlib/z_streams.h"
 #include "tests/imaging/view/view_test_support.h"
@@ -80,7 +82,7 @@ struct ThreeLayers {
 
 bool Load(TPictavoView& view, const Bytes& b) {
   TPVMemStream s(b.data(), static_cast<int64_t>(b.size()));
-  return view.ReadLayersStream(&s);
+  return view.LoadLayersFromStream(&s);
 }
 
 TEST(LayersStreamTest, ThreeLayersRoundTrip) {
@@ -133,7 +135,7 @@ TEST(LayersStreamTest, HeaderAndFirstImagePosition) {
   v.SetImage(4, 3);
   TMemoryStream s;
   s.WriteBuffer("pre", 3);  // positions are absolute in the stream
-  v.view->SaveLayersToStream(&s, 1);
+  v.view->SaveLayersToStream(&s, -1);
   const Bytes b = Contents(s);
   EXPECT_EQ(std::string(b.begin() + 3, b.begin() + 16), "PICTAVOLAYERS");
   EXPECT_EQ(b[16], 6);                        // version
@@ -284,11 +286,137 @@ TEST(LayersStreamTest, LayerFilesLoadAndMissingFilesFail) {
   }
   test::ViewInParent v{100, 100};
   v.SetImage(3, 3);
-  EXPECT_TRUE(v.view->ReadLayersFile(name));
+  EXPECT_TRUE(v.view->LoadLayersFromFile(name));
   EXPECT_EQ(v.view->GetLayersCount(), 3);
   std::remove(name.c_str());
-  EXPECT_FALSE(v.view->ReadLayersFile(name));
+  EXPECT_FALSE(v.view->LoadLayersFromFile(name));
   EXPECT_EQ(v.view->GetLayersCount(), 3);
+}
+
+TEST(LayersStreamTest, CodecOneWritesPngImagesThatReadBack) {
+  InitIOUnit();  // the codec table
+  ThreeLayers a;
+  TMemoryStream s;
+  a.v.view->SaveLayersToStream(&s, 1);
+  const Bytes saved = Contents(s);
+  ASSERT_GT(saved.size(), 25u);
+  EXPECT_EQ(saved[17], 8);  // the header says PNG
+  // Layer 0's image starts with the PNG signature at its recorded position.
+  const int64_t first = Get64(saved, 74);
+  ASSERT_LT(first + 8, static_cast<int64_t>(saved.size()));
+  EXPECT_EQ(std::memcmp(saved.data() + first, "\x89PNG", 4), 0);
+
+  test::ViewInParent b{200, 200};
+  b.SetImage(10, 10);
+  ASSERT_TRUE(Load(*b.view, saved));
+  TPictavoView& view = *b.view;
+  ASSERT_EQ(view.GetLayersCount(), 3);
+  EXPECT_EQ(view.Layers[0]->Bitmap->GetWidth(), 100);
+  EXPECT_EQ(view.Layers[0]->Bitmap->GetScanline(5)[2], 0xFF);
+  EXPECT_EQ(view.Layers[1]->Bitmap->GetScanline(19)[1], 0xFF);
+  EXPECT_EQ(view.Layers[1]->Name, "green");
+  // The mask keeps its grey pixel format.
+  EXPECT_EQ(view.Layers[2]->Bitmap->GetPixelFormat(), pv8g);
+  EXPECT_EQ(view.Layers[2]->Bitmap->GetScanline(3)[4], 0x80);
+}
+
+TEST(LayersStreamTest, DamagedCodecImagesLeaveTheViewUnchanged) {
+  InitIOUnit();
+  ThreeLayers a;
+  TMemoryStream s;
+  a.v.view->SaveLayersToStream(&s, 8);
+  const Bytes saved = Contents(s);
+  const int64_t second = Get64(saved, 25 + 57 + 49 + 11);  // layer 1: name and user data before it
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  ASSERT_LT(second, static_cast<int64_t>(saved.size()));
+  ASSERT_EQ(saved[static_cast<size_t>(second)], 0x89);
+  std::vector<Case> cases;
+  Bytes wrongSignature = saved;
+  wrongSignature[static_cast<size_t>(second)] = 'X';
+  cases.push_back({"damaged signature", wrongSignature});
+  cases.push_back({"cut in the last image", Bytes(saved.begin(), saved.end() - 20)});
+  Bytes outside = saved;
+  for (int i = 0; i < 8; ++i) outside[74 + static_cast<size_t>(i)] = 0x7F;
+  cases.push_back({"image position outside", outside});
+  Bytes inRecords = saved;
+  for (int i = 0; i < 8; ++i) inRecords[74 + static_cast<size_t>(i)] = i == 0 ? 3 : 0;
+  cases.push_back({"image position in the header", inRecords});
+  Bytes ownKind = saved;
+  Set32(ownKind, 17, 26);  // a layers file as the image codec
+  cases.push_back({"layers codec", ownKind});
+  Bytes unknown = saved;
+  Set32(unknown, 17, 9999);
+  cases.push_back({"unknown codec", unknown});
+  for (const Case& c : cases) {
+    test::ViewInParent b{200, 200};
+    b.SetImage(12, 7);
+    b.view->CurrentBitmap->Fill(0x123456);
+    EXPECT_FALSE(Load(*b.view, c.bytes)) << c.what;
+    EXPECT_EQ(b.view->GetLayersCount(), 1) << c.what;
+    EXPECT_EQ(b.view->CurrentBitmap->GetWidth(), 12) << c.what;
+    EXPECT_EQ(b.view->CurrentBitmap->GetScanline(3)[0], 0x12) << c.what;
+  }
+}
+
+TEST(LayersStreamTest, LayerFilesWithoutAViewGiveTheMergedImage) {
+  InitIOUnit();
+  ThreeLayers a;
+  const Bytes saved = a.Save();
+  // What a view makes of the stream, merged.
+  test::ViewInParent b{200, 200};
+  ASSERT_TRUE(Load(*b.view, saved));
+  b.view->LayersMergeAll();
+  const TPVBitmap& merged = *b.view->CurrentBitmap;
+
+  const std::string name = ::testing::TempDir() + "layers_without_view.lyr";
+  {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::fclose(f);
+  }
+  const std::u16string wide(name.begin(), name.end());
+  auto same = [&](TPVBitmap& got) {
+    ASSERT_EQ(got.GetWidth(), merged.GetWidth());
+    ASSERT_EQ(got.GetHeight(), merged.GetHeight());
+    for (int y = 0; y < got.GetHeight(); ++y)
+      ASSERT_EQ(std::memcmp(got.GetScanline(y), merged.GetScanline(y),
+                            static_cast<size_t>(got.GetRowLen())),
+                0)
+          << y;
+  };
+  // Before the view's unit is set up a layer file needs a view.
+  const TLoadLayersWithoutViewProc installed = LoadLayersWithoutViewProc;
+  LoadLayersWithoutViewProc = nullptr;
+  {
+    TPictavoIO io(nullptr);
+    io.LoadFromFilePVV(wide, kFormatLayers);
+    EXPECT_TRUE(io.Aborting);
+  }
+  InitViewUnit();
+  {
+    TPictavoIO io(nullptr);
+    io.LoadFromFilePVV(wide, kFormatLayers);
+    EXPECT_FALSE(io.Aborting);
+    same(*io.GetWorkBitmap());
+  }
+  {
+    TPictavoIO io(nullptr);
+    TPVMemStream stream(saved.data(), static_cast<int64_t>(saved.size()));
+    io.LoadFromStreamPVV(&stream, kFormatLayers);
+    EXPECT_FALSE(io.Aborting);
+    same(*io.GetWorkBitmap());
+    Bytes cut(saved.begin(), saved.end() - 3);
+    TPVMemStream damaged(cut.data(), static_cast<int64_t>(cut.size()));
+    io.LoadFromStreamPVV(&damaged, kFormatLayers);
+    EXPECT_TRUE(io.Aborting);
+    same(*io.GetWorkBitmap());  // unchanged
+  }
+  std::remove(name.c_str());
+  LoadLayersWithoutViewProc = installed;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/view/pictavo_view.h"
+#include "imaging/view/pv_layer.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 #include "platform/scroll_bars.h"
@@ -64,6 +65,49 @@ TEST(ViewPaintTest, ShowsBothBarsWhenScrolledAndZoomed) {
   const QPixmap shot = host.parent->grab();
   EXPECT_FALSE(shot.isNull());
   if (const char* path = std::getenv("CALMORA_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(path));
+  }
+}
+
+// Three layers over the chessboard, the current one rotated with its box, grips and rotation
+// centre. With CALMORA_LAYERS_SCREENSHOT set to a file name the window is saved there.
+TEST(ViewPaintTest, ShowsRotatedLayerWithGripsOverTheChessboard) {
+  test::ViewInParent host(320, 240);
+  TPictavoView& view = *host.view;
+  view.BackgroundStyle = pvbsChessboard;
+  view.SetBackground(0xC0C0C0);
+  Quarters(*view.GetPVBitmap(), 160, 120);
+  view.Update();
+  view.LayersAdd();
+  view.CurrentBitmap->Allocate(60, 40, pv24RGB);
+  view.CurrentBitmap->Fill(0x00A0FF);
+  view.Layers[1]->PosX = 10;
+  view.Layers[1]->PosY = 70;
+  view.Layers[1]->Transparency = 160;
+  view.LayersAdd();
+  view.CurrentBitmap->Allocate(70, 30, pv24RGB);
+  view.CurrentBitmap->Fill(0xFF4000);
+  TPVLayer& turned = *view.Layers[2];
+  turned.PosX = 70;
+  turned.PosY = 30;
+  turned.Rotate = 25;
+  view.MouseInteract = (1u << 8) | (1u << 9) | (1u << 10);  // move, resize, rotate layers
+  view.Update();
+  const QPixmap shot = host.parent->grab();
+  platform::TCanvas* canvas = view.GetCanvas();
+  // The chessboard around the image: the colour and its complement in 16-pixel cells.
+  EXPECT_EQ(canvas->GetPixel(2, 2), 0xC0C0C0u);
+  EXPECT_EQ(canvas->GetPixel(18, 2), 0x3F3F3Fu);
+  // The grips, drawn in their light yellow, at the rotated corners.
+  int gripPixels = 0;
+  for (int k = 0; k < 4; ++k) {
+    const TPoint c = turned.DrawnCorners[k];
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx)
+        gripPixels += canvas->GetPixel(c.x + dx, c.y + dy) == 0xBAFFFFu;
+  }
+  EXPECT_GT(gripPixels, 20);
+  if (const char* path = std::getenv("CALMORA_LAYERS_SCREENSHOT")) {
     EXPECT_TRUE(shot.save(path));
   }
 }
