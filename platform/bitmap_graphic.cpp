@@ -221,7 +221,7 @@ void TBitmap::SaveToClipboardFormat(uint32_t& format, std::string& data, uint32_
 }
 
 void StretchDrawKeyed(TCanvas& dest, const TRect& destRect, TBitmap& source,
-                      const TRect& sourceRect, uint32_t keyColor) {
+                      const TRect& sourceRect, uint32_t keyColor, const uint8_t* leaveOut) {
   if (destRect.Width() < 1 || destRect.Height() < 1 || sourceRect.Width() < 1 ||
       sourceRect.Height() < 1 || source.GetEmpty()) {
     return;
@@ -232,9 +232,15 @@ void StretchDrawKeyed(TCanvas& dest, const TRect& destRect, TBitmap& source,
   for (int32_t y = 0; y < sourceRect.Height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
     for (int32_t x = 0; x < sourceRect.Width(); ++x) {
-      uint32_t color = from->GetPixel(sourceRect.Left + x, sourceRect.Top + y);
-      if (color == CLR_INVALID) color = 0;
-      line[x] = color == keyColor ? qRgba(0, 0, 0, 0)
+      int32_t sx = sourceRect.Left + x;
+      int32_t sy = sourceRect.Top + y;
+      uint32_t color = from->GetPixel(sx, sy);
+      bool inside = color != CLR_INVALID;
+      if (!inside) color = 0;
+      bool out = leaveOut != nullptr
+                     ? inside && leaveOut[int64_t{sy} * source.GetWidth() + sx] != 0
+                     : color == keyColor;
+      line[x] = out ? qRgba(0, 0, 0, 0)
                                   : qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     }
   }

@@ -138,8 +138,10 @@ class TBitmap : public TGraphic {
 
 // Draws the source rectangle of the bitmap stretched (nearest pixel) into the destination
 // rectangle, leaving out every pixel whose colour is keyColor (0x00BBGGRR); clNone leaves out
-// nothing. Sizes below 1 draw nothing.
+// nothing. With leaveOut (one byte per source pixel, rows top-down, non-zero = leave out) the
+// key colour is not used. Sizes below 1 draw nothing.
 void StretchDrawKeyed(TCanvas& dest, const TRect& destRect, TBitmap& source,
-                      const TRect& sourceRect, uint32_t keyColor);
+                      const TRect& sourceRect, uint32_t keyColor,
+                      const uint8_t* leaveOut = nullptr);
 
 }  // namespace calmora::platform
