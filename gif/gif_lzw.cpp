@@ -181,7 +181,10 @@ void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t he
             stack[0] = static_cast<uint8_t>(first);
             n = 1;
           }
-          while (code > top) {
+          // Codes below the clear code are pixels. The colour table may be larger than the
+          // code size asks for (a 16-colour frame coded from 4 bits under a 256-colour global
+          // table), so the table's size cannot tell pixels from strings.
+          while (code >= clear) {
             if (n > kMaxChain) {
               corrupt = true;
               break;

@@ -27,7 +27,7 @@ int32_t NextInterlacedRow(int32_t row, int32_t height, int32_t& pass);
 // Decodes the coded data (the minimum code size byte, the sub-blocks, the zero block) into the
 // zero-filled pixel block of height rows of DibStride(width, dibBits) bytes. Never fails:
 // corrupt data (a minimum code size outside 2..9, a code chain longer than 4096) sets corrupt
-// and ends decoding; rows the codes do not reach stay 0.
+// and ends decoding; rows the codes do not reach stay 0. Pixels are masked to colorBits.
 void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t height,
                     int32_t dibBits, bool interlaced, const TCoderProgress& progress,
                     bool& corrupt, uint8_t* pixels, int32_t colorBits);
