@@ -397,9 +397,9 @@ void TGIFImage::RecalcLogicalSize() {
   int64_t width = 0;
   int64_t height = 0;
   for (const auto& frame : FrameList) {
-    TBitmap* bitmap = frame->FrameBitmapOf();
-    width = std::max(width, int64_t{frame->FrameLeft} + bitmap->GetWidth());
-    height = std::max(height, int64_t{frame->FrameTop} + bitmap->GetHeight());
+    // A frame without bitmap or data is measured without making it an empty bitmap.
+    width = std::max(width, int64_t{frame->FrameLeft} + frame->FramePixelWidth());
+    height = std::max(height, int64_t{frame->FrameTop} + frame->FramePixelHeight());
   }
   LogicalWidth = static_cast<uint16_t>(std::clamp<int64_t>(width, 0, 65535));
   LogicalHeight = static_cast<uint16_t>(std::clamp<int64_t>(height, 0, 65535));
