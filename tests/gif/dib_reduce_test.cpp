@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "gif/gif_image.h"
+#include "platform/message_box.h"
 #include "tests/gif/gif_test_support.h"
 
 namespace calmora::gif {
@@ -206,6 +207,14 @@ TEST(DibReduce, AnEightBitBitmapIsSavedAsItIsExceptForGrey) {
   EXPECT_NE(test::StreamBytes(*grey), test::StreamBytes(own));
   TBitmap empty;
   EXPECT_THROW(ReduceBitmap(empty, platform::pf8bit, kReducePopular), platform::EInvalidGraphic);
+}
+
+TEST(DibReduce, AnUnsupportedTargetShowsNotImplementedAndAbortsSilently) {
+  platform::MessageBoxLog boxes;
+  TBitmap bitmap;
+  Fill24(bitmap, 2, 2, std::vector<Rgb>(4, Rgb{1, 2, 3}));
+  EXPECT_THROW(ReduceBitmap(bitmap, platform::pf16bit, kReducePopular), platform::EAbort);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Function not yet implemented"});
 }
 
 }  // namespace
