@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gif/gif_support.h"
+#include "platform/bmp_headers.h"
 #include "platform/graphic.h"
 
 namespace calmora::gif {
@@ -38,10 +39,6 @@ struct LevelTables {
 const LevelTables& Levels() {
   static const LevelTables tables;
   return tables;
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 [[noreturn]] void NotValid() { throw platform::EInvalidGraphic("Bitmap image is not valid"); }
@@ -443,19 +440,8 @@ std::unique_ptr<TMemoryStream> ReduceBitmap(platform::TBitmap& bitmap, TPixelFor
       break;
   }
   const int64_t imageSize = targetStride * height;
-  const int64_t offset = 14 + 40 + 1024;
-  uint8_t header[54] = {};
-  header[0] = 'B';
-  header[1] = 'M';
-  Put32(header + 2, static_cast<uint32_t>(offset + imageSize));
-  Put32(header + 10, static_cast<uint32_t>(offset));
-  Put32(header + 14, 40);
-  Put32(header + 18, static_cast<uint32_t>(width));
-  Put32(header + 22, static_cast<uint32_t>(height));
-  header[26] = 1;
-  header[28] = 8;
-  Put32(header + 34, static_cast<uint32_t>(imageSize));
-  Put32(header + 46, colorsUsed);
+  uint8_t header[platform::kBmpHeadersSize];
+  platform::FillBmpHeaders(header, width, height, 8, 256, imageSize, colorsUsed);
   stream->WriteBuffer(header, 54);
   for (int i = 0; i < 256; ++i) {
     uint8_t quad[4] = {palette[i][2], palette[i][1], palette[i][0], 0};

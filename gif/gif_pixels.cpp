@@ -6,6 +6,7 @@
 
 #include "gif/dib_reduce.h"
 #include "gif/gif_support.h"
+#include "platform/bmp_headers.h"
 
 namespace calmora::gif {
 
@@ -14,12 +15,7 @@ namespace {
 constexpr char kWrongColors[] = "Wrong number of colors; must be a power of 2";
 constexpr char kEncodingError[] = "GIF image encoding error";
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+using platform::GetLe32;
 
 // 256 quads of grey 128 with the map's entries over them (blue, green, red, 0).
 void MapToQuads(const GifColorMap& map, uint8_t quads[256][4]) {
@@ -73,7 +69,6 @@ void DecodeToDib(TGIFFrame& frame, TMemoryStream& stream) {
   }
   const int64_t imageSize = stride * height;
   const int64_t tableSize = int64_t{4} << bits;
-  const int64_t headerSize = 54 + tableSize;
   uint8_t* pixels = AllocZeroedBlock(imageSize);
   if (pixels == nullptr) {
     frame.DataCorrupt = true;
@@ -83,17 +78,9 @@ void DecodeToDib(TGIFFrame& frame, TMemoryStream& stream) {
     uint8_t*& block;
     ~Free() { FreeZeroedBlock(block); }
   } release{pixels};
-  uint8_t header[54] = {};
-  header[0] = 'B';
-  header[1] = 'M';
-  Put32(header + 2, static_cast<uint32_t>(headerSize + imageSize));
-  Put32(header + 10, static_cast<uint32_t>(headerSize));
-  Put32(header + 14, 40);
-  Put32(header + 18, static_cast<uint32_t>(width));
-  Put32(header + 22, static_cast<uint32_t>(height));
-  header[26] = 1;
-  header[28] = static_cast<uint8_t>(bits);
-  Put32(header + 34, static_cast<uint32_t>(imageSize));
+  uint8_t header[platform::kBmpHeadersSize];
+  platform::FillBmpHeaders(header, static_cast<int32_t>(width), static_cast<int32_t>(height), bits,
+                           1 << bits, imageSize, 0);
   uint8_t quads[256][4];
   MapToQuads(item.ItemColors, quads);
   item.CodeStream->SetPosition(0);
@@ -148,12 +135,12 @@ void EncodeFromDib(TGIFFrame& frame, TMemoryStream& stream) {
   const auto* data = static_cast<const uint8_t*>(stream.GetMemory());
   const int64_t size = stream.GetSize();
   if (size < 54) throw EInvalidGraphicOperation(kEncodingError);
-  const int64_t pixelOffset = Le32(data + 10);
-  const uint32_t infoSize = Le32(data + 14);
-  const auto width = static_cast<int32_t>(Le32(data + 18));
-  const auto height = static_cast<int32_t>(Le32(data + 22));
+  const int64_t pixelOffset = GetLe32(data + 10);
+  const uint32_t infoSize = GetLe32(data + 14);
+  const auto width = static_cast<int32_t>(GetLe32(data + 18));
+  const auto height = static_cast<int32_t>(GetLe32(data + 22));
   const int32_t bits = data[28] | data[29] << 8;
-  const uint32_t colorsUsed = Le32(data + 46);
+  const uint32_t colorsUsed = GetLe32(data + 46);
   int32_t count;
   switch (bits) {
     case 1:

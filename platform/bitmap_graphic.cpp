@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bmp_headers.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 #include "platform/streams.h"
@@ -16,17 +17,6 @@ namespace {
 
 constexpr char kNotValid[] = "Bitmap image is not valid";
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 TPixelFormat FormatOfBits(int bits) {
   switch (bits) {
@@ -104,16 +94,16 @@ void TBitmap::LoadFromStream(TStream& stream) {
   if (stream.Read(header, 18) != 18 || header[0] != 'B' || header[1] != 'M') {
     throw EInvalidGraphic(kNotValid);
   }
-  uint32_t infoSize = Le32(header + 14);
+  uint32_t infoSize = GetLe32(header + 14);
   if (infoSize < 40 || infoSize > 1024 || stream.Read(header + 18, 36) != 36) {
     throw EInvalidGraphic(kNotValid);
   }
-  int64_t pixelOffset = Le32(header + 10);
-  auto width = static_cast<int32_t>(Le32(header + 18));
-  auto height = static_cast<int32_t>(Le32(header + 22));
-  int bits = Le16(header + 28);
-  uint32_t compression = Le32(header + 30);
-  uint32_t colorsUsed = Le32(header + 46);
+  int64_t pixelOffset = GetLe32(header + 10);
+  auto width = static_cast<int32_t>(GetLe32(header + 18));
+  auto height = static_cast<int32_t>(GetLe32(header + 22));
+  int bits = GetLe16(header + 28);
+  uint32_t compression = GetLe32(header + 30);
+  uint32_t colorsUsed = GetLe32(header + 46);
   TPixelFormat format = FormatOfBits(bits);
   bool topDown = height < 0;
   int64_t rows = topDown ? -int64_t{height} : height;
@@ -178,20 +168,10 @@ void TBitmap::SaveToStream(TStream& stream) {
   if (bits == 0) throw EInvalidGraphic(kNotValid);
   int32_t tableLength = source->GetColorTableLength();
   int64_t stride = ((int64_t{Width_} * bits + 31) / 32) * 4;
-  int64_t offset = 54 + 4 * int64_t{tableLength};
   int64_t imageSize = stride * Height_;
-  uint8_t header[54] = {};
-  header[0] = 'B';
-  header[1] = 'M';
-  Put32(header + 2, static_cast<uint32_t>(offset + imageSize));
-  Put32(header + 10, static_cast<uint32_t>(offset));
-  Put32(header + 14, 40);
-  Put32(header + 18, static_cast<uint32_t>(Width_));
-  Put32(header + 22, static_cast<uint32_t>(Height_));
-  Put16(header + 26, 1);
-  Put16(header + 28, static_cast<uint16_t>(bits));
-  Put32(header + 34, static_cast<uint32_t>(imageSize));
-  Put32(header + 46, static_cast<uint32_t>(tableLength));
+  uint8_t header[kBmpHeadersSize];
+  FillBmpHeaders(header, Width_, Height_, bits, tableLength, imageSize,
+                 static_cast<uint32_t>(tableLength));
   stream.WriteBuffer(header, 54);
   for (int32_t i = 0; i < tableLength; ++i) {
     TRGBQuad q = source->GetColorTableEntry(i);

@@ -133,6 +133,29 @@ TEST_F(GifCorpus, FramesDecodeToTheIndicesPilReads) {
   }
 }
 
+TEST_F(GifCorpus, SingleFrameColoursAreGif2rgbs) {
+  CALMORA_REQUIRE_TOOL("gif2rgb");
+  for (const std::string name : {"c200.gif", "c16.gif", "c2.gif", "interlaced.gif"}) {
+    SCOPED_TRACE(name);
+    std::string rgbPath = File(name + ".rgb");
+    ASSERT_EQ(RunTool("gif2rgb -1 -o " + ShellQuoted(rgbPath) + " " + ShellQuoted(File(name))).Status, 0);
+    std::string rgb = ReadFileBytes(rgbPath);
+    TGIFImage image;
+    Load(image, File(name));
+    TBitmap* bitmap = image.CurrentBitmap();
+    ASSERT_EQ(rgb.size(), size_t{3} * static_cast<size_t>(bitmap->GetWidth()) * static_cast<size_t>(bitmap->GetHeight()));
+    size_t mismatches = 0;
+    for (int32_t y = 0; y < bitmap->GetHeight(); ++y) {
+      for (int32_t x = 0; x < bitmap->GetWidth(); ++x) {
+        const auto* p = reinterpret_cast<const uint8_t*>(rgb.data()) + 3 * (static_cast<size_t>(y) * static_cast<size_t>(bitmap->GetWidth()) + static_cast<size_t>(x));
+        uint32_t expected = p[0] | p[1] << 8 | p[2] << 16u;
+        if (bitmap->GetCanvas()->GetPixel(x, y) != expected) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+  }
+}
+
 TEST_F(GifCorpus, FrameFieldsComeFromTheBlocksBeforeEachImage) {
   TGIFImage anim;
   Load(anim, File("anim.gif"));
