@@ -127,7 +127,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
   }
   int64_t start = stream.GetPosition() - (54 + skipInfo + static_cast<int64_t>(table.size()));
   int64_t pixelsAt = start + pixelOffset;
-  if (pixelOffset < 54 || stream.GetSize() - pixelsAt < stride * rows) {
+  const int64_t available = stream.GetSize() - pixelsAt;
+  if (pixelOffset < 54 || available < 0 || rows > available / stride) {
     throw EInvalidGraphic(kNotValid);
   }
   stream.Seek(pixelsAt, soBeginning);

@@ -105,6 +105,16 @@ std::string FileFormatDescription(const std::string& extension) {
   return format != nullptr ? format->Description : std::string();
 }
 
+TBitmap* TPicture::GetBitmap() {
+  auto* bitmap = dynamic_cast<TBitmap*>(Graphic_.get());
+  if (bitmap == nullptr) {
+    auto fresh = std::make_unique<TBitmap>();
+    bitmap = fresh.get();
+    Graphic_ = std::move(fresh);
+  }
+  return bitmap;
+}
+
 void TPicture::SetGraphic(TGraphic* graphic) {
   if (graphic == nullptr) {
     Graphic_.reset();

@@ -25,9 +25,21 @@ void UnregisterGraphicClass(const std::string& className);
 // The description registered for the extension; empty when none is.
 std::string FileFormatDescription(const std::string& extension);
 
+class TBitmap;
+
+// Also the picture of the image control, which shows its bitmap and repaints on OnChange.
 class TPicture : public TPersistent {
  public:
   std::string ClassName() const override { return "TPicture"; }
+
+  // The picture as a bitmap: a picture that holds none (or another class) gets an empty
+  // bitmap in place of what it held. The bitmap stays the same until the picture changes.
+  TBitmap* GetBitmap();
+  // Tells whoever shows the picture that its pixels changed.
+  void Modified() {
+    if (OnChange) OnChange();
+  }
+  std::function<void()> OnChange;
 
   // Null while empty.
   TGraphic* GetGraphic() const { return Graphic_.get(); }
