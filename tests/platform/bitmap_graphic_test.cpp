@@ -48,7 +48,10 @@ TEST(BitmapGraphic, BmpFilesKeepEveryPixelAndImageMagickReadsThem) {
     EXPECT_EQ(info.Status, 0);
     EXPECT_EQ(info.Output, "13 5");
     // ImageMagick's colours of each pixel are ours.
-    std::string rgb = test::RunTool("convert " + test::ShellQuoted(path) + " rgb:-", false).Output;
+    std::string rgb = test::RunTool("convert " + test::ShellQuoted(path) +
+                                        " -depth 8 -type TrueColor rgb:-",
+                                    false)
+                          .Output;
     ASSERT_EQ(rgb.size(), 13u * 5 * 3);
     for (int32_t y = 0; y < 5; ++y) {
       for (int32_t x = 0; x < 13; ++x) {
