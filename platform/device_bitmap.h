@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "platform/graphic.h"
 
 class QImage;
 
@@ -39,23 +42,26 @@ int32_t StorageBitCount(TPixelFormat format);
 
 class TCanvas;
 
-class TBitmap {
+// A picture of the toolkit's picture system too: it draws, loads and saves BMP files (1, 4, 8,
+// 24 and 32 bits per pixel, uncompressed), copies other pictures and goes to the clipboard
+// (bitmap_graphic.cpp).
+class TBitmap : public TGraphic {
  public:
   TBitmap();  // 0 x 0, pfDevice
-  ~TBitmap();  // also frees the canvas
+  ~TBitmap() override;  // also frees the canvas
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int32_t GetWidth() const { return Width_; }
-  int32_t GetHeight() const { return Height_; }
+  int32_t GetWidth() const override { return Width_; }
+  int32_t GetHeight() const override { return Height_; }
   TPixelFormat GetPixelFormat() const { return Format_; }
   // Bytes per row, a multiple of 4.
   int32_t GetRowLength() const { return RowLength_; }
 
   // Resizing keeps the top-left content; new pixels are 0. False (nothing changed) when the
   // size is negative, too large to address, or its memory cannot be had.
-  bool SetWidth(int32_t width) { return SetSize(width, Height_); }
-  bool SetHeight(int32_t height) { return SetSize(Width_, height); }
+  bool SetWidth(int32_t width) override { return SetSize(width, Height_); }
+  bool SetHeight(int32_t height) override { return SetSize(Width_, height); }
   bool SetSize(int32_t width, int32_t height);
 
   // Converts the pixels to the new format (to the nearest colour-table entry for the indexed
@@ -94,6 +100,28 @@ class TBitmap {
   // bitmap as it is at that moment, whatever size and format changes came before.
   TCanvas* GetCanvas();
 
+ // ---- As a picture (bitmap_graphic.cpp) ----
+  std::string ClassName() const override { return "TBitmap"; }
+  // Stretched into the rectangle; when transparent, pixels of the transparent colour are left
+  // out.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  bool GetEmpty() const override { return Width_ == 0 || Height_ == 0; }
+  // A TBitmap source is copied (pixels, format, table, monochrome flag, transparency); nil
+  // empties the bitmap; other pictures assign themselves to it.
+  void Assign(TPersistent* source) override;
+  // Reads a BMP file from the stream's position; EInvalidGraphic "Bitmap image is not valid"
+  // for anything else, a stream that is shorter than the file says, or a size memory cannot
+  // hold. pfDevice is written as 32 bits, 15 and 16 bits as 24.
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+  // CF_BITMAP: the bytes are a BMP file.
+  void LoadFromClipboardFormat(uint32_t format, const std::string& data,
+                               uint32_t palette) override;
+  void SaveToClipboardFormat(uint32_t& format, std::string& data, uint32_t& palette) override;
+  // clDefault (the default) stands for the colour of the bottom-left pixel.
+  uint32_t GetTransparentColor();
+  void SetTransparentColor(uint32_t color) { TransparentColor_ = color; }
+
  private:
   bool Reformat(int32_t width, int32_t height, TPixelFormat format);
 
@@ -105,6 +133,15 @@ class TBitmap {
   TRGBQuad ColorTable_[256];
   bool Monochrome_ = true;
   std::unique_ptr<TCanvas> Canvas_;
+  uint32_t TransparentColor_ = clDefault;
 };
+
+// Draws the source rectangle of the bitmap stretched (nearest pixel) into the destination
+// rectangle, leaving out every pixel whose colour is keyColor (0x00BBGGRR); clNone leaves out
+// nothing. With leaveOut (one byte per source pixel, rows top-down, non-zero = leave out) the
+// key colour is not used. Sizes below 1 draw nothing.
+void StretchDrawKeyed(TCanvas& dest, const TRect& destRect, TBitmap& source,
+                      const TRect& sourceRect, uint32_t keyColor,
+                      const uint8_t* leaveOut = nullptr);
 
 }  // namespace calmora::platform

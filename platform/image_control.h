@@ -6,23 +6,9 @@
 
 #include "platform/custom_control.h"
 #include "platform/device_bitmap.h"
+#include "platform/picture.h"
 
 namespace calmora::platform {
-
-// The picture an image control shows: one device bitmap, owned.
-class TPicture {
- public:
-  TBitmap* GetBitmap() { return &bitmap_; }
-  // Tells whoever shows the picture that its pixels changed.
-  void Modified() {
-    if (OnChange) OnChange();
-  }
-
-  std::function<void()> OnChange;
-
- private:
-  TBitmap bitmap_;
-};
 
 class TImage : public TCustomControl {
  public:

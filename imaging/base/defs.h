@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/exception.h"
 #include "platform/object.h"
 
 namespace calmora {
@@ -15,11 +16,6 @@ namespace calmora {
 // Root of the library's class tree, shared with the platform's components (a view is one).
 using platform::TObject;
 
-// The general exception of the library; components derive their own classes from it.
-class Exception : public std::runtime_error {
- public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-};
 
 // Progress callback of every long operation: per is a percentage 0..100.
 using TPVProgressEvent = std::function<void(TObject* sender, int per)>;

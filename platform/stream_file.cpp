@@ -1,8 +1,8 @@
-// File streams: the handle stream over our POSIX file stream, files opened by UTF-8 or UTF-16
-// name and a file-mode word, and the create/open failures with the system's error text.
+// File streams: the handle stream over our POSIX file stream, files opened by UTF-8 name and a
+// file-mode word, and the create/open failures with the system's error text.
 #include <cerrno>
 
-#include "imaging/base/streams/streams.h"
+#include "platform/streams.h"
 
 namespace calmora {
 
@@ -22,7 +22,8 @@ platform::FileSeekFrom SeekFromOf(TSeekOrigin origin, bool& valid) {
   return platform::FileSeekFrom::kCurrent;
 }
 
-// An existing file opened by a file-mode word, or kInvalidFileHandle with errno set.
+}  // namespace
+
 platform::FileHandle OpenExistingByMode(const std::string& fileName, uint16_t mode) {
   // Access 3 does not exist; above 79 (fmShareDenyNone | 0x0F) no sharing value is defined.
   if ((mode & 3) > 2 || mode > 79) {
@@ -33,6 +34,8 @@ platform::FileHandle OpenExistingByMode(const std::string& fileName, uint16_t mo
       platform::FileAccess::Read, platform::FileAccess::Write, platform::FileAccess::kReadWrite};
   return platform::OpenExistingFile(fileName, kAccessOf[mode & 3]);
 }
+
+namespace {
 
 platform::FileHandle OpenByMode(const std::string& fileName, uint16_t mode) {
   if (mode == fmCreate) return platform::CreateTruncatedFile(fileName);
@@ -91,16 +94,5 @@ platform::FileHandle OpenFileStreamHandle(const std::string& fileName, uint16_t 
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     : THandleStream(OpenFileStreamHandle(fileName, mode), true), fileName_(fileName) {}
-
-platform::FileHandle CreateFileWide(const std::u16string& fileName) {
-  return platform::CreateTruncatedFile(platform::Utf16ToUtf8(fileName));
-}
-
-platform::FileHandle OpenFileWide(const std::u16string& fileName, uint16_t mode) {
-  return OpenExistingByMode(platform::Utf16ToUtf8(fileName), mode);
-}
-
-TPVWideFileStream::TPVWideFileStream(const std::u16string& fileName, uint16_t mode)
-    : THandleStream(OpenFileStreamHandle(platform::Utf16ToUtf8(fileName), mode), true) {}
 
 }  // namespace calmora

@@ -1,11 +1,11 @@
-// Memory streams: reading and seeking over a block (TCustomMemoryStream), a growable owned
-// block (TMemoryStream) and the read-only view of a caller's block (TPVMemStream).
+// Memory streams: reading and seeking over a block (TCustomMemoryStream) and a growable owned
+// block (TMemoryStream).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "imaging/base/streams/streams.h"
+#include "platform/streams.h"
 
 namespace calmora {
 
@@ -146,23 +146,5 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(&file);
 }
-
-// ---- TPVMemStream ----
-
-TPVMemStream::TPVMemStream(const void* memory, int64_t size) {
-  // Never written through: Write and SetSize are disabled below.
-  SetPointer(const_cast<void*>(memory), size < 0 ? 0 : size);
-}
-
-TPVMemStream::~TPVMemStream() {
-  // The block is the caller's: keep the owning base from freeing it.
-  memory_ = nullptr;
-}
-
-void TPVMemStream::SetSize(int64_t) {}
-
-int32_t TPVMemStream::Write(const void*, int32_t) { return 0; }
-
-void TPVMemStream::SetCapacity(int64_t) {}
 
 }  // namespace calmora

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "imaging/base/streams/streams.h"
+#include "platform/streams.h"
 
 namespace calmora {
 

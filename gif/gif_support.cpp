@@ -1,0 +1,75 @@
+// Keyed stretched drawing, the "not implemented" stop and zero-filled blocks.
+#include "gif/gif_support.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/graphic.h"
+#include "platform/message_box.h"
+
+namespace calmora::gif {
+
+void DrawBitmapRectKeyed(TCanvas& canvas, int32_t dstX, int32_t dstY, int32_t dstWidth,
+                         int32_t dstHeight, const TRect& source, TBitmap& bitmap,
+                         uint32_t keyColor, const std::vector<uint8_t>* leaveOut) {
+  DrawBitmapKeyed(canvas, bitmap, keyColor, dstX, dstY, dstWidth, dstHeight, source.Left,
+                  source.Top, source.Width(), source.Height(), leaveOut);
+}
+
+void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_t dstX,
+                     int32_t dstY, int32_t dstWidth, int32_t dstHeight, int32_t srcX,
+                     int32_t srcY, int32_t srcWidth, int32_t srcHeight,
+                     const std::vector<uint8_t>* leaveOut) {
+  if (bitmap.GetEmpty()) return;
+  if (dstWidth < 1) dstWidth = bitmap.GetWidth();
+  if (dstHeight < 1) dstHeight = bitmap.GetHeight();
+  if (srcWidth < 1 || srcHeight < 1) {
+    srcX = 0;
+    srcY = 0;
+    srcWidth = bitmap.GetWidth();
+    srcHeight = bitmap.GetHeight();
+  }
+  TRect dest{dstX, dstY, dstX + dstWidth, dstY + dstHeight};
+  TRect from{srcX, srcY, srcX + srcWidth, srcY + srcHeight};
+  // The bitmap's own change event stays quiet while it is only read.
+  TCanvas* own = bitmap.GetCanvas();
+  auto saved = std::move(own->OnChange);
+  own->OnChange = nullptr;
+  struct Restore {
+    TCanvas* canvas;
+    std::function<void()>& saved;
+    ~Restore() { canvas->OnChange = std::move(saved); }
+  } restore{own, saved};
+  if (keyColor == platform::clNone && leaveOut == nullptr) {
+    canvas.StretchMode = platform::COLORONCOLOR;
+    canvas.CopyRect(dest.Left, dest.Top, dest.Right, dest.Bottom, *own, from.Left, from.Top,
+                    from.Right, from.Bottom);
+    return;
+  }
+  if (keyColor == platform::clDefault) keyColor = own->GetPixel(0, bitmap.GetHeight() - 1);
+  if (bitmap.GetMonochrome()) keyColor = 0xFFFFFF;
+  const uint8_t* mask = nullptr;
+  if (leaveOut != nullptr &&
+      leaveOut->size() == static_cast<size_t>(int64_t{bitmap.GetWidth()} * bitmap.GetHeight())) {
+    mask = leaveOut->data();
+  }
+  platform::StretchDrawKeyed(canvas, dest, bitmap, from, keyColor & 0x00FFFFFF, mask);
+}
+
+void ShowNotImplemented() {
+  platform::MessageBox(nullptr, "Function not yet implemented", "",
+                       platform::MessageIcon::kInformation);
+  throw platform::EAbort("Operation aborted");
+}
+
+uint8_t* AllocZeroedBlock(int64_t size) {
+  if (size <= 0) return nullptr;
+  return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+}
+
+void FreeZeroedBlock(uint8_t*& block) {
+  std::free(block);
+  block = nullptr;
+}
+
+}  // namespace calmora::gif

@@ -1,0 +1,111 @@
+// The clipboard object over QClipboard.
+#include "platform/clipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include "platform/clipboard_formats.h"
+
+namespace calmora::platform {
+
+namespace {
+
+constexpr char kBitmapMime[] = "application/x-calmora-bitmap";
+
+QString MimeOf(uint32_t format) {
+  if (format == CF_BITMAP) return QString::fromLatin1(kBitmapMime);
+  return QString::fromStdString(ClipboardFormatMimeType(format));
+}
+
+QClipboard* System() {
+  return QGuiApplication::instance() != nullptr ? QGuiApplication::clipboard() : nullptr;
+}
+
+}  // namespace
+
+void TClipboard::Open() {
+  if (OpenCount_++ == 0) Pending_.clear();
+}
+
+void TClipboard::Close() {
+  if (OpenCount_ == 0 || --OpenCount_ > 0) return;
+  QClipboard* clipboard = System();
+  if (clipboard == nullptr) return;
+  auto* mime = new QMimeData;
+  for (const auto& [format, data] : Pending_) {
+    QString type = MimeOf(format);
+    if (type.isEmpty()) continue;
+    QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
+    mime->setData(type, bytes);
+    if (format == CF_BITMAP) mime->setImageData(QImage::fromData(bytes, "BMP"));
+  }
+  Pending_.clear();
+  clipboard->setMimeData(mime);
+}
+
+void TClipboard::Clear() {
+  Pending_.clear();
+  if (OpenCount_ > 0) return;
+  if (QClipboard* clipboard = System()) clipboard->clear();
+}
+
+void TClipboard::SetAsHandle(uint32_t format, const std::string& data) {
+  Open();
+  Pending_[format] = data;
+  Close();
+}
+
+bool TClipboard::HasFormat(uint32_t format) const {
+  QClipboard* clipboard = System();
+  const QMimeData* mime = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+  if (mime == nullptr) return false;
+  QString type = MimeOf(format);
+  if (!type.isEmpty() && mime->hasFormat(type)) return true;
+  return format == CF_BITMAP && mime->hasImage();
+}
+
+std::string TClipboard::GetAsHandle(uint32_t format) const {
+  QClipboard* clipboard = System();
+  const QMimeData* mime = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+  if (mime == nullptr) return {};
+  QString type = MimeOf(format);
+  if (!type.isEmpty() && mime->hasFormat(type)) {
+    QByteArray bytes = mime->data(type);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  }
+  if (format == CF_BITMAP && mime->hasImage()) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    qvariant_cast<QImage>(mime->imageData()).save(&buffer, "BMP");
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+  }
+  return {};
+}
+
+void TClipboard::Assign(TGraphic& graphic) {
+  Open();
+  Clear();
+  try {
+    uint32_t format = 0;
+    uint32_t palette = 0;
+    std::string data;
+    graphic.SaveToClipboardFormat(format, data, palette);
+    if (format != 0) SetAsHandle(format, data);
+  } catch (...) {
+    Pending_.clear();
+    Close();
+    throw;
+  }
+  Close();
+}
+
+TClipboard& Clipboard() {
+  static TClipboard clipboard;
+  return clipboard;
+}
+
+}  // namespace calmora::platform
