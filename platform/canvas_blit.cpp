@@ -57,6 +57,41 @@ std::vector<TRGBQuad> TableOf(const TBitmap& bitmap) {
   return table;
 }
 
+bool IsFourBytes(TPixelFormat format) { return format == pf32bit || format == pfDevice; }
+
+// Copies a block between a 24-bit and a 32-bit bitmap, or between the two 32-bit layouts;
+// false for any other pair. A 24-bit colour carries a zero fourth byte.
+bool CopyDirectRows(TBitmap& dest, TBitmap& source, const TBlock& block) {
+  const TPixelFormat to = dest.GetPixelFormat();
+  const TPixelFormat from = source.GetPixelFormat();
+  const int32_t toBytes = to == pf24bit ? 3 : IsFourBytes(to) ? 4 : 0;
+  const int32_t fromBytes = from == pf24bit ? 3 : IsFourBytes(from) ? 4 : 0;
+  if (toBytes == 0 || fromBytes == 0) return false;
+  for (int32_t row = 0; row < block.Height; ++row) {
+    uint8_t* out = dest.GetScanLine(block.Y + row) + toBytes * static_cast<size_t>(block.X);
+    const uint8_t* in =
+        source.GetScanLine(block.SourceY + row) + fromBytes * static_cast<size_t>(block.SourceX);
+    const auto width = static_cast<size_t>(block.Width);
+    if (toBytes == fromBytes) {
+      std::memcpy(out, in, width * static_cast<size_t>(toBytes));
+    } else if (toBytes == 4) {
+      for (size_t x = 0; x < width; ++x, out += 4, in += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0;
+      }
+    } else {
+      for (size_t x = 0; x < width; ++x, out += 3, in += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      }
+    }
+  }
+  return true;
+}
+
 // Copies a block that lies inside both bitmaps. Within one bitmap, rows go in the order that
 // reads every source row before it is overwritten.
 void CopyBlock(TBitmap& dest, TBitmap& source, const TBlock& block) {
@@ -78,6 +113,9 @@ void CopyBlock(TBitmap& dest, TBitmap& source, const TBlock& block) {
       std::memmove(to, from, bytes);
     return;
   }
+  // Different formats mean different bitmaps. The screen's own copies, between 24 and 32 bits,
+  // go row by row without the colour detour; they give what the detour gives.
+  if (CopyDirectRows(dest, source, block)) return;
   // Other formats go through colours; all are read first, so one bitmap is no trouble.
   const std::vector<TRGBQuad> sourceTable = TableOf(source);
   const std::vector<TRGBQuad> destTable = TableOf(dest);

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
+#include "platform/device_pixels.h"
 #include "platform/region.h"
 
 namespace calmora::platform {
@@ -59,6 +61,33 @@ TEST(CanvasBlitTest, BlockCopiesClipToBothBitmapsAndSurviveOverlap) {
           ASSERT_EQ(dest.GetScanLine(py)[3 * px + c], expected) << round << " " << px << "," << py;
         }
       }
+  }
+}
+
+// Copies between formats give, pixel for pixel, the source's colour as the destination format
+// stores it.
+TEST(CanvasBlitTest, BlockCopiesBetweenFormatsStoreTheSourceColours) {
+  const std::pair<TPixelFormat, TPixelFormat> pairs[] = {
+      {pf32bit, pf24bit}, {pf24bit, pf32bit}, {pfDevice, pf24bit}, {pf24bit, pfDevice},
+      {pf32bit, pfDevice}, {pf16bit, pf24bit}, {pf24bit, pf15bit}};
+  for (const auto& [destFormat, sourceFormat] : pairs) {
+    SCOPED_TRACE(std::to_string(destFormat) + " from " + std::to_string(sourceFormat));
+    TBitmap dest, source;
+    FillRandom(dest, 37, 23, destFormat, 7);
+    FillRandom(source, 31, 29, sourceFormat, 8);
+    const auto sourceBefore = Rows(source);
+    BitBlt(*dest.GetCanvas(), 5, -3, 40, 30, *source.GetCanvas(), 2, 0);
+    TBitmap expected;
+    FillRandom(expected, 37, 23, destFormat, 7);
+    for (int y = 0; y < 23; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const int sx = x - 5 + 2, sy = y + 3;
+        if (x < 5 || sx >= 31 || sy >= 29) continue;
+        WriteColor(expected.GetScanLine(y), x, destFormat, nullptr,
+                   ReadColor(sourceBefore[sy].data(), sx, sourceFormat, nullptr));
+      }
+      ASSERT_EQ(Rows(dest)[y], Rows(expected)[y]) << "row " << y;
+    }
   }
 }
 
