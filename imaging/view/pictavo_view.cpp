@@ -479,9 +479,6 @@ void TPictavoView::SetScrollBars(TScrollStyle Value) {
 }
 void TPictavoView::SetMouseInteract(uint16_t Value) { MouseInteract = Value; }
 void TPictavoView::OffsetMouseCoords(int32_t&, int32_t&) {}
-void TPictavoView::Select() {}
-void TPictavoView::AddSelPoint() {}
-void TPictavoView::EndSelect() {}
 TPVMask& TPictavoView::GetSelectionMask() { return *SelectionMask; }
 bool TPictavoView::GetSelected() { return Selected; }
 const TPoint* TPictavoView::GetPolySelPoints() {
@@ -498,12 +495,5 @@ void TPictavoView::SetChessboardStyle(int32_t CellSize, platform::TBrushStyle St
   ChessboardBrushStyle = Style;
 }
 void TPictavoView::Assign(TPictavoView&) {}
-
-void TPictavoView::Deselect() {
-  Selected = false;
-  SelectionMask->Fill(0);
-  SelectionMask->RecomputeBox();
-  CurrentPolygon->Points.clear();
-}
 
 }  // namespace calmora
