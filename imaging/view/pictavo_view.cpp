@@ -487,8 +487,6 @@ const TPoint* TPictavoView::GetPolySelPoints() {
 int32_t TPictavoView::GetPolySelCount() {
   return static_cast<int32_t>(CurrentPolygon->Points.size());
 }
-void TPictavoView::SaveSelectionToStream(TStream*) {}
-bool TPictavoView::LoadSelectionFromStream(TStream*, int32_t) { return false; }
 void TPictavoView::SetExternalBitmap(TPVBitmap*) {}
 void TPictavoView::SetChessboardStyle(int32_t CellSize, platform::TBrushStyle Style) {
   ChessboardSize = CellSize;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/base/defs.h"
+#include "imaging/base/streams/streams.h"
 #include "imaging/core/view/view_base.h"
 #include "imaging/core/view/view_params.h"
 #include "imaging/core/render/render_tables.h"
@@ -392,6 +393,13 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   // Brings a box that left the bitmap back, keeping Ratio (width / height).
   void KeepRatioInside(int32_t& Left, int32_t& Top, int32_t& Right, int32_t& Bottom,
                        double Ratio);
+  // The selection stream (view_selection_stream.cpp) is SaveSelectionToStream's and
+  // LoadSelectionFromStream's; mode 1 fits a mask of another size by moving it inside, mode 2
+  // places it by the layer positions. The stack below keeps whole selections.
+  void SaveSelection();
+  // False with an empty stack; Discard drops the newest entry after reading it.
+  bool RestoreSelection(bool Discard, int32_t Mode);
+  std::vector<std::unique_ptr<TMemoryStream>> SavedSelections;
   bool RectSelecting = false;
   bool CircleSelecting = false;
   uint8_t SelectionGrip = 0;

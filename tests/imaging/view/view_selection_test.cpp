@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/mask/mask.h"
 #include "imaging/proc/filters/magic_wand.h"
@@ -529,6 +530,166 @@ TEST_F(SelectionTest, KeepRatioInsideAsTable) {
   TRect r{-10, 20, 60, 50};
   view().KeepRatioInside(r.Left, r.Top, r.Right, r.Bottom, 2.0);  // 50 - 0.5 x 60 = 20
   EXPECT_EQ(r, (TRect{-10, 20, 60, 50}));
+}
+
+// ---- The selection stream and the saved selections ----
+
+// Little-endian bytes, written here independently of the view.
+struct Bytes {
+  std::vector<uint8_t> b;
+  void I32(int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  }
+  void U8(uint8_t v) { b.push_back(v); }
+};
+
+std::vector<uint8_t> Saved(TPictavoView& view) {
+  TMemoryStream stream;
+  view.SaveSelectionToStream(&stream);
+  std::vector<uint8_t> out(static_cast<size_t>(stream.GetSize()));
+  stream.SetPosition(0);
+  if (!out.empty()) stream.ReadBuffer(out.data(), static_cast<int32_t>(out.size()));
+  return out;
+}
+
+bool Load(TPictavoView& view, const std::vector<uint8_t>& bytes, int mode) {
+  TMemoryStream stream;
+  if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  stream.SetPosition(0);
+  return view.LoadSelectionFromStream(&stream, mode);
+}
+
+TEST_F(SelectionTest, StreamIsTheElevenItemsInOrder) {
+  v.SetImage(40, 3);
+  view().GetCurrentLayerObject()->PosX = 7;
+  view().GetCurrentLayerObject()->PosY = -2;
+  view().Select(33, 1, 36, 3, 0);
+  Bytes want;
+  want.I32(40);
+  want.I32(3);
+  want.I32(4);
+  for (const TPoint& p : Rect(33, 1, 36, 3)) {
+    want.I32(p.x);
+    want.I32(p.y);
+  }
+  for (int value : {33, 1, 36, 3}) want.I32(value);
+  want.U8(1);
+  want.I32(7);
+  want.I32(-2);
+  want.I32(1);
+  for (int value : {33, 1, 35, 2}) want.I32(value);
+  want.U8(0);
+  // Rows bottom-up, 8 bytes each (40 bits, 32-bit aligned); pixels 33..35 of rows 1 and 2
+  // are bits 6, 5 and 4 of byte 4 (its high bit is x = 32).
+  for (int row = 2; row >= 0; --row) {
+    for (int i = 0; i < 8; ++i) want.U8(row >= 1 && i == 4 ? 0x70 : 0);
+  }
+  EXPECT_EQ(Saved(view()), want.b);
+}
+
+TEST_F(SelectionTest, StreamRoundTripsAndLeavesTheSelectionOnDamage) {
+  const Points shape{{10, 10}, {60, 10}, {60, 50}, {30, 50}, {30, 70}, {10, 70}};
+  for (const TPoint& p : shape) view().AppendPoint(p.x, p.y);
+  view().EndSelect();
+  view().Select(70, 70, 90, 95, 1);
+  const std::vector<uint8_t> bytes = Saved(view());
+  const Points polygon = Polygon();
+  view().Deselect();
+  ASSERT_TRUE(Load(view(), bytes, 1));
+  EXPECT_TRUE(view().Selected);
+  EXPECT_EQ(Polygon(), polygon);
+  EXPECT_EQ(MaskMismatches(*view().SelectionMask, polygon), 0);
+  EXPECT_EQ(Saved(view()), bytes);
+
+  // Damaged streams: false, and the selection stays as it is.
+  auto patched = [&](size_t at, int32_t value) {
+    std::vector<uint8_t> out = bytes;
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    return out;
+  };
+  const size_t n = polygon.size();
+  const size_t bppAt = 12 + 8 * n + 16 + 1 + 8;
+  const std::vector<std::vector<uint8_t>> hostile = {
+      {},
+      std::vector<uint8_t>(bytes.begin(), bytes.begin() + 11),
+      std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12 + 8 * n - 1),
+      std::vector<uint8_t>(bytes.begin(), bytes.begin() + bppAt + 4 + 16),
+      std::vector<uint8_t>(bytes.begin(), bytes.end() - 1),
+      patched(8, 0x7FFFFFFF),   // more points than bytes
+      patched(8, -1),
+      patched(0, -5),           // negative width
+      patched(0, 100000),       // wider rows than there are bytes
+      patched(4, 0x7FFFFFFF),   // more rows than there are bytes
+      patched(bppAt, 4),        // no such depth
+      patched(bppAt, 8),        // 8 bits: eight times the rows there are
+  };
+  view().Select(5, 5, 15, 15, 0);
+  const std::vector<uint8_t> before = Saved(view());
+  int index = 0;
+  for (const std::vector<uint8_t>& bad : hostile) {
+    SCOPED_TRACE(index++);
+    EXPECT_FALSE(Load(view(), bad, 1));
+    EXPECT_EQ(Saved(view()), before);
+  }
+}
+
+TEST_F(SelectionTest, ModeOneMovesALargerSelectionInside) {
+  v.SetImage(200, 200);
+  view().Select(150, 20, 181, 60, 0);
+  const std::vector<uint8_t> bytes = Saved(view());
+  v.SetImage(100, 100);
+  view().Deselect();
+  ASSERT_TRUE(Load(view(), bytes, 1));
+  EXPECT_EQ(view().SelectionMask->Width, 100);
+  EXPECT_EQ(view().SelectionMask->Height, 100);
+  EXPECT_EQ(view().GetSelX1(), 69);
+  EXPECT_EQ(view().GetSelX2(), 99);
+  EXPECT_EQ(view().GetSelY1(), 20);
+  EXPECT_EQ(view().GetSelY2(), 59);
+  EXPECT_EQ(MaskMismatches(*view().SelectionMask, Rect(69, 20, 100, 60)), 0);
+}
+
+TEST_F(SelectionTest, ModeTwoFollowsTheLayerPosition) {
+  TPVLayer& layer = *view().GetCurrentLayerObject();
+  layer.PosX = 10;
+  layer.PosY = 5;
+  view().Select(40, 40, 60, 70, 0);
+  const std::vector<uint8_t> bytes = Saved(view());
+  layer.PosX = 30;
+  layer.PosY = 0;
+  view().Deselect();
+  ASSERT_TRUE(Load(view(), bytes, 2));
+  EXPECT_TRUE(view().Selected);
+  EXPECT_EQ(view().GetPolySelCount(), 0);
+  EXPECT_EQ(MaskMismatches(*view().SelectionMask, Rect(20, 45, 40, 75)), 0);
+  // An empty selection loads as none.
+  view().Deselect();
+  const std::vector<uint8_t> empty = Saved(view());
+  view().Select(1, 1, 9, 9, 0);
+  ASSERT_TRUE(Load(view(), empty, 1));
+  EXPECT_FALSE(view().Selected);
+  EXPECT_TRUE(view().SelectionMask->IsEmpty());
+}
+
+TEST_F(SelectionTest, SavedSelectionsStack) {
+  EXPECT_FALSE(view().RestoreSelection(false, 1));
+  EXPECT_FALSE(view().Selected);
+  view().Select(10, 10, 30, 30, 0);
+  view().SaveSelection();
+  view().Select(50, 50, 90, 60, 0);
+  view().SaveSelection();
+  view().Deselect();
+  EXPECT_TRUE(view().RestoreSelection(false, 1));  // kept: read again below
+  EXPECT_EQ(Polygon(), Rect(50, 50, 90, 60));
+  view().Deselect();
+  EXPECT_TRUE(view().RestoreSelection(true, 1));
+  EXPECT_EQ(Polygon(), Rect(50, 50, 90, 60));
+  EXPECT_TRUE(view().RestoreSelection(true, 1));
+  EXPECT_EQ(Polygon(), Rect(10, 10, 30, 30));
+  EXPECT_EQ(MaskMismatches(*view().SelectionMask, Rect(10, 10, 30, 30)), 0);
+  EXPECT_TRUE(view().SavedSelections.empty());
+  EXPECT_FALSE(view().RestoreSelection(true, 1));
+  EXPECT_EQ(Polygon(), Rect(10, 10, 30, 30));
 }
 
 }  // namespace
