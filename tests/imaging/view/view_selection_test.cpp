@@ -10,6 +10,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/mask/mask.h"
+#include "imaging/proc/component/pictavo_proc.h"
 #include "imaging/proc/filters/magic_wand.h"
 #include "imaging/view/pv_layer.h"
 #include "tests/imaging/view/view_test_support.h"
@@ -690,6 +691,20 @@ TEST_F(SelectionTest, SavedSelectionsStack) {
   EXPECT_TRUE(view().SavedSelections.empty());
   EXPECT_FALSE(view().RestoreSelection(true, 1));
   EXPECT_EQ(Polygon(), Rect(10, 10, 30, 30));
+}
+
+TEST_F(SelectionTest, UndoAndRedoThroughTheProcessingComponent) {
+  TPictavoProc& proc = *view().GetProc();
+  view().Select(10, 10, 30, 30, 0);
+  proc.SaveUndo(pvuSelection);
+  view().Select(50, 50, 90, 60, 0);
+  ASSERT_EQ(proc.UndoCount(), 1);
+  proc.Undo(true);
+  EXPECT_EQ(Polygon(), Rect(10, 10, 30, 30));
+  EXPECT_EQ(MaskMismatches(*view().SelectionMask, Rect(10, 10, 30, 30)), 0);
+  proc.Redo();
+  EXPECT_EQ(Polygon(), Rect(50, 50, 90, 60));
+  EXPECT_EQ(MaskMismatches(*view().SelectionMask, Rect(50, 50, 90, 60)), 0);
 }
 
 }  // namespace
