@@ -624,6 +624,11 @@ TEST_F(SelectionTest, StreamRoundTripsAndLeavesTheSelectionOnDamage) {
       patched(bppAt, 4),        // no such depth
       patched(bppAt, 8),        // 8 bits: eight times the rows there are
   };
+  // A box beyond the plane is not believed: the rows decide.
+  ASSERT_TRUE(Load(view(), patched(bppAt + 12, 100000), 1));
+  EXPECT_EQ(view().SelectionMask->BoxRight, 89);
+  EXPECT_EQ(MaskMismatches(*view().SelectionMask, polygon), 0);
+
   view().Select(5, 5, 15, 15, 0);
   const std::vector<uint8_t> before = Saved(view());
   int index = 0;
