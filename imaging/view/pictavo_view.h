@@ -54,8 +54,8 @@ inline constexpr TPoint SelPolygonSeparator{0xFFFFF, 0xFFFFF};
 inline constexpr int32_t MagicWandSelectTolerance = 15;
 inline constexpr int32_t SelectionMaskValue = 1;
 inline constexpr int32_t AntsMinInterval = 210;  // milliseconds
-// Sub-polygons of a selection are separated by SelPolygonSeparator. True only for four points
-// whose edges (the closing one too) are alternately vertical and horizontal.
+// True only for four points whose edges (the closing one too) are alternately vertical and
+// horizontal.
 bool IsRectPolygon(const TPoint* Points, int32_t Count);
 
 // One selection polygon: its points (bitmap coordinates) and how its outline is drawn.

@@ -539,7 +539,8 @@ TEST_F(SelectionTest, KeepRatioInsideAsTable) {
 struct Bytes {
   std::vector<uint8_t> b;
   void I32(int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+      b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
   }
   void U8(uint8_t v) { b.push_back(v); }
 };
@@ -605,7 +606,8 @@ TEST_F(SelectionTest, StreamRoundTripsAndLeavesTheSelectionOnDamage) {
   // Damaged streams: false, and the selection stays as it is.
   auto patched = [&](size_t at, int32_t value) {
     std::vector<uint8_t> out = bytes;
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
     return out;
   };
   const size_t n = polygon.size();
