@@ -479,9 +479,6 @@ void TPictavoView::SetScrollBars(TScrollStyle Value) {
 }
 void TPictavoView::SetMouseInteract(uint16_t Value) { MouseInteract = Value; }
 void TPictavoView::OffsetMouseCoords(int32_t&, int32_t&) {}
-void TPictavoView::Select() {}
-void TPictavoView::AddSelPoint() {}
-void TPictavoView::EndSelect() {}
 TPVMask& TPictavoView::GetSelectionMask() { return *SelectionMask; }
 bool TPictavoView::GetSelected() { return Selected; }
 const TPoint* TPictavoView::GetPolySelPoints() {
@@ -490,20 +487,11 @@ const TPoint* TPictavoView::GetPolySelPoints() {
 int32_t TPictavoView::GetPolySelCount() {
   return static_cast<int32_t>(CurrentPolygon->Points.size());
 }
-void TPictavoView::SaveSelectionToStream(TStream*) {}
-bool TPictavoView::LoadSelectionFromStream(TStream*, int32_t) { return false; }
 void TPictavoView::SetExternalBitmap(TPVBitmap*) {}
 void TPictavoView::SetChessboardStyle(int32_t CellSize, platform::TBrushStyle Style) {
   ChessboardSize = CellSize;
   ChessboardBrushStyle = Style;
 }
 void TPictavoView::Assign(TPictavoView&) {}
-
-void TPictavoView::Deselect() {
-  Selected = false;
-  SelectionMask->Fill(0);
-  SelectionMask->RecomputeBox();
-  CurrentPolygon->Points.clear();
-}
 
 }  // namespace calmora

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/base/defs.h"
+#include "imaging/base/streams/streams.h"
 #include "imaging/core/view/view_base.h"
 #include "imaging/core/view/view_params.h"
 #include "imaging/core/render/render_tables.h"
@@ -31,9 +32,37 @@ namespace platform {
 class TRepeatingTimer;
 }
 
-// One selection polygon: its points and how its outline is drawn.
+// ---- Selection: options, fixed values and the polygon record (view_selection.cpp) ----
+// The selection options, as bit numbers of the 16-bit TPVSelectionOptions set.
+enum TPVSelectionOption : uint8_t {
+  pvsoAnimated,
+  pvsoSizeable,
+  pvsoMoveable,
+  pvsoFilled,
+  pvsoCutBorders,
+  pvsoMarkOuter,
+  pvsoCanScroll,
+  pvsoSelectTranspLayers,
+  pvsoRightButtonSelectLayers,
+};
+using TPVSelectionOptions = uint16_t;
+constexpr TPVSelectionOptions SelectionOptionBit(TPVSelectionOption Option) {
+  return static_cast<TPVSelectionOptions>(1u << Option);
+}
+// The point that separates the sub-polygons of a selection polygon.
+inline constexpr TPoint SelPolygonSeparator{0xFFFFF, 0xFFFFF};
+inline constexpr int32_t MagicWandSelectTolerance = 15;
+inline constexpr int32_t SelectionMaskValue = 1;
+inline constexpr int32_t AntsMinInterval = 210;  // milliseconds
+// True only for four points whose edges (the closing one too) are alternately vertical and
+// horizontal.
+bool IsRectPolygon(const TPoint* Points, int32_t Count);
+
+// One selection polygon: its points (bitmap coordinates) and how its outline is drawn.
 struct TPVSelPolygon {
   std::vector<TPoint> Points;
+  // Bounds of the points; right and bottom exclusive for a rectangle.
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
   TColor Color1 = 0;         // marching-ants colours
   TColor Color2 = 0xFFFFFF;
   bool Animated = true;
@@ -136,15 +165,18 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   virtual void ChangeZoom(double Percent);
   virtual void ChangeZoomX(double Percent);
   virtual void ChangeZoomY(double Percent);
-  virtual void Select();
-  virtual void AddSelPoint();
+  // A rectangle selection (operation 0 new, 1 added), laid into the mask and painted.
+  virtual void Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Operation);
+  // A polygon point, then a repaint.
+  virtual void AddSelPoint(int32_t X, int32_t Y);
+  // Fills the polygon into the mask; a polygon enclosing no pixel leaves no selection.
   virtual void EndSelect();
 
   // ---- Layout and locks ----
   void UnlockUpdate();
   void Clear();
   void SwapSelectionBase();
-  // Drops the selection.
+  // Drops the selection: polygon, mask and every selection gesture.
   void Deselect();
   void InvalidateViewRect(const TRect& R);
   platform::TBitmap* GetBackBufferTBitmap();
@@ -324,6 +356,63 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   TPVZoomAxis Cols;  // ColTable, ColStart and their windows
   TPVZoomAxis Rows;  // RowTable, RowStart and their windows
   bool HasOwner = false;
+
+  // ---- Selection (view_selection.cpp) ----
+  // Coordinates are client ones with the pvsbClientArea base (converted through the current
+  // layer), bitmap ones with pvsbBitmap; operation 0 makes a new selection, 1 adds to it.
+  // The bounds: the polygon's while a selection gesture runs, else the mask's box (inclusive).
+  int32_t GetSelX1();
+  int32_t GetSelY1();
+  int32_t GetSelX2();
+  int32_t GetSelY2();
+  void AddSelPointNoPaint(int32_t X, int32_t Y);
+  // Square: height from width when no aspect ratio is set; KeepInside: moved, not cut, into
+  // the bitmap.
+  void ApplyRectSelection(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Operation,
+                          bool Square, bool KeepInside);
+  void MagicWandSelect(int32_t X, int32_t Y, int32_t Operation);
+  // The double click that ends a polygon selection; Shift adds it to the selection.
+  void ClosePolygonSelection(bool Shift);
+  void AppendPoint(int32_t X, int32_t Y);
+  void AddPointAndPaint(int32_t X, int32_t Y);
+  void AppendSeparator();
+  // A separator, only when the polygon has points.
+  void AddSelSeparator();
+  void ClearPolygon();
+  void RemoveLastSubPolygon();
+  // The last point and the separators before it.
+  void DropLastPoint();
+  // Moves the polygon by bitmap pixels; the move shrinks to keep it on the bitmap (with
+  // CutBorders it may leave it partly).
+  void TranslatePolygon(int32_t Dx, int32_t Dy, bool CutBorders);
+  void MoveSelection(int32_t Dx, int32_t Dy, bool CutBorders);
+  void MoveSelectionBy(int32_t Dx, int32_t Dy);
+  // Grip 1..4 the corners from top-left clockwise, 5 left, 6 right, 7 top, 8 bottom; the grip
+  // after any flip is the result.
+  int32_t ResizeSelection(int32_t Grip, int32_t X, int32_t Y, bool KeepRatio);
+  // Brings a box that left the bitmap back, keeping Ratio (width / height).
+  void KeepRatioInside(int32_t& Left, int32_t& Top, int32_t& Right, int32_t& Bottom,
+                       double Ratio);
+  // The selection stream (view_selection_stream.cpp) is SaveSelectionToStream's and
+  // LoadSelectionFromStream's; mode 1 fits a mask of another size by moving it inside, mode 2
+  // places it by the layer positions. The stack below keeps whole selections.
+  void SaveSelection();
+  // False with an empty stack; Discard drops the newest entry after reading it.
+  bool RestoreSelection(bool Discard, int32_t Mode);
+  std::vector<std::unique_ptr<TMemoryStream>> SavedSelections;
+  bool RectSelecting = false;
+  bool CircleSelecting = false;
+  uint8_t SelectionGrip = 0;
+  int32_t SelectionMoving = -1;  // 0 while the selection is dragged
+  TRect SelBoxAtGrab;
+  TNotifyEvent OnSelectionChange;
+  // Grip appearance, set only by the constructor.
+  const int32_t SelGripRadius = 5;
+  const int32_t SelSideGripCatch = 3;
+  const TColor SelGripPenColor = 0;
+  const TColor SelGripBrushColor = 0xBAFFFF;
+  const platform::TBrushStyle SelGripBrushStyle = platform::bsSolid;
+  const bool SelSideGrips = true;
 
   // ---- Painting, backgrounds and composition (view_paint.cpp, view_background.cpp,
   // view_compose.cpp) ----
