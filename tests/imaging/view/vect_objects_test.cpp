@@ -8,12 +8,16 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/view/pictavo_vect.h"
 
 namespace calmora {
 namespace {
+
+static_assert(std::is_base_of_v<TPVVObjectList, TPictavoVect>);
 
 // A store that records the calls of its hooks.
 class RecordingList : public TPVVObjectList {
