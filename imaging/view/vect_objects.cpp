@@ -8,6 +8,7 @@
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/proc/component/pictavo_proc_tools.h"
+#include "imaging/view/vect_unit.h"
 
 namespace calmora {
 
@@ -33,6 +34,20 @@ bool HoldsBitmap(const TPVVObject& Obj) {
 
 TPVVObject::~TPVVObject() {
   if (UserDataLen > 0) std::free(static_cast<void*>(UserData));
+}
+
+std::unique_ptr<TPVVUserObject> CreateVectObjectByClassName(const std::string& Name) {
+  if (!UserObjectClasses) return nullptr;
+  for (const TPVVUserObjectClass& entry : *UserObjectClasses) {
+    if (entry.Name != Name) continue;
+    if (!entry.Create) return nullptr;
+    std::unique_ptr<TObject> made = entry.Create();
+    auto* user = dynamic_cast<TPVVUserObject*>(made.get());
+    if (!user) return nullptr;
+    made.release();
+    return std::unique_ptr<TPVVUserObject>(user);
+  }
+  return nullptr;
 }
 
 std::unique_ptr<std::string> CopyObjectText(const TPVOwned<std::string>& Source) {

@@ -260,6 +260,10 @@ struct TPVVObject {
   TPVOwned<TPVVUserObject> UserObject;
 };
 
+// A new instance of the first registered user object class named exactly Name; nil when no
+// class of that name is registered or it makes no user object.
+std::unique_ptr<TPVVUserObject> CreateVectObjectByClassName(const std::string& Name);
+
 // A copy of a zero-terminated text block, nil when the source has none.
 std::unique_ptr<std::string> CopyObjectText(const TPVOwned<std::string>& Source);
 

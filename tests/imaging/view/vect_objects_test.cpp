@@ -13,6 +13,7 @@
 
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_unit.h"
 
 namespace calmora {
 namespace {
@@ -713,6 +714,41 @@ TEST(VectObjectsTest, FontOfAnObject) {
   EXPECT_EQ(list.Count("Update"), 1);
   list.SetObjectFont(PVV_TEMPLATE, font, 0);  // the template does not update
   EXPECT_EQ(list.Count("Update"), 1);
+}
+
+TEST(VectObjectsTest, UserObjectsByClassName) {
+  // The registry as the program's set-up leaves it, or a temporary one.
+  const bool hadRegistry = UserObjectClasses != nullptr;
+  if (!hadRegistry) UserObjectClasses = std::make_unique<std::vector<TPVVUserObjectClass>>();
+  const size_t before = UserObjectClasses->size();
+  UserObjectClasses->push_back({"Counter", [] {
+                                  auto o = std::make_unique<CountingUserObject>();
+                                  o->Value = 1;
+                                  return std::unique_ptr<TObject>(std::move(o));
+                                }});
+  UserObjectClasses->push_back({"Counter", [] {
+                                  auto o = std::make_unique<CountingUserObject>();
+                                  o->Value = 2;
+                                  return std::unique_ptr<TObject>(std::move(o));
+                                }});
+  UserObjectClasses->push_back(
+      {"Plain", [] { return std::make_unique<platform::TObject>(); }});
+
+  auto first = CreateVectObjectByClassName("Counter");
+  auto* counter = dynamic_cast<CountingUserObject*>(first.get());
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(counter->Value, 1);  // the first match
+  EXPECT_EQ(counter->Owner, nullptr);
+  EXPECT_EQ(counter->Record, nullptr);
+  EXPECT_EQ(counter->Handle, -1);
+  EXPECT_EQ(counter->Reserved, 0);
+  EXPECT_EQ(CreateVectObjectByClassName("counter"), nullptr);  // case counts
+  EXPECT_EQ(CreateVectObjectByClassName("Plain"), nullptr);    // not a user object
+  EXPECT_EQ(CreateVectObjectByClassName(""), nullptr);
+
+  UserObjectClasses->resize(before);
+  if (!hadRegistry) UserObjectClasses.reset();
+  EXPECT_EQ(CreateVectObjectByClassName("Counter"), nullptr);
 }
 
 }  // namespace
