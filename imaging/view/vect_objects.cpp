@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
@@ -222,10 +223,7 @@ int32_t TPVVObjectList::CopyObjectTo(int32_t hobj, TPVVObjectList& Target) {
   int32_t slot = -1;
   if (HoldsBitmap(*src)) {
     if (const TPVBitmap* bmp = GetSharedBitmap(src->BitmapIndex)) {
-      slot = Target.AllocSharedBitmapSlot();
-      auto& entry = Target.sharedBitmaps_[static_cast<size_t>(slot)];
-      entry.Bitmap = CopyBitmap(*bmp);
-      entry.UseCount = 1;
+      slot = Target.StoreBitmapCopy(*bmp);
     }
   }
   const int32_t n = Target.AppendCopy(*src);
@@ -353,46 +351,43 @@ int32_t TPVVObjectList::FindSharedBitmap(const TPVBitmap& Bitmap) const {
   return -1;
 }
 
+int32_t TPVVObjectList::StoreBitmapCopy(const TPVBitmap& Bitmap) {
+  auto copy = CopyBitmap(Bitmap);
+  const int32_t index = AllocSharedBitmapSlot();
+  sharedBitmaps_[static_cast<size_t>(index)] = TPVVSharedBitmap{std::move(copy), 1};
+  return index;
+}
+
 // Both setters take the new reference before releasing the old one, so an object given its
 // own entry, or that entry's bitmap, keeps it.
 void TPVVObjectList::SetObjectBitmapIndex(int32_t hobj, int32_t index) {
   TPVVObject* obj = GetObject(hobj);
   if (!obj) return;
-  const int32_t old = obj->BitmapIndex;
   int32_t now = index;
   if (index >= 0) {
     const TPVBitmap* bmp = GetSharedBitmap(index);
-    if (!bmp) {
+    if (!bmp)
       now = -1;  // a free or absent entry gives nothing to refer to
-    } else if (ShareBitmaps) {
+    else if (ShareBitmaps)
       ++sharedBitmaps_[static_cast<size_t>(index)].UseCount;
-    } else {
-      auto copy = CopyBitmap(*bmp);
-      now = AllocSharedBitmapSlot();
-      sharedBitmaps_[static_cast<size_t>(now)] = TPVVSharedBitmap{std::move(copy), 1};
-    }
+    else
+      now = StoreBitmapCopy(*bmp);
   }
-  obj->BitmapIndex = now;
-  ReleaseSharedBitmap(old);
+  ReleaseSharedBitmap(std::exchange(obj->BitmapIndex, now));
 }
 
 void TPVVObjectList::SetObjectBitmap(int32_t hobj, const TPVBitmap* Bitmap) {
   TPVVObject* obj = GetObject(hobj);
   if (!obj) return;
-  const int32_t old = obj->BitmapIndex;
   int32_t now = -1;
   if (Bitmap) {
     now = ShareBitmaps ? FindSharedBitmap(*Bitmap) : -1;
-    if (now >= 0) {
+    if (now >= 0)
       ++sharedBitmaps_[static_cast<size_t>(now)].UseCount;
-    } else {
-      auto copy = CopyBitmap(*Bitmap);
-      now = AllocSharedBitmapSlot();
-      sharedBitmaps_[static_cast<size_t>(now)] = TPVVSharedBitmap{std::move(copy), 1};
-    }
+    else
+      now = StoreBitmapCopy(*Bitmap);
   }
-  obj->BitmapIndex = now;
-  ReleaseSharedBitmap(old);
+  ReleaseSharedBitmap(std::exchange(obj->BitmapIndex, now));
 }
 
 }  // namespace calmora

@@ -346,6 +346,8 @@ class TPVVObjectList {
  private:
   int32_t LastHandle() const { return ObjectCount() - 1; }
   int32_t Resolve(int32_t hobj) const { return hobj == PVV_LAST ? LastHandle() : hobj; }
+  // A copy of the bitmap in a free or new entry, use count 1; answers its index.
+  int32_t StoreBitmapCopy(const TPVBitmap& Bitmap);
   // Appends the deep copy of Source; BitmapIndex is left to the caller (-1).
   int32_t AppendCopy(const TPVVObject& Source);
 
