@@ -7,14 +7,19 @@
 #include <string>
 
 #include "imaging/view/pictavo_view.h"
+#include "imaging/view/vect_objects.h"
 
 namespace calmora {
 
-class TPictavoVect : public TPictavoView, public TPictavoVectServices {
+// Its objects, template, selection and shared bitmaps are the TPVVObjectList it is.
+class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TPVVObjectList {
  public:
   // May be made without an owner as a hidden temporary view.
   explicit TPictavoVect(platform::TComponent* AOwner);
   ~TPictavoVect() override;
+
+  // Repaints; the object store's changes come here too.
+  void Update() override;
 
   void SaveToStreamPVV(TStream* Stream) override;
   bool LoadFromStreamPVV(TStream* Stream) override;
