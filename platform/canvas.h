@@ -140,6 +140,15 @@ class TCanvas {
   // The pixel may be drawn: inside the bitmap and the clip.
   bool CanDraw(int32_t x, int32_t y) const;
 
+  // ---- Lock ----
+  // A drawing that must not be interleaved with another (a paint composing onto the canvas)
+  // holds the lock; others may look at LockCount and skip their drawing. Locks nest.
+  void Lock() { ++LockCount_; }
+  void Unlock() {
+    if (LockCount_ > 0) --LockCount_;
+  }
+  int32_t LockCount() const { return LockCount_; }
+
  private:
   bool PaintIndexed(const std::function<void(QPainter&)>& paint);
   void Changed() const;
@@ -147,6 +156,7 @@ class TCanvas {
   TBitmap& Bitmap_;
   TCanvasPoint PenPos_;
   std::unique_ptr<TRegion> Clip_;
+  int32_t LockCount_ = 0;
 };
 
 // Keeps an operation that writes the bitmap's rows directly inside the canvas's clip: made
