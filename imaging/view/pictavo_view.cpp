@@ -64,6 +64,12 @@ TPictavoView::TPictavoView(platform::TComponent* AOwner) : TPVView(AOwner) {
     BackBuffer->SetLocation(pvTBitmap);
     BackBuffer->Allocate(10, 10, pv24RGB);
     CurrentPolygon->Visible = false;
+    // The first polygon of a view that will be shown gets the dashes' dot and the ants timer.
+    if (HasOwner || HasParentWindow()) {
+      CreateAntsDot();
+      CreateAntsTimer();
+      AntsTimer->SetEnabled(true);
+    }
   }
   // 8. Scroll-bar and wheel settings, the selection mask.
   HScrollBarParams = std::make_unique<TPVScrollBarParams>();

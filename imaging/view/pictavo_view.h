@@ -68,6 +68,8 @@ struct TPVSelPolygon {
   bool Animated = true;
   bool Sizeable = true;
   bool Visible = true;
+  int32_t Phase = 0;        // 0 to 9, advanced by the ants timer
+  int32_t DashCounter = 0;  // dot counter of the dashed polygon lines
 };
 // A new polygon record with the view's defaults.
 std::unique_ptr<TPVSelPolygon> CreateSelPolygon();
@@ -414,6 +416,25 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   const platform::TBrushStyle SelGripBrushStyle = platform::bsSolid;
   const bool SelSideGrips = true;
 
+  // ---- The selection outline (view_selection_draw.cpp) ----
+  // Grips, marching ants over the mask or the polygon's dashed lines, on the view's canvas.
+  // Paint calls it with SkipIfLocked false; the selection operations and the ants timer with
+  // true, and then nothing is drawn while another drawing holds the canvas lock.
+  void DrawSelection(TObject* Sender, bool SkipIfLocked);
+  void AntsTimerTick(TObject* Sender);
+  // The 1 x 1 dot the dashed lines are plotted with; without it no polygon line is drawn.
+  void CreateAntsDot();
+  void CreateAntsTimer();
+  void ShowSelectionOutline(bool Draw);
+  void HideSelectionOutline(bool Repaint);
+  platform::TRepeatingTimer* AntsTimer = nullptr;
+  std::unique_ptr<platform::TBitmap> AntsDot;
+  // After each dashed line: polygon index, index of the point the line ends at, the canvas
+  // and that end's screen position.
+  std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, platform::TCanvas& Canvas,
+                     int32_t X, int32_t Y)>
+      OnDrawPolygon;
+
   // ---- Painting, backgrounds and composition (view_paint.cpp, view_background.cpp,
   // view_compose.cpp) ----
   // Composes when the back buffer is dirty and copies Rect of it to the client area.
@@ -483,6 +504,11 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   // has returned.
   std::unique_ptr<platform::TRepeatingTimer> smoothScrollTimer_;
   std::unique_ptr<platform::TRepeatingTimer> retiredTimer_;
+  std::unique_ptr<platform::TRepeatingTimer> antsTimer_;
+  // One dashed line, dot by dot, from a dash counter of 0.
+  void PlotOutlineLine(TPVSelPolygon& Polygon, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  void DrawPolygonLines(TPVSelPolygon& Polygon);
+  void DrawSelectionGrips(TPVSelPolygon& Polygon);
   // The filter and ants delays that a zoom or scroll starts.
   void StartDelays(bool ZoomNot100);
   void SetZoomFactors();

@@ -48,10 +48,17 @@ void TPictavoView::Paint() {
       if (PaintLock == 0) {
         // The canvas keeps no clip region of its own: every paint updates the whole view.
         const TRect rect{0, 0, viewWidth, viewHeight};
+        // Outline drawings that come from timers or scrolls wait while the frame is composed.
+        struct TCanvasLockGuard {
+          platform::TCanvas& Canvas;
+          explicit TCanvasLockGuard(platform::TCanvas& C) : Canvas(C) { Canvas.Lock(); }
+          ~TCanvasLockGuard() { Canvas.Unlock(); }
+        } lock(*canvas);
         DrawBackBuffer(rect);
         if (OnDrawCanvas) OnDrawCanvas(this, *canvas, TRect{0, 0, viewWidth, viewHeight});
       }
       FullRepaint = false;
+      if (!MovingRectSelection) DrawSelection(this, false);
       if (OnPaint) OnPaint(this);
     } catch (const std::exception&) {
       // A failed composition or copy shows what the client area had; the rest still runs.

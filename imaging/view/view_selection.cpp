@@ -27,8 +27,8 @@ void GrowForOneMore(std::vector<TPoint>& Points) {
   if (Points.size() % kPointBlock == 0) Points.reserve(Points.size() + kPointBlock);
 }
 
-// The outline is shown; its drawing is left to the next paint.
-void ShowOutline(TPictavoView& View) { View.CurrentPolygon->Visible = true; }
+// The outline is shown and drawn now (unless another drawing holds the canvas).
+void ShowOutline(TPictavoView& View) { View.ShowSelectionOutline(true); }
 
 int32_t ClampTo(int32_t Value, int32_t Low, int32_t High) {
   return std::max(Low, std::min(Value, High));
@@ -277,8 +277,7 @@ void TPictavoView::ClosePolygonSelection(bool Shift) {
 void TPictavoView::Deselect() {
   if (Selected) {
     Selected = false;
-    CurrentPolygon->Visible = false;
-    if (PaintLock == 0) Paint();
+    HideSelectionOutline(PaintLock == 0);
   }
   ClearPolygon();
   SelectionMask->Clear();

@@ -1,0 +1,202 @@
+// The selection outline: grips around a rectangle selection, marching ants along the mask's
+// border while the selection rests, and dashed polygon lines while it is drawn or dragged. The
+// ants move on a timer whose interval follows the measured drawing time, so that drawing them
+// takes at most a fifth of the time.
+#include <algorithm>
+
+#include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/drawing/gdiplus_state.h"
+#include "imaging/core/drawing/pv_canvas.h"
+#include "imaging/core/mask/mask.h"
+#include "imaging/view/pictavo_view.h"
+#include "imaging/view/pv_layer.h"
+#include "platform/canvas.h"
+#include "platform/device_bitmap.h"
+#include "platform/line_dda.h"
+#include "platform/repeating_timer.h"
+#include "platform/tick_count.h"
+
+namespace calmora {
+
+namespace {
+
+// Dots 0 to 3 of every eight take the first colour, 4 to 7 the second.
+constexpr int32_t kDashLength = 8;
+constexpr int32_t kDashFirst = 4;
+constexpr int32_t kPhaseCount = 10;
+// Drawing the ants may take this share (in percent) of the timer's interval.
+constexpr uint32_t kAntsShare = 20;
+
+bool IsSeparator(const TPoint& P) { return P == SelPolygonSeparator; }
+
+}  // namespace
+
+void TPictavoView::CreateAntsDot() {
+  AntsDot = std::make_unique<platform::TBitmap>();
+  AntsDot->SetPixelFormat(platform::pf24bit);
+  AntsDot->SetSize(1, 1);
+}
+
+void TPictavoView::CreateAntsTimer() {
+  antsTimer_ = std::make_unique<platform::TRepeatingTimer>(nullptr);
+  antsTimer_->SetInterval(AntsMinInterval);
+  antsTimer_->OnTimer = [this](TObject* Sender) { AntsTimerTick(Sender); };
+  AntsTimer = antsTimer_.get();
+}
+
+void TPictavoView::AntsTimerTick(TObject* Sender) { DrawSelection(Sender, true); }
+
+void TPictavoView::ShowSelectionOutline(bool Draw) {
+  if (CurrentPolygon == nullptr) return;
+  CurrentPolygon->Visible = true;
+  if (Draw) DrawSelection(this, true);
+}
+
+void TPictavoView::HideSelectionOutline(bool Repaint) {
+  if (CurrentPolygon != nullptr) CurrentPolygon->Visible = false;
+  if (Repaint) Paint();
+}
+
+void TPictavoView::PlotOutlineLine(TPVSelPolygon& Polygon, int32_t X1, int32_t Y1, int32_t X2,
+                                   int32_t Y2) {
+  platform::TCanvas& canvas = *GetCanvas();
+  platform::TCanvas& dot = *AntsDot->GetCanvas();
+  Polygon.DashCounter = 0;
+  platform::LineDDA(X1, Y1, X2, Y2, [&](int32_t X, int32_t Y) {
+    const TColor color = Polygon.DashCounter < kDashFirst ? Polygon.Color1 : Polygon.Color2;
+    Polygon.DashCounter = (Polygon.DashCounter + 1) % kDashLength;
+    dot.SetPixel(0, 0, color);
+    canvas.SetPixel(X, Y, dot.GetPixel(0, 0));
+  });
+}
+
+void TPictavoView::DrawPolygonLines(TPVSelPolygon& Polygon) {
+  if (Polygon.Points.empty() || AntsDot == nullptr) return;
+  platform::TCanvas& canvas = *GetCanvas();
+  canvas.Pen.Mode = platform::pmCopy;
+  const TPVLayer& layer = *GetCurrentLayerObject();
+  const auto sx = [&](int32_t I) { return layer.ConvXBmp2Scr(Polygon.Points[I].x); };
+  const auto sy = [&](int32_t I) { return layer.ConvYBmp2Scr(Polygon.Points[I].y); };
+  const auto line = [&](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t EndIndex) {
+    PlotOutlineLine(Polygon, X1, Y1, X2, Y2);
+    if (OnDrawPolygon) OnDrawPolygon(this, 0, EndIndex, canvas, X2, Y2);
+  };
+  const int32_t count = static_cast<int32_t>(Polygon.Points.size());
+  if (IsRectPolygon(Polygon.Points.data(), count)) {
+    const int32_t x0 = sx(0), y0 = sy(0);
+    const int32_t x2 = sx(2) - 1, y2 = sy(2) - 1;
+    line(x0, y0, x2, y0, 1);
+    line(x2, y0, x2, y2, 2);
+    line(x2, y2, x0, y2, 3);
+    line(x0, y2, x0, y0, 0);
+    return;
+  }
+  int32_t previous = -1;  // the last point of the current sub-polygon
+  int32_t first = -1;     // its first point
+  for (int32_t i = 0; i < count; ++i) {
+    if (IsSeparator(Polygon.Points[i])) {
+      if (previous >= 0) line(sx(previous), sy(previous), sx(first), sy(first), first);
+      previous = first = -1;
+      continue;
+    }
+    if (previous >= 0)
+      line(sx(previous), sy(previous), sx(i), sy(i), i);
+    else
+      first = i;
+    previous = i;
+  }
+  // A finished outline closes its last sub-polygon; one still being drawn stays open.
+  if (!PolySelecting && previous >= 0)
+    line(sx(previous), sy(previous), sx(first), sy(first), first);
+}
+
+void TPictavoView::DrawSelectionGrips(TPVSelPolygon& Polygon) {
+  const TPVLayer& layer = *GetCurrentLayerObject();
+  TPVCanvas pv(*GetCanvas(), true, GdiPlusAvailable());
+  pv.Pen->SetColor(SelGripPenColor);
+  pv.Pen->SetStyle(platform::psSolid);
+  pv.Pen->SetMode(platform::pmCopy);
+  pv.Pen->SetWidth(1);
+  pv.Brush->SetColor(SelGripBrushColor);
+  pv.Brush->SetStyle(SelGripBrushStyle);
+  const int32_t r = SelGripRadius;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const int32_t x = layer.ConvXBmp2Scr(Polygon.Points[i].x);
+    const int32_t y = layer.ConvYBmp2Scr(Polygon.Points[i].y);
+    pv.EllipseCoords(x - r, y - r, x + r, y + r);
+    if (i == 0) {
+      left = right = x;
+      top = bottom = y;
+    } else {
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (!SelSideGrips) return;
+  const int32_t midX = (left + right) / 2;
+  const int32_t midY = (top + bottom) / 2;
+  const TPoint sides[4] = {{left, midY}, {right, midY}, {midX, top}, {midX, bottom}};
+  for (const TPoint& p : sides) pv.EllipseCoords(p.x - r, p.y - r, p.x + r, p.y + r);
+}
+
+void TPictavoView::DrawSelection(TObject* Sender, bool SkipIfLocked) {
+  if (!HasParentWindow()) return;
+  platform::TCanvas* canvas = GetCanvas();
+  bool animating = false;
+  if (CurrentPolygon != nullptr && CurrentPolygon->Visible && canvas != nullptr) {
+    TPVSelPolygon& polygon = *CurrentPolygon;
+    const bool timerTick = Sender != nullptr && Sender == AntsTimer;
+    if (polygon.Animated) {
+      animating = true;
+      if (!PolySelecting && !RectSelecting && !CircleSelecting && timerTick &&
+          SelectionGrip == 0 && SelectionMoving < 0) {
+        polygon.Phase = (polygon.Phase + 1) % kPhaseCount;
+        ++AntsPhase;
+      }
+    }
+    const platform::TRegionRect clip = canvas->ClipRect();
+    const bool clipEmpty = clip.Right <= clip.Left || clip.Bottom <= clip.Top;
+    const bool blocked =
+        clipEmpty || PaintLock > 0 || (SkipIfLocked && canvas->LockCount() > 0);
+    if (!blocked) {
+      const int32_t count = static_cast<int32_t>(polygon.Points.size());
+      const bool isRect = IsRectPolygon(polygon.Points.data(), count);
+      if (polygon.Sizeable && isRect && !RectSelecting && SelectionMoving == -1)
+        DrawSelectionGrips(polygon);
+      const bool interaction = SelectionGrip != 0 || RectSelecting || CircleSelecting ||
+                               PolySelecting || MovingRectSelection;
+      if (!SelectionMask->IsEmpty() && !interaction) {
+        if (AntsDelayCount <= 0) {
+          const TPVLayer& layer = *GetCurrentLayerObject();
+          const TPVDrawRect destination{layer.DrawnDestX, layer.DrawnDestY,
+                                        layer.DrawnDestWidth, layer.DrawnDestHeight};
+          const TPVDrawRect source{layer.DrawnSrcX, layer.DrawnSrcY, layer.DrawnSrcWidth,
+                                   layer.DrawnSrcHeight};
+          const uint32_t start = platform::GetTickCount();
+          SelectionMask->DrawOutline(*canvas, SelectionColor1, SelectionColor2, AntsPhase,
+                                     destination, source);
+          const uint32_t elapsed = platform::GetTickCount() - start;
+          if ((HasOwner || HasParentWindow()) && AntsTimer != nullptr)
+            AntsTimer->SetInterval(std::max<uint32_t>(AntsMinInterval,
+                                                      elapsed * 100 / kAntsShare));
+        }
+      } else {
+        DrawPolygonLines(polygon);
+      }
+    }
+  }
+  if (HasOwner || HasParentWindow()) {
+    if (AntsTimer == nullptr) CreateAntsTimer();
+    AntsTimer->SetEnabled(FilterDelayCount > 0 || AntsDelayCount > 0 || animating);
+  }
+  if (FilterDelayCount > 0) {
+    --FilterDelayCount;
+    if (FilterDelayCount == 0) Update();
+  }
+  if (AntsDelayCount > 0) --AntsDelayCount;
+}
+
+}  // namespace calmora

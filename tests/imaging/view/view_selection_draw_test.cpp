@@ -1,0 +1,204 @@
+// The selection outline on the view's canvas: dashed polygon lines against a model walked with
+// LineDDA (dots 0-3 the first colour, 4-7 the second, from 0 on every line), the grips of a
+// rectangle, the marching ants equal to the mask's own outline drawing, and the ants phase
+// moving on the timer's tick only while the selection rests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "imaging/core/mask/mask.h"
+#include "imaging/view/pv_layer.h"
+#include "platform/canvas.h"
+#include "platform/line_dda.h"
+#include "platform/repeating_timer.h"
+#include "platform/tick_count.h"
+#include "tests/imaging/view/view_test_support.h"
+
+namespace calmora {
+namespace {
+
+constexpr uint32_t kGround = 0x00FF00;
+using Pixel = std::pair<int32_t, int32_t>;
+using Pixels = std::map<Pixel, uint32_t>;
+
+struct OutlineView : test::ViewInParent {
+  OutlineView(int image, double zoom) : test::ViewInParent(300, 200) {
+    SetImage(image, image * 3 / 4);
+    view->SelectionBase = pvsbBitmap;
+    view->SetZoom(zoom);
+    view->Paint();
+    view->CreateAntsDot();
+    view->AntsDelayCount = 0;
+    view->FilterDelayCount = 0;
+  }
+  platform::TCanvas& Canvas() { return *view->GetCanvas(); }
+  void Clear() {
+    Canvas().Brush.Style = platform::bsSolid;
+    Canvas().Brush.Color = kGround;
+    Canvas().FillRect(0, 0, view->GetViewWidth(), view->GetViewHeight());
+  }
+  Pixels Drawn() {
+    Pixels out;
+    for (int32_t y = 0; y < view->GetViewHeight(); ++y)
+      for (int32_t x = 0; x < view->GetViewWidth(); ++x)
+        if (Canvas().GetPixel(x, y) != kGround) out[{x, y}] = Canvas().GetPixel(x, y);
+    return out;
+  }
+  int32_t Sx(int32_t X) { return view->GetCurrentLayerObject()->ConvXBmp2Scr(X); }
+  int32_t Sy(int32_t Y) { return view->GetCurrentLayerObject()->ConvYBmp2Scr(Y); }
+};
+
+// The dashed line as the outline must draw it, over what earlier lines drew.
+void ModelLine(Pixels& model, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  int32_t dot = 0;
+  platform::LineDDA(X1, Y1, X2, Y2, [&](int32_t X, int32_t Y) {
+    model[{X, Y}] = dot < 4 ? 0x000000u : 0xFFFFFFu;
+    dot = (dot + 1) % 8;
+  });
+}
+
+TEST(ViewSelectionDrawTest, RectangleDashesFollowTheLineWalkModel) {
+  for (double zoom : {100.0, 200.0}) {
+    OutlineView v(100, zoom);
+    v.view->ApplyRectSelection(10, 12, 47, 40, 0, false, false);
+    v.view->CurrentPolygon->Sizeable = false;  // grips are checked on their own
+    ASSERT_TRUE(v.view->SelectionMask->IsEmpty());  // still a polygon: dashes, not ants
+    v.Clear();
+    std::vector<int32_t> ends;
+    v.view->OnDrawPolygon = [&](TObject*, int32_t, int32_t Point, platform::TCanvas&, int32_t,
+                                int32_t) { ends.push_back(Point); };
+    v.view->DrawSelection(nullptr, true);
+    const int32_t x0 = v.Sx(10), y0 = v.Sy(12), x2 = v.Sx(47) - 1, y2 = v.Sy(40) - 1;
+    Pixels model;
+    ModelLine(model, x0, y0, x2, y0);
+    ModelLine(model, x2, y0, x2, y2);
+    ModelLine(model, x2, y2, x0, y2);
+    ModelLine(model, x0, y2, x0, y0);
+    EXPECT_EQ(v.Drawn(), model) << "zoom " << zoom;
+    EXPECT_EQ(ends, (std::vector<int32_t>{1, 2, 3, 0}));
+  }
+}
+
+TEST(ViewSelectionDrawTest, PolygonDashesCloseEverySubPolygon) {
+  OutlineView v(100, 150);
+  const std::vector<TPoint> first{{10, 10}, {60, 15}, {40, 50}};
+  const std::vector<TPoint> second{{70, 20}, {90, 30}, {80, 60}, {65, 55}};
+  for (const TPoint& p : first) v.view->AddSelPointNoPaint(p.x, p.y);
+  v.view->AddSelSeparator();
+  for (const TPoint& p : second) v.view->AddSelPointNoPaint(p.x, p.y);
+  ASSERT_EQ(v.view->GetPolySelCount(), 8);
+  v.Clear();
+  std::vector<int32_t> ends;
+  v.view->OnDrawPolygon = [&](TObject*, int32_t, int32_t Point, platform::TCanvas&, int32_t,
+                              int32_t) { ends.push_back(Point); };
+  v.view->DrawSelection(nullptr, true);
+  Pixels model;
+  for (const auto* poly : {&first, &second})
+    for (size_t i = 0; i < poly->size(); ++i) {
+      const TPoint& a = (*poly)[i];
+      const TPoint& b = (*poly)[(i + 1) % poly->size()];
+      ModelLine(model, v.Sx(a.x), v.Sy(a.y), v.Sx(b.x), v.Sy(b.y));
+    }
+  EXPECT_EQ(v.Drawn(), model);
+  EXPECT_EQ(ends, (std::vector<int32_t>{1, 2, 0, 5, 6, 7, 4}));
+
+  // A polygon still being drawn leaves its last sub-polygon open.
+  v.view->PolySelecting = true;
+  v.Clear();
+  ends.clear();
+  v.view->DrawSelection(nullptr, true);
+  EXPECT_EQ(ends, (std::vector<int32_t>{1, 2, 0, 5, 6, 7}));
+  v.view->PolySelecting = false;
+
+  // Nothing while another drawing holds the canvas, or painting is locked.
+  v.Clear();
+  v.Canvas().Lock();
+  v.view->DrawSelection(nullptr, true);
+  v.Canvas().Unlock();
+  v.view->PaintLock = 1;
+  v.view->DrawSelection(nullptr, false);
+  v.view->PaintLock = 0;
+  EXPECT_TRUE(v.Drawn().empty());
+}
+
+TEST(ViewSelectionDrawTest, RectangleGripsSitOnCornersAndSideMiddles) {
+  OutlineView v(100, 100);
+  v.view->ApplyRectSelection(20, 20, 70, 60, 0, false, false);
+  v.Clear();
+  v.view->DrawSelection(nullptr, true);
+  const int32_t l = v.Sx(20), t = v.Sy(20), r = v.Sx(70), b = v.Sy(60);
+  const int32_t mx = (l + r) / 2, my = (t + b) / 2;
+  // Inside each grip's circle, off the dashed lines.
+  const std::vector<Pixel> inside{{l - 2, t - 2}, {r + 2, t - 2}, {r + 2, b + 2}, {l - 2, b + 2},
+                                  {l - 2, my},    {r + 2, my},    {mx, t - 2},    {mx, b + 2}};
+  for (const Pixel& p : inside)
+    EXPECT_EQ(v.Canvas().GetPixel(p.first, p.second), 0xBAFFFFu) << p.first << "," << p.second;
+  // Beyond the radius nothing.
+  EXPECT_EQ(v.Canvas().GetPixel(l - 7, t - 7), kGround);
+  EXPECT_EQ(v.Canvas().GetPixel(mx, t - 7), kGround);
+
+  // No grips while the selection is moved or not sizeable.
+  for (int round = 0; round < 2; ++round) {
+    if (round == 0) v.view->SelectionMoving = 0;
+    if (round == 1) v.view->CurrentPolygon->Sizeable = false;
+    v.Clear();
+    v.view->DrawSelection(nullptr, true);
+    for (const Pixel& p : inside) EXPECT_EQ(v.Canvas().GetPixel(p.first, p.second), kGround);
+    v.view->SelectionMoving = -1;
+  }
+}
+
+TEST(ViewSelectionDrawTest, AntsEqualTheMaskOutlineAndMarchOnTheTimerOnly) {
+  OutlineView v(100, 200);
+  for (const TPoint& p : std::vector<TPoint>{{5, 5}, {60, 10}, {30, 50}})
+    v.view->AddSelPointNoPaint(p.x, p.y);
+  v.view->EndSelect();
+  ASSERT_FALSE(v.view->SelectionMask->IsEmpty());
+  ASSERT_NE(v.view->AntsTimer, nullptr);
+
+  uint32_t clock = 1000;
+  platform::TickCountSource = [&] { return clock += 100; };
+  const int32_t phase = v.view->AntsPhase;
+  v.view->AntsTimer->Tick();
+  EXPECT_EQ(v.view->AntsPhase, phase + 1);
+  EXPECT_EQ(v.view->CurrentPolygon->Phase, (phase + 1) % 10);
+  // 100 ms of drawing: the interval becomes five times that.
+  EXPECT_EQ(v.view->AntsTimer->GetInterval(), 500u);
+  EXPECT_TRUE(v.view->AntsTimer->GetEnabled());
+  platform::TickCountSource = nullptr;
+
+  // What the ants drew is the mask's outline at that phase.
+  v.Clear();
+  v.view->DrawSelection(nullptr, true);  // not the timer: the phase stays
+  EXPECT_EQ(v.view->AntsPhase, phase + 1);
+  const Pixels ants = v.Drawn();
+  EXPECT_FALSE(ants.empty());
+  v.Clear();
+  const TPVLayer& layer = *v.view->GetCurrentLayerObject();
+  v.view->SelectionMask->DrawOutline(
+      v.Canvas(), 0, 0xFFFFFF, v.view->AntsPhase,
+      TPVDrawRect{layer.DrawnDestX, layer.DrawnDestY, layer.DrawnDestWidth, layer.DrawnDestHeight},
+      TPVDrawRect{layer.DrawnSrcX, layer.DrawnSrcY, layer.DrawnSrcWidth, layer.DrawnSrcHeight});
+  EXPECT_EQ(v.Drawn(), ants);
+
+  // While a rectangle is dragged or the selection moves, the phase stands still.
+  v.view->RectSelecting = true;
+  v.view->AntsTimer->Tick();
+  v.view->RectSelecting = false;
+  v.view->SelectionMoving = 0;
+  v.view->AntsTimer->Tick();
+  v.view->SelectionMoving = -1;
+  EXPECT_EQ(v.view->AntsPhase, phase + 1);
+  // During a delay the ants are not drawn, and the delay counts down.
+  v.view->AntsDelayCount = 2;
+  v.Clear();
+  v.view->AntsTimer->Tick();
+  EXPECT_TRUE(v.Drawn().empty());
+  EXPECT_EQ(v.view->AntsDelayCount, 1);
+}
+
+}  // namespace
+}  // namespace calmora
