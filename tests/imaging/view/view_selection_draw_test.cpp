@@ -200,5 +200,26 @@ TEST(ViewSelectionDrawTest, AntsEqualTheMaskOutlineAndMarchOnTheTimerOnly) {
   EXPECT_EQ(v.view->AntsDelayCount, 1);
 }
 
+TEST(ViewSelectionDrawTest, PaintComposesUnderTheCanvasLockThenDrawsTheOutline) {
+  OutlineView v(100, 100);
+  v.view->ApplyRectSelection(20, 20, 70, 60, 0, false, false);
+  v.view->CurrentPolygon->Sizeable = false;
+  int32_t lockWhileComposing = -1;
+  v.view->OnDrawBackBuffer = [&](TObject*) { lockWhileComposing = v.Canvas().LockCount(); };
+  v.view->BackBufferDirty = true;
+  v.view->Paint();
+  EXPECT_EQ(lockWhileComposing, 1);
+  EXPECT_EQ(v.Canvas().LockCount(), 0);
+  const int32_t x0 = v.Sx(20), y0 = v.Sy(20);
+  EXPECT_EQ(v.Canvas().GetPixel(x0, y0), 0u);           // dot 0 of the top line
+  EXPECT_EQ(v.Canvas().GetPixel(x0 + 4, y0), 0xFFFFFFu);  // dot 4
+  // A rectangle being moved is not outlined by Paint.
+  v.view->MovingRectSelection = true;
+  v.view->BackBufferDirty = true;
+  v.view->Paint();
+  EXPECT_NE(v.Canvas().GetPixel(x0 + 4, y0), 0xFFFFFFu);
+  v.view->MovingRectSelection = false;
+}
+
 }  // namespace
 }  // namespace calmora
