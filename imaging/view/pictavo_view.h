@@ -427,6 +427,14 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void CreateAntsTimer();
   void ShowSelectionOutline(bool Draw);
   void HideSelectionOutline(bool Repaint);
+  // The grip of a shown, sizeable rectangle selection under the client point: 1..4 within the
+  // grip radius of a corner, else 5..8 within the catch distance of the left, right, top or
+  // bottom side; 0 elsewhere. GripAtNoShift answers 0 while Shift is down.
+  int32_t GripAt(int32_t X, int32_t Y);
+  int32_t GripAtNoShift(int32_t X, int32_t Y, bool Shift);
+  // Both dash colours: the view's (the ants) and the polygon's (the dashed lines).
+  void SetSelectionColor1(TColor Value);
+  void SetSelectionColor2(TColor Value);
   platform::TRepeatingTimer* AntsTimer = nullptr;
   std::unique_ptr<platform::TBitmap> AntsDot;
   // After each dashed line: polygon index, index of the point the line ends at, the canvas

@@ -3,7 +3,9 @@
 // ants move on a timer whose interval follows the measured drawing time, so that drawing them
 // takes at most a fifth of the time.
 #include <algorithm>
+#include <cstdlib>
 
+#include "imaging/base/geometry/geometry.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/drawing/gdiplus_state.h"
 #include "imaging/core/drawing/pv_canvas.h"
@@ -55,6 +57,44 @@ void TPictavoView::ShowSelectionOutline(bool Draw) {
 void TPictavoView::HideSelectionOutline(bool Repaint) {
   if (CurrentPolygon != nullptr) CurrentPolygon->Visible = false;
   if (Repaint) Paint();
+}
+
+void TPictavoView::SetSelectionColor1(TColor Value) {
+  SelectionColor1 = Value;
+  if (CurrentPolygon != nullptr) CurrentPolygon->Color1 = Value;
+}
+
+void TPictavoView::SetSelectionColor2(TColor Value) {
+  SelectionColor2 = Value;
+  if (CurrentPolygon != nullptr) CurrentPolygon->Color2 = Value;
+}
+
+int32_t TPictavoView::GripAt(int32_t X, int32_t Y) {
+  if (CurrentPolygon == nullptr) return 0;
+  const TPVSelPolygon& polygon = *CurrentPolygon;
+  if (!polygon.Visible || !polygon.Sizeable || RectSelecting ||
+      !IsRectPolygon(polygon.Points.data(), static_cast<int32_t>(polygon.Points.size())))
+    return 0;
+  const TPVLayer& layer = *GetCurrentLayerObject();
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t cx = layer.ConvXBmp2Scr(polygon.Points[static_cast<size_t>(i)].x);
+    const int32_t cy = layer.ConvYBmp2Scr(polygon.Points[static_cast<size_t>(i)].y);
+    if (std::abs(X - cx) <= SelGripRadius && std::abs(Y - cy) <= SelGripRadius) return i + 1;
+  }
+  const int32_t l = layer.ConvXBmp2Scr(polygon.Left), t = layer.ConvYBmp2Scr(polygon.Top);
+  const int32_t r = layer.ConvXBmp2Scr(polygon.Right), b = layer.ConvYBmp2Scr(polygon.Bottom);
+  const auto near = [&](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    return CalcDistanceToSegment(X, Y, X1, Y1, X2, Y2) < SelSideGripCatch;
+  };
+  if (near(l, b, l, t)) return 5;
+  if (near(r, b, r, t)) return 6;
+  if (near(l, t, r, t)) return 7;
+  if (near(l, b, r, b)) return 8;
+  return 0;
+}
+
+int32_t TPictavoView::GripAtNoShift(int32_t X, int32_t Y, bool Shift) {
+  return Shift ? 0 : GripAt(X, Y);
 }
 
 void TPictavoView::PlotOutlineLine(TPVSelPolygon& Polygon, int32_t X1, int32_t Y1, int32_t X2,

@@ -200,6 +200,40 @@ TEST(ViewSelectionDrawTest, AntsEqualTheMaskOutlineAndMarchOnTheTimerOnly) {
   EXPECT_EQ(v.view->AntsDelayCount, 1);
 }
 
+TEST(ViewSelectionDrawTest, GripsAreFoundWhereTheyAreDrawn) {
+  OutlineView v(100, 200);
+  v.view->ApplyRectSelection(20, 20, 70, 60, 0, false, false);
+  const int32_t l = v.Sx(20), t = v.Sy(20), r = v.Sx(70), b = v.Sy(60);
+  const int32_t mx = (l + r) / 2, my = (t + b) / 2;
+  struct Case {
+    int32_t x, y, grip;
+  };
+  const Case cases[] = {{l, t, 1},         {l - 5, t + 5, 1}, {r, t, 2},      {r + 4, t - 4, 2},
+                        {r, b, 3},         {l, b, 4},         {l - 2, my, 5}, {r + 2, my, 6},
+                        {mx, t - 2, 7},    {mx, b + 2, 8},    {l - 6, t, 0},  {mx, my, 0},
+                        {l - 3, my, 0},    {mx, b + 3, 0}};
+  for (const Case& c : cases) EXPECT_EQ(v.view->GripAt(c.x, c.y), c.grip) << c.x << "," << c.y;
+  EXPECT_EQ(v.view->GripAtNoShift(l, t, true), 0);
+  EXPECT_EQ(v.view->GripAtNoShift(l, t, false), 1);
+  v.view->CurrentPolygon->Sizeable = false;
+  EXPECT_EQ(v.view->GripAt(l, t), 0);
+  v.view->CurrentPolygon->Sizeable = true;
+  v.view->RectSelecting = true;
+  EXPECT_EQ(v.view->GripAt(l, t), 0);
+  v.view->RectSelecting = false;
+
+  // The colour writers reach the dashes too.
+  v.view->SetSelectionColor1(0x0000FF);
+  v.view->SetSelectionColor2(0xFF0000);
+  EXPECT_EQ(v.view->CurrentPolygon->Color1, 0x0000FFu);
+  EXPECT_EQ(v.view->SelectionColor2, 0xFF0000u);
+  v.view->CurrentPolygon->Sizeable = false;
+  v.Clear();
+  v.view->DrawSelection(nullptr, true);
+  EXPECT_EQ(v.Canvas().GetPixel(l, t), 0x0000FFu);
+  EXPECT_EQ(v.Canvas().GetPixel(l + 4, t), 0xFF0000u);
+}
+
 TEST(ViewSelectionDrawTest, PaintComposesUnderTheCanvasLockThenDrawsTheOutline) {
   OutlineView v(100, 100);
   v.view->ApplyRectSelection(20, 20, 70, 60, 0, false, false);
