@@ -516,7 +516,7 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   // One dashed line, dot by dot, from a dash counter of 0.
   void PlotOutlineLine(TPVSelPolygon& Polygon, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
   void DrawPolygonLines(TPVSelPolygon& Polygon);
-  void DrawSelectionGrips(TPVSelPolygon& Polygon);
+  void DrawRectSelectionGrips(TPVSelPolygon& Polygon);
   // The filter and ants delays that a zoom or scroll starts.
   void StartDelays(bool ZoomNot100);
   void SetZoomFactors();

@@ -150,7 +150,7 @@ void TPictavoView::DrawPolygonLines(TPVSelPolygon& Polygon) {
     line(sx(previous), sy(previous), sx(first), sy(first), first);
 }
 
-void TPictavoView::DrawSelectionGrips(TPVSelPolygon& Polygon) {
+void TPictavoView::DrawRectSelectionGrips(TPVSelPolygon& Polygon) {
   const TPVLayer& layer = *GetCurrentLayerObject();
   TPVCanvas pv(*GetCanvas(), true, GdiPlusAvailable());
   pv.Pen->SetColor(SelGripPenColor);
@@ -205,7 +205,7 @@ void TPictavoView::DrawSelection(TObject* Sender, bool SkipIfLocked) {
       const int32_t count = static_cast<int32_t>(polygon.Points.size());
       const bool isRect = IsRectPolygon(polygon.Points.data(), count);
       if (polygon.Sizeable && isRect && !RectSelecting && SelectionMoving == -1)
-        DrawSelectionGrips(polygon);
+        DrawRectSelectionGrips(polygon);
       const bool interaction = SelectionGrip != 0 || RectSelecting || CircleSelecting ||
                                PolySelecting || MovingRectSelection;
       if (!SelectionMask->IsEmpty() && !interaction) {
