@@ -65,6 +65,7 @@ uint32_t Number(const CIFFContext& c, const uint8_t* bytes, int size) {
 
 // The text up to the first zero byte, at most Length bytes.
 std::string TextOf(const uint8_t* data, size_t length) {
+  if (length == 0) return {};  // an empty record's data may be no block at all
   const auto* end = static_cast<const uint8_t*>(std::memchr(data, 0, length));
   return std::string(reinterpret_cast<const char*>(data),
                      end != nullptr ? static_cast<size_t>(end - data) : length);

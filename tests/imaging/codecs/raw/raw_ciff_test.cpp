@@ -145,6 +145,7 @@ TEST(ReadCIFFMetadata, HostileHeapsEndWithWhatCouldBeRead) {
       {"offset past the heap", {{0x080A, text}, {0x102A, "", true, 0xFFFFFFF0, 8}}},
       {"sub-heap too short", {{0x080A, text}, {0x3004, "", true, 0, 3}}},
       {"preview that is no JPEG", {{0x080A, text}, {0x2007, "", true, 0, 12}}},
+      {"empty texts", {{0x080A, text}, {0x0805, ""}, {0x080B, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
