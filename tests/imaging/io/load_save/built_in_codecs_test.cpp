@@ -1,6 +1,7 @@
 // The codecs the I/O component reaches through the format descriptions, end to end: a file
 // saved by extension loads back by content, its parameters read alone, a reference decoder
-// reads it, and a damaged file ends as a failed load.
+// reads it, and a damaged file ends as a failed load. Formats the library only reads (DICOM,
+// camera raw) load from files our test writers make.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
+#include "tests/imaging/codecs/dicom/dicom_test_files.h"
+#include "tests/imaging/codecs/raw/camera_raw_fixture.h"
 #include "tests/imaging/support/bitmap_patterns.h"
 #include "tests/imaging/support/pnm.h"
 #include "tests/support/outside_tool.h"
@@ -32,6 +35,8 @@ struct CodecCase {
 const CodecCase kCases[] = {
     {"bmp", kFormatBMP, 0, true}, {"jpg", kFormatJPEG, 48, false}, {"png", kFormatPNG, 0, true},
     {"pcx", kFormatPCX, 0, true}, {"tga", kFormatTGA, 0, true},    {"gif", kFormatGIF, 48, true},
+    {"tif", kFormatTIFF, 0, true}, {"psd", kFormatPSD, 0, true},   {"jp2", kFormatJP2, 0, true},
+    {"j2k", kFormatJ2K, 0, true},  {"ppm", kFormatPXM, 0, true},
 };
 
 std::u16string Wide(const std::string& text) { return {text.begin(), text.end()}; }
@@ -63,6 +68,13 @@ int LargestDifference(TPVBitmap& a, TPVBitmap& b) {
 
 // The I/O unit's set-up builds the registry and installs the LZW coders, as at start-up.
 class BuiltInCodecs : public ::testing::TestWithParam<CodecCase> {
+ protected:
+  void SetUp() override { InitIOUnit(); }
+  void TearDown() override { FinalizeIOUnit(); }
+  ScratchFolder folder_{"calmora-codecs"};
+};
+
+class BuiltInCodecsReadOnly : public ::testing::Test {
  protected:
   void SetUp() override { InitIOUnit(); }
   void TearDown() override { FinalizeIOUnit(); }
@@ -163,6 +175,51 @@ TEST_P(BuiltInCodecs, ADamagedFileEndsAsAFailedLoadWithOneFinish) {
   io.LoadFromFile(Wide(cut));
   EXPECT_TRUE(io.Aborting);
   EXPECT_EQ(finishes, 1);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct ReadOnlyCase {
+  const char* name;
+  TPVFileFormatId id;
+  std::string (*bytes)();
+  int32_t width, height;
+};
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"dicom", kFormatDICOM, [] { return RampFile(kExplicitLittle, "MONOCHROME2"); }, kRampWidth,
+     kRampHeight},
+    // A colour filter array loses a pixel on every side to interpolation, as in dcraw_emu.
+    {"dng", kFormatCameraRaw, [] { return CameraRawDNG(64, CameraRawExtras{}); }, 62, 62},
+};
+
+TEST_F(BuiltInCodecsReadOnly, FilesLoadByContentAndTheirCutsFail) {
+  for (const ReadOnlyCase& c : kReadOnlyCases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.bytes();
+    const std::string path = folder_.Path() + "/" + c.name + ".data";
+    WriteBytes(path, bytes);
+    TPVBitmap loaded;
+    TPictavoIO io(nullptr);
+    io.SetAttachedBitmap(&loaded);
+    io.LoadFromFileAuto(Wide(path));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Params->FileType, c.id);
+    EXPECT_EQ(loaded.GetWidth(), c.width);
+    EXPECT_EQ(loaded.GetHeight(), c.height);
+
+    const std::string cut = folder_.Path() + "/" + c.name + "-cut.data";
+    WriteBytes(cut, bytes.substr(0, bytes.size() / 2));
+    TPVBitmap held;
+    PaintGradient(held, 9, 7);
+    TPictavoIO damaged(nullptr);
+    damaged.SetAttachedBitmap(&held);
+    damaged.LoadFormatFromFile(c.id, Wide(cut));
+    EXPECT_TRUE(damaged.Aborting);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BuiltInCodecs, ::testing::ValuesIn(kCases),
