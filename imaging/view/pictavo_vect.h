@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "imaging/view/pictavo_view.h"
@@ -11,16 +13,37 @@
 
 namespace calmora {
 
+// The vector mouse tools, as bit numbers of the 32-bit TPVVectorTools set.
+enum TPVVectorToolItems : uint8_t {
+  pvvtMeasureArea = 0,       // the measure hint shows the area of the view's selection
+  pvvtMeasurePerimeter = 1,  // the measure hint shows the length of the selection polygon
+  pvvtMeasureDrag = 8,       // a drag measures a distance; nothing is created
+};
+using TPVVectorTools = uint32_t;
+constexpr TPVVectorTools VectorToolBit(TPVVectorToolItems Item) {
+  return static_cast<TPVVectorTools>(1u << Item);
+}
+
+// Fired before the measure hint is drawn; the handler may change the text.
+using TPVVMeasureHintEvent = std::function<void(TObject* Sender, std::string& Text, double Value)>;
+
 // Its objects, template, selection and shared bitmaps are the TPVVObjectList it is.
 class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TPVVObjectList {
  public:
+  // ShowMeasureHint's coordinate for "where the hint was last drawn".
+  static constexpr int32_t LastHintPosition = -1000000;
+
   // May be made without an owner as a hidden temporary view.
   explicit TPictavoVect(platform::TComponent* AOwner);
   ~TPictavoVect() override;
 
   // Repaints; the object store's changes come here too.
   void Update() override;
+  // The view's paint overwrites the measure hint: the hint is drawn again over it.
+  void Paint() override;
 
+  // The object streams are not readable or writable by this view yet: the loads answer false
+  // (the stream is refused, nothing changes), the file loads and the saves raise Exception.
   void SaveToStreamPVV(TStream* Stream) override;
   bool LoadFromStreamPVV(TStream* Stream) override;
   void SaveAllToStream(TStream* Stream, int32_t Codec) override;
@@ -28,7 +51,42 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   void LoadFromFilePVV(const std::string& FileName) override;
   void LoadAllFromFile(const std::string& FileName) override;
   void GetObjectsExtent(TRect& Extent) override;
+  // Drawing objects into the image is not available yet: raises Exception.
   void CopyObjectsToBack() override;
+
+  // ---- The measure hint (vect_measure_hint.cpp) ----
+  // A box with the measured value next to the pointer, drawn straight onto the client area
+  // after the area it covers is saved in HintBitmap, so that hiding it needs no repaint.
+  // X, Y are client coordinates (LastHintPosition: where it was last drawn). Nothing unless
+  // MeasureHintVisible.
+  void ShowMeasureHint(int32_t X, int32_t Y);
+  // Puts the saved area back; nothing when none is saved.
+  void HideMeasureHint();
+  void RefreshMeasureHint(int32_t X, int32_t Y);
+  // The selection polygon's length in measure units.
+  double MeasurePolygonLength();
+  // The selection's area in square measure units: the polygon's while it has more than two
+  // points, else the set pixels of a one-bit mask, else 0.
+  double MeasureSelectionArea();
+
+  bool MeasureHintVisible = false;
+  int32_t HintPosX = 0, HintPosY = 0;
+  double LastMeasure = 0.0;
+  TPVVMeasureHintEvent OnMeasureHint;
+
+  // ---- Measure hint resources and the measuring settings it reads ----
+  // The client area under the shown hint; a width of 1 means nothing is saved.
+  std::unique_ptr<platform::TBitmap> HintBitmap;
+  platform::TFont HintFont;
+  platform::TBrush HintBrush;
+  TColor HintLightColor = 0xFFFFFF;
+  TColor HintDarkColor = 0x808080;
+  TPVVectorTools VectorTools = 0;
+  TPVUnits MUnit = pvuPIXELS;
+  int32_t FloatDigits = 2;
+  int32_t FloatPrecision = 15;
+  // Size of one image pixel in the measure unit, per axis.
+  double UnitScaleX = 1.0, UnitScaleY = 1.0;
 };
 
 }  // namespace calmora

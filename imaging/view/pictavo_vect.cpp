@@ -1,0 +1,96 @@
+// The vector view's construction, its repaint with the measure hint on top, and the object
+// operations the layers below call through TPictavoVectServices.
+#include "imaging/view/pictavo_vect.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "imaging/base/streams/streams.h"
+#include "platform/device_bitmap.h"
+
+namespace calmora {
+
+namespace {
+
+// Solid red 255, green 255, blue 96.
+constexpr TColor kHintBrushColor = 0x60FFFF;
+
+int32_t PastEdge(int32_t A, int32_t B) {
+  // One past the larger corner, kept within int32 for a corner at its very end.
+  return static_cast<int32_t>(
+      std::min<int64_t>(int64_t{std::max(A, B)} + 1, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+TPictavoVect::TPictavoVect(platform::TComponent* AOwner)
+    : TPictavoView(AOwner), HintBitmap(std::make_unique<platform::TBitmap>()) {
+  HintBitmap->SetPixelFormat(platform::pf24bit);
+  HintBitmap->SetSize(1, 1);
+  HintFont.Color = 0x000000;
+  HintFont.Bold = true;
+  HintBrush.Color = kHintBrushColor;
+  HintBrush.Style = platform::bsSolid;
+}
+
+TPictavoVect::~TPictavoVect() = default;
+
+void TPictavoVect::Update() { TPictavoView::Update(); }
+
+void TPictavoVect::Paint() {
+  // Whether this paint draws the whole client area afresh, and so over the hint: a locked
+  // paint leaves the picture, and the hint with its saved background, as they are.
+  const bool coversHint =
+      HandleAllocated() && HasParentWindow() && GetViewWidth() > 0 && GetViewHeight() > 0 &&
+      (PaintLock == 0 || GetComponentState().Contains(platform::csDesigning));
+  TPictavoView::Paint();
+  if (!coversHint) return;
+  // The saved area is what the box covered before this paint: putting it back now would
+  // bring an old picture back.
+  HintBitmap->SetWidth(1);
+  if (UpdateLock == 0) ShowMeasureHint(LastHintPosition, LastHintPosition);
+}
+
+// ---- Object streams and rendering ----
+
+void TPictavoVect::SaveToStreamPVV(TStream* /*Stream*/) {
+  throw Exception("Vector objects cannot be written to a stream by this view");
+}
+
+bool TPictavoVect::LoadFromStreamPVV(TStream* /*Stream*/) { return false; }
+
+void TPictavoVect::SaveAllToStream(TStream* /*Stream*/, int32_t /*Codec*/) {
+  throw Exception("Vector objects cannot be written to a stream by this view");
+}
+
+bool TPictavoVect::LoadAllFromStream(TStream* /*Stream*/) { return false; }
+
+void TPictavoVect::LoadFromFilePVV(const std::string& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  if (!LoadFromStreamPVV(&file)) throw Exception("Cannot read vector objects from " + FileName);
+}
+
+void TPictavoVect::LoadAllFromFile(const std::string& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  if (!LoadAllFromStream(&file))
+    throw Exception("Cannot read layers and vector objects from " + FileName);
+}
+
+void TPictavoVect::GetObjectsExtent(TRect& Extent) {
+  Extent = TRect{0, 0, 0, 0};
+  for (int32_t h = 0; h < ObjectCount(); ++h) {
+    const TPVVObject* obj = GetObject(h);
+    if (obj == nullptr) continue;
+    const int32_t right = PastEdge(obj->X1, obj->X2);
+    const int32_t bottom = PastEdge(obj->Y1, obj->Y2);
+    if (h == 0 || right > Extent.Right) Extent.Right = right;
+    if (h == 0 || bottom > Extent.Bottom) Extent.Bottom = bottom;
+  }
+}
+
+void TPictavoVect::CopyObjectsToBack() {
+  throw Exception("Vector objects cannot be drawn into the image by this view");
+}
+
+}  // namespace calmora
