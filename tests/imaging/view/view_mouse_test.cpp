@@ -262,6 +262,73 @@ const MouseCase kMouseCases[] = {
        EXPECT_FALSE(view.CircleSelecting);
        EXPECT_TRUE(view.Selected);
      }},
+    {"LassoIsClosedAtTheRelease",
+     [](MouseHost& h) {
+       h.Image(200, 150);
+       TPictavoView& view = h.view();
+       view.SetMouseInteract(Modes({miSelectLasso}));
+       h.Press(QPoint(20, 20));
+       EXPECT_TRUE(view.LassoSelecting);
+       h.Move(QPoint(80, 20));
+       h.Move(QPoint(80, 70));
+       h.Release(QPoint(80, 70));
+       EXPECT_FALSE(view.PolySelecting);
+       EXPECT_FALSE(view.LassoSelecting);
+       EXPECT_EQ(Polygon(view), (Points{{20, 20}, {80, 20}, {80, 70}}));
+       EXPECT_TRUE(view.GetSelectionMask().IsPointInside(70, 30));
+       EXPECT_FALSE(view.GetSelectionMask().IsPointInside(25, 60));
+     }},
+    {"PolygonDragAddsPointsAndGoesOn",
+     [](MouseHost& h) {
+       h.Image(200, 150);
+       TPictavoView& view = h.view();
+       view.SetMouseInteract(Modes({miSelectPolygon}));
+       h.Drag(QPoint(20, 20), {QPoint(40, 20), QPoint(60, 30)});
+       EXPECT_EQ(Polygon(view), (Points{{20, 20}, {40, 20}, {60, 30}}));
+       EXPECT_TRUE(view.PolySelecting);
+     }},
+    {"SelectionGripDragResizesThenFills",
+     [](MouseHost& h) {
+       h.Image(200, 150);
+       TPictavoView& view = h.view();
+       view.SetMouseInteract(Modes({miSelect}));
+       view.Select(20, 20, 80, 60, 0);
+       h.Press(QPoint(80, 60));
+       EXPECT_EQ(view.SelectionGrip, 3);
+       h.Move(QPoint(100, 90));
+       h.Release(QPoint(100, 90));
+       EXPECT_EQ(view.SelectionGrip, 0);
+       EXPECT_EQ(MaskBox(view), (TRect{20, 20, 100, 90}));
+     }},
+    {"CentreHandleMovesTheRotationCentre",
+     [](MouseHost& h) {
+       h.Image(400, 300);
+       TPictavoView& view = h.view();
+       TPVLayer& layer = AddLayer(h, 40, 30, 100, 50);
+       view.SetMouseInteract(Modes({miMoveLayers, miRotateLayers}));
+       h.Press(QPoint(120, 65));
+       EXPECT_EQ(view.CentreLayer, 1);
+       h.Move(QPoint(110, 65));
+       EXPECT_EQ(layer.RotateCenterX, 0.25);
+       EXPECT_EQ(layer.RotateCenterY, 0.5);
+       EXPECT_EQ(view.HintText, "X=10 Y=15");
+       h.Release(QPoint(110, 65));
+       EXPECT_EQ(view.CentreLayer, -1);
+       EXPECT_EQ(layer.Rotate, 0);
+     }},
+    {"RightButtonSelectsLayersOnlyWithTheOption",
+     [](MouseHost& h) {
+       h.Image(400, 300);
+       TPictavoView& view = h.view();
+       AddLayer(h, 40, 30, 100, 50);
+       view.SetMouseInteract(Modes({miMoveLayers}));
+       view.SetLayersCurrent(0);
+       h.Click(QPoint(110, 60), Qt::RightButton);
+       EXPECT_EQ(view.CurrentLayer, 0);
+       view.SelectionOptions = SelectionOptionBit(pvsoRightButtonSelectLayers);
+       h.Click(QPoint(110, 60), Qt::RightButton);
+       EXPECT_EQ(view.CurrentLayer, 1);
+     }},
     {"ScrollDragMovesTheOriginAgainstThePointer",
      [](MouseHost& h) {
        h.Image(1000, 800);
