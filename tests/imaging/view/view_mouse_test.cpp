@@ -367,7 +367,7 @@ const MouseCase kMouseCases[] = {
        h.Move(QPoint(260, 20), Qt::ShiftModifier);
        EXPECT_EQ(view.RotationAccum, -50);
        EXPECT_EQ(layer.Rotate, -45);
-       EXPECT_EQ(view.HintText, "-45\u00B0");
+       EXPECT_EQ(view.HintText, "-45\xC2\xB0");  // the degree sign: one UTF-8 character
        EXPECT_EQ(view.HintTemplate, "0000\u00B0");
        h.Move(QPoint(264, 20));  // without Shift the rotation is free
        EXPECT_EQ(layer.Rotate, -51);
