@@ -484,7 +484,6 @@ void TPictavoView::SetScrollBars(TScrollStyle Value) {
   Update();
 }
 void TPictavoView::SetMouseInteract(uint16_t Value) { MouseInteract = Value; }
-void TPictavoView::OffsetMouseCoords(int32_t&, int32_t&) {}
 TPVMask& TPictavoView::GetSelectionMask() { return *SelectionMask; }
 bool TPictavoView::GetSelected() { return Selected; }
 const TPoint* TPictavoView::GetPolySelPoints() {

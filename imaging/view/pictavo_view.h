@@ -443,6 +443,57 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
                      int32_t X, int32_t Y)>
       OnDrawPolygon;
 
+  // ---- Mouse interaction (view_mouse.cpp, view_mouse_move.cpp, view_mouse_drag.cpp,
+  // view_layer_grip.cpp) ----
+  // The control's mouse handlers, driven by MouseInteract; each runs the base first (which
+  // fires OnMouseDown, OnMouseMove or OnMouseUp). They work in client coordinates whatever
+  // SelectionBase says, and show it to the events they fire.
+  void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X,
+                 int32_t Y) override;
+  void MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X,
+               int32_t Y) override;
+  // The base's double click, then the polygon being drawn is closed.
+  void WMLButtonDblClk(platform::TShiftState Shift, int32_t X, int32_t Y) override;
+  // Scrolls while the pointer is outside the drawn image, following it; true when it scrolled.
+  bool AutoScrollAtEdges();
+  // One step of a rectangle or ellipse drag to the client point (X, Y).
+  void RectDrag(int32_t X, int32_t Y, platform::TShiftState Shift);
+  void CircleDrag(int32_t X, int32_t Y, platform::TShiftState Shift);
+  // Resizes the current layer by LayerGrip (1..4 corners from top-left clockwise, 5 left,
+  // 6 right, 7 top, 8 bottom) dragged to the client point (X, Y).
+  void ResizeLayerByGrip(int32_t X, int32_t Y, bool KeepRatio);
+  // The interaction hint Paint draws at (X, Y), as wide as Template.
+  void SetHint(const std::string& Text, int32_t X, int32_t Y, const std::string& Template);
+  // 0 when a press at the client point would drag the selection (inside the mask, moveable),
+  // else -1; -1 too while Shift is down or a selection is being drawn.
+  int32_t MoveTestAt(int32_t X, int32_t Y, bool Shift);
+  // Mouse positions of the gesture: raw press; press clamped to the drawn image; press clamped
+  // to the current layer (start of selection drags); last clamped and raw points; the origin
+  // at the press; the polygon's point count at the press.
+  int32_t DownX = 0, DownY = 0, DownClampX = 0, DownClampY = 0;
+  int32_t SelStartX = 0, SelStartY = 0, LastX = 0, LastY = 0, PrevMouseX = 0, PrevMouseY = 0;
+  int32_t GrabViewX = 0, GrabViewY = 0;
+  int32_t PolygonCountAtDown = 0;
+  // Layer drags: moved at all, the rotation so far (degrees), the layer's client rectangle and
+  // corners (clockwise from top-left) when its grip was taken.
+  bool LayerMoved = false;
+  double RotationAccum = 0;
+  TRect LayerRectAtGrab{};
+  TPoint LayerCornersAtGrab[4]{};
+  // Set while AutoScrollAtEdges runs: the outline is not drawn meanwhile.
+  bool AutoScrolling = false;
+  // Fired with SelectionBase shown as the user set it.
+  TNotifyEvent OnBeforeSelectionChange;
+  TNotifyEvent OnSelectionChanging;
+  TNotifyEvent OnMouseInSel;
+  TPVMouseInResizingGripEvent OnMouseInResizingGrip;
+  // Cursors by id: the default one, and the interaction cursors shown only by a view with an
+  // owner (view_mouse_cursors.cpp).
+  void SetCursor(int16_t Value);
+  void SetInteractionCursor(int16_t Value);
+  void RestoreCursor();
+
   // ---- Painting, backgrounds and composition (view_paint.cpp, view_background.cpp,
   // view_compose.cpp) ----
   // Composes when the back buffer is dirty and copies Rect of it to the client area.

@@ -98,39 +98,41 @@ void TPVLayer::SetRotate(double Degrees) {
   Rotate = (whole == Degrees && std::fmod(whole, 360.0) == 0) ? 0 : Degrees;
 }
 
+namespace {
+// Trunc(V / From x To) in exact integer arithmetic: in floating point 63 / 180 x 180 comes out
+// just under 63, and a layer shown at its bitmap's size would map a pixel onto its neighbour.
+int32_t ScaleTrunc(int32_t V, int32_t From, int32_t To) {
+  return static_cast<int32_t>(static_cast<int64_t>(V) * To / From);
+}
+}  // namespace
+
 // The display size maps onto the bitmap's; a layer shown at 0 pixels maps nowhere.
 int32_t TPVLayer::ConvXScr2Bmp(int32_t X) const {
   const int32_t shown = GetWidth();
   if (shown == 0) return 0;
   const auto offset = static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
-  return static_cast<int32_t>(
-      std::trunc(static_cast<double>(Owner->XScr2Bmp(X - offset)) / shown * Bitmap->GetWidth()));
+  return ScaleTrunc(Owner->XScr2Bmp(X - offset), shown, Bitmap->GetWidth());
 }
 
 int32_t TPVLayer::ConvYScr2Bmp(int32_t Y) const {
   const int32_t shown = GetHeight();
   if (shown == 0) return 0;
   const auto offset = static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
-  return static_cast<int32_t>(
-      std::trunc(static_cast<double>(Owner->YScr2Bmp(Y - offset)) / shown * Bitmap->GetHeight()));
+  return ScaleTrunc(Owner->YScr2Bmp(Y - offset), shown, Bitmap->GetHeight());
 }
 
 int32_t TPVLayer::ConvXBmp2Scr(int32_t X) const {
   const auto offset = static_cast<int32_t>(std::trunc(PosX * Owner->ZoomFactorX));
   const int32_t width = Bitmap->GetWidth();
   if (width == 0) return offset;
-  return Owner->XBmp2Scr(
-             static_cast<int32_t>(std::trunc(static_cast<double>(X) / width * GetWidth()))) +
-         offset;
+  return Owner->XBmp2Scr(ScaleTrunc(X, width, GetWidth())) + offset;
 }
 
 int32_t TPVLayer::ConvYBmp2Scr(int32_t Y) const {
   const auto offset = static_cast<int32_t>(std::trunc(PosY * Owner->ZoomFactorY));
   const int32_t height = Bitmap->GetHeight();
   if (height == 0) return offset;
-  return Owner->YBmp2Scr(
-             static_cast<int32_t>(std::trunc(static_cast<double>(Y) / height * GetHeight()))) +
-         offset;
+  return Owner->YBmp2Scr(ScaleTrunc(Y, height, GetHeight())) + offset;
 }
 
 void TPVLayer::DropDisplayCache() { DisplayCache.reset(); }

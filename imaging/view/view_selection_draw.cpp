@@ -200,7 +200,8 @@ void TPictavoView::DrawSelection(TObject* Sender, bool SkipIfLocked) {
     const platform::TRegionRect clip = canvas->ClipRect();
     const bool clipEmpty = clip.Right <= clip.Left || clip.Bottom <= clip.Top;
     const bool blocked =
-        clipEmpty || PaintLock > 0 || (SkipIfLocked && canvas->LockCount() > 0);
+        clipEmpty || PaintLock > 0 || (SkipIfLocked && canvas->LockCount() > 0) ||
+        AutoScrolling;
     if (!blocked) {
       const int32_t count = static_cast<int32_t>(polygon.Points.size());
       const bool isRect = IsRectPolygon(polygon.Points.data(), count);

@@ -47,5 +47,37 @@ using TPVLayerNotifyEvent = std::function<void(TObject* Sender, int32_t Layer, i
 using TPVSpecialKeyEvent =
     std::function<void(TObject* Sender, int32_t CharCode, uint16_t Shift, bool& Handled)>;
 
+// ---- Mouse interaction: the modes of MouseInteract and what OnLayerNotify reports ----
+// The interaction modes, as bit numbers of the 16-bit MouseInteract set.
+enum TPVMouseInteractItems : uint8_t {
+  miZoom,
+  miScroll,
+  miSelect,
+  miSelectPolygon,
+  miSelectCircle,
+  miSelectZoom,
+  miSelectMagicWand,
+  miSelectLasso,
+  miMoveLayers,
+  miResizeLayers,
+  miRotateLayers,
+  miMovingScroll,
+};
+using TPVMouseInteract = uint16_t;
+constexpr TPVMouseInteract MouseInteractBit(TPVMouseInteractItems Item) {
+  return static_cast<TPVMouseInteract>(1u << Item);
+}
+// What happened to a layer under the mouse (the Event of OnLayerNotify).
+enum TPVLayerEvent : uint8_t {
+  pvlSelected,
+  pvlMoved,
+  pvlResized,
+  pvlMoving,
+  pvlResizing,
+  pvlRotating,
+  pvlRotated,
+};
+// The pointer is over selection grip Grip (0: over none).
+using TPVMouseInResizingGripEvent = std::function<void(TObject* Sender, int32_t Grip)>;
 
 }  // namespace calmora

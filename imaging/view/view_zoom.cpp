@@ -187,10 +187,12 @@ double TPictavoView::GetFitZoom(int32_t Iw, int32_t Ih, int32_t Aw, int32_t Ah, 
 
 void TPictavoView::ZoomSelection(bool OneZoom, bool FireOnZoomIn) {
   if (!Selected) return;
-  const int32_t left = SelectionMask->BoxLeft;
-  const int32_t top = SelectionMask->BoxTop;
-  const int64_t selWidth = static_cast<int64_t>(SelectionMask->BoxRight) + 1 - left;
-  const int64_t selHeight = static_cast<int64_t>(SelectionMask->BoxBottom) + 1 - top;
+  // The selection's bounds: the polygon's while a gesture draws it (the zoom rectangle is not
+  // in the mask yet), else the mask's box.
+  const int32_t left = GetSelX1();
+  const int32_t top = GetSelY1();
+  const int64_t selWidth = static_cast<int64_t>(GetSelX2()) + 1 - left;
+  const int64_t selHeight = static_cast<int64_t>(GetSelY2()) + 1 - top;
   if (left < 0 || top < 0 || selWidth < 2 || selHeight < 2) return;
   Deselect();
   const double zoomX = width() / (selWidth / 100.0);
