@@ -531,8 +531,6 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   int32_t RubberX = 0, RubberY = 0;
   // The layer grip being dragged (0 none).
   int32_t LayerGrip = 0;
-  // The mouse-down point clamped to the drawn image area (the origin of measured drags).
-  int32_t DownClampX = 0, DownClampY = 0;
   std::function<void(TObject* Sender, platform::TCanvas& Canvas, const TRect& Rect,
                      bool& Handled)>
       OnDrawBackground;
