@@ -46,6 +46,28 @@ using TPVLayerNotifyEvent = std::function<void(TObject* Sender, int32_t Layer, i
 // OnSpecialKey: a key the view is asked whether it wants; Handled takes it.
 using TPVSpecialKeyEvent =
     std::function<void(TObject* Sender, int32_t CharCode, uint16_t Shift, bool& Handled)>;
+// OnMouseInResizingGrip: the selection grip (1..8) under the pointer.
+using TPVMouseInResizingGripEvent = std::function<void(TObject* Sender, int32_t Grip)>;
+
+// What the mouse does in the view, as bit numbers of the 16-bit TPVMouseInteract set.
+enum TPVMouseInteractItem : uint8_t {
+  miZoom,
+  miScroll,
+  miSelect,
+  miSelectPolygon,
+  miSelectCircle,
+  miSelectZoom,
+  miSelectMagicWand,
+  miSelectLasso,
+  miMoveLayers,
+  miResizeLayers,
+  miRotateLayers,
+  miMovingScroll,
+};
+using TPVMouseInteract = uint16_t;
+constexpr TPVMouseInteract MouseInteractBit(TPVMouseInteractItem Item) {
+  return static_cast<TPVMouseInteract>(1u << Item);
+}
 
 
 }  // namespace calmora
