@@ -14,6 +14,7 @@
 #include "platform/cursor_table.h"
 #include "platform/device_bitmap.h"
 #include "platform/scroll_bars.h"
+#include "platform/tab_stop.h"
 #include "tests/imaging/view/view_test_support.h"
 
 namespace calmora {
@@ -80,6 +81,7 @@ TEST(ViewPropertiesTest, Defaults) {
       {"FlatScrollBars", w.FlatScrollBars, 0},
       {"Enabled", w.isEnabled(), 1},
       {"Visible", w.isVisible(), 1},
+      {"TabStop", platform::GetTabStop(&w), 0},
   };
   for (const Row& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
   EXPECT_EQ(w.GetPictavoVersion(), "3.0.2");
@@ -175,6 +177,8 @@ TEST(ViewPropertiesTest, WritersStoreAndLayOut) {
       {"LegacyBitmap off", [](TPictavoView& w) { w.SetLegacyBitmap(false); },
        [](TPictavoView& w) { return !w.LegacyBitmap && w.CurrentBitmap->Location == pvMemory; },
        true, false},
+      {"TabStop", [](TPictavoView& w) { platform::SetTabStop(&w, true); },
+       [](TPictavoView& w) { return platform::GetTabStop(&w); }, false, false},
       {"Cursor", [](TPictavoView& w) { w.SetCursor(1790); },
        [](TPictavoView& w) {
          return w.Cursor == 1790 && w.DefaultCursor == 1790 &&
