@@ -16,6 +16,7 @@
 #include "imaging/io/pictavo_io_types.h"
 #include "imaging/proc/component/pictavo_proc.h"
 #include "imaging/view/pv_layer.h"
+#include "imaging/view/view_cursors.h"
 #include "imaging/view/view_math.h"
 #include "platform/control_messages.h"
 #include "platform/repeating_timer.h"
@@ -93,6 +94,8 @@ TPictavoView::TPictavoView(platform::TComponent* AOwner) : TPVView(AOwner) {
     WMMouseWheel(delta, x, y, ctrl);
   };
   platform::InstallControlMessages(this, std::move(handlers));
+  // The view's cursors, stored again by every view so that each finds them.
+  LoadViewCursors();
   // 9. Everything is in place: lay out once.
   UnlockUpdate();
 }
@@ -105,7 +108,8 @@ TPictavoView::~TPictavoView() {
   smoothScrollTimer_.reset();
   SmoothScrollTimer = nullptr;
   LayersSync();
-  Navigator = nullptr;
+  Transitions.reset();
+  SetNavigator(nullptr);
   delete IO;
   IO = nullptr;
   delete Proc;
@@ -208,7 +212,7 @@ void TPictavoView::RemoveAlphaChannel(bool Merge) {
 
 void TPictavoView::DoViewChange(int32_t Change) {
   if (OnViewChange) OnViewChange(this, Change);
-  // Keeping a navigator in step comes with the navigator link.
+  if (Navigator != nullptr) SyncNavigator();
 }
 
 void TPictavoView::DoLayerNotify(int32_t Layer, int32_t Event) {
@@ -249,6 +253,7 @@ TPictavoProc* TPictavoView::GetProc() {
     Proc->SetAttachedPictavo(this);
     Proc->OnProgress = onProgress_;
     Proc->OnFinishWork = onFinishWork_;
+    Proc->OnSaveUndo = onSaveUndo_;
   }
   return Proc;
 }
@@ -376,6 +381,10 @@ void TPictavoView::Update() {
     BackBufferDirty = true;
     FullRepaint = true;
     if (HasParentWindow() && InvalidateOnUpdate) Invalidate();
+    if (Navigator != nullptr) {
+      Navigator->Update();
+      SyncNavigator();
+    }
   }
   Updating = false;
 }
@@ -477,13 +486,6 @@ int32_t TPictavoView::CMWantSpecialKey(int32_t CharCode, uint16_t Shift) {
 
 // ---- Slots of the layer list, painting, selections and the mouse: filled by those parts ----
 
-void TPictavoView::SetScrollBars(TScrollStyle Value) {
-  ScrollBars = Value;
-  if (Value == ssNone || Value == ssVertical) HideHScrollBar();
-  if (Value == ssNone || Value == ssHorizontal) HideVScrollBar();
-  Update();
-}
-void TPictavoView::SetMouseInteract(uint16_t Value) { MouseInteract = Value; }
 TPVMask& TPictavoView::GetSelectionMask() { return *SelectionMask; }
 bool TPictavoView::GetSelected() { return Selected; }
 const TPoint* TPictavoView::GetPolySelPoints() {
@@ -492,11 +494,5 @@ const TPoint* TPictavoView::GetPolySelPoints() {
 int32_t TPictavoView::GetPolySelCount() {
   return static_cast<int32_t>(CurrentPolygon->Points.size());
 }
-void TPictavoView::SetExternalBitmap(TPVBitmap*) {}
-void TPictavoView::SetChessboardStyle(int32_t CellSize, platform::TBrushStyle Style) {
-  ChessboardSize = CellSize;
-  ChessboardBrushStyle = Style;
-}
-void TPictavoView::Assign(TPictavoView&) {}
 
 }  // namespace calmora

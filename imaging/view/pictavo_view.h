@@ -17,6 +17,8 @@
 #include "imaging/core/view/view_params.h"
 #include "imaging/core/render/render_tables.h"
 #include "imaging/core/view/view_services.h"
+#include "imaging/proc/component/undo_stack.h"
+#include "imaging/proc/transition/transition_effects.h"
 #include "imaging/view/view_types.h"
 #include "platform/graphics_tools.h"
 
@@ -252,7 +254,8 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   virtual TPictavoIO* GetIO();
   virtual TPictavoProc* GetProc();
   virtual void SetChessboardStyle(int32_t CellSize, platform::TBrushStyle Style);
-  virtual void Assign(TPictavoView& Source);
+  // Nil clears the image; a view or a device bitmap gives a copy of its image; others nothing.
+  virtual void Assign(TObject* Source);
   TPVLayer* GetCurrentLayerObject();
   TPVBitmap* GetCurrentBitmap() { return CurrentBitmap; }
 
@@ -272,7 +275,9 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   bool AutoStretch = false;
   bool AutoShrink = false;
   TPVSelectionBase SelectionBase = pvsbClientArea;
-  uint16_t SelectionOptions = 0;
+  uint16_t SelectionOptions =
+      SelectionOptionBit(pvsoAnimated) | SelectionOptionBit(pvsoSizeable) |
+      SelectionOptionBit(pvsoMoveable) | SelectionOptionBit(pvsoCanScroll);
   uint16_t MouseInteract = 0;
   bool EnableAlphaChannel = true;
   bool LayersSynchronized = false;
@@ -483,16 +488,6 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   TPoint LayerCornersAtGrab[4]{};
   // Set while AutoScrollAtEdges runs: the outline is not drawn meanwhile.
   bool AutoScrolling = false;
-  // Fired with SelectionBase shown as the user set it.
-  TNotifyEvent OnBeforeSelectionChange;
-  TNotifyEvent OnSelectionChanging;
-  TNotifyEvent OnMouseInSel;
-  TPVMouseInResizingGripEvent OnMouseInResizingGrip;
-  // Cursors by id: the default one, and the interaction cursors shown only by a view with an
-  // owner (view_mouse_cursors.cpp).
-  void SetCursor(int16_t Value);
-  void SetInteractionCursor(int16_t Value);
-  void RestoreCursor();
 
   // ---- Painting, backgrounds and composition (view_paint.cpp, view_background.cpp,
   // view_compose.cpp) ----
@@ -518,8 +513,6 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   TPVWallPaperStyle WallPaperStyle = pvwoNormal;
   std::string HintTemplate;
   TPVRenderRowTable BackBufferRows;
-  // The cursor id painting asks for, kept until the cursors take it.
-  int16_t PaintedCursor = 0;
   // Layer grips' appearance, set only by the constructor: shape 0 rectangle, 1 ellipse.
   TColor LayerGripPenColor = 0;
   TColor LayerGripBrushColor = 0xBAFFFF;
@@ -542,6 +535,47 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
                      const TRect& Rect)>
       OnDrawLayerGrip;
 
+  // ---- Properties, cursors and the navigator (view_properties.cpp, view_cursors.cpp,
+  // view_navigator.cpp) ----
+  // Writers of the published properties; each stores the value first.
+  TPVMouseInteract GetMouseInteract() { return MouseInteract; }
+  void SetCenter(bool Value);
+  void SetSelectionOptions(TPVSelectionOptions Value);
+  void SetBackgroundStyle(TPVBackgroundStyle Value);
+  void SetEnableAlphaChannel(bool Value);
+  void SetDrawVersion(bool Value);
+  // The library's version text; written values are ignored.
+  std::string GetPictavoVersion() const { return "3.0.2"; }
+  void SetPictavoVersion(const std::string&) {}
+  // Copies the picture into the view's own wallpaper (made when missing); null empties it.
+  void SetWallPaper(const platform::TBitmap* Value);
+  void SetWallPaperStyle(TPVWallPaperStyle Value);
+  void SetFlatScrollBars(bool Value);
+  void SetOnSaveUndo(TPVSaveUndoEvent Value);
+  TPVSaveUndoEvent GetOnSaveUndo() { return onSaveUndo_; }
+  // The transition events live in the engine, which their writers make.
+  void CreateTransitions();
+  void SetOnTransitionStop(TPVTransitionNotifyEvent Value);
+  void SetOnTransitionStep(TPVTransitionStepEvent Value);
+  TPVTransitionNotifyEvent GetOnTransitionStop();
+  TPVTransitionStepEvent GetOnTransitionStep();
+  std::unique_ptr<TPVTransitionEffects> Transitions;
+  // Cursor becomes the default one too; an interaction cursor (only for a view with an
+  // owner) lasts until RestoreCursor brings back the default.
+  void SetCursor(int16_t Id);
+  void SetInteractionCursor(int16_t Id);
+  void RestoreCursor();
+  // A second view that shows the whole image with the visible area as its selection; moving
+  // that selection scrolls this view. Null unlinks.
+  void SetNavigator(TPictavoView* View);
+  void SyncNavigator();
+  void SyncFromNavigator(TObject* Sender);
+  // Fired with SelectionBase shown as the user set it.
+  TNotifyEvent OnSelectionChanging;
+  TNotifyEvent OnBeforeSelectionChange;
+  TNotifyEvent OnMouseInSel;
+  TPVMouseInResizingGripEvent OnMouseInResizingGrip;
+
  protected:
   // A size change lays the view out again, unless it came from inside Update.
   void Resize() override;
@@ -549,11 +583,20 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void DoEnter() override;
   void DoExit() override;
 
+  // Shift pressed or released switches the crosshair cursors to their adding forms and back.
+  void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, platform::TShiftState Shift) override;
+  // The linked navigator going away unlinks it.
+  void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+  // Points the navigator at the bitmap about to be current, before the old one may be freed.
+  void RelinkNavigator(TPVBitmap* Bitmap);
+
   // ---- Input (view_input.cpp) ----
   // Tab, an arrow, Enter or Esc: the view takes it when OnSpecialKey handles it.
   bool WantSpecialKey(uint16_t Key, platform::TShiftState Shift) override;
 
  private:
+  TPVSaveUndoEvent onSaveUndo_;
   TPVProgressEvent onProgress_;
   TNotifyEvent onFinishWork_;
   // Sets one axis' scroll bar up: range 0 .. 65535 mapped to zoomed pixels by Scale.

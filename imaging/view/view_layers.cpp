@@ -47,6 +47,7 @@ void TPictavoView::SetLayersCurrent(int32_t Index) {
   while (RespectSelectable && CurrentLayer > 0 && !GetCurrentLayerObject()->Selectable)
     --CurrentLayer;
   CurrentBitmap = GetCurrentLayerObject()->Bitmap;
+  RelinkNavigator(CurrentBitmap);
   NotifyBitmapChanged();
   Update();
 }
@@ -64,13 +65,9 @@ void TPictavoView::LayersRemove(int32_t Index) {
   if (count <= 1 || Index < 0 || Index >= count) return;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   const int32_t oldCurrent = CurrentLayer;
-  int32_t removed = 1;
-  if (Index + 1 < count && Layers[static_cast<size_t>(Index) + 1]->IsMask) {
-    Layers.erase(Layers.begin() + Index + 1);
-    removed = 2;
-  }
-  Layers.erase(Layers.begin() + Index);
-  const int32_t left = GetLayersCount();
+  const int32_t removed =
+      Index + 1 < count && Layers[static_cast<size_t>(Index) + 1]->IsMask ? 2 : 1;
+  const int32_t left = count - removed;
   int32_t next;
   if (oldCurrent >= Index && oldCurrent < Index + removed)
     next = std::min(Index, left - 1);
@@ -78,6 +75,9 @@ void TPictavoView::LayersRemove(int32_t Index) {
     next = oldCurrent - removed;
   else
     next = oldCurrent;
+  // The navigator shows the bitmap that will be current before the removed ones are freed.
+  RelinkNavigator(Layers[static_cast<size_t>(next < Index ? next : next + removed)]->Bitmap);
+  Layers.erase(Layers.begin() + Index, Layers.begin() + Index + removed);
   // The list changed under CurrentLayer: take the layer without the unchanged-index shortcut.
   CurrentLayer = next;
   CurrentBitmap = GetCurrentLayerObject()->Bitmap;
@@ -96,6 +96,7 @@ void TPictavoView::SetLegacyBitmap(bool Value) {
 
 void TPictavoView::LayersClear() {
   if (Layers.size() > 1) GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  if (Layers.size() > 1) RelinkNavigator(Layers[0]->Bitmap);
   while (Layers.size() > 1) {
     Layers.pop_back();
     CurrentLayer = 0;

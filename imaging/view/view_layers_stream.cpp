@@ -279,6 +279,8 @@ bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
   // Complete: the view takes the layers. Layer 0 keeps its own bitmap object, which may wrap the
   // device bitmap, and its rotation and id.
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  // The navigator moves to the bitmap that will be current before the old layers go.
+  RelinkNavigator(scratch.size() > 1 ? scratch.back()->Bitmap : Layers[0]->Bitmap);
   Layers.resize(1);
   Layers[0]->Assign(*scratch[0]);
   for (size_t i = 1; i < scratch.size(); ++i) Layers.push_back(std::move(scratch[i]));

@@ -10,7 +10,7 @@
 #include "imaging/view/pv_layer.h"
 #include "imaging/view/view_math.h"
 #include "imaging/view/view_mouse_internal.h"
-#include "platform/pointer.h"
+#include "platform/cursor_table.h"
 
 namespace calmora {
 
@@ -51,7 +51,7 @@ bool TPictavoView::AutoScrollAtEdges() {
   for (;;) {
     int32_t x = 0, y = 0;
     platform::GetCursorPos(x, y);
-    platform::ScreenToClient(*this, x, y);
+    platform::ScreenToClient(this, x, y);
     const int32_t dx = BeyondSpan(x, OffsetX, ExtentWidth);
     const int32_t dy = BeyondSpan(y, OffsetY, ExtentHeight);
     if (dx == 0 && dy == 0) break;

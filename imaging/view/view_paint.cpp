@@ -87,7 +87,7 @@ void TPictavoView::Paint() {
     }
   }
   if (HasOwner && CursorPending) {
-    PaintedCursor = Cursor;
+    SetCursor(Cursor);
     CursorPending = false;
   }
 }

@@ -46,7 +46,6 @@ using TPVLayerNotifyEvent = std::function<void(TObject* Sender, int32_t Layer, i
 // OnSpecialKey: a key the view is asked whether it wants; Handled takes it.
 using TPVSpecialKeyEvent =
     std::function<void(TObject* Sender, int32_t CharCode, uint16_t Shift, bool& Handled)>;
-
 // ---- Mouse interaction: the modes of MouseInteract and what OnLayerNotify reports ----
 // The interaction modes, as bit numbers of the 16-bit MouseInteract set.
 enum TPVMouseInteractItems : uint8_t {

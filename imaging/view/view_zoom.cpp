@@ -106,11 +106,6 @@ void TPictavoView::SetZoomY(double Percent) {
   ApplyZoom(2, Percent);
 }
 
-void TPictavoView::SetZoomFilter(TResampleFilter Value) {
-  ZoomFilter = Value;
-  SavedZoomFilter = Value;
-}
-
 void TPictavoView::ZoomAt(int32_t X, int32_t Y, double Percent, bool ToCentre) {
   LockPaint();
   const int32_t bx = XScr2Bmp(X);
