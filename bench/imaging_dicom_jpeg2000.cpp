@@ -1,5 +1,5 @@
 // The DICOM reader on 2048 x 2048 16-bit images (native, and lossless JPEG made by dcmcjpeg)
-// against dcmtk's dcm2pnm, and JPEG 2000 decode and encode of a 4000 x 3000 lossless RGB
+// against dcmtk's dcmj2pnm (dcm2pnm with the JPEG decoders), and JPEG 2000 decode and encode of a 4000 x 3000 lossless RGB
 // image against opj_decompress and opj_compress on one thread. Each outside tool's time is
 // its run on the big file less its run on a tiny one (its start-up), in the same run.
 #include <benchmark/benchmark.h>
@@ -118,19 +118,19 @@ void PeerRun(benchmark::State& state, const std::string& big, const std::string&
   }
 }
 
-void Dcm2pnm(benchmark::State& state, bool lossless) {
+void Dcmj2pnm(benchmark::State& state, bool lossless) {
   DICOMBytes();
   const std::string suffix = lossless ? "-lossless.dcm" : ".dcm";
   auto command = [&](const char* name) {
-    return "dcm2pnm +on2 " + bench::Quoted(Folder() + "/" + name + suffix) + " /dev/null";
+    return "dcmj2pnm +on2 " + bench::Quoted(Folder() + "/" + name + suffix) + " /dev/null";
   };
   PeerRun(state, command("big"), command("tiny"));
 }
 
 void BM_ReadDICOMNative(benchmark::State& state) { ReadDICOM(state, false); }
-void BM_Dcm2pnmNative(benchmark::State& state) { Dcm2pnm(state, false); }
+void BM_Dcmj2pnmNative(benchmark::State& state) { Dcmj2pnm(state, false); }
 void BM_ReadDICOMLossless(benchmark::State& state) { ReadDICOM(state, true); }
-void BM_Dcm2pnmLossless(benchmark::State& state) { Dcm2pnm(state, true); }
+void BM_Dcmj2pnmLossless(benchmark::State& state) { Dcmj2pnm(state, true); }
 
 TPVBitmap& J2KPicture() {
   static TPVBitmap* bitmap = bench::NewBandedPicture(kJ2KWidth, kJ2KHeight);
@@ -153,7 +153,8 @@ const std::string& J2KBytes() {
     auto* encoded = new std::string(EncodeJ2K(J2KPicture(), &failed));
     WriteFile(Folder() + "/big.j2k", *encoded);
     bench::SavePPM(J2KPicture(), Folder() + "/big.ppm");
-    std::unique_ptr<TPVBitmap> tiny(bench::NewBandedPicture(8, 8));
+    // OpenJPEG's default of six resolutions needs 32 pixels a side at least.
+    std::unique_ptr<TPVBitmap> tiny(bench::NewBandedPicture(64, 64));
     WriteFile(Folder() + "/tiny.j2k", EncodeJ2K(*tiny, &failed));
     bench::SavePPM(*tiny, Folder() + "/tiny.ppm");
     return encoded;
@@ -205,9 +206,9 @@ void BM_OpjCompress(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadDICOMNative)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dcm2pnmNative)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dcmj2pnmNative)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDICOMLossless)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dcm2pnmLossless)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dcmj2pnmLossless)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadJPEG2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpjDecompress)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteJPEG2000)->Iterations(3)->Unit(benchmark::kMillisecond);
