@@ -13,13 +13,14 @@ build_packages=(build-essential cmake ninja-build ccache mold pkg-config git
   fonts-dejavu-core fonts-liberation2 ffmpeg)
 # clang's runtime libraries and OpenMP (LibRaw's link flags carry -fopenmp) are only
 # recommended by clang, so a --no-install-recommends install must name them.
+# gdk-pixbuf-tests and libsdl2-image-tests are installed for the image files they hold.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libfuzzer-14-dev
   libclang-rt-14-dev libomp-14-dev
   xvfb xauth imagemagick netpbm libtiff-tools libopenjp2-tools liblcms2-utils qpdf
   poppler-utils ghostscript locales python3 python3-pil libvips-tools pngquant
   libimage-exiftool-perl libexiv2-dev libgif-dev python3-pyftpdlib openssl qt6-translations-l10n
   libxml2-utils dcmtk libraw-bin libmagic-dev file libjpeg-turbo-progs pngcheck libtiff-dev
-  giflib-tools gifsicle python3-pydicom dcraw)
+  giflib-tools gifsicle python3-pydicom dcraw gdk-pixbuf-tests libsdl2-image-tests)
 
 install_packages() {
   local missing=()

@@ -34,7 +34,10 @@ void ReadComment(TPVByteReader& in, std::string& token) {
 bool ReadPXMToken(TPVByteReader& Stream, std::string& Token) {
   Token.clear();
   int c = NextByte(Stream);
-  while (c >= 0 && c != '#' && !IsTokenByte(static_cast<uint8_t>(c))) c = NextByte(Stream);
+  // A minus sign opens a token of its own, so "-1" is no number rather than 1 (a header of
+  // "-1 -1" once loaded as a 1 x 1 picture).
+  while (c >= 0 && c != '#' && c != '-' && !IsTokenByte(static_cast<uint8_t>(c)))
+    c = NextByte(Stream);
   if (c < 0) return false;
   if (c == '#') {
     ReadComment(Stream, Token);

@@ -39,6 +39,11 @@ std::string FieldText(const uint8_t* block, int32_t at, int32_t count) {
   return std::string(begin, strnlen(begin, static_cast<size_t>(count)));
 }
 
+// Grey images of 16 bits hold a grey byte and an alpha byte per pixel, not 5-bit colour.
+bool IsGreyWithAlpha(const TTGAHeader& h) {
+  return h.Depth == 16 && (h.ImageType == 3 || h.ImageType == 11);
+}
+
 TPVRGB From16(uint16_t value) {
   return TPVRGB{static_cast<uint8_t>((value & 0x1F) * 8),
                 static_cast<uint8_t>(((value >> 5) & 0x1F) * 8),
@@ -95,6 +100,11 @@ inline void ReadUnit(TGAReadBuffer& buffer, const TTGAReadContext& c, uint8_t* v
       break;
     }
     case 16: {
+      if (IsGreyWithAlpha(c.Header)) {
+        value[0] = value[1] = value[2] = buffer.ReadByte();
+        alpha = buffer.ReadByte();
+        break;
+      }
       const TPVRGB color = From16(buffer.ReadWord());
       value[0] = color.b;
       value[1] = color.g;
@@ -132,7 +142,10 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   switch (h.Depth) {
     case 1: Params.BitsPerSample = 1; Params.SamplesPerPixel = 1; break;
     case 8: Params.BitsPerSample = 8; Params.SamplesPerPixel = 1; break;
-    case 16: Params.BitsPerSample = 5; Params.SamplesPerPixel = 3; break;
+    case 16:
+      Params.BitsPerSample = IsGreyWithAlpha(h) ? 8 : 5;
+      Params.SamplesPerPixel = IsGreyWithAlpha(h) ? 2 : 3;
+      break;
     case 24: Params.BitsPerSample = 8; Params.SamplesPerPixel = 3; break;
     case 32: Params.BitsPerSample = 8; Params.SamplesPerPixel = 4; break;
     default: break;
@@ -151,7 +164,8 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   const int32_t rowBytes = oneBit ? (h.Width + 7) / 8 : h.Width * 3;
   std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
   std::vector<uint8_t> alphaRow;
-  if (!IgnoreAlpha && (h.Depth == 32 || (h.ColorMapType == 1 && h.EntrySize == 32))) {
+  if (!IgnoreAlpha &&
+      (h.Depth == 32 || IsGreyWithAlpha(h) || (h.ColorMapType == 1 && h.EntrySize == 32))) {
     if (!AlphaMask) AlphaMask = std::make_unique<TPVMask>();
     if (!AlphaMask->Allocate(h.Width, h.Height, 8)) {
       aborting = true;
@@ -209,6 +223,9 @@ bool ReadTGAHeader(TStream* Stream, TGAReadBuffer& Buffer, TTGAReadContext& Cont
       h.ColorMapType > 1 || h.Width == 0 || h.Height == 0) {
     return false;
   }
+  // A colour-mapped image without its map holds indexes into nothing: refused, as it would come
+  // out as a made-up grey picture.
+  if ((h.ImageType == 1 || h.ImageType == 9) && h.ColorMapType != 1) return false;
   std::string id(h.IdLength, '\0');
   Buffer.Read(reinterpret_cast<uint8_t*>(id.data()), h.IdLength);
   id.resize(strnlen(id.c_str(), id.size()));
@@ -272,7 +289,8 @@ void DecodeTGARow(TGAReadBuffer& Buffer, TTGAReadContext& Context, uint8_t* Row,
                   uint8_t* AlphaRow, int32_t Width) {
   TTGAReadContext& c = Context;
   const uint8_t depth = c.Header.Depth;
-  const bool alphaFromData = AlphaRow && (depth == 32 || (depth == 8 && c.PaletteHasAlpha));
+  const bool alphaFromData = AlphaRow && (depth == 32 || IsGreyWithAlpha(c.Header) ||
+                                          (depth == 8 && c.PaletteHasAlpha));
   if (depth == 1) {
     Buffer.Read(Row, (Width + 7) / 8);
     return;

@@ -288,3 +288,70 @@ TEST(ReadTGAStream, FillsTheParametersWithoutAFooter) {
 
 }  // namespace
 }  // namespace calmora
+
+namespace calmora {
+namespace {
+
+// Grey files of 16 bits hold a grey byte and an alpha byte per pixel (a run repeats both).
+TEST(ReadTGAStream, SixteenBitGreyIsGreyWithAlpha) {
+  const int width = 6, height = 3;
+  const auto grey = [](int x, int y) { return static_cast<uint8_t>(x * 30 + y * 7); };
+  const auto alpha = [](int x, int y) { return static_cast<uint8_t>(x < 2 ? 255 : x * 40 + y); };
+  for (const int type : {3, 11}) {
+    for (const int descriptor : {0x08, 0x28}) {
+      std::string bytes{0, 0, static_cast<char>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      Put16(bytes, width);
+      Put16(bytes, height);
+      bytes.push_back(16);
+      bytes.push_back(static_cast<char>(descriptor));
+      for (int row = 0; row < height; ++row) {
+        const int y = (descriptor & 0x20) ? row : height - 1 - row;
+        if (type == 11) {
+          // Two equal pixels as a run, the rest raw.
+          bytes.push_back(static_cast<char>(0x81));
+          bytes += std::string{char(grey(0, y)), char(alpha(0, y))};
+          bytes.push_back(static_cast<char>(width - 3));
+        }
+        for (int x = type == 11 ? 2 : 0; x < width; ++x)
+          bytes += std::string{char(grey(x, y)), char(alpha(x, y))};
+      }
+      const std::string what =
+          "type " + std::to_string(type) + " descriptor " + std::to_string(descriptor);
+      TIOParamsVals params(nullptr);
+      TPVBitmap bitmap;
+      test::TgaRead read = test::ReadTGABytes(bytes, bitmap, params);
+      ASSERT_FALSE(read.Aborting) << what;
+      EXPECT_EQ(params.BitsPerSample, 8) << what;
+      EXPECT_EQ(params.SamplesPerPixel, 2) << what;
+      ASSERT_NE(read.Mask, nullptr) << what;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          // The run repeats pixel 0 into pixel 1.
+          const int source = type == 11 && x == 1 ? 0 : x;
+          const uint8_t g = grey(source, y);
+          ASSERT_EQ(bitmap.GetPixelAsRGB(x, y), (TPVRGB{g, g, g})) << what << " at " << x;
+          ASSERT_EQ(read.Mask->GetPixel(x, y), alpha(source, y)) << what << " at " << x;
+        }
+      }
+      TPVBitmap again;
+      EXPECT_EQ(test::ReadTGABytes(bytes, again, params, false, true).Mask, nullptr) << what;
+    }
+  }
+}
+
+// A colour-mapped image without a colour map has nothing its indexes could name: refused,
+// parameters too, nothing allocated.
+TEST(ReadTGAStream, ColourMappedImagesWithoutAMapAreRefused) {
+  for (const int type : {1, 9}) {
+    const std::string bytes = Build(Layout{"no map", type, 0, 8, 0x20, false}, 5, 4);
+    for (const bool paramsOnly : {false, true}) {
+      TIOParamsVals params(nullptr);
+      TPVBitmap bitmap;
+      EXPECT_TRUE(test::ReadTGABytes(bytes, bitmap, params, paramsOnly).Aborting) << type;
+      EXPECT_TRUE(bitmap.IsEmpty()) << type;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calmora

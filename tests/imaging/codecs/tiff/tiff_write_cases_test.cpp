@@ -179,9 +179,8 @@ TEST(WriteTIFFStream, FaxAndJPEGStripsPassLibtiffPILAndOurReader) {
     if (c.Code != 6 && c.JPEGColorSpace != 3) {
       EXPECT_GE(PSNR(PILRGBA(path), expected), minimum) << "PIL";
     }
-    // Our reader decodes what libtiff decodes (its own upsampling of old-style JPEG aside).
-    // Fax strips are left out here: our reader shows these WhiteIsZero fax files inverted
-    // where libtiff and PIL agree with the source.
+    // Our reader decodes what libtiff decodes (its own upsampling of old-style JPEG aside), the
+    // fax strips exactly. CMYK JPEG strips are held to the ink model above only.
     if (c.JPEGColorSpace != 3) {
       EXPECT_GE(PSNR(OwnReader(bytes), libtiff), c.MinPSNR > 0 ? 40 : 1e9) << "our reader";
     }
@@ -507,6 +506,63 @@ TEST(TIFFEntries, ValuesFitTheEntryOrGoToAnEvenOffsetWithTheirCount) {
   for (const TTIFFEntry& e : directory.Entries) {
     if (e.Tag != 1 && e.Tag != 3 && e.Tag != 6) {
       EXPECT_EQ(e.Value % 2, 0u) << e.Tag;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calmora
+
+namespace calmora {
+namespace {
+
+using namespace test;
+
+// TIFF_DeflateLevel picks zlib's fastest, default or best level; values outside 0-2 are
+// clamped to the nearest. The zlib header's level field tells which was used (0 fastest,
+// 2 default, 3 best), and every file decodes to its source in libtiff and our reader.
+TEST(WriteTIFFStream, DeflateLevelIsClampedToItsThreeSettings) {
+  CALMORA_REQUIRE_TOOL("tiffinfo");
+  CALMORA_REQUIRE_TOOL("tiffdump");
+  CALMORA_REQUIRE_TOOL("tiff2rgba");
+  ScratchFolder folder("tiff-write-deflate-level");
+  struct Case {
+    int32_t Level;
+    int32_t Clamped;
+    int32_t HeaderLevel;
+  };
+  const Case cases[] = {{-7, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 1, 2},
+                        {2, 2, 3},  {3, 2, 3},  {200, 2, 3}};
+  auto source = Gradient(64, 48);
+  const std::vector<uint8_t> expected = RGBAOf(*source);
+  for (const int code : {9, 10}) {
+    std::map<int32_t, std::string> byClamped;
+    for (const Case& c : cases) {
+      const std::string what = "code " + std::to_string(code) + " level " + std::to_string(c.Level);
+      TIOParamsVals params(nullptr);
+      params.TIFF_Compression = static_cast<uint8_t>(code);
+      params.TIFF_DeflateLevel = c.Level;
+      const std::string bytes = WriteTIFFBytes(source.get(), params);
+      ASSERT_FALSE(bytes.empty()) << what;
+      const std::string path = folder.File("level.tif");
+      ASSERT_TRUE(WriteFileBytes(path, bytes));
+      EXPECT_EQ(TiffinfoComplaints(path), "") << what;
+      const std::vector<DumpedDirectory> dump = TIFFDump(path);
+      ASSERT_EQ(dump.size(), 1u) << what;
+      ASSERT_TRUE(dump[0].count(259) && dump[0].count(273)) << what;
+      EXPECT_EQ(dump[0].at(259).Values, "32946") << what;
+      const size_t offset = std::stoul(dump[0].at(273).Values);
+      ASSERT_LT(offset + 1, bytes.size()) << what;
+      EXPECT_EQ(uint8_t(bytes[offset]) & 0x0F, 8) << what;  // deflate
+      EXPECT_EQ(uint8_t(bytes[offset + 1]) >> 6, c.HeaderLevel) << what;
+      EXPECT_EQ(Tiff2RGBA(path), expected) << what;
+      EXPECT_EQ(OwnReader(bytes), expected) << what;
+      // A clamped level writes the very file of the level it is clamped to.
+      if (byClamped.count(c.Clamped)) {
+        EXPECT_EQ(bytes, byClamped[c.Clamped]) << what;
+      } else {
+        byClamped[c.Clamped] = bytes;
+      }
     }
   }
 }

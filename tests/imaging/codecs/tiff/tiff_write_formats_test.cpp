@@ -89,6 +89,13 @@ std::unique_ptr<TPVBitmap> Source(const std::string& name) {
     EXPECT_TRUE(bitmap->SetPixelFormat(pvCMYK));
     return bitmap;
   }
+  // Lab and 32-bit RGB sources, made from the colour gradient; the file shows the colours
+  // these bitmaps stand for.
+  if (name == "labbitmap" || name == "rgb32bitmap") {
+    auto bitmap = Source("rgb");
+    EXPECT_TRUE(bitmap->SetPixelFormat(name == "labbitmap" ? pvCIELab : pv32RGB));
+    return bitmap;
+  }
   if (name == "f32")
     return Make(pv32f, [](TPVBitmap& b, int32_t x, int32_t y) {
       b.SetPixelFloat(x, y, static_cast<float>((x * 6 + y) / 255.0));
@@ -137,6 +144,9 @@ const FormatRow kFormatRows[] = {
     {"cmykbitmap", 8, 4, 5, 5, "8,8,8,8", 4, false, false, Model::kInk, 1, false},
     {"cmyk", 8, 4, 5, 5, "8,8,8,8", 4, false, false, Model::kInk, 1, false},
     {"f32", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 1, true},
+    {"labbitmap", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
+    {"rgb32bitmap", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
+    {"labbitmap", 8, 3, 7, 8, "8,8,8", 3, false, false, Model::kColours, 70, false},
     // libtiff's Lab to sRGB differs from ours by up to 66 on this gradient; the tolerance
     // still catches a wrong sign or scale of a and b.
     {"lab", 8, 3, 7, 8, "8,8,8", 3, false, false, Model::kColours, 70, false},

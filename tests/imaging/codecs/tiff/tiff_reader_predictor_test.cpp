@@ -1,0 +1,177 @@
+// ReadTIFFStream on 16-bit samples stored as horizontal differences, in both byte orders (the
+// words are added as the file holds them, before any swap), against a model and against files
+// of tiffcp; and LZW strips whose data end exactly where the file ends.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "tests/imaging/codecs/tiff/tiff_test_files.h"
+
+namespace calmora::test {
+namespace {
+
+using namespace tiff;
+
+// Word i of a picture's samples, in a pattern whose neighbours differ by more than 255 and
+// wrap past 65535, so a byte-wise sum or a swap before the sum shows.
+uint16_t SampleWord(int32_t i) { return static_cast<uint16_t>(i * 40503u + (i * i) * 977u); }
+
+std::string Word(uint16_t v, bool little) {
+  return little ? std::string{char(v & 0xFF), char(v >> 8)}
+                : std::string{char(v >> 8), char(v & 0xFF)};
+}
+
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(data.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(data.data()), data.size());
+  packed.resize(size);
+  return packed;
+}
+
+std::string LZWCoded(const std::string& data) {
+  TMemoryStream stream;
+  void* state = nullptr;
+  CompressTIFFLZW(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()),
+                  &stream, state);
+  CompressTIFFLZW(nullptr, 0, &stream, state);
+  return std::string(static_cast<const char*>(stream.GetMemory()),
+                     static_cast<size_t>(stream.GetSize()));
+}
+
+struct Layout {
+  const char* Name;
+  int32_t Samples;     // 1: grey, 3: RGB
+  uint16_t Compression;
+};
+
+const Layout kLayouts[] = {
+    {"grey Deflate", 1, kCompressionDeflate},
+    {"grey old Deflate", 1, kCompressionDeflateOld},
+    {"grey LZW", 1, kCompressionLZW},
+    {"RGB Deflate", 3, kCompressionDeflate},
+    {"RGB LZW", 3, kCompressionLZW},
+};
+
+// Rows of differences made by the model: each word minus the word Samples before it, modulo
+// 65536, written in the file's order. The native read gives the words back.
+TEST(TIFFPredictor, SixteenBitDifferencesAreAddedAsFileWordsInBothOrders) {
+  const int32_t width = 9, height = 4;
+  for (const Layout& layout : kLayouts) {
+    for (const bool little : {true, false}) {
+      const std::string what = std::string(layout.Name) + (little ? " II" : " MM");
+      const int32_t perRow = width * layout.Samples;
+      std::string differences;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t i = 0; i < perRow; ++i) {
+          const uint16_t word = SampleWord(y * perRow + i);
+          const uint16_t left = i >= layout.Samples ? SampleWord(y * perRow + i - layout.Samples) : 0;
+          differences += Word(static_cast<uint16_t>(word - left), little);
+        }
+      const std::string strip = layout.Compression == kCompressionLZW ? LZWCoded(differences)
+                                                                      : Deflated(differences);
+      TIFFBuilder b(little);
+      TIFFDirectory& d =
+          b.Image(width, height, 16, layout.Samples, layout.Samples == 1 ? 1 : 2, {strip}, height);
+      b.Shorts(d, kTagCompression, {layout.Compression});
+      b.Shorts(d, kTagPredictor, {2});
+      TIOParamsVals params(nullptr);
+      params.NativePixelFormat = true;
+      TPVBitmap bitmap;
+      ASSERT_FALSE(ReadTIFFBytes(b.Build(), bitmap, params).Aborting) << what;
+      ASSERT_EQ(bitmap.GetPixelFormat(), layout.Samples == 1 ? pv16g : pvRGB48) << what;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const int32_t i = y * perRow + x * layout.Samples;
+          if (layout.Samples == 1) {
+            ASSERT_EQ(bitmap.GetPixel16(x, y), SampleWord(i)) << what << " at " << x << "," << y;
+          } else {
+            const TPVRGB48 p = bitmap.GetPixel48(x, y);
+            ASSERT_EQ(p.r, SampleWord(i)) << what << " at " << x << "," << y;
+            ASSERT_EQ(p.g, SampleWord(i + 1)) << what << " at " << x << "," << y;
+            ASSERT_EQ(p.b, SampleWord(i + 2)) << what << " at " << x << "," << y;
+          }
+        }
+    }
+  }
+}
+
+// tiffcp's differenced files in both byte orders read as the uncompressed file does.
+TEST(TIFFPredictor, TiffcpFilesInBothByteOrdersReadAsTheUncompressedFile) {
+  CALMORA_REQUIRE_TOOL("convert");
+  CALMORA_REQUIRE_TOOL("tiffcp");
+  ScratchFolder folder("tiff-predictor16");
+  const std::string in = folder.File("in.ppm"), plain = folder.File("plain.tif");
+  ASSERT_TRUE(WriteFileBytes(in, PatternPPM(37, 21)));
+  for (const char* type : {"-colorspace Gray", ""}) {
+    ASSERT_EQ(RunTool("convert " + in + " " + type +
+                      " -evaluate multiply 0.9 -depth 16 -compress None " + plain)
+                  .Status,
+              0);
+    TIOParamsVals plainParams(nullptr);
+    plainParams.NativePixelFormat = true;
+    TPVBitmap expected;
+    ASSERT_FALSE(ReadTIFFBytes(ReadFileBytes(plain), expected, plainParams).Aborting);
+    ASSERT_TRUE(expected.GetPixelFormat() == pv16g || expected.GetPixelFormat() == pvRGB48);
+    const int32_t rowBytes = 37 * (expected.GetPixelFormat() == pv16g ? 2 : 6);
+    for (const char* options : {"-B -c lzw:2", "-B -c zip:2", "-L -c lzw:2", "-L -c zip:2"}) {
+      const std::string file = folder.File("coded.tif");
+      ASSERT_EQ(RunTool(std::string("tiffcp ") + options + " " + plain + " " + file).Status, 0);
+      TIOParamsVals params(nullptr);
+      params.NativePixelFormat = true;
+      TPVBitmap bitmap;
+      const std::string bytes = ReadFileBytes(file);
+      ASSERT_EQ(bytes.substr(0, 2), options[1] == 'B' ? "MM" : "II");
+      ASSERT_FALSE(ReadTIFFBytes(bytes, bitmap, params).Aborting) << options;
+      ASSERT_EQ(bitmap.GetPixelFormat(), expected.GetPixelFormat()) << options;
+      for (int32_t y = 0; y < 21; ++y)
+        ASSERT_EQ(std::memcmp(bitmap.GetScanline(y), expected.GetScanline(y), rowBytes), 0)
+            << type << " " << options << " row " << y;
+    }
+  }
+}
+
+// An LZW strip placed last, its data ending with the file's last byte, read from a buffer of
+// exactly the file's size: the decoder's look-ahead stays in the strip buffer's spare bytes.
+// A byte count past the end is cut to the bytes there.
+TEST(TIFFLZWStrips, DataEndingAtTheFilesEndDecode) {
+  const int32_t width = 23, height = 5;
+  std::string pixels;
+  for (int32_t i = 0; i < width * height; ++i) pixels += static_cast<char>((i * 7) % 13 + (i % 5) * 40);
+  const std::string strip = LZWCoded(pixels);
+  for (const bool little : {true, false}) {
+    for (const uint32_t extraCount : {0u, 100u}) {
+      // Directory first, then the strip at the end; the offset and count are the builder's
+      // entries, rewritten to point there.
+      TIFFBuilder b(little);
+      TIFFDirectory& d = b.Image(width, height, 8, 1, 1, {}, height);
+      b.Shorts(d, kTagCompression, {kCompressionLZW});
+      b.Longs(d, kTagStripOffsets, {0});
+      b.Longs(d, kTagStripByteCounts, {0});
+      std::string file = b.Build();
+      const uint32_t at = static_cast<uint32_t>(file.size());
+      b.Longs(d, kTagStripOffsets, {at});
+      b.Longs(d, kTagStripByteCounts, {static_cast<uint32_t>(strip.size()) + extraCount});
+      file = b.Build();
+      ASSERT_EQ(file.size(), at);
+      file += strip;
+      const std::vector<uint8_t> exact(file.begin(), file.end());
+      TPVMemStream stream(exact.data(), static_cast<int64_t>(exact.size()));
+      TIOParamsVals params(nullptr);
+      params.NativePixelFormat = true;
+      TPVBitmap bitmap;
+      ASSERT_FALSE(ReadTIFFFromStream(stream, bitmap, params).Aborting) << extraCount;
+      ASSERT_EQ(bitmap.GetPixelFormat(), pv8g);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+          ASSERT_EQ(bitmap.GetPixel8(x, y), uint8_t(pixels[y * width + x]))
+              << (little ? "II " : "MM ") << extraCount << " at " << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calmora::test
