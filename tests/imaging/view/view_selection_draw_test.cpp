@@ -1,10 +1,15 @@
 // The selection outline on the view's canvas: dashed polygon lines against a model walked with
 // LineDDA (dots 0-3 the first colour, 4-7 the second, from 0 on every line), the grips of a
 // rectangle, the marching ants equal to the mask's own outline drawing, and the ants phase
-// moving on the timer's tick only while the selection rests.
+// moving on the timer's tick only while the selection rests; both on screen over a zoomed image.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -232,6 +237,39 @@ TEST(ViewSelectionDrawTest, GripsAreFoundWhereTheyAreDrawn) {
   v.view->DrawSelection(nullptr, true);
   EXPECT_EQ(v.Canvas().GetPixel(l, t), 0x0000FFu);
   EXPECT_EQ(v.Canvas().GetPixel(l + 4, t), 0xFF0000u);
+}
+
+// A rectangle selected over a patterned image at 200 %: the window shows the marching ants
+// and the grips. With CALMORA_SELECTION_SCREENSHOT set to a file name the window is saved there.
+TEST(ViewSelectionDrawTest, AntsAndGripsShowOverAZoomedImage) {
+  OutlineView v(100, 200);
+  TPVBitmap& image = *v.view->GetPVBitmap();
+  for (int32_t y = 0; y < image.GetHeight(); ++y) {
+    uint8_t* row = image.GetScanline(y);
+    for (int32_t x = 0; x < 3 * image.GetWidth(); ++x)
+      row[x] = static_cast<uint8_t>(((x / 3) / 8 + y / 8) % 2 ? 200 : 90 + x % 3 * 40);
+  }
+  v.view->Update();
+  v.view->ApplyRectSelection(20, 15, 80, 60, 0, false, false);
+  v.view->AntsDelayCount = 0;
+  v.view->Paint();
+  QApplication::processEvents();
+  const QImage shot = v.parent->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  // A grip's square sits on the top-left corner; the ants run along the top side.
+  const int32_t l = v.Sx(20), t = v.Sy(15), r = v.Sx(80);
+  int dark = 0, light = 0;
+  for (int32_t x = l + 8; x < r - 8; ++x) {
+    const QRgb pixel = shot.pixel(x, t);
+    dark += qGray(pixel) < 20;
+    light += qGray(pixel) > 235;
+  }
+  EXPECT_GT(dark, 10);
+  EXPECT_GT(light, 10);
+  EXPECT_EQ(v.view->GripAt(l, t), 1);
+  if (const char* path = std::getenv("CALMORA_SELECTION_SCREENSHOT")) {
+    EXPECT_TRUE(shot.save(path));
+  }
 }
 
 TEST(ViewSelectionDrawTest, PaintComposesUnderTheCanvasLockThenDrawsTheOutline) {
