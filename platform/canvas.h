@@ -3,6 +3,7 @@
 // with a pen, a brush and a font.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,8 @@ class TCanvas {
   // The pixel's colour; CLR_INVALID outside the bitmap.
   uint32_t GetPixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, uint32_t color);
+  // SetPixel for each point, one change notice for them all.
+  void SetPixels(const TCanvasPoint* points, size_t count, uint32_t color);
   // Copies source's rectangle [sourceLeft, sourceRight) x [sourceTop, sourceBottom) onto this
   // canvas's [left, right) x [top, bottom), stretched to it (nearest pixel); source pixels
   // outside their bitmap come out black. source may be this canvas. In the HALFTONE stretch

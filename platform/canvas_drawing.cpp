@@ -244,6 +244,15 @@ void TCanvas::SetPixel(int32_t x, int32_t y, uint32_t color) {
   Changed();
 }
 
+void TCanvas::SetPixels(const TCanvasPoint* points, size_t count, uint32_t color) {
+  if (count == 0) return;
+  TPixelWriter writer(Bitmap_, pmCopy);
+  writer.SetColor(color);
+  for (size_t i = 0; i < count; ++i)
+    if (CanDraw(points[i].X, points[i].Y)) writer.Put(points[i].X, points[i].Y);
+  Changed();
+}
+
 void TCanvas::CopyRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                        const TCanvas& source, int32_t sourceLeft, int32_t sourceTop,
                        int32_t sourceRight, int32_t sourceBottom) {

@@ -4,6 +4,7 @@
 // takes at most a fifth of the time.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "imaging/base/geometry/geometry.h"
 #include "imaging/core/bitmap/bitmap.h"
@@ -100,14 +101,21 @@ int32_t TPictavoView::GripAtNoShift(int32_t X, int32_t Y, bool Shift) {
 void TPictavoView::PlotOutlineLine(TPVSelPolygon& Polygon, int32_t X1, int32_t Y1, int32_t X2,
                                    int32_t Y2) {
   platform::TCanvas& canvas = *GetCanvas();
+  // The colours as the dot bitmap realises them, taken once a line rather than once a pixel.
   platform::TCanvas& dot = *AntsDot->GetCanvas();
+  dot.SetPixel(0, 0, Polygon.Color1);
+  const TColor first = dot.GetPixel(0, 0);
+  dot.SetPixel(0, 0, Polygon.Color2);
+  const TColor second = dot.GetPixel(0, 0);
+  // Dots of each colour gathered first, then set together: the canvas announces one change.
+  std::vector<platform::TCanvasPoint> firstDots, secondDots;
   Polygon.DashCounter = 0;
   platform::LineDDA(X1, Y1, X2, Y2, [&](int32_t X, int32_t Y) {
-    const TColor color = Polygon.DashCounter < kDashFirst ? Polygon.Color1 : Polygon.Color2;
+    (Polygon.DashCounter < kDashFirst ? firstDots : secondDots).push_back({X, Y});
     Polygon.DashCounter = (Polygon.DashCounter + 1) % kDashLength;
-    dot.SetPixel(0, 0, color);
-    canvas.SetPixel(X, Y, dot.GetPixel(0, 0));
   });
+  canvas.SetPixels(firstDots.data(), firstDots.size(), first);
+  canvas.SetPixels(secondDots.data(), secondDots.size(), second);
 }
 
 void TPictavoView::DrawPolygonLines(TPVSelPolygon& Polygon) {
