@@ -259,6 +259,9 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, int32_t& FrameCount, TIOParams
     }
     ++FrameCount;
   }
+  // A stream that never reaches the wanted frame (a header followed by noise, an index past
+  // the last frame) holds no picture to give: that is a failed read, not an empty success.
+  if (!aborting && FrameCount <= wanted) aborting = true;
   Params.SetImageCount(FrameCount);
 }
 

@@ -259,6 +259,42 @@ TEST(GifHostile, CutsHugeFramesAndNoSignature) {
   EXPECT_TRUE(test::ReadGif("PNG not a gif at all", bitmap, params).Aborting);
 }
 
+// A stream that never reaches the wanted frame holds no picture: a failed read, the bitmap
+// left as it was, the frames seen still counted.
+TEST(GifHostile, AStreamWithoutTheWantedFrameIsAFailedRead) {
+  test::GifCoders coders;
+  const std::vector<uint8_t> indices(4 * 3, 1);
+  const std::vector<TPVRGB> table = {MakeRGB(0, 0, 0), MakeRGB(255, 0, 0)};
+  const std::string oneFrame = HandGif(4, 3, table, indices, "", 1);
+  // The screen descriptor alone, then bytes that introduce nothing, then the trailer.
+  const std::string noise = oneFrame.substr(0, 13) + std::string("\x7B\x03\xF5\x17", 4) + ";";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t index;
+    bool paramsOnly;
+    int32_t frames;
+  };
+  const Case cases[] = {{"noise after the header", noise, 0, false, 0},
+                        {"noise, parameters only", noise, 0, true, 0},
+                        {"index past the last frame", oneFrame, 1, false, 1},
+                        {"index past the last frame, parameters", oneFrame, 3, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPVBitmap bitmap(2, 2, pv24RGB);
+    TIOParamsVals params(nullptr);
+    params.GIF_ImageIndex = c.index;
+    const test::GifRead read = test::ReadGif(c.bytes, bitmap, params, c.paramsOnly);
+    EXPECT_TRUE(read.Aborting);
+    EXPECT_EQ(read.Frames, c.frames);
+    EXPECT_EQ(bitmap.GetWidth(), 2);
+  }
+  TPVBitmap bitmap;
+  TIOParamsVals params(nullptr);
+  EXPECT_FALSE(test::ReadGif(oneFrame, bitmap, params).Aborting);
+  EXPECT_EQ(bitmap.GetWidth(), 4);
+}
+
 struct WriteCase {
   int32_t Bits;
   bool Alpha;

@@ -75,9 +75,8 @@ TEST_F(PackageFilesThroughIO, LibrarySamplesShowTheSamplePicture) {
 
 // Files the package holds as ones its loaders must refuse (its icon and Targa ones are in the
 // codecs' own tests). Left out: invalid.2.ppm, a comment glued to the maxval, where readers
-// differ on the byte the pixels start at (netpbm reads it, starting after the comment);
-// invalid.1.gif, a header followed by noise, which loads as an empty picture; and a TIFF whose
-// 32800 x 65527 bilevel claim loads as an empty page of that size.
+// differ on the byte the pixels start at (netpbm reads it, starting after the comment); and a
+// TIFF whose 32800 x 65527 bilevel claim loads as an empty page of that size.
 const char* const kDamagedFiles[] = {
     "fail/bug776694.bmp",
     "fail/bug777315.bmp",
@@ -89,6 +88,7 @@ const char* const kDamagedFiles[] = {
     "fail/invalid.6.ppm",
     "fail/invalid.7.ppm",
     "fail/invalid.8.ppm",
+    "fail/invalid.1.gif",
     "fail/invalid.2.gif",
     "fail/invalid.3.gif",
     "fail/invalid.4.gif",
