@@ -86,12 +86,9 @@ const DICOMFiles& DICOMBytes() {
   return *files;
 }
 
-void ReadDICOM(benchmark::State& state, bool lossless) {
-  const std::string& bytes = lossless ? DICOMBytes().Lossless : DICOMBytes().Native;
-  if (bytes.empty()) {
-    state.SkipWithError("dcmcjpeg did not make the file");
-    return;
-  }
+// Reads the bytes from memory into a new bitmap each iteration, as a caller loading them would.
+template <class Read>
+void TimeReads(benchmark::State& state, const std::string& bytes, Read read) {
   for (auto _ : state) {
     TPVMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
     TIOParamsVals params(nullptr);
@@ -99,10 +96,22 @@ void ReadDICOM(benchmark::State& state, bool lossless) {
     TPVProgressRecord progress;
     bool aborting = false;
     progress.Aborting = &aborting;
-    ReadDICOMStream(&stream, params, bitmap, progress, false);
+    read(&stream, bitmap, params, progress);
     if (aborting) state.SkipWithError("the read failed");
     benchmark::DoNotOptimize(bitmap.GetScanline(0));
   }
+}
+
+void ReadDICOM(benchmark::State& state, bool lossless) {
+  const std::string& bytes = lossless ? DICOMBytes().Lossless : DICOMBytes().Native;
+  if (bytes.empty()) {
+    state.SkipWithError("dcmcjpeg did not make the file");
+    return;
+  }
+  TimeReads(state, bytes, [](TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
+                             TPVProgressRecord& progress) {
+    ReadDICOMStream(stream, params, bitmap, progress, false);
+  });
 }
 
 // The time of a command on the big file less its time on the tiny one.
@@ -164,17 +173,10 @@ const std::string& J2KBytes() {
 
 void BM_ReadJPEG2000(benchmark::State& state) {
   const std::string& bytes = J2KBytes();
-  for (auto _ : state) {
-    TPVMemStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
-    TIOParamsVals params(nullptr);
-    TPVBitmap bitmap;
-    TPVProgressRecord progress;
-    bool aborting = false;
-    progress.Aborting = &aborting;
-    ReadJPEG2000Stream(&stream, bitmap, params, progress, false);
-    if (aborting) state.SkipWithError("the read failed");
-    benchmark::DoNotOptimize(bitmap.GetScanline(0));
-  }
+  TimeReads(state, bytes, [](TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
+                             TPVProgressRecord& progress) {
+    ReadJPEG2000Stream(stream, bitmap, params, progress, false);
+  });
 }
 
 void BM_OpjDecompress(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+#include "bench/application_main.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
@@ -16,7 +17,6 @@
 #include "imaging/io/previews/io_previews.h"
 #include "imaging/params/io_params.h"
 #include "imaging/io/words/word_table.h"
-#include "platform/application.h"
 
 namespace calmora {
 namespace {
@@ -109,11 +109,4 @@ BENCHMARK(BM_QualityChangeToRepaint1MP)->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 }  // namespace calmora
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  calmora::platform::Application application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+CALMORA_BENCHMARK_MAIN_WITH_APPLICATION()

@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/application_main.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/drawing/gdiplus_state.h"
 #include "imaging/core/drawing/pv_canvas.h"
 #include "imaging/view/pictavo_view.h"
-#include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 
@@ -188,11 +188,4 @@ BENCHMARK(BM_SmoothShapesQPainter)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace calmora
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  calmora::platform::Application application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+CALMORA_BENCHMARK_MAIN_WITH_APPLICATION()

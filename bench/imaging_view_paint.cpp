@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "bench/application_main.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
 #include "imaging/zlib/z_streams.h"
-#include "platform/application.h"
 
 namespace calmora {
 namespace {
@@ -201,11 +201,4 @@ BENCHMARK(BM_LayersStreamLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 }  // namespace calmora
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  calmora::platform::Application application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+CALMORA_BENCHMARK_MAIN_WITH_APPLICATION()

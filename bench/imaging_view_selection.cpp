@@ -16,11 +16,11 @@
 #include <memory>
 #include <numbers>
 
+#include "bench/application_main.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/mask/mask.h"
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
-#include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/key_codes.h"
 #include "platform/repeating_timer.h"
@@ -169,11 +169,4 @@ BENCHMARK(BM_QPainterDashedPolyline)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace calmora
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  calmora::platform::Application application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+CALMORA_BENCHMARK_MAIN_WITH_APPLICATION()

@@ -60,12 +60,7 @@ TEST(ICOPackageFiles, SamplesShowTheSamplePicture) {
 // directory or header is bad; the 32-bit image cut short (the last) has sound ones, and its
 // parameters are answered. The last three are among the files the package damages at random
 // for its own test; ImageMagick refuses the first two of them too.
-struct DamagedFile {
-  const char* Name;
-  bool HeaderBad;
-};
-
-const DamagedFile kDamagedFiles[] = {
+const test::DamagedPackageFile kDamagedFiles[] = {
     {"fail/bug778204.ico", true},
     {"fail/bug779012.ico", true},
     {"fail/invalid.3.ico", true},
@@ -75,20 +70,12 @@ const DamagedFile kDamagedFiles[] = {
 };
 
 TEST(ICOPackageFiles, DamagedFilesEndWithAborting) {
-  for (const DamagedFile& file : kDamagedFiles) {
-    const std::string path = test::GdkPixbufTestImage(file.Name);
-    CALMORA_REQUIRE_PACKAGE_FILE(path);
-    const std::string bytes = test::ReadFileBytes(path);
-    TIOParamsVals params(nullptr);
-    TPVBitmap bitmap;
-    EXPECT_TRUE(test::ReadIconBytes(bytes, bitmap, params).Aborting) << file.Name;
-    TIOParamsVals header(nullptr);
-    TPVBitmap none;
-    EXPECT_EQ(test::ReadIconBytes(bytes, none, header, test::IconKind::kIcon, true).Aborting,
-              file.HeaderBad)
-        << file.Name << " (parameters)";
-    EXPECT_TRUE(none.IsEmpty()) << file.Name;
-  }
+  const auto read = [](const std::string& bytes, TPVBitmap& bitmap, TIOParamsVals& params,
+                       bool paramsOnly) {
+    return test::ReadIconBytes(bytes, bitmap, params, test::IconKind::kIcon, paramsOnly)
+        .Aborting;
+  };
+  test::ExpectDamagedPackageFilesAbort(kDamagedFiles, read);
 }
 
 struct OtherFile {

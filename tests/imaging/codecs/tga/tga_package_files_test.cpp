@@ -142,12 +142,7 @@ TEST(TGAPackageFiles, TheSampleShowsTheSamplePicture) {
 // Damaged files: each load ends with Aborting. A parameter read looks at the header alone, so
 // it ends with Aborting only where the header is bad (a colour-mapped image without a map, an
 // empty file); where the data behind a sound header are missing it answers.
-struct DamagedFile {
-  const char* Name;
-  bool HeaderBad;
-};
-
-const DamagedFile kDamagedFiles[] = {
+const test::DamagedPackageFile kDamagedFiles[] = {
     {"fail/DoS.tga", true},
     {"fail/androstanRezeptor.tga", false},
     {"fail/colormap-image-without-colormap.tga", true},
@@ -156,19 +151,11 @@ const DamagedFile kDamagedFiles[] = {
 };
 
 TEST(TGAPackageFiles, DamagedFilesEndWithAborting) {
-  for (const DamagedFile& file : kDamagedFiles) {
-    const std::string path = test::GdkPixbufTestImage(file.Name);
-    CALMORA_REQUIRE_PACKAGE_FILE(path);
-    const std::string bytes = test::ReadFileBytes(path);
-    TIOParamsVals params(nullptr);
-    TPVBitmap bitmap;
-    EXPECT_TRUE(test::ReadTGABytes(bytes, bitmap, params).Aborting) << file.Name;
-    TIOParamsVals header(nullptr);
-    TPVBitmap none;
-    EXPECT_EQ(test::ReadTGABytes(bytes, none, header, true).Aborting, file.HeaderBad)
-        << file.Name << " (parameters)";
-    EXPECT_TRUE(none.IsEmpty()) << file.Name;
-  }
+  const auto read = [](const std::string& bytes, TPVBitmap& bitmap, TIOParamsVals& params,
+                       bool paramsOnly) {
+    return test::ReadTGABytes(bytes, bitmap, params, paramsOnly).Aborting;
+  };
+  test::ExpectDamagedPackageFilesAbort(kDamagedFiles, read);
 }
 
 // Files without an expected decode: equal to ImageMagick's and tgatoppm's decodes.
