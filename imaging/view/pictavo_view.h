@@ -51,6 +51,9 @@ using TPVSelectionOptions = uint16_t;
 constexpr TPVSelectionOptions SelectionOptionBit(TPVSelectionOption Option) {
   return static_cast<TPVSelectionOptions>(1u << Option);
 }
+constexpr bool SelectionOptionsHave(TPVSelectionOptions Set, TPVSelectionOption Option) {
+  return (Set & SelectionOptionBit(Option)) != 0;
+}
 // The point that separates the sub-polygons of a selection polygon.
 inline constexpr TPoint SelPolygonSeparator{0xFFFFF, 0xFFFFF};
 inline constexpr int32_t MagicWandSelectTolerance = 15;

@@ -20,8 +20,6 @@ using platform::ssLeft;
 using platform::ssShift;
 using view_math::Trunc;
 using view_mouse::Fire;
-using view_mouse::Has;
-using view_mouse::HasOption;
 
 namespace {
 
@@ -58,9 +56,9 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
   LayerMoved = false;
   const uint16_t modes = MouseInteract;
   const bool rightSelectsLayers =
-      Button == mbRight && HasOption(SelectionOptions, pvsoRightButtonSelectLayers);
-  if (Button != mbLeft && !Has(modes, miZoom) && !rightSelectsLayers) return;
-  if (!Has(modes, miScroll) && DelayZoomFilter) ZoomFilter = rfNone;
+      Button == mbRight && SelectionOptionsHave(SelectionOptions, pvsoRightButtonSelectLayers);
+  if (Button != mbLeft && !MouseInteractHas(modes, miZoom) && !rightSelectsLayers) return;
+  if (!MouseInteractHas(modes, miScroll) && DelayZoomFilter) ZoomFilter = rfNone;
 
   DownClampX = std::max(OffsetX, std::min(X, OffsetX + ExtentWidth));
   DownClampY = std::max(OffsetY, std::min(Y, OffsetY + ExtentHeight));
@@ -76,7 +74,8 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
 
   const bool left = Button == mbLeft;
   const bool shift = Shift.Contains(ssShift);
-  if (left && (Has(modes, miSelectPolygon) || Has(modes, miSelectLasso))) {
+  if (left &&
+      (MouseInteractHas(modes, miSelectPolygon) || MouseInteractHas(modes, miSelectLasso))) {
     LayersFixRotations(-1);
     Fire(*this, OnBeforeSelectionChange);
     SelectionMoving = MoveTestAt(X, Y, shift);
@@ -93,10 +92,10 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
       }
       AddSelPointNoPaint(X, Y);
       PolySelecting = true;
-      LassoSelecting = Has(modes, miSelectLasso);
+      LassoSelecting = MouseInteractHas(modes, miSelectLasso);
       Fire(*this, OnSelectionChanging);
     }
-  } else if (left && Has(modes, miSelect)) {
+  } else if (left && MouseInteractHas(modes, miSelect)) {
     LayersFixRotations(-1);
     Fire(*this, OnBeforeSelectionChange);
     SelectionGrip = static_cast<uint8_t>(GripAtNoShift(rx, ry, shift));
@@ -109,11 +108,11 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
       SelBoxAtGrab = TRect{CurrentPolygon->Left, CurrentPolygon->Top, CurrentPolygon->Right,
                            CurrentPolygon->Bottom};
     }
-  } else if (left && Has(modes, miSelectZoom)) {
+  } else if (left && MouseInteractHas(modes, miSelectZoom)) {
     RectSelecting = true;
     Fire(*this, OnSelectionChanging);
     SaveSelection();
-  } else if (left && Has(modes, miSelectCircle)) {
+  } else if (left && MouseInteractHas(modes, miSelectCircle)) {
     LayersFixRotations(-1);
     Fire(*this, OnBeforeSelectionChange);
     SelectionMoving = MoveTestAt(X, Y, shift);
@@ -123,14 +122,14 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
       if (SelectionAspectRatio == 0) CircleDrag(X, Y, Shift);
       Fire(*this, OnSelectionChanging);
     }
-  } else if (left && Has(modes, miSelectMagicWand)) {
+  } else if (left && MouseInteractHas(modes, miSelectMagicWand)) {
     LayersFixRotations(-1);
     Fire(*this, OnBeforeSelectionChange);
     SelectionMoving = MoveTestAt(X, Y, shift);
   } else if ((left || rightSelectsLayers) &&
-             (Has(modes, miMoveLayers) || Has(modes, miResizeLayers) ||
-              Has(modes, miRotateLayers))) {
-    LayerGrip = Has(modes, miResizeLayers) ? LayerGripAt(rx, ry) : 0;
+             (MouseInteractHas(modes, miMoveLayers) || MouseInteractHas(modes, miResizeLayers) ||
+              MouseInteractHas(modes, miRotateLayers))) {
+    LayerGrip = MouseInteractHas(modes, miResizeLayers) ? LayerGripAt(rx, ry) : 0;
     if (LayerGrip != 0) {
       LayersFixRotations(-1);
       const TPVLayer& layer = *GetCurrentLayerObject();
@@ -140,9 +139,9 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
       LayerCornersAtGrab[1] = {c.Right, c.Top};
       LayerCornersAtGrab[2] = {c.Right, c.Bottom};
       LayerCornersAtGrab[3] = {c.Left, c.Bottom};
-    } else if (Has(modes, miMoveLayers) || Has(modes, miRotateLayers)) {
+    } else if (MouseInteractHas(modes, miMoveLayers) || MouseInteractHas(modes, miRotateLayers)) {
       bool onCentre = false;
-      if (Has(modes, miRotateLayers) && CurrentLayer >= 0) {
+      if (MouseInteractHas(modes, miRotateLayers) && CurrentLayer >= 0) {
         TRect grips[9];
         LayerGripRects(CurrentLayer, grips);
         const TRect& centre = grips[8];
@@ -151,7 +150,7 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
       }
       if (onCentre) {
         CentreLayer = CurrentLayer;
-      } else if (Has(modes, miRotateLayers) && CurrentLayer >= 0 &&
+      } else if (MouseInteractHas(modes, miRotateLayers) && CurrentLayer >= 0 &&
                  !IsPointInLayer(rx, ry, CurrentLayer)) {
         RotatingLayer = CurrentLayer;
         RotationAccum = GetCurrentLayerObject()->Rotate;
@@ -166,7 +165,8 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
       }
     }
   }
-  if (left && Has(modes, miScroll) && CanScroll()) SetInteractionCursor(kCursorScrollDrag);
+  if (left && MouseInteractHas(modes, miScroll) && CanScroll())
+    SetInteractionCursor(kCursorScrollDrag);
 }
 
 void TPictavoView::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X,
@@ -184,10 +184,10 @@ void TPictavoView::MouseUp(platform::TMouseButton Button, platform::TShiftState 
   const bool movingSelection = SelectionMoving != -1;
   // The click compares the raw release point with the clamped press point: a click beside the
   // image never zooms.
-  if (Has(modes, miZoom) && rx == SelStartX && ry == SelStartY && !IsEmpty()) {
+  if (MouseInteractHas(modes, miZoom) && rx == SelStartX && ry == SelStartY && !IsEmpty()) {
     double z = ZoomX;
     if (left) {
-      if (Has(modes, miScroll)) RestoreCursor();
+      if (MouseInteractHas(modes, miScroll)) RestoreCursor();
       z = ZoomInStep(ZoomX);
       if (OnZoomIn) {
         SwapSelectionBase();
@@ -204,14 +204,14 @@ void TPictavoView::MouseUp(platform::TMouseButton Button, platform::TShiftState 
     }
     if (z != ZoomX || z != ZoomY) ZoomAt(rx, ry, z, false);
     PolySelecting = false;
-  } else if (left && Has(modes, miScroll) && CanScroll()) {
+  } else if (left && MouseInteractHas(modes, miScroll) && CanScroll()) {
     SetViewXY(GrabViewX - Trunc(rx - DownX), GrabViewY - Trunc(ry - DownY));
     RestoreCursor();
-  } else if (left && Has(modes, miSelectZoom)) {
+  } else if (left && MouseInteractHas(modes, miSelectZoom)) {
     ZoomSelection(true, true);
     RectSelecting = false;
     RestoreSelection(true, 1);
-  } else if (left && Has(modes, miSelect)) {
+  } else if (left && MouseInteractHas(modes, miSelect)) {
     if (moved || SelectionGrip != 0 || movingSelection) {
       if ((RectSelecting || SelectionGrip != 0) && !shift) SelectionMask->Clear();
       EndSelect();
@@ -224,7 +224,7 @@ void TPictavoView::MouseUp(platform::TMouseButton Button, platform::TShiftState 
       Deselect();
       changed = true;
     }
-  } else if (left && Has(modes, miSelectCircle)) {
+  } else if (left && MouseInteractHas(modes, miSelectCircle)) {
     if (!moved && !movingSelection && SelectionAspectRatio != 0) {
       Deselect();
     } else {
@@ -235,7 +235,7 @@ void TPictavoView::MouseUp(platform::TMouseButton Button, platform::TShiftState 
     SelectionMoving = -1;
     changed = true;
     Update();
-  } else if (left && Has(modes, miSelectLasso)) {
+  } else if (left && MouseInteractHas(modes, miSelectLasso)) {
     if (!moved && !movingSelection) {
       Deselect();
     } else {
@@ -247,13 +247,13 @@ void TPictavoView::MouseUp(platform::TMouseButton Button, platform::TShiftState 
     SelectionMoving = -1;
     changed = true;
     Update();
-  } else if (left && Has(modes, miSelectPolygon)) {
+  } else if (left && MouseInteractHas(modes, miSelectPolygon)) {
     if (movingSelection) {
       SelectionMoving = -1;
       changed = true;
     }
     Update();
-  } else if (left && Has(modes, miSelectMagicWand)) {
+  } else if (left && MouseInteractHas(modes, miSelectMagicWand)) {
     if (!movingSelection) {
       SetInteractionCursor(kCursorHourGlass);
       MagicWandSelect(rx, ry, shift ? 1 : 0);

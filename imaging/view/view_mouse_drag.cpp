@@ -19,7 +19,6 @@ using platform::ssShift;
 using view_math::Round;
 using view_math::Trunc;
 using view_mouse::Fire;
-using view_mouse::HasOption;
 
 namespace {
 
@@ -91,7 +90,7 @@ void TPictavoView::RectDrag(int32_t X, int32_t Y, platform::TShiftState Shift) {
     operation = 1;
   }
   ApplyRectSelection(SelStartX, SelStartY, X, Y, operation, Shift.Contains(ssAlt),
-                     !HasOption(SelectionOptions, pvsoSizeable));
+                     !SelectionOptionsHave(SelectionOptions, pvsoSizeable));
   Fire(*this, OnSelectionChanging);
 }
 
@@ -149,7 +148,7 @@ int32_t TPictavoView::MoveTestAt(int32_t X, int32_t Y, bool Shift) {
     return -1;
   const TPVLayer& layer = *GetCurrentLayerObject();
   if (!SelectionMask->IsPointInside(layer.ConvXScr2Bmp(X), layer.ConvYScr2Bmp(Y))) return -1;
-  return HasOption(SelectionOptions, pvsoMoveable) ? 0 : -1;
+  return SelectionOptionsHave(SelectionOptions, pvsoMoveable) ? 0 : -1;
 }
 
 }  // namespace calmora

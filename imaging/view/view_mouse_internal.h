@@ -1,5 +1,5 @@
-// What the view's mouse handlers share: the interaction modes asked by item, events fired with
-// the user's selection base, the handlers' own client base, and points clamped to rectangles.
+// What the view's mouse handlers share: events fired with the user's selection base, the
+// handlers' own client base, and points clamped to rectangles.
 #pragma once
 
 #include <algorithm>
@@ -9,14 +9,6 @@
 #include "imaging/view/pv_layer.h"
 
 namespace calmora::view_mouse {
-
-inline bool Has(uint16_t Set, TPVMouseInteractItems Item) {
-  return (Set & MouseInteractBit(Item)) != 0;
-}
-
-inline bool HasOption(uint16_t Options, TPVSelectionOption Option) {
-  return (Options & SelectionOptionBit(Option)) != 0;
-}
 
 // The handlers work in client coordinates; events see the base the user chose, which the
 // handler keeps in SavedSelectionBase meanwhile.

@@ -23,8 +23,6 @@ using platform::ssShift;
 using view_math::Round;
 using view_math::Trunc;
 using view_mouse::Fire;
-using view_mouse::Has;
-using view_mouse::HasOption;
 
 namespace {
 
@@ -88,7 +86,7 @@ void TPictavoView::MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) 
   const bool drawingPolygon = PolySelecting && !LassoSelecting;
 
   if (buttonDown) {
-    if (Has(modes, miScroll)) {
+    if (MouseInteractHas(modes, miScroll)) {
       SetViewXY(GrabViewX - Trunc(rx - DownX), GrabViewY - Trunc(ry - DownY));
     } else if (SelectionGrip != 0) {
       AutoScrollAtEdges();
@@ -160,16 +158,19 @@ void TPictavoView::MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) 
         DoLayerNotify(CurrentLayer, pvlResizing);
       }
     } else {
-      if (HasOption(SelectionOptions, pvsoCanScroll)) AutoScrollAtEdges();
+      if (SelectionOptionsHave(SelectionOptions, pvsoCanScroll)) AutoScrollAtEdges();
       const TPVLayer& layer = *GetCurrentLayerObject();
       MoveSelection(layer.ConvXScr2Bmp(X) - layer.ConvXScr2Bmp(LastX),
                     layer.ConvYScr2Bmp(Y) - layer.ConvYScr2Bmp(LastY),
-                    HasOption(SelectionOptions, pvsoCutBorders));
+                    SelectionOptionsHave(SelectionOptions, pvsoCutBorders));
       Fire(*this, OnSelectionChanging);
     }
   } else if (!drawingPolygon) {
-    if (Has(modes, miSelect) || Has(modes, miSelectPolygon) || Has(modes, miSelectCircle) ||
-        Has(modes, miSelectMagicWand) || Has(modes, miSelectLasso)) {
+    const TPVMouseInteract selecting =
+        MouseInteractBit(miSelect) | MouseInteractBit(miSelectPolygon) |
+        MouseInteractBit(miSelectCircle) | MouseInteractBit(miSelectMagicWand) |
+        MouseInteractBit(miSelectLasso);
+    if ((modes & selecting) != 0) {
       const int32_t grip = GripAtNoShift(rx, ry, shift);
       if (OnMouseInResizingGrip) {
         SwapSelectionBase();
@@ -190,7 +191,7 @@ void TPictavoView::MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) 
       } else if (grip >= 1 && grip <= 8) {
         SetInteractionCursor(kGripCursors[grip]);
       }
-    } else if (Has(modes, miRotateLayers)) {
+    } else if (MouseInteractHas(modes, miRotateLayers)) {
       if (IsPointInLayer(rx, ry, CurrentLayer)) {
         RestoreCursor();
       } else {
@@ -204,11 +205,12 @@ void TPictavoView::MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) 
         else if (rx > c.x && ry > c.y)
           SetInteractionCursor(kCursorRotateBelowRight);
       }
-    } else if (Has(modes, miResizeLayers) || Has(modes, miMoveLayers)) {
+    } else if (MouseInteractHas(modes, miResizeLayers) || MouseInteractHas(modes, miMoveLayers)) {
       const bool unlocked = !GetCurrentLayerObject()->Locked;
-      const int32_t grip = Has(modes, miResizeLayers) && unlocked ? LayerGripAt(rx, ry) : 0;
+      const int32_t grip =
+          MouseInteractHas(modes, miResizeLayers) && unlocked ? LayerGripAt(rx, ry) : 0;
       if (grip == 0) {
-        if (LayerAt(rx, ry, true) >= 0 && unlocked && Has(modes, miMoveLayers))
+        if (LayerAt(rx, ry, true) >= 0 && unlocked && MouseInteractHas(modes, miMoveLayers))
           SetInteractionCursor(kCursorMove);
         else
           RestoreCursor();
@@ -228,7 +230,8 @@ void TPictavoView::MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) 
     Fire(*this, OnSelectionChanging);
   }
 
-  if (Has(modes, miMovingScroll) && (rx != PrevMouseX || ry != PrevMouseY) && !buttonDown) {
+  if (MouseInteractHas(modes, miMovingScroll) && (rx != PrevMouseX || ry != PrevMouseY) &&
+      !buttonDown) {
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
     StartSmoothScroll(GlideTarget(rx, GetViewWidth(), maxX),

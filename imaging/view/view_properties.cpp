@@ -50,7 +50,7 @@ TPVMouseInteract ConsistentModes(TPVMouseInteract Old, TPVMouseInteract New) {
 
 void TPictavoView::SetMouseInteract(uint16_t Value) {
   if (Value == MouseInteract) return;
-  if (PolySelecting && (MouseInteract & Bit(miSelectPolygon)) != 0) {
+  if (PolySelecting && MouseInteractHas(MouseInteract, miSelectPolygon)) {
     // A polygon still being drawn ends here, without the point the last click was about to add.
     DropLastPoint();
     SelectionMask->Clear();
@@ -59,7 +59,7 @@ void TPictavoView::SetMouseInteract(uint16_t Value) {
     Invalidate();
   }
   const TPVMouseInteract result = ConsistentModes(MouseInteract, Value);
-  if ((result & Bit(miRotateLayers)) == 0)
+  if (!MouseInteractHas(result, miRotateLayers))
     LayersFixRotations(-1);
   else
     LayersCropToOpaque(-1);
@@ -84,8 +84,8 @@ void TPictavoView::SetScrollBars(TScrollStyle Value) {
 
 void TPictavoView::SetSelectionOptions(TPVSelectionOptions Value) {
   SelectionOptions = Value;
-  CurrentPolygon->Animated = (Value & SelectionOptionBit(pvsoAnimated)) != 0;
-  CurrentPolygon->Sizeable = (Value & SelectionOptionBit(pvsoSizeable)) != 0;
+  CurrentPolygon->Animated = SelectionOptionsHave(Value, pvsoAnimated);
+  CurrentPolygon->Sizeable = SelectionOptionsHave(Value, pvsoSizeable);
   Update();
 }
 

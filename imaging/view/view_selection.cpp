@@ -340,7 +340,7 @@ void TPictavoView::MoveSelection(int32_t Dx, int32_t Dy, bool CutBorders) {
 }
 
 void TPictavoView::MoveSelectionBy(int32_t Dx, int32_t Dy) {
-  MoveSelection(Dx, Dy, (SelectionOptions & SelectionOptionBit(pvsoCutBorders)) != 0);
+  MoveSelection(Dx, Dy, SelectionOptionsHave(SelectionOptions, pvsoCutBorders));
   EndSelect();
   // The move is over with its call: the mask is whole again.
   MovingRectSelection = false;

@@ -66,6 +66,9 @@ using TPVMouseInteract = uint16_t;
 constexpr TPVMouseInteract MouseInteractBit(TPVMouseInteractItems Item) {
   return static_cast<TPVMouseInteract>(1u << Item);
 }
+constexpr bool MouseInteractHas(TPVMouseInteract Set, TPVMouseInteractItems Item) {
+  return (Set & MouseInteractBit(Item)) != 0;
+}
 // What happened to a layer under the mouse (the Event of OnLayerNotify).
 enum TPVLayerEvent : uint8_t {
   pvlSelected,
