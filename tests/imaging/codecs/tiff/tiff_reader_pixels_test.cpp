@@ -53,8 +53,13 @@ const PixelCase kCases[] = {
 };
 
 std::string Expand(std::string command, const std::string& in, const std::string& out) {
-  for (size_t at; (at = command.find("IN")) != std::string::npos;) command.replace(at, 2, ShellQuoted(in));
-  for (size_t at; (at = command.find("OUT")) != std::string::npos;) command.replace(at, 3, out);
+  // Each search goes on after what it put in, which may itself hold "IN" or "OUT".
+  const auto replaceAll = [&command](const std::string& word, const std::string& with) {
+    for (size_t at = 0; (at = command.find(word, at)) != std::string::npos; at += with.size())
+      command.replace(at, word.size(), with);
+  };
+  replaceAll("IN", ShellQuoted(in));
+  replaceAll("OUT", out);
   // Parentheses of ImageMagick must reach it escaped.
   for (size_t at = 0; (at = command.find_first_of("()", at)) != std::string::npos; at += 2)
     command.insert(at, "\\");
