@@ -12,6 +12,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CI=${CI:-true}  # tests fail, not skip, when a tool the set-up installs is missing
+# Compiler cache entries keyed by paths relative to the checkout, so that a fresh clone in
+# another folder (as CI makes) reuses what an earlier build here compiled.
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
 
 # Line tables (-g1) are all a sanitizer report needs; full debug information nearly doubled
 # the compile time of the test sources.
