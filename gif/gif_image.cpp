@@ -128,10 +128,14 @@ void TGIFFrame::Assign(TPersistent* source) {
     DisposalCode = frame->DisposalCode;
     GrayOnly = frame->GrayOnly;
     DataCorrupt = frame->DataCorrupt;
+    // A source not decoded yet leaves this frame to decode the new data itself: a bitmap kept
+    // from before would show and measure the old pixels.
     if (frame->FrameBitmap) {
       auto copy = std::make_unique<TBitmap>();
       copy->Assign(frame->FrameBitmap.get());
       FrameBitmap = std::move(copy);
+    } else {
+      FrameBitmap.reset();
     }
     TExtension* comment = FindExtensionOfKind(frame->ExtensionList.get(), kComment);
     if (comment != nullptr && !comment->SubBlocks.empty()) SetFrameComment(comment->SubBlocks);

@@ -151,6 +151,39 @@ TEST(GifImageModel, NewImagesAssignmentAndEmptiness) {
   EXPECT_EQ(copy.CurrentFrame, -1);
 }
 
+TEST(GifImageModel, AFrameAssignedFromAnUndecodedFrameShowsThatFramesPixels) {
+  // The second frame of a loaded image is not decoded yet: it has coded data but no bitmap.
+  TGIFImage source;
+  for (uint8_t index : {1, 2}) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(platform::pf8bit);
+    bitmap.SetSize(2, 3);
+    for (int32_t y = 0; y < 3; ++y) std::memset(bitmap.GetScanLine(y), index, 2);
+    source.AddFrame(&bitmap);
+  }
+  TMemoryStream bytes;
+  source.SaveToStream(bytes);
+  bytes.SetPosition(0);
+  TGIFImage loaded;
+  loaded.LoadFromStream(bytes);
+  ASSERT_EQ(loaded.FrameCount(), 2);
+  ASSERT_EQ(loaded.Frame(1)->FrameBitmap, nullptr);
+  const uint32_t expected = loaded.Frame(1)->FrameData->ItemColors.ColorOf(2);
+  TBitmap wide;
+  wide.SetPixelFormat(platform::pf24bit);
+  wide.SetSize(5, 4);
+  TGIFImage target;
+  target.Assign(&wide);
+  TGIFFrame& frame = *target.Frame(0);
+  ASSERT_NE(frame.FrameBitmap, nullptr);
+  frame.Assign(loaded.Frame(1));
+  TBitmap* bitmap = frame.FrameBitmapOf();
+  EXPECT_EQ(bitmap->GetWidth(), 2);
+  EXPECT_EQ(bitmap->GetHeight(), 3);
+  EXPECT_EQ(bitmap->GetCanvas()->GetPixel(1, 2), expected);
+  EXPECT_EQ(target.LogicalWidth, 2);
+}
+
 TEST(GifImageModel, AssigningToABitmapCarriesTheKeyColour) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(platform::pf24bit);
