@@ -190,7 +190,14 @@ void EncodeFromDib(TGIFFrame& frame, TMemoryStream& stream) {
   while ((1 << itemBits) < count) ++itemBits;
   item.ItemBits = itemBits;
   frame.KeyIndex = -1;  // coded anew: the key colour picks the index
+  item.ItemWidth = width;
+  item.ItemHeight = height;
+  // A frame of no image has no global table to share: it keeps its colours with it.
   TGIFImage* image = frame.OwnerImage;
+  if (image == nullptr) {
+    frame.OwnColors = true;
+    return;
+  }
   if (image->GlobalData->ScreenColors.Count > 0) {
     frame.OwnColors = true;
   } else {
@@ -198,8 +205,6 @@ void EncodeFromDib(TGIFFrame& frame, TMemoryStream& stream) {
     image->GlobalData->ScreenBits = item.ItemBits;
     frame.OwnColors = false;
   }
-  item.ItemWidth = width;
-  item.ItemHeight = height;
   image->LogicalWidth = static_cast<uint16_t>(
       std::clamp<int64_t>(std::max<int64_t>(image->LogicalWidth, int64_t{width} + frame.FrameLeft),
                           0, 65535));

@@ -184,6 +184,20 @@ TEST(GifImageModel, AFrameAssignedFromAnUndecodedFrameShowsThatFramesPixels) {
   EXPECT_EQ(target.LogicalWidth, 2);
 }
 
+TEST(GifImageModel, AFrameWithoutAnImageIsEncodedWithItsOwnColours) {
+  const EncodeCase c{platform::pf4bit, 4, 4};
+  std::vector<uint8_t> indices = test::RandomIndices(7 * 5, c.Bits, 3);
+  TBitmap bitmap;
+  FillRandom(bitmap, c, indices, 7, 5);
+  TGIFFrame frame(nullptr);
+  frame.Assign(&bitmap);
+  EncodeFrame(frame);
+  EXPECT_TRUE(frame.OwnColors);
+  EXPECT_EQ(frame.FrameData->ItemWidth, 7);
+  EXPECT_EQ(frame.FrameData->ItemColors.Count, 16);
+  EXPECT_EQ(test::FrameIndices(frame), indices);
+}
+
 TEST(GifImageModel, AssigningToABitmapCarriesTheKeyColour) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(platform::pf24bit);
