@@ -357,17 +357,24 @@ void TGIFImage::WriteGif(TStream& stream, bool withSize) {
     PutWord(out, static_cast<uint32_t>(frame->FrameTop));
     PutWord(out, static_cast<uint32_t>(item.ItemWidth));
     PutWord(out, static_cast<uint32_t>(item.ItemHeight));
+    // The descriptor declares a local table of 2^bits entries only when one is written, and
+    // then all of them, so a reader never takes coded data for colours. A frame of its own
+    // without colours (one from a file with no tables) is written with none.
+    const int32_t entries = std::clamp(item.ItemColors.Count, 0, 256);
+    const bool localTable = frame->OwnColors && entries > 0;
     uint8_t flags = 0;
-    if (frame->OwnColors) {
-      uint8_t bits = 1;
-      while (bits < 8 && (1 << bits) < item.ItemColors.Count) ++bits;
+    uint8_t bits = 1;
+    if (localTable) {
+      while (bits < 8 && (1 << bits) < entries) ++bits;
       item.ItemBits = bits;
       flags = static_cast<uint8_t>(0x80 + bits - 1);
     }
     if (frame->InterlacedRows) flags |= 0x40;
     PutByte(out, flags);
-    if (frame->OwnColors) {
-      out.WriteBuffer(&item.ItemColors.Colors[0][0], std::clamp(item.ItemColors.Count, 0, 256) * 3);
+    if (localTable) {
+      uint8_t table[256][3] = {};
+      std::memcpy(table, item.ItemColors.Colors, static_cast<size_t>(entries) * 3);
+      out.WriteBuffer(&table[0][0], (1 << bits) * 3);
     }
     if (item.CodeStream) {
       out.WriteBuffer(item.CodeStream->GetMemory(), static_cast<int32_t>(item.CodeStream->GetSize()));

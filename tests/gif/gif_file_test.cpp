@@ -398,6 +398,41 @@ TEST(GifBytes, HugeFramesWithFewBytesDecodeToNothing) {
   EXPECT_TRUE(cut.Frame(0)->DataCorrupt);
 }
 
+TEST(GifBytes, AFrameOfItsOwnWithoutColoursIsWrittenWithoutATable) {
+  CALMORA_REQUIRE_TOOL("gifsicle");
+  CALMORA_REQUIRE_TOOL("giftext");
+  // A frame of a file without colour tables, taken into another image, counts as having its
+  // own colours; a bitmap to measure lets the writer get as far as its descriptor.
+  const std::string file = Header("89a", 2, 2, 0) + Image(2, 2, kSmallCoded) + "\x3B";
+  TMemoryStream stream;
+  stream.WriteBuffer(file.data(), static_cast<int32_t>(file.size()));
+  stream.SetPosition(0);
+  TGIFImage source;
+  source.ReadGif(static_cast<int32_t>(file.size()), stream, false);
+  ASSERT_EQ(source.FrameCount(), 1);
+  TGIFImage image;
+  image.Assign(source.Frame(0));
+  TGIFFrame& frame = *image.Frame(0);
+  ASSERT_TRUE(frame.OwnColors);
+  ASSERT_EQ(frame.FrameData->ItemColors.Count, 0);
+  frame.FrameBitmap = std::make_unique<TBitmap>();
+  frame.FrameBitmap->SetSize(2, 2);
+  test::ScratchFolder folder("calmora-gif-tables");
+  const std::string path = folder.File("no-table.gif");
+  ASSERT_TRUE(test::WriteFileBytes(path, SaveBytes(image)));
+  const std::string saved = ReadFileBytes(path);
+  // The descriptor declares no local table, so the code size byte follows it.
+  ASSERT_EQ(saved.size(), 13 + 10 + kSmallCoded.size() + 1);
+  EXPECT_EQ(saved[13 + 9], '\0');
+  EXPECT_EQ(saved.substr(13 + 10, kSmallCoded.size()), kSmallCoded);
+  test::ToolResult info = RunTool("gifsicle --info " + ShellQuoted(path));
+  EXPECT_EQ(info.Status, 0) << info.Output;
+  EXPECT_NE(info.Output.find("+ image #0 2x2"), std::string::npos) << info.Output;
+  test::ToolResult text = RunTool("giftext " + ShellQuoted(path));
+  EXPECT_EQ(text.Status, 0) << text.Output;
+  EXPECT_EQ(text.Output.find("rror"), std::string::npos) << text.Output;
+}
+
 TEST(GifBytes, AnUneditedFrameKeepsItsTransparentIndexAndDrawsLeavingOutOnlyThatIndex) {
   // Entries 0 and 1 are both red; the key is index 1. Pixels: 0 1 / 1 0.
   std::string header = Header("89a", 2, 2, 1);
