@@ -62,7 +62,7 @@ void TGIFFrame::ResetFrameData() {
   OwnColors = false;
   KeyColor = clNone;
   KeyIndex = -1;
-  KeyMask_.clear();
+  KeyMask_.reset();
   FrameLeft = 0;
   FrameTop = 0;
   DelayMs = 0;
@@ -73,14 +73,16 @@ TBitmap* TGIFFrame::FrameBitmapOf() {
   if (FrameBitmap && !FrameBitmap->GetEmpty()) return FrameBitmap.get();
   FrameBitmap = std::make_unique<TBitmap>();
   if (FrameData->CodeStream && FrameData->CodeStream->GetSize() > 0) {
-    TMemoryStream dib;
-    DecodeToDib(*this, dib);
-    if (dib.GetSize() > 0) {
-      FrameBitmap->LoadFromStream(dib);
-      if (!FrameBitmap->GetMonochrome()) FrameBitmap->SetPixelFormat(platform::pfDevice);
-    }
+    DecodeToBitmap(*this, *FrameBitmap);
   }
   return FrameBitmap.get();
+}
+
+const uint8_t* TGIFFrame::KeyMaskFor(TBitmap& bitmap) const {
+  if (!KeyMask_ || KeyMask_->Width != bitmap.GetWidth() || KeyMask_->Height != bitmap.GetHeight()) {
+    return nullptr;
+  }
+  return KeyMask_->Pixels.get();
 }
 
 int32_t TGIFFrame::FramePixelWidth() {
@@ -232,7 +234,7 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect) {
   TGIFFrame& frame = *Frame(CurrentFrame);
   TBitmap* bitmap = frame.FrameBitmapOf();
   if (GetTransparent() && frame.KeyColor != clNone) {
-    const std::vector<uint8_t>* mask = frame.KeyMask().empty() ? nullptr : &frame.KeyMask();
+    const uint8_t* mask = frame.KeyMaskFor(*bitmap);
     DrawBitmapRectKeyed(canvas, rect.Left, rect.Top, rect.Width(), rect.Height(),
                         TRect{0, 0, bitmap->GetWidth(), bitmap->GetHeight()}, *bitmap,
                         frame.KeyColor, mask);

@@ -88,6 +88,13 @@ TExtension* FindExtensionOfKind(TExtensionList* list, uint8_t kind);
 
 class TGIFImage;
 
+// The pixels a frame's key index left out when it was decoded, kept for the bitmap made then.
+struct TKeyMask {
+  std::unique_ptr<uint8_t[]> Pixels;  // Width x Height bytes, top-down
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
 class TGIFFrame : public TPersistent {
  public:
   explicit TGIFFrame(TGIFImage* owner);
@@ -108,9 +115,10 @@ class TGIFFrame : public TPersistent {
   // The lines of the frame's comment block, made when missing.
   std::vector<std::string>& FrameComment();
   void SetFrameComment(const std::vector<std::string>& lines);
-  // Which pixels the transparent index left out when the frame was decoded (top-down, one
-  // byte per pixel, 1 = left out); empty when the frame was not decoded with one.
-  const std::vector<uint8_t>& KeyMask() const { return KeyMask_; }
+  // Which pixels of the bitmap the transparent index leaves out (top-down, one byte per pixel,
+  // 1 = left out); null unless the frame was decoded with a key index into a bitmap of this
+  // size.
+  const uint8_t* KeyMaskFor(TBitmap& bitmap) const;
 
   TGIFImage* OwnerImage;
   std::unique_ptr<TBitmap> FrameBitmap;
@@ -130,8 +138,9 @@ class TGIFFrame : public TPersistent {
   int32_t KeyIndex = -1;
 
  private:
-  friend void DecodeToDib(TGIFFrame& frame, TMemoryStream& stream);
-  std::vector<uint8_t> KeyMask_;
+  friend void DecodeToBitmap(TGIFFrame& frame, TBitmap& bitmap);
+  // Shared, never changed once made: frames assigned from one another hold the same mask.
+  std::shared_ptr<const TKeyMask> KeyMask_;
 };
 
 class TGIFImage : public TGraphic {

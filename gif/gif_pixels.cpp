@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "gif/dib_reduce.h"
 #include "gif/gif_support.h"
@@ -28,11 +30,59 @@ void MapToQuads(const GifColorMap& map, uint8_t quads[256][4]) {
   }
 }
 
-void WriteLarge(TStream& stream, const uint8_t* data, int64_t size) {
-  constexpr int64_t kPiece = int64_t{1} << 30;
-  for (int64_t done = 0; done < size; done += kPiece) {
-    stream.WriteBuffer(data + done, static_cast<int32_t>(std::min(size - done, kPiece)));
+// The DIB bits a frame of colorBits is decoded at; others fail before anything is changed.
+int32_t DibBitsOf(int32_t colorBits) {
+  if (colorBits == 1) return 1;
+  if (colorBits >= 2 && colorBits <= 4) return 4;
+  if (colorBits >= 5 && colorBits <= 8) return 8;
+  throw EInvalidGraphicOperation(kWrongColors);
+}
+
+// The frame's indices in the bitmap, made an indexed bitmap of the frame's colours. The
+// pixels are decoded into the bitmap's own buffer, so a frame costs its memory once. False,
+// with the bitmap left empty and the frame marked DataCorrupt, for a frame that is empty,
+// larger than its coded bytes could fill, or that memory cannot hold.
+bool DecodeIndices(TGIFFrame& frame, TBitmap& bitmap, int32_t bits) {
+  TGIFItem& item = *frame.FrameData;
+  const int64_t width = item.ItemWidth;
+  const int64_t height = item.ItemHeight;
+  const int64_t codeSize = item.CodeStream ? item.CodeStream->GetSize() : 0;
+  const platform::TPixelFormat format = bits == 1   ? platform::pf1bit
+                                        : bits == 4 ? platform::pf4bit
+                                                    : platform::pf8bit;
+  bitmap.SetSize(0, 0);
+  if (width <= 0 || height <= 0 || width * height > MostPixelsFromCodes(codeSize) ||
+      !bitmap.SetPixelFormat(format) ||
+      !bitmap.SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height)) ||
+      bitmap.GetRowLength() != DibStride(width, bits)) {
+    bitmap.SetSize(0, 0);
+    frame.DataCorrupt = true;
+    return false;
   }
+  uint8_t quads[256][4];
+  MapToQuads(item.ItemColors, quads);
+  platform::TRGBQuad table[256];
+  for (int32_t i = 0; i < 256; ++i) table[i] = {quads[i][0], quads[i][1], quads[i][2], 0};
+  bitmap.SetColorTable(0, 1 << bits, table);
+  if (bits == 1) {
+    bitmap.SetMonochrome(table[0] == platform::TRGBQuad{0, 0, 0, 0} &&
+                         table[1] == platform::TRGBQuad{255, 255, 255, 0});
+  }
+  item.CodeStream->SetPosition(0);
+  bool corrupt = false;
+  // The coder fills DIB rows bottom-up; the bitmap keeps its rows top-down in one block.
+  uint8_t* pixels = bitmap.GetScanLine(0);
+  DecodeFrameLzw(static_cast<const uint8_t*>(item.CodeStream->GetMemory()), codeSize,
+                 static_cast<int32_t>(width), static_cast<int32_t>(height), bits,
+                 frame.InterlacedRows, ReportCoderProgress(frame.OwnerImage), corrupt, pixels,
+                 item.ItemBits);
+  const int64_t stride = bitmap.GetRowLength();
+  for (int64_t y = 0; y < height / 2; ++y) {
+    uint8_t* top = pixels + y * stride;
+    std::swap_ranges(top, top + stride, pixels + (height - 1 - y) * stride);
+  }
+  frame.DataCorrupt = frame.DataCorrupt || corrupt;
+  return true;
 }
 
 }  // namespace
@@ -45,71 +95,69 @@ int64_t MostPixelsFromCodes(int64_t size) {
   return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
 }
 
-void DecodeToDib(TGIFFrame& frame, TMemoryStream& stream) {
-  TGIFItem& item = *frame.FrameData;
-  int32_t bits;
-  if (item.ItemBits == 1) {
-    bits = 1;
-  } else if (item.ItemBits >= 2 && item.ItemBits <= 4) {
-    bits = 4;
-  } else if (item.ItemBits >= 5 && item.ItemBits <= 8) {
-    bits = 8;
-  } else {
-    throw EInvalidGraphicOperation(kWrongColors);
-  }
-  stream.Clear();
-  frame.KeyMask_.clear();
-  const int64_t width = item.ItemWidth;
-  const int64_t height = item.ItemHeight;
-  const int64_t stride = DibStride(width, bits);
-  const int64_t codeSize = item.CodeStream ? item.CodeStream->GetSize() : 0;
-  if (width <= 0 || height <= 0 || width * height > MostPixelsFromCodes(codeSize)) {
-    frame.DataCorrupt = true;
-    return;
-  }
-  const int64_t imageSize = stride * height;
-  const int64_t tableSize = int64_t{4} << bits;
-  uint8_t* pixels = AllocZeroedBlock(imageSize);
-  if (pixels == nullptr) {
-    frame.DataCorrupt = true;
-    return;
-  }
-  struct Free {
-    uint8_t*& block;
-    ~Free() { FreeZeroedBlock(block); }
-  } release{pixels};
-  uint8_t header[platform::kBmpHeadersSize];
-  platform::FillBmpHeaders(header, static_cast<int32_t>(width), static_cast<int32_t>(height), bits,
-                           1 << bits, imageSize, 0);
-  uint8_t quads[256][4];
-  MapToQuads(item.ItemColors, quads);
-  item.CodeStream->SetPosition(0);
-  bool corrupt = false;
-  DecodeFrameLzw(static_cast<const uint8_t*>(item.CodeStream->GetMemory()), codeSize,
-                 static_cast<int32_t>(width), static_cast<int32_t>(height), bits,
-                 frame.InterlacedRows, ReportCoderProgress(frame.OwnerImage), corrupt, pixels,
-                 item.ItemBits);
-  frame.DataCorrupt = frame.DataCorrupt || corrupt;
+void DecodeToBitmap(TGIFFrame& frame, TBitmap& bitmap) {
+  const int32_t bits = DibBitsOf(frame.FrameData->ItemBits);
+  frame.KeyMask_.reset();
+  if (!DecodeIndices(frame, bitmap, bits)) return;
+  const int32_t width = bitmap.GetWidth();
+  const int32_t height = bitmap.GetHeight();
   // The frame is drawn leaving out its key index, not every pixel of the key's colour: other
   // entries of the table may have that colour too.
-  int32_t key = frame.KeyIndex;
-  if (key >= 0 && key < item.ItemColors.Count) {
-    {
-      frame.KeyMask_.assign(static_cast<size_t>(width * height), 0);
-      for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* row = pixels + (height - 1 - y) * stride;
-        for (int64_t x = 0; x < width; ++x) {
-          int32_t v = bits == 8   ? row[x]
-                      : bits == 4 ? (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F)
-                                  : (row[x / 8] >> (7 - x % 8)) & 1;
-          frame.KeyMask_[static_cast<size_t>(y * width + x)] = v == key ? 1 : 0;
-        }
+  const int32_t key = frame.KeyIndex;
+  if (key >= 0 && key < frame.FrameData->ItemColors.Count) {
+    auto mask = std::make_shared<TKeyMask>();
+    // As large as the frame: its lack is a frame that cannot be shown, never an exception.
+    mask->Pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(int64_t{width} * height)]);
+    if (!mask->Pixels) {
+      bitmap.SetSize(0, 0);
+      frame.DataCorrupt = true;
+      return;
+    }
+    mask->Width = width;
+    mask->Height = height;
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* row = bitmap.GetScanLine(y);
+      uint8_t* out = mask->Pixels.get() + int64_t{y} * width;
+      for (int32_t x = 0; x < width; ++x) {
+        int32_t v = bits == 8   ? row[x]
+                    : bits == 4 ? (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F)
+                                : (row[x / 8] >> (7 - x % 8)) & 1;
+        out[x] = v == key ? 1 : 0;
       }
     }
+    frame.KeyMask_ = std::move(mask);
   }
-  stream.WriteBuffer(header, 54);
-  stream.WriteBuffer(quads, static_cast<int32_t>(tableSize));
-  WriteLarge(stream, pixels, imageSize);
+  // Without memory for the device copy the indexed pixels, which show the same colours, stay.
+  if (!bitmap.GetMonochrome()) bitmap.SetPixelFormat(platform::pfDevice);
+}
+
+void DecodeToDib(TGIFFrame& frame, TMemoryStream& stream) {
+  const int32_t bits = DibBitsOf(frame.FrameData->ItemBits);
+  stream.Clear();
+  TBitmap bitmap;
+  if (!DecodeIndices(frame, bitmap, bits)) return;
+  const int32_t width = bitmap.GetWidth();
+  const int32_t height = bitmap.GetHeight();
+  const int64_t stride = bitmap.GetRowLength();
+  const int64_t imageSize = stride * height;
+  const int64_t tableSize = int64_t{4} << bits;
+  uint8_t header[platform::kBmpHeadersSize];
+  platform::FillBmpHeaders(header, width, height, bits, 1 << bits, imageSize, 0);
+  uint8_t quads[256][4];
+  MapToQuads(frame.FrameData->ItemColors, quads);
+  try {
+    stream.SetSize(54 + tableSize + imageSize);
+    stream.SetPosition(0);
+    stream.WriteBuffer(header, 54);
+    stream.WriteBuffer(quads, static_cast<int32_t>(tableSize));
+    for (int32_t y = height - 1; y >= 0; --y) {
+      stream.WriteBuffer(bitmap.GetScanLine(y), static_cast<int32_t>(stride));
+    }
+  } catch (const EStreamError&) {
+    stream.Clear();
+    frame.DataCorrupt = true;
+    return;
+  }
   stream.SetPosition(0);
 }
 

@@ -11,7 +11,7 @@ namespace calmora::gif {
 
 void DrawBitmapRectKeyed(TCanvas& canvas, int32_t dstX, int32_t dstY, int32_t dstWidth,
                          int32_t dstHeight, const TRect& source, TBitmap& bitmap,
-                         uint32_t keyColor, const std::vector<uint8_t>* leaveOut) {
+                         uint32_t keyColor, const uint8_t* leaveOut) {
   DrawBitmapKeyed(canvas, bitmap, keyColor, dstX, dstY, dstWidth, dstHeight, source.Left,
                   source.Top, source.Width(), source.Height(), leaveOut);
 }
@@ -19,7 +19,7 @@ void DrawBitmapRectKeyed(TCanvas& canvas, int32_t dstX, int32_t dstY, int32_t ds
 void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_t dstX,
                      int32_t dstY, int32_t dstWidth, int32_t dstHeight, int32_t srcX,
                      int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                     const std::vector<uint8_t>* leaveOut) {
+                     const uint8_t* leaveOut) {
   if (bitmap.GetEmpty()) return;
   if (dstWidth < 1) dstWidth = bitmap.GetWidth();
   if (dstHeight < 1) dstHeight = bitmap.GetHeight();
@@ -48,12 +48,7 @@ void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_
   }
   if (keyColor == platform::clDefault) keyColor = own->GetPixel(0, bitmap.GetHeight() - 1);
   if (bitmap.GetMonochrome()) keyColor = 0xFFFFFF;
-  const uint8_t* mask = nullptr;
-  if (leaveOut != nullptr &&
-      leaveOut->size() == static_cast<size_t>(int64_t{bitmap.GetWidth()} * bitmap.GetHeight())) {
-    mask = leaveOut->data();
-  }
-  platform::StretchDrawKeyed(canvas, dest, bitmap, from, keyColor & 0x00FFFFFF, mask);
+  platform::StretchDrawKeyed(canvas, dest, bitmap, from, keyColor & 0x00FFFFFF, leaveOut);
 }
 
 void ShowNotImplemented() {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
@@ -17,15 +16,15 @@ using platform::TRect;
 // DrawBitmapKeyed with the source rectangle's left, top, width and height.
 void DrawBitmapRectKeyed(TCanvas& canvas, int32_t dstX, int32_t dstY, int32_t dstWidth,
                          int32_t dstHeight, const TRect& source, TBitmap& bitmap,
-                         uint32_t keyColor, const std::vector<uint8_t>* leaveOut = nullptr);
+                         uint32_t keyColor, const uint8_t* leaveOut = nullptr);
 // Destination sizes below 1 become the bitmap's, a source size below 1 the whole bitmap. Key
 // clNone: a plain stretched copy; clDefault: the bottom-left pixel's colour; a monochrome
-// bitmap is keyed on white. leaveOut, when given (top-down, one byte per bitmap pixel), names
-// the pixels to leave out instead of the key colour.
+// bitmap is keyed on white. leaveOut, when given (top-down, one byte for each of the bitmap's
+// pixels), names the pixels to leave out instead of the key colour.
 void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_t dstX,
                      int32_t dstY, int32_t dstWidth, int32_t dstHeight, int32_t srcX,
                      int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                     const std::vector<uint8_t>* leaveOut = nullptr);
+                     const uint8_t* leaveOut = nullptr);
 // The RGB value marked palette-relative.
 inline uint32_t PaletteRgbOf(uint32_t color) { return (color & 0x00FFFFFF) | 0x02000000; }
 // Shows "Function not yet implemented" through the message box, then the silent abort.

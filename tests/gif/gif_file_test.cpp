@@ -10,6 +10,23 @@
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CALMORA_GIF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALMORA_GIF_ASAN 1
+#endif
+#endif
+#ifndef CALMORA_GIF_ASAN
+#define CALMORA_GIF_ASAN 0
+#endif
+
+// Under AddressSanitizer no single request may pass 64 MB and a refused one comes back as null,
+// so frames that memory cannot hold are tried without using that memory.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
+
 namespace calmora::gif {
 namespace {
 
@@ -431,6 +448,55 @@ TEST(GifBytes, AFrameOfItsOwnWithoutColoursIsWrittenWithoutATable) {
   test::ToolResult text = RunTool("giftext " + ShellQuoted(path));
   EXPECT_EQ(text.Status, 0) << text.Output;
   EXPECT_EQ(text.Output.find("rror"), std::string::npos) << text.Output;
+}
+
+struct MemoryCase {
+  const char* Name;
+  uint16_t Width;
+  uint16_t Height;
+  int TableBits;
+  bool Keyed;         // a control block names index 1 transparent
+  bool AsDib;         // decoded through DecodeToDib instead of the frame bitmap
+  bool Fits;          // the frame decodes; else it is empty and marked corrupt
+};
+
+TEST(GifBytes, FramesMemoryCannotHoldDecodeToNothingAndAreMarked) {
+  if (!CALMORA_GIF_ASAN) GTEST_SKIP() << "needs the sanitizer's 64 MB request limit";
+  const MemoryCase cases[] = {
+      {"1-bit, keyed: the key mask (80 MB) does not fit", 10000, 8000, 1, true, false, false},
+      {"8-bit: the indices (80 MB) do not fit", 10000, 8000, 8, false, false, false},
+      {"8-bit: only the device copy (80 MB) does not fit", 5000, 4000, 8, false, false, true},
+      {"8-bit as a BMP: the indices (64 MB) fit, the stream does not", 8192, 8192, 8, false, true,
+       false},
+  };
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Zero codes, as many as the frame's size needs to pass the bound on what bytes can fill.
+    std::string coded(1, static_cast<char>(std::max(c.TableBits, 2)));
+    while (MostPixelsFromCodes(static_cast<int64_t>(coded.size())) < int64_t{c.Width} * c.Height) {
+      coded += '\xFF';
+      coded += std::string(255, '\0');
+    }
+    coded += '\0';
+    std::string control = c.Keyed ? std::string("\x21\xF9\x04\x01\x00\x00\x01\x00", 8) : "";
+    const std::string file = Header("89a", c.Width, c.Height, c.TableBits) + control +
+                             Image(c.Width, c.Height, coded) + "\x3B";
+    TGIFImage image;
+    if (c.AsDib) {
+      TMemoryStream stream;
+      stream.WriteBuffer(file.data(), static_cast<int32_t>(file.size()));
+      stream.SetPosition(0);
+      image.ReadGif(static_cast<int32_t>(file.size()), stream, false);
+      ASSERT_EQ(image.FrameCount(), 1);
+      EXPECT_EQ(test::FrameIndices(*image.Frame(0)).empty(), !c.Fits);
+    } else {
+      LoadBytes(image, file);
+      ASSERT_EQ(image.FrameCount(), 1);
+      EXPECT_EQ(image.GetWidth(), c.Fits ? c.Width : 0);
+      EXPECT_EQ(image.GetHeight(), c.Fits ? c.Height : 0);
+    }
+    EXPECT_EQ(image.Frame(0)->DataCorrupt, !c.Fits);
+  }
 }
 
 TEST(GifBytes, AnUneditedFrameKeepsItsTransparentIndexAndDrawsLeavingOutOnlyThatIndex) {
