@@ -79,7 +79,14 @@ TBitmap* TGIFFrame::FrameBitmapOf() {
 }
 
 const uint8_t* TGIFFrame::KeyMaskFor(TBitmap& bitmap) const {
-  if (!KeyMask_ || KeyMask_->Width != bitmap.GetWidth() || KeyMask_->Height != bitmap.GetHeight()) {
+  if (!KeyMask_ || KeyMask_->Index != KeyIndex) return nullptr;
+  const GifColorMap& colors = FrameData->ItemColors;
+  if (KeyIndex < 0 || KeyIndex >= colors.Count || colors.ColorOf(KeyIndex) != KeyColor) {
+    return nullptr;
+  }
+  // Edited pixels no longer say which index they were: the mask would leave out the wrong ones.
+  if (KeyMask_->Width != bitmap.GetWidth() || KeyMask_->Height != bitmap.GetHeight() ||
+      KeyMask_->BitmapStamp != BitmapStampOf(bitmap)) {
     return nullptr;
   }
   return KeyMask_->Pixels.get();

@@ -88,11 +88,14 @@ TExtension* FindExtensionOfKind(TExtensionList* list, uint8_t kind);
 
 class TGIFImage;
 
-// The pixels a frame's key index left out when it was decoded, kept for the bitmap made then.
+// The pixels a frame's key index left out when it was decoded, kept for the bitmap made then:
+// a stamp of that bitmap tells whether it has been edited since.
 struct TKeyMask {
   std::unique_ptr<uint8_t[]> Pixels;  // Width x Height bytes, top-down
   int32_t Width = 0;
   int32_t Height = 0;
+  int32_t Index = -1;
+  uint64_t BitmapStamp = 0;
 };
 
 class TGIFFrame : public TPersistent {
@@ -116,8 +119,9 @@ class TGIFFrame : public TPersistent {
   std::vector<std::string>& FrameComment();
   void SetFrameComment(const std::vector<std::string>& lines);
   // Which pixels of the bitmap the transparent index leaves out (top-down, one byte per pixel,
-  // 1 = left out); null unless the frame was decoded with a key index into a bitmap of this
-  // size.
+  // 1 = left out); null unless the frame was decoded with a key index, KeyIndex and KeyColor
+  // are still that index and its entry's colour, and the bitmap still holds the pixels
+  // decoded. Without it the frame is keyed on KeyColor.
   const uint8_t* KeyMaskFor(TBitmap& bitmap) const;
 
   TGIFImage* OwnerImage;

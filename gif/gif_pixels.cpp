@@ -104,8 +104,9 @@ void DecodeToBitmap(TGIFFrame& frame, TBitmap& bitmap) {
   // The frame is drawn leaving out its key index, not every pixel of the key's colour: other
   // entries of the table may have that colour too.
   const int32_t key = frame.KeyIndex;
+  std::shared_ptr<TKeyMask> mask;
   if (key >= 0 && key < frame.FrameData->ItemColors.Count) {
-    auto mask = std::make_shared<TKeyMask>();
+    mask = std::make_shared<TKeyMask>();
     // As large as the frame: its lack is a frame that cannot be shown, never an exception.
     mask->Pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(int64_t{width} * height)]);
     if (!mask->Pixels) {
@@ -115,6 +116,7 @@ void DecodeToBitmap(TGIFFrame& frame, TBitmap& bitmap) {
     }
     mask->Width = width;
     mask->Height = height;
+    mask->Index = key;
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* row = bitmap.GetScanLine(y);
       uint8_t* out = mask->Pixels.get() + int64_t{y} * width;
@@ -125,10 +127,13 @@ void DecodeToBitmap(TGIFFrame& frame, TBitmap& bitmap) {
         out[x] = v == key ? 1 : 0;
       }
     }
-    frame.KeyMask_ = std::move(mask);
   }
   // Without memory for the device copy the indexed pixels, which show the same colours, stay.
   if (!bitmap.GetMonochrome()) bitmap.SetPixelFormat(platform::pfDevice);
+  if (mask) {
+    mask->BitmapStamp = BitmapStampOf(bitmap);
+    frame.KeyMask_ = std::move(mask);
+  }
 }
 
 void DecodeToDib(TGIFFrame& frame, TMemoryStream& stream) {

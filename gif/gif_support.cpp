@@ -2,6 +2,7 @@
 #include "gif/gif_support.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/graphic.h"
@@ -49,6 +50,37 @@ void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_
   if (keyColor == platform::clDefault) keyColor = own->GetPixel(0, bitmap.GetHeight() - 1);
   if (bitmap.GetMonochrome()) keyColor = 0xFFFFFF;
   platform::StretchDrawKeyed(canvas, dest, bitmap, from, keyColor & 0x00FFFFFF, leaveOut);
+}
+
+uint64_t BitmapStampOf(TBitmap& bitmap) {
+  // FNV-1a over 64-bit words: each step is one-to-one in the running value, so a single
+  // changed word always gives another stamp.
+  constexpr uint64_t kPrime = 0x100000001B3;
+  uint64_t stamp = 0xCBF29CE484222325;
+  auto mix = [&stamp](uint64_t value) { stamp = (stamp ^ value) * kPrime; };
+  mix(uint64_t{static_cast<uint32_t>(bitmap.GetWidth())} << 32 |
+      static_cast<uint32_t>(bitmap.GetHeight()));
+  mix(bitmap.GetPixelFormat());
+  for (int32_t i = 0; i < bitmap.GetColorTableLength(); ++i) {
+    platform::TRGBQuad q = bitmap.GetColorTableEntry(i);
+    mix(q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16);
+  }
+  const int64_t length = bitmap.GetRowLength();
+  for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+    const uint8_t* row = bitmap.GetScanLine(y);
+    int64_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + at, 8);
+      mix(word);
+    }
+    if (at < length) {
+      uint64_t word = 0;
+      std::memcpy(&word, row + at, static_cast<size_t>(length - at));
+      mix(word);
+    }
+  }
+  return stamp;
 }
 
 void ShowNotImplemented() {

@@ -25,6 +25,9 @@ void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_
                      int32_t dstY, int32_t dstWidth, int32_t dstHeight, int32_t srcX,
                      int32_t srcY, int32_t srcWidth, int32_t srcHeight,
                      const uint8_t* leaveOut = nullptr);
+// A fingerprint of the bitmap's size, format, colour table and pixels: any one changed word
+// of them changes it.
+uint64_t BitmapStampOf(TBitmap& bitmap);
 // The RGB value marked palette-relative.
 inline uint32_t PaletteRgbOf(uint32_t color) { return (color & 0x00FFFFFF) | 0x02000000; }
 // Shows "Function not yet implemented" through the message box, then the silent abort.

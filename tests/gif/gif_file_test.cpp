@@ -499,8 +499,8 @@ TEST(GifBytes, FramesMemoryCannotHoldDecodeToNothingAndAreMarked) {
   }
 }
 
-TEST(GifBytes, AnUneditedFrameKeepsItsTransparentIndexAndDrawsLeavingOutOnlyThatIndex) {
-  // Entries 0 and 1 are both red; the key is index 1. Pixels: 0 1 / 1 0.
+// Entries 0 and 1 are both red; the key is index 1. Pixels: 0 1 / 1 0.
+std::string TwoRedEntriesKeyedOnTheSecond() {
   std::string header = Header("89a", 2, 2, 1);
   header[13] = header[16] = '\xFF';
   header[14] = header[15] = header[17] = header[18] = '\0';
@@ -509,9 +509,15 @@ TEST(GifBytes, AnUneditedFrameKeepsItsTransparentIndexAndDrawsLeavingOutOnlyThat
   TMemoryStream codedStream;
   EncodeFrameLzw(codedStream, 2, 2, 1, false, nullptr, rows.data());
   std::string coded = test::StreamBytes(codedStream);
+  return header + control + Image(2, 2, coded) + "\x3B";
+}
+
+TEST(GifBytes, AnUneditedFrameKeepsItsTransparentIndexAndDrawsLeavingOutOnlyThatIndex) {
+  const std::string file = TwoRedEntriesKeyedOnTheSecond();
+  const std::string coded = file.substr(13 + 6 + 8 + 10, file.size() - (13 + 6 + 8 + 10) - 1);
   ASSERT_EQ(test::ModelLzwDecode(coded, 4), (std::vector<uint8_t>{0, 1, 1, 0}));
   TGIFImage image;
-  LoadBytes(image, header + control + Image(2, 2, coded) + "\x3B");
+  LoadBytes(image, file);
   ASSERT_EQ(image.FrameCount(), 1);
   EXPECT_EQ(image.Frame(0)->KeyIndex, 1);
   std::string saved = SaveBytes(image);
@@ -529,6 +535,42 @@ TEST(GifBytes, AnUneditedFrameKeepsItsTransparentIndexAndDrawsLeavingOutOnlyThat
   EXPECT_EQ(target.GetCanvas()->GetPixel(1, 0), 0x00FF00u);
   EXPECT_EQ(target.GetCanvas()->GetPixel(0, 1), 0x00FF00u);
   EXPECT_EQ(target.GetCanvas()->GetPixel(1, 1), 0x0000FFu);
+}
+
+TEST(GifBytes, TheIndexMaskIsNotUsedOnceTheKeyColourOrTheBitmapChanged) {
+  TGIFImage image;
+  LoadBytes(image, TwoRedEntriesKeyedOnTheSecond());
+  ASSERT_EQ(image.FrameCount(), 1);
+  TGIFFrame& frame = *image.Frame(0);
+  // The four pixels drawn over green, left to right, top to bottom.
+  auto drawn = [&image] {
+    TBitmap target;
+    target.SetPixelFormat(platform::pf24bit);
+    target.SetSize(2, 2);
+    target.GetCanvas()->Brush.Color = 0x00FF00;
+    target.GetCanvas()->FillRect(0, 0, 2, 2);
+    image.Draw(*target.GetCanvas(), TRect{0, 0, 2, 2});
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < 2; ++y) {
+      for (int32_t x = 0; x < 2; ++x) pixels.push_back(target.GetCanvas()->GetPixel(x, y));
+    }
+    return pixels;
+  };
+  const uint32_t red = 0x0000FF;
+  const uint32_t green = 0x00FF00;
+  const uint32_t yellow = 0x00FFFF;
+  EXPECT_EQ(drawn(), (std::vector<uint32_t>{red, green, green, red}));
+  // A key colour that no pixel has leaves nothing out.
+  frame.KeyColor = 0xFF0000;
+  EXPECT_EQ(drawn(), (std::vector<uint32_t>{red, red, red, red}));
+  // Back to the key entry's colour: only that index again.
+  frame.KeyColor = red;
+  EXPECT_EQ(drawn(), (std::vector<uint32_t>{red, green, green, red}));
+  // A pixel of the key index painted over is drawn.
+  frame.FrameBitmapOf()->GetCanvas()->SetPixel(1, 0, yellow);
+  std::vector<uint32_t> edited = drawn();
+  EXPECT_EQ(edited[1], yellow);
+  EXPECT_EQ(edited[2], green);
 }
 
 }  // namespace
