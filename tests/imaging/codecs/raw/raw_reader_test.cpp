@@ -368,6 +368,45 @@ INSTANTIATE_TEST_SUITE_P(Children, CameraRawChildFailure,
                            return one.param.Name;
                          });
 
+// A sound header for a sensor of Side pixels each way and one 1 x 1 row, then the end.
+template <int32_t Side>
+void TinySensor(int channel) {
+  test::Records records;
+  records.Header(1, 1, 1, 1, 8, 0, Side);
+  records.Row(std::string("\x10\x20\x30", 3));
+  records.End();
+  [[maybe_unused]] const ssize_t sent =
+      ::write(channel, records.Bytes.data(), records.Bytes.size());
+  ::_exit(0);
+}
+
+// The reported size is the sensor's less its two edge pixels, yet never below one pixel.
+TEST(ReadCameraRawStream, SensorsOfOneOrTwoPixelsReportAtLeastOnePixel) {
+  const struct {
+    int32_t Side;
+    raw_testing::TChildHook Hook;
+    int32_t Reported;
+  } cases[] = {{1, TinySensor<1>, 1}, {2, TinySensor<2>, 1}, {3, TinySensor<3>, 1},
+               {4, TinySensor<4>, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Side);
+    for (const bool paramsOnly : {false, true}) {
+      SCOPED_TRACE(paramsOnly);
+      raw_testing::SetChildHook(c.Hook);
+      ReadResult result;
+      Read(test::CameraRawTIFF(64), result, paramsOnly, [](TIOParamsVals&) {});
+      raw_testing::SetChildHook(nullptr);
+      ASSERT_FALSE(result.Aborted);
+      EXPECT_EQ(result.Params->Width, c.Reported);
+      EXPECT_EQ(result.Params->Height, c.Reported);
+      EXPECT_EQ(result.Params->OriginalWidth, c.Reported);
+      EXPECT_EQ(result.Params->OriginalHeight, c.Reported);
+      EXPECT_EQ(result.Bitmap.GetWidth(), paramsOnly ? 0 : 1);
+      EXPECT_TRUE(ChildIsGone());
+    }
+  }
+}
+
 // The child's milestones reach the caller in order, and the read ends at 100.
 TEST(ReadCameraRawStream, ReportsProgressInOrder) {
   ReadResult result;
