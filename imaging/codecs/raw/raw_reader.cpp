@@ -105,10 +105,13 @@ bool ReadCameraRaw(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   if (paramsOnly) return true;
 
   if (header.SuperCCD) {
-    const bool turned = header.Bits == 16 ? RotateSuperCCD48(bitmap) : RotateSuperCCD24(bitmap);
-    if (!turned)
-      throw Exception(header.Bits == 16 ? ": Out of memory in write_ppm16()"
-                                        : ": Out of memory in write_ppm()");
+    const bool sixteen = header.Bits == 16;
+    // The turn works only in the depth the rows were built in; a bitmap in another format is a
+    // failed read of its own, so that the out-of-memory text below means what it says.
+    if (bitmap.GetPixelFormat() != (sixteen ? pvRGB48 : pv24RGB)) return false;
+    if (!(sixteen ? RotateSuperCCD48(bitmap) : RotateSuperCCD24(bitmap)))
+      throw Exception(sixteen ? ": Out of memory in write_ppm16()"
+                              : ": Out of memory in write_ppm()");
   }
   if (params.RAW_AutoAdjustColors && HasPreview(params))
     MatchHistogram(*params.EXIF_Bitmap, bitmap);
