@@ -21,6 +21,20 @@ double SampleValue(Sample sample, bool isSigned) {
     return isSigned ? static_cast<int16_t>(sample) : sample;
 }
 
+// Rescaled values are held within this magnitude: a slope or intercept near the end of the
+// double range would otherwise give infinities, and the shift and the range below (each at
+// most twice the bound) would turn them into NaN. Values past it saturate at its ends.
+constexpr double kMostRescaled = std::numeric_limits<double>::max() / 2;
+
+// A stretched value as a sample. NaN, which the bound above rules out, still becomes 0 rather
+// than reach a cast that would be undefined.
+template <class Sample>
+Sample ToSample(double value) {
+  constexpr double kTop = std::numeric_limits<Sample>::max();
+  if (!(value > 0)) return 0;
+  return static_cast<Sample>(std::min(value, kTop));
+}
+
 template <class Sample>
 void Window(const TDICOMContext& context, Sample* samples, int64_t count) {
   constexpr double kTop = std::numeric_limits<Sample>::max();
@@ -31,8 +45,9 @@ void Window(const TDICOMContext& context, Sample* samples, int64_t count) {
   const double low = std::trunc(c - 0.5 - (w - 1) / 2);
   const double high = std::trunc(c - 0.5 + (w - 1) / 2);
   const auto mapped = [&](Sample sample) {
-    const double v =
-        SampleValue(sample, isSigned) * context.RescaleSlope + context.RescaleIntercept;
+    const double v = std::clamp(
+        SampleValue(sample, isSigned) * context.RescaleSlope + context.RescaleIntercept,
+        -kMostRescaled, kMostRescaled);
     if (!windowed) return v;
     if (v <= low) return 0.0;
     if (v >= high) return kTop;
@@ -58,7 +73,7 @@ void Window(const TDICOMContext& context, Sample* samples, int64_t count) {
     const double stored = std::trunc(mapped(samples[i]) + shift);
     const double out =
         range > 0 ? std::trunc((stored - low0) / range * kTop) : std::min(stored, kTop);
-    samples[i] = static_cast<Sample>(std::clamp(out, 0.0, kTop));
+    samples[i] = ToSample<Sample>(out);
   }
 }
 

@@ -18,7 +18,9 @@ namespace calmora {
 namespace {
 
 // Images past this many pixels (or components past this many samples) are refused before
-// decoding: the code stream may announce sizes it never fills.
+// decoding: the code stream may announce sizes it never fills. The limit cannot be tied to the
+// code stream's length, since a valid stream of a few hundred bytes (one tile of empty
+// packets) describes a uniform image of this size.
 constexpr uint64_t kMostPixels = uint64_t{1} << 28;
 
 enum class ColourModel { kGrey, kRGB, kYCbCr };
@@ -70,7 +72,9 @@ bool SizesAreSound(const opj_image_t& image, const ComponentChoice& choice) {
   for (int c = 0; c < choice.Count; ++c) {
     const opj_image_comp_t& comp = image.comps[choice.Used[c]];
     if (comp.dx == 0 || comp.dy == 0 || comp.prec < 1 || comp.prec > 31) return false;
-    if (uint64_t{comp.w} * comp.h > kMostPixels) return false;
+    // A component with no column or no row (subsampling coarser than the image) has no sample
+    // for the coordinate maps to point at.
+    if (comp.w == 0 || comp.h == 0 || uint64_t{comp.w} * comp.h > kMostPixels) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // in the caller; identification and decoding run in a child process (raw_decode_child.cpp),
 // whose rows become the bitmap; the Super CCD rotation and the histogram match with the
 // preview follow here.
+#include <algorithm>
 #include <string>
 
 #include "imaging/base/streams/reader_boundary.h"
@@ -95,17 +96,22 @@ bool ReadCameraRaw(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   }
   params.ColorMap.reset();
   params.ColorMapCount = 0;
-  params.Width = params.OriginalWidth = header.SensorWidth - 2;
-  params.Height = params.OriginalHeight = header.SensorHeight - 2;
+  // The sensor less its edge pixels. A sound header may give a sensor of one or two pixels
+  // (an image without a colour filter loses no edge), so the size never drops below one.
+  params.Width = params.OriginalWidth = std::max(1, header.SensorWidth - 2);
+  params.Height = params.OriginalHeight = std::max(1, header.SensorHeight - 2);
   params.BitsPerSample = header.Bits;
   params.SamplesPerPixel = 3;
   if (paramsOnly) return true;
 
   if (header.SuperCCD) {
-    const bool turned = header.Bits == 16 ? RotateSuperCCD48(bitmap) : RotateSuperCCD24(bitmap);
-    if (!turned)
-      throw Exception(header.Bits == 16 ? ": Out of memory in write_ppm16()"
-                                        : ": Out of memory in write_ppm()");
+    const bool sixteen = header.Bits == 16;
+    // The turn works only in the depth the rows were built in; a bitmap in another format is a
+    // failed read of its own, so that the out-of-memory text below means what it says.
+    if (bitmap.GetPixelFormat() != (sixteen ? pvRGB48 : pv24RGB)) return false;
+    if (!(sixteen ? RotateSuperCCD48(bitmap) : RotateSuperCCD24(bitmap)))
+      throw Exception(sixteen ? ": Out of memory in write_ppm16()"
+                              : ": Out of memory in write_ppm()");
   }
   if (params.RAW_AutoAdjustColors && HasPreview(params))
     MatchHistogram(*params.EXIF_Bitmap, bitmap);

@@ -88,6 +88,33 @@ TEST(ReadDICOMStream, RescaleAndWindowTextsFollowTheModel) {
   }
 }
 
+// A rescale whose products overflow a double: the values past the range saturate at its ends
+// and the rest keep their order, instead of infinities turning into undefined samples.
+TEST(ReadDICOMStream, RescaleBeyondTheDoubleRangeSaturates) {
+  const struct {
+    const char* Name;
+    std::string Intercept, Slope;
+    std::vector<int64_t> Expected;
+  } cases[] = {
+      {"huge slope", "", "1e308", {0, 65535, 65535, 65535}},
+      {"huge negative slope", "", "-1e308", {65535, 0, 0, 0}},
+      {"huge slope and intercept", "1e308", "1e308", {65535, 65535, 65535, 65535}},
+      {"huge negative slope and intercept", "-1.7e308", "-1e308", {0, 0, 0, 0}},
+      {"both ends overflow", "-1e308", "1e308", {0, 32767, 65535, 65535}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DataSet set;
+    GreyDescription(set, 2, 2, 16);
+    if (!c.Intercept.empty()) set.Add(0x0028, 0x1052, "DS", c.Intercept);
+    set.Add(0x0028, 0x1053, "DS", c.Slope);
+    set.Add(0x7FE0, 0x0010, "OW", set.Words({0, 1, 2, 3}));
+    const DICOMRead read = ReadDICOMBytes(Part10(kExplicitLittle, set.Bytes()));
+    ASSERT_FALSE(read.Aborting);
+    EXPECT_EQ(GreySamples(*read.Bitmap), c.Expected);
+  }
+}
+
 TEST(ReadDICOMStream, AllEqualImageKeepsItsValue) {
   DataSet set;
   GreyDescription(set, 2, 2, 16);

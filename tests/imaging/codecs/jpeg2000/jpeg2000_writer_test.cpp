@@ -250,6 +250,18 @@ TEST(ReadJPEG2000Stream, HostileStreamsLeaveTheBitmapAlone) {
   std::string huge = files[1];
   for (int i = 0; i < 8; ++i) huge[8 + i] = i % 4 == 0 ? '\x7F' : '\xFF';
   files.push_back(huge);
+  // Components without a column or without a row: the image spans one sample of the
+  // reference grid from 1 to 2, and every component takes every second one.
+  for (const size_t at : {size_t{8}, size_t{12}}) {
+    std::string empty = files[1];
+    const size_t origin = at + 8;
+    for (int i = 0; i < 4; ++i) {
+      empty[at + i] = i == 3 ? '\x02' : '\0';
+      empty[origin + i] = i == 3 ? '\x01' : '\0';
+    }
+    for (size_t c = 0; c < 3; ++c) empty[at == 8 ? 43 + 3 * c : 44 + 3 * c] = '\x02';
+    files.push_back(empty);
+  }
   files.push_back(std::string("\xFF\x4F\xFF\x51", 4) + std::string(60, '\x01'));
   files.push_back(files[0].substr(0, 12) + std::string(100, '\0'));
   for (size_t f = 0; f < files.size(); ++f) {

@@ -368,6 +368,97 @@ INSTANTIATE_TEST_SUITE_P(Children, CameraRawChildFailure,
                            return one.param.Name;
                          });
 
+// A sound header for a sensor of Side pixels each way and one 1 x 1 row, then the end.
+template <int32_t Side>
+void TinySensor(int channel) {
+  test::Records records;
+  records.Header(1, 1, 1, 1, 8, 0, Side);
+  records.Row(std::string("\x10\x20\x30", 3));
+  records.End();
+  [[maybe_unused]] const ssize_t sent =
+      ::write(channel, records.Bytes.data(), records.Bytes.size());
+  ::_exit(0);
+}
+
+// The reported size is the sensor's less its two edge pixels, yet never below one pixel.
+TEST(ReadCameraRawStream, SensorsOfOneOrTwoPixelsReportAtLeastOnePixel) {
+  const struct {
+    int32_t Side;
+    raw_testing::TChildHook Hook;
+    int32_t Reported;
+  } cases[] = {{1, TinySensor<1>, 1}, {2, TinySensor<2>, 1}, {3, TinySensor<3>, 1},
+               {4, TinySensor<4>, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Side);
+    for (const bool paramsOnly : {false, true}) {
+      SCOPED_TRACE(paramsOnly);
+      raw_testing::SetChildHook(c.Hook);
+      ReadResult result;
+      Read(test::CameraRawTIFF(64), result, paramsOnly, [](TIOParamsVals&) {});
+      raw_testing::SetChildHook(nullptr);
+      ASSERT_FALSE(result.Aborted);
+      EXPECT_EQ(result.Params->Width, c.Reported);
+      EXPECT_EQ(result.Params->Height, c.Reported);
+      EXPECT_EQ(result.Params->OriginalWidth, c.Reported);
+      EXPECT_EQ(result.Params->OriginalHeight, c.Reported);
+      EXPECT_EQ(result.Bitmap.GetWidth(), paramsOnly ? 0 : 1);
+      EXPECT_TRUE(ChildIsGone());
+    }
+  }
+}
+
+// A 12 x 10 image of Bits per sample, with the Super CCD mark or without it.
+template <int32_t Bits, bool SuperCCD>
+void SmallImage(int channel) {
+  constexpr int32_t kWidth = 12, kHeight = 10;
+  test::Records records;
+  records.Header(kWidth, kHeight, 1, 1, Bits);
+  // The mark follows the type byte, the result, three texts, the sensor size and two flags.
+  records.Bytes[1 + 4 + 3 * raw_wire::kTextBytes + 8 + 2] = SuperCCD ? 1 : 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < kWidth; ++x)
+      for (const int32_t sample : {(x * 20 + y) % 250 + 1, (y * 23) % 250, (x * y) % 250})
+        test::AppendLE(row, static_cast<uint32_t>(sample * (Bits == 16 ? 257 : 1)), Bits / 8);
+    records.Row(row);
+  }
+  records.End();
+  [[maybe_unused]] const ssize_t sent =
+      ::write(channel, records.Bytes.data(), records.Bytes.size());
+  ::_exit(0);
+}
+
+// A Super CCD image is turned in the depth it was read in: the read equals the plain image
+// turned afterwards.
+TEST(ReadCameraRawStream, SuperCCDImagesAreTurnedInBothDepths) {
+  const struct {
+    int32_t Bits;
+    raw_testing::TChildHook Plain, Marked;
+  } cases[] = {{8, SmallImage<8, false>, SmallImage<8, true>},
+               {16, SmallImage<16, false>, SmallImage<16, true>}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bits);
+    ReadResult plain, marked;
+    raw_testing::SetChildHook(c.Plain);
+    Read(test::CameraRawTIFF(64), plain, false, [](TIOParamsVals&) {});
+    raw_testing::SetChildHook(c.Marked);
+    Read(test::CameraRawTIFF(64), marked, false, [](TIOParamsVals&) {});
+    raw_testing::SetChildHook(nullptr);
+    ASSERT_FALSE(plain.Aborted);
+    ASSERT_FALSE(marked.Aborted);
+    ASSERT_TRUE(c.Bits == 16 ? RotateSuperCCD48(plain.Bitmap) : RotateSuperCCD24(plain.Bitmap));
+    ASSERT_EQ(marked.Bitmap.GetPixelFormat(), c.Bits == 16 ? pvRGB48 : pv24RGB);
+    ASSERT_EQ(marked.Bitmap.GetWidth(), plain.Bitmap.GetWidth());
+    ASSERT_EQ(marked.Bitmap.GetHeight(), plain.Bitmap.GetHeight());
+    EXPECT_NE(marked.Bitmap.GetWidth(), 12);
+    const auto rowBytes = static_cast<size_t>(plain.Bitmap.GetWidth()) * 3 * (c.Bits / 8);
+    for (int32_t y = 0; y < plain.Bitmap.GetHeight(); ++y)
+      ASSERT_EQ(std::memcmp(marked.Bitmap.GetScanline(y), plain.Bitmap.GetScanline(y), rowBytes),
+                0)
+          << y;
+  }
+}
+
 // The child's milestones reach the caller in order, and the read ends at 100.
 TEST(ReadCameraRawStream, ReportsProgressInOrder) {
   ReadResult result;
