@@ -392,7 +392,10 @@ void ReadPSDImageResources(TPSDReadContext& Context) {
   }
   std::vector<uint8_t> data;
   while (reader.Position() < end) {
-    if (reader.Position() % 2 != 0) {
+    // Blocks start at even offsets from the section's start (odd-sized data is followed by a pad
+    // byte). The colour-mode data before the section has no padding, so the section itself may
+    // start at an odd offset in the document.
+    if ((reader.Position() - start) % 2 != 0) {
       reader.Skip(1);
       if (reader.Position() >= end) break;
     }

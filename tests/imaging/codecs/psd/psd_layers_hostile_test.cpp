@@ -133,6 +133,7 @@ TEST(ReadPSDImageResources, NamedShortAndKnownResources) {
     std::string Resources;
     int32_t DpiX;
     std::string Xmp;
+    std::string ColorData = "";
   };
   const Case cases[] = {
       {"named", PSDResource(1005, resolution, "abc") + PSDResource(1060, "<x/>"), 200, "<x/>"},
@@ -143,10 +144,13 @@ TEST(ReadPSDImageResources, NamedShortAndKnownResources) {
       {"short index", PSDResource(1047, "\x01") + PSDResource(1060, "z"), 96, "z"},
       {"no signature", "8BIX" + PSDResource(1005, resolution).substr(4), 96, ""},
       {"size past the section", PSDResource(1005, resolution).substr(0, 12) + "\x7f\0\0\0", 96, ""},
+      // Colour data has no padding: the resources then start at an odd offset in the file.
+      {"after odd colour data", PSDResource(1005, resolution) + PSDResource(1060, "<x/>"), 200,
+       "<x/>", "\x01\x02\x03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string bytes = FlatPSD(1, 8, 1, 2, 2, "\x01\x02\x03\x04", "", c.Resources);
+    const std::string bytes = FlatPSD(1, 8, 1, 2, 2, "\x01\x02\x03\x04", c.ColorData, c.Resources);
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;
     const PsdRead read = ReadPSDBytes(bytes, &bitmap, params);
