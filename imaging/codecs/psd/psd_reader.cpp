@@ -358,7 +358,10 @@ void HandlePSDImageResource(TPSDReadContext& Context, int32_t Id, const uint8_t*
       if (params.EXIF_Bitmap == nullptr) params.EXIF_Bitmap = std::make_unique<TPVBitmap>();
       ReadJPEGStream(&jpeg, nullptr, *params.EXIF_Bitmap, thumbParams, progress, false, false,
                      false, false, true, true, -1, false);
-      if (params.LoadThumbnail && Context.Bitmap != nullptr) {
+      // A thumbnail that does not decode replaces nothing: the composite is read as it would be
+      // without the flag, as a missing EXIF thumbnail leaves a JPEG's own image.
+      if (params.LoadThumbnail && Context.Bitmap != nullptr && !aborting &&
+          !params.EXIF_Bitmap->IsEmpty()) {
         Context.LoadLayers = false;
         Context.Bitmap->Assign(params.EXIF_Bitmap.get());
         Context.ThumbnailLoaded = true;

@@ -195,6 +195,24 @@ TEST(ReadPSDImageResources, ThumbnailReplacesTheImageWhenAskedFor) {
   }
 }
 
+TEST(ReadPSDImageResources, AThumbnailThatDoesNotDecodeLeavesTheComposite) {
+  const auto hook = UseFakeLayers();
+  for (const std::string& jpeg : {std::string(), std::string("not a JPEG file")}) {
+    SCOPED_TRACE(jpeg);
+    const std::string bytes =
+        PSDDocument(1, 8, 1, 8, 6, RawChannel(std::string(48, '\x40')), "",
+                    PSDResource(1036, std::string(28, '\0') + jpeg));
+    TIOParamsVals params(nullptr);
+    params.SetLoadThumbnail(true);
+    TPVBitmap bitmap;
+    const PsdRead read = ReadPSDBytes(bytes, &bitmap, params);
+    EXPECT_FALSE(read.Aborting);
+    ASSERT_EQ(bitmap.GetWidth(), 8);
+    ASSERT_EQ(bitmap.GetHeight(), 6);
+    EXPECT_EQ(bitmap.GetPixelAsRGB(7, 5).r, 0x40);
+  }
+}
+
 struct HostileCase {
   const char* Name;
   std::string Bytes;
