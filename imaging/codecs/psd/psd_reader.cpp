@@ -40,15 +40,18 @@ int32_t RawRowLength(int32_t Width, int32_t Depth) {
   return length;
 }
 
-// The compression word and the row counts of one layer channel (Height rows).
-bool ReadChannelRows(TPVByteReader& Reader, int32_t Height, int32_t RowLength, int32_t& Compression,
-                     TPSDRows& Rows) {
-  Compression = Reader.ReadBE<int16_t>();
+// The compression word and the row counts of one layer channel (Height rows), which ends at
+// ChannelEnd. A channel too short to hold them is not decoded; the reader stays sound, so the
+// channels after it and the composite are still read.
+bool ReadChannelRows(TPVByteReader& Reader, int64_t ChannelEnd, int32_t Height, int32_t RowLength,
+                     int32_t& Compression, TPSDRows& Rows) {
   Rows.Counts.clear();
   Rows.Index = 0;
+  if (ChannelEnd - Reader.Position() < 2) return false;
+  Compression = Reader.ReadBE<int16_t>();
   if (Reader.Failed()) return false;
   if (Compression == 1) {
-    if (!Reader.CheckCount(Height, 2)) return false;
+    if (int64_t{Height} * 2 > ChannelEnd - Reader.Position()) return false;
     Rows.Counts.resize(static_cast<size_t>(Height));
     for (int32_t& count : Rows.Counts) count = Reader.ReadBE<uint16_t>();
   } else {
@@ -80,14 +83,17 @@ void RectSize(int32_t Top, int32_t Left, int32_t Bottom, int32_t Right, int32_t&
   Height = static_cast<int32_t>(h);
 }
 
-bool ReadLayerRecord(TPVByteReader& Reader, TLayerRecord& Record) {
+// The rectangle and the channel list of a record, which must lie before SectionEnd.
+bool ReadLayerRecord(TPVByteReader& Reader, int64_t SectionEnd, TLayerRecord& Record) {
+  constexpr int64_t kRectangleAndCount = 18;
+  if (SectionEnd - Reader.Position() < kRectangleAndCount) return false;
   Record.Top = Reader.ReadBE<int32_t>();
   Record.Left = Reader.ReadBE<int32_t>();
   Record.Bottom = Reader.ReadBE<int32_t>();
   Record.Right = Reader.ReadBE<int32_t>();
   const int32_t channels = Reader.ReadBE<int16_t>();
   // A count the section cannot hold ends the layers; the composite after them is still read.
-  if (channels < 0 || int64_t{channels} * 6 > Reader.Left()) return false;
+  if (channels < 0 || int64_t{channels} * 6 > SectionEnd - Reader.Position()) return false;
   Record.ChannelIds.resize(static_cast<size_t>(channels));
   Record.ChannelLengths.resize(static_cast<size_t>(channels));
   for (int32_t i = 0; i < channels; ++i) {
@@ -352,7 +358,10 @@ void HandlePSDImageResource(TPSDReadContext& Context, int32_t Id, const uint8_t*
       if (params.EXIF_Bitmap == nullptr) params.EXIF_Bitmap = std::make_unique<TPVBitmap>();
       ReadJPEGStream(&jpeg, nullptr, *params.EXIF_Bitmap, thumbParams, progress, false, false,
                      false, false, true, true, -1, false);
-      if (params.LoadThumbnail && Context.Bitmap != nullptr) {
+      // A thumbnail that does not decode replaces nothing: the composite is read as it would be
+      // without the flag, as a missing EXIF thumbnail leaves a JPEG's own image.
+      if (params.LoadThumbnail && Context.Bitmap != nullptr && !aborting &&
+          !params.EXIF_Bitmap->IsEmpty()) {
         Context.LoadLayers = false;
         Context.Bitmap->Assign(params.EXIF_Bitmap.get());
         Context.ThumbnailLoaded = true;
@@ -386,7 +395,10 @@ void ReadPSDImageResources(TPSDReadContext& Context) {
   }
   std::vector<uint8_t> data;
   while (reader.Position() < end) {
-    if (reader.Position() % 2 != 0) {
+    // Blocks start at even offsets from the section's start (odd-sized data is followed by a pad
+    // byte). The colour-mode data before the section has no padding, so the section itself may
+    // start at an odd offset in the document.
+    if ((reader.Position() - start) % 2 != 0) {
       reader.Skip(1);
       if (reader.Position() >= end) break;
     }
@@ -420,12 +432,19 @@ void ReadPSDLayers(TPSDReadContext& Context) {
   }
   TPVLayerList& layers = *Context.Layers;
   const TLayerSectionClose closing(reader, sectionEnd, layers);
+  // Every length in the section is checked against what is left of the section (or of the
+  // record's extra data) before the reader moves by it. One that lies ends the layers without
+  // failing the reader, so the closing seek to the section's end, and the composite, still work.
+  const auto left = [&](int64_t End) { return End - reader.Position(); };
   // The smallest layer record takes 34 bytes before its extra data and 16 after.
   constexpr int64_t kSmallestRecord = 50;
-  if (int64_t{count} * kSmallestRecord > reader.Left()) return;
+  if (int64_t{count} * kSmallestRecord > left(sectionEnd)) return;
   std::vector<TLayerRecord> records(static_cast<size_t>(count));
   for (TLayerRecord& record : records) {
-    if (!ReadLayerRecord(reader, record)) return;
+    if (!ReadLayerRecord(reader, sectionEnd, record)) return;
+    // Signature, blend key, opacity, clipping, flags, filler and the extra data's length.
+    constexpr int64_t kBlendFields = 16;
+    if (left(sectionEnd) < kBlendFields) return;
     reader.Skip(4);  // "8BIM"
     reader.Skip(4);  // the blend key, not used
     const int32_t opacity = reader.ReadByte();
@@ -433,23 +452,31 @@ void ReadPSDLayers(TPSDReadContext& Context) {
     const int32_t flags = reader.ReadByte();
     reader.Skip(1);
     const uint32_t extraLength = reader.ReadBE<uint32_t>();
-    const int64_t extraStart = reader.Position();
-    const int32_t maskLength = reader.ReadBE<int32_t>();
+    if (extraLength > left(sectionEnd)) return;
+    const int64_t extraEnd = reader.Position() + extraLength;
+    if (left(extraEnd) < 4) return;
+    const uint32_t maskLength = reader.ReadBE<uint32_t>();
+    if (maskLength > left(extraEnd)) return;
     const int64_t maskStart = reader.Position();
-    if (maskLength > 0) {
+    // Mask data too short for its rectangle gives the mask none (0 x 0: its channel is skipped).
+    if (maskLength >= 16) {
       record.MaskTop = reader.ReadBE<int32_t>();
       record.MaskLeft = reader.ReadBE<int32_t>();
       record.MaskBottom = reader.ReadBE<int32_t>();
       record.MaskRight = reader.ReadBE<int32_t>();
-      reader.SeekTo(maskStart + maskLength);
     }
+    reader.SeekTo(maskStart + maskLength);
+    if (left(extraEnd) < 4) return;
     const uint32_t blendingLength = reader.ReadBE<uint32_t>();
+    if (blendingLength > left(extraEnd)) return;
     reader.Skip(blendingLength);
+    if (left(extraEnd) < 1) return;
     const int32_t nameLength = reader.ReadByte();
+    if (nameLength > left(extraEnd)) return;
     std::string name(static_cast<size_t>(nameLength), '\0');
     reader.Read(name.data(), nameLength);
     // The additional information blocks that may follow are not used.
-    reader.SeekTo(extraStart + extraLength);
+    reader.SeekTo(extraEnd);
     if (reader.Failed()) return;
     std::unique_ptr<TPVLayerServices> layer = CreateLayerHook();
     layer->SetPosX(record.Left);
@@ -469,7 +496,8 @@ void ReadPSDLayers(TPSDReadContext& Context) {
     for (size_t c = 0; c < record.ChannelIds.size(); ++c) {
       const int64_t channelStart = reader.Position();
       const int64_t channelLength = record.ChannelLengths[c];
-      if (channelLength > reader.Left()) return;
+      if (channelLength > left(sectionEnd)) return;
+      const int64_t channelEnd = channelStart + channelLength;
       const int32_t id = record.ChannelIds[c];
       int32_t width = 0;
       int32_t height = 0;
@@ -491,19 +519,19 @@ void ReadPSDLayers(TPSDReadContext& Context) {
                  height);
         const int32_t rowLength = RawRowLength(width, 8);
         if (height > 0 && rowLength > 0 &&
-            ReadChannelRows(reader, height, rowLength, compression, rows))
+            ReadChannelRows(reader, channelEnd, height, rowLength, compression, rows))
           DecodePSDChannel(reader, *record.Mask->GetBitmap(), width, height, 8, psdGrayscale, {}, 0,
                            compression, rows, 0);
       } else {
         RectSize(record.Top, record.Left, record.Bottom, record.Right, width, height);
         const int32_t rowLength = RawRowLength(width, Context.Depth);
         if (height > 0 && rowLength > 0 &&
-            ReadChannelRows(reader, height, rowLength, compression, rows))
+            ReadChannelRows(reader, channelEnd, height, rowLength, compression, rows))
           DecodePSDChannel(reader, *record.Layer->GetBitmap(), width, height, Context.Depth,
                            Context.Mode, Context.Palette, Context.TransparentIndex, compression,
                            rows, id);
       }
-      if (!reader.SeekTo(channelStart + channelLength)) return;
+      if (!reader.SeekTo(channelEnd)) return;
     }
     Report(Context.Progress, static_cast<int32_t>(static_cast<double>(i) / count * 100));
   }

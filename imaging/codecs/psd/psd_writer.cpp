@@ -385,7 +385,10 @@ void WritePSDLayerRecords(TPSDWriteContext& Context, std::vector<TPSDOutLayer>& 
     const std::string name = layer.Name.substr(0, 255);
     Context.U8(static_cast<uint8_t>(name.size()));
     if (!name.empty()) Context.Bytes(name.data(), static_cast<int32_t>(name.size()));
-    while ((Context.Stream->GetPosition() - extra - 4) % 4 != 0) Context.U8(1);
+    // The padding is counted once: a stream that refuses bytes does not move, and a loop
+    // waiting for its position would never end.
+    const int64_t written = Context.Stream->GetPosition() - extra - 4;
+    for (int64_t pad = (4 - written % 4) % 4; pad > 0; --pad) Context.U8(1);
     Context.PatchLength(extra);
   }
   for (size_t i = 0; i < Layers.size(); ++i) {

@@ -133,6 +133,7 @@ TEST(ReadPSDImageResources, NamedShortAndKnownResources) {
     std::string Resources;
     int32_t DpiX;
     std::string Xmp;
+    std::string ColorData = "";
   };
   const Case cases[] = {
       {"named", PSDResource(1005, resolution, "abc") + PSDResource(1060, "<x/>"), 200, "<x/>"},
@@ -143,10 +144,13 @@ TEST(ReadPSDImageResources, NamedShortAndKnownResources) {
       {"short index", PSDResource(1047, "\x01") + PSDResource(1060, "z"), 96, "z"},
       {"no signature", "8BIX" + PSDResource(1005, resolution).substr(4), 96, ""},
       {"size past the section", PSDResource(1005, resolution).substr(0, 12) + "\x7f\0\0\0", 96, ""},
+      // Colour data has no padding: the resources then start at an odd offset in the file.
+      {"after odd colour data", PSDResource(1005, resolution) + PSDResource(1060, "<x/>"), 200,
+       "<x/>", "\x01\x02\x03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string bytes = FlatPSD(1, 8, 1, 2, 2, "\x01\x02\x03\x04", "", c.Resources);
+    const std::string bytes = FlatPSD(1, 8, 1, 2, 2, "\x01\x02\x03\x04", c.ColorData, c.Resources);
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;
     const PsdRead read = ReadPSDBytes(bytes, &bitmap, params);
@@ -191,12 +195,31 @@ TEST(ReadPSDImageResources, ThumbnailReplacesTheImageWhenAskedFor) {
   }
 }
 
+TEST(ReadPSDImageResources, AThumbnailThatDoesNotDecodeLeavesTheComposite) {
+  const auto hook = UseFakeLayers();
+  for (const std::string& jpeg : {std::string(), std::string("not a JPEG file")}) {
+    SCOPED_TRACE(jpeg);
+    const std::string bytes =
+        PSDDocument(1, 8, 1, 8, 6, RawChannel(std::string(48, '\x40')), "",
+                    PSDResource(1036, std::string(28, '\0') + jpeg));
+    TIOParamsVals params(nullptr);
+    params.SetLoadThumbnail(true);
+    TPVBitmap bitmap;
+    const PsdRead read = ReadPSDBytes(bytes, &bitmap, params);
+    EXPECT_FALSE(read.Aborting);
+    ASSERT_EQ(bitmap.GetWidth(), 8);
+    ASSERT_EQ(bitmap.GetHeight(), 6);
+    EXPECT_EQ(bitmap.GetPixelAsRGB(7, 5).r, 0x40);
+  }
+}
+
 struct HostileCase {
   const char* Name;
   std::string Bytes;
   bool Aborts;
   size_t Layers;
   bool LoadLayers = true;
+  bool Composite = false;  // the composite is checked to be read
 };
 
 std::string WithHeaderField(std::string bytes, size_t at, uint32_t value, int width) {
@@ -222,6 +245,15 @@ TEST(ReadPSDStream, HostileDocuments) {
   manyLayers = WithHeaderField(manyLayers, 4, 30000, 2);
   std::string manyChannels = LayerSection({GreyLayer(0, 0, 1, 1, 1)});
   manyChannels = WithHeaderField(manyChannels, 6 + 16, 32000, 2);
+  // Offsets in the section of one layer with one channel: the extra data's length, then the
+  // mask's, the blending ranges' and the name's.
+  const std::string oneLayer = LayerSection({GreyLayer(0, 0, 2, 2, 1)});
+  const auto lyingAt = [&](size_t at, uint32_t value, int width) {
+    return PSDDocument(1, 8, 1, 4, 3, RawChannel(PatternBytes(12)), "", "",
+                       WithHeaderField(oneLayer, at, value, width));
+  };
+  TestLayer tall = GreyLayer(0, 0, 1, 30000, 1);
+  tall.Channels[0].Data = std::string("\0\x01", 2);  // row counts the file does not hold
   const HostileCase cases[] = {
       {"width 0", WithHeaderField(flat, 18, 0, 4), true, 0},
       {"width 30001", WithHeaderField(flat, 18, 30001, 4), true, 0},
@@ -243,6 +275,14 @@ TEST(ReadPSDStream, HostileDocuments) {
       {"32000 channels",
        PSDDocument(1, 8, 1, 4, 3, RawChannel(PatternBytes(12)), "", "", manyChannels), false, 0},
       {"composite cut", flat.substr(0, flat.size() - 5), true, 0},
+      {"extra data past the section", lyingAt(42, 0x7FFFFFF0, 4), false, 0, true, true},
+      {"mask past the section", lyingAt(46, 0x7FFFFFF0, 4), false, 0, true, true},
+      {"negative mask length", lyingAt(46, 0xFFFFFFF0, 4), false, 0, true, true},
+      {"blending ranges past the section", lyingAt(50, 0x7FFFFFF0, 4), false, 0, true, true},
+      {"name past the extra data", lyingAt(54, 255, 1), false, 0, true, true},
+      {"row counts past the end",
+       PSDDocument(1, 8, 1, 4, 3, RawChannel(PatternBytes(12)), "", "", LayerSection({tall})),
+       false, 0, true, true},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -252,6 +292,10 @@ TEST(ReadPSDStream, HostileDocuments) {
     EXPECT_EQ(read.Aborting, c.Aborts);
     EXPECT_EQ(read.Layers.size(), c.Layers);
     for (const auto& layer : read.Layers) EXPECT_LE(layer->GetBitmap()->GetWidth(), 2);
+    if (c.Composite) {
+      EXPECT_EQ(bitmap.GetWidth(), 4);
+      EXPECT_EQ(bitmap.GetHeight(), 3);
+    }
   }
 }
 

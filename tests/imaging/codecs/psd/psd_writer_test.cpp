@@ -2,6 +2,7 @@
 // trips through the reader, the caller's layers left alone, and PackBits against a model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -247,6 +248,43 @@ TEST(WritePSDStream, UnwritableDocumentsAbortBeforeTouchingAnything) {
     EXPECT_TRUE(aborting);
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(layer.Bitmap->HasAlphaChannel());
+  }
+}
+
+// A stream that takes only its first Limit bytes.
+class ShortStream : public TMemoryStream {
+ public:
+  explicit ShortStream(int64_t limit) : limit_(limit) {}
+  int32_t Write(const void* buffer, int32_t count) override {
+    const int64_t room = std::max<int64_t>(0, limit_ - GetSize());
+    return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(room, count)));
+  }
+
+ private:
+  int64_t limit_;
+};
+
+TEST(WritePSDStream, AShortWriteAnywhereAborts) {
+  auto composite = PatternBitmap(11, 7, pv24RGB, 1);
+  FakeLayer base;
+  base.Bitmap = PatternBitmap(11, 7, pv24RGB, 2);
+  base.Name = "ab";  // a name after which the record is padded
+  FakeLayer mask;
+  mask.Bitmap = PatternBitmap(3, 2, pv8g, 3);
+  mask.IsMask = true;
+  TIOParamsVals params(nullptr);
+  params.XMP_Info = "<xmp/>";
+  bool aborting = false;
+  const std::string whole = WritePSDBytes(*composite, params, {&base, &mask}, &aborting);
+  ASSERT_FALSE(aborting);
+  for (int64_t limit = 0; limit < static_cast<int64_t>(whole.size()); ++limit) {
+    ShortStream stream(limit);
+    aborting = false;
+    TPVProgressRecord progress;
+    progress.Aborting = &aborting;
+    WritePSDStream(&stream, params, progress, {&base, &mask}, *composite);
+    ASSERT_TRUE(aborting) << limit;
+    ASSERT_LE(stream.GetSize(), limit);
   }
 }
 
