@@ -123,6 +123,7 @@ TEST_F(SelectionTest, SelectEdgeCases) {
       {0, 0, 45, 99, 0.5, Rect(0, 0, 45, 22)},         // 22.5 rounds to even
       {0, 0, 47, 99, 0.5, Rect(0, 0, 47, 24)},         // 23.5 rounds to even
       {0, 0, 300, 10, 0.5, Rect(0, 0, 100, 100)},      // past the bottom: width follows
+      {0, 10, 20, 30, 1e9, {}},  // a height past any int: the width follows it to nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " " +
@@ -197,6 +198,17 @@ TEST_F(SelectionTest, ApplyRectSelectionSquareAndKeepInside) {
     view().ApplyRectSelection(c.x1, c.y1, c.x2, c.y2, 0, c.square, c.keepInside);
     EXPECT_EQ(Polygon(), c.polygon) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
   }
+}
+
+TEST_F(SelectionTest, ARatioPastWhatASideHoldsIsKeptInsideTheBitmap) {
+  // (X2 - X1) x 1e9 is beyond int32; moving such a rectangle inside shifts it by as much.
+  view().SelectionAspectRatio = 1e9;
+  view().ApplyRectSelection(-5, 10, 20, 30, 0, false, true);
+  EXPECT_EQ(Polygon(), (Points{{0, 0}, {0, 0}, {0, 99}, {0, 99}}));
+  view().ClearPolygon();
+  view().SelectionAspectRatio = 1e9;
+  view().ApplyRectSelection(20, -5, 10, 30, 0, false, true);  // the height upward
+  EXPECT_EQ(Polygon(), (Points{{20, 0}, {20, 0}, {20, 0}, {20, 0}}));
 }
 
 TEST_F(SelectionTest, PolygonEditsAsTable) {
