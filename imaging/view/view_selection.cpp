@@ -234,6 +234,14 @@ void TPictavoView::ApplyRectSelection(int32_t X1, int32_t Y1, int32_t X2, int32_
   ShowOutline(*this);
 }
 
+void TPictavoView::SetSelectionAspectRatio(double Value) {
+  if (Value == SelectionAspectRatio) return;
+  SelectionAspectRatio = Value;
+  const TPVSelectionOptions sizeable = SelectionOptionBit(pvsoSizeable);
+  SetSelectionOptions(static_cast<TPVSelectionOptions>(
+      Value != 0 ? SelectionOptions | sizeable : SelectionOptions & ~sizeable));
+}
+
 void TPictavoView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Operation) {
   ApplyRectSelection(X1, Y1, X2, Y2, Operation, false, false);
   EndSelect();

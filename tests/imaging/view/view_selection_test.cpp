@@ -211,6 +211,28 @@ TEST_F(SelectionTest, ARatioPastWhatASideHoldsIsKeptInsideTheBitmap) {
   EXPECT_EQ(Polygon(), (Points{{20, 0}, {20, 0}, {20, 0}, {20, 0}}));
 }
 
+TEST_F(SelectionTest, AspectRatioWriterTurnsResizingOnAndOff) {
+  const TPVSelectionOptions sizeable = SelectionOptionBit(pvsoSizeable);
+  const TPVSelectionOptions others =
+      SelectionOptionBit(pvsoMoveable) | SelectionOptionBit(pvsoCutBorders);
+  view().SetSelectionOptions(others);
+  view().SetSelectionAspectRatio(0.75);
+  EXPECT_EQ(view().SelectionAspectRatio, 0.75);
+  EXPECT_EQ(view().SelectionOptions, others | sizeable);
+  EXPECT_TRUE(view().CurrentPolygon->Sizeable);
+  view().SetSelectionAspectRatio(0);  // the fixed size: no grips
+  EXPECT_EQ(view().SelectionAspectRatio, 0);
+  EXPECT_EQ(view().SelectionOptions, others);
+  EXPECT_FALSE(view().CurrentPolygon->Sizeable);
+  view().SetSelectionAspectRatio(-1);
+  EXPECT_EQ(view().SelectionOptions, others | sizeable);
+  // The ratio already set leaves the options as they are.
+  view().SetSelectionOptions(others);
+  view().SetSelectionAspectRatio(-1);
+  EXPECT_EQ(view().SelectionOptions, others);
+  EXPECT_FALSE(view().CurrentPolygon->Sizeable);
+}
+
 TEST_F(SelectionTest, PolygonEditsAsTable) {
   enum Op { Append, Separator, SelSeparator, Drop, RemoveSub, Clear };
   struct Step {
