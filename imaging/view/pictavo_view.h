@@ -381,6 +381,10 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void ApplyRectSelection(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Operation,
                           bool Square, bool KeepInside);
   void MagicWandSelect(int32_t X, int32_t Y, int32_t Operation);
+  // Writer of SelectionAspectRatio (height over width; 0 the fixed size, -1 free). A selection
+  // of the fixed size cannot be resized by its grips: 0 takes pvsoSizeable out of the options,
+  // any other ratio puts it in. Nothing when the ratio is the one already set.
+  void SetSelectionAspectRatio(double Value);
   // The double click that ends a polygon selection; Shift adds it to the selection.
   void ClosePolygonSelection(bool Shift);
   void AppendPoint(int32_t X, int32_t Y);

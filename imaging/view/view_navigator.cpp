@@ -49,7 +49,7 @@ void TPictavoView::SyncNavigator() {
   const int32_t d = YScr2Bmp(OffsetY + ExtentHeight);
   Navigator->SelectionFixedWidth = c - a;
   Navigator->SelectionFixedHeight = d - b;
-  Navigator->SelectionAspectRatio = 0;  // the fixed size above
+  Navigator->SetSelectionAspectRatio(0);  // the fixed size above, not resizable
   Navigator->Select(a, b, c, d, 0);
 }
 

@@ -3,6 +3,7 @@
 // make, add to, move and resize a selection. During drags only the polygon changes; the mask is
 // rebuilt once when the gesture ends.
 #include <algorithm>
+#include <utility>
 
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
@@ -30,8 +31,8 @@ void GrowForOneMore(std::vector<TPoint>& Points) {
 // The outline is shown and drawn now (unless another drawing holds the canvas).
 void ShowOutline(TPictavoView& View) { View.ShowSelectionOutline(true); }
 
-int32_t ClampTo(int32_t Value, int32_t Low, int32_t High) {
-  return std::max(Low, std::min(Value, High));
+int32_t ClampTo(int64_t Value, int32_t Low, int32_t High) {
+  return static_cast<int32_t>(std::max<int64_t>(Low, std::min<int64_t>(Value, High)));
 }
 
 bool VerticalEdge(const TPoint& A, const TPoint& B) { return A.x == B.x && A.y != B.y; }
@@ -187,45 +188,58 @@ void TPictavoView::ApplyRectSelection(int32_t X1, int32_t Y1, int32_t X2, int32_
   const int32_t w = CurrentBitmap->GetWidth();
   const int32_t h = CurrentBitmap->GetHeight();
   const double r = SelectionAspectRatio;
+  // In 64 bits from here: a large ratio gives a height far past the int32 range (Round holds
+  // it at the limit), and keeping the rectangle inside then moves both edges by it. The
+  // clamps at the end bring every corner back into the bitmap.
+  int64_t x1 = X1, y1 = Y1, x2 = X2, y2 = Y2;
   if (Square && r == -1) {
-    Y2 = Y1 + (X2 - X1);
+    y2 = y1 + (x2 - x1);
   } else if (r > 0) {
-    Y2 = Round((static_cast<double>(X2) - X1) * r) + Y1;
-    if (Y2 >= h)
-      X2 = Round((static_cast<double>(h) - Y1 - 1 + X1 * r) / r);
-    else if (Y2 < 0)
-      X2 = Round((X1 * r - Y1) / r);
+    y2 = Round((static_cast<double>(X2) - X1) * r) + y1;
+    if (y2 >= h)
+      x2 = Round((static_cast<double>(h) - Y1 - 1 + X1 * r) / r);
+    else if (y2 < 0)
+      x2 = Round((X1 * r - Y1) / r);
   }
   if (KeepInside) {
-    if (X1 < 0) {
-      X2 -= X1;
-      X1 = 0;
+    if (x1 < 0) {
+      x2 -= x1;
+      x1 = 0;
     }
-    if (Y1 < 0) {
-      Y2 -= Y1;
-      Y1 = 0;
+    if (y1 < 0) {
+      y2 -= y1;
+      y1 = 0;
     }
-    if (X2 >= w) {
-      const int32_t shift = w - X2 - 1;
-      X1 += shift;
-      X2 += shift;
+    if (x2 >= w) {
+      const int64_t shift = w - x2 - 1;
+      x1 += shift;
+      x2 += shift;
     }
-    if (Y2 >= h) {
-      const int32_t shift = h - Y2 - 1;
-      Y1 += shift;
-      Y2 += shift;
+    if (y2 >= h) {
+      const int64_t shift = h - y2 - 1;
+      y1 += shift;
+      y2 += shift;
     }
   }
-  OrderCorners(X1, Y1, X2, Y2);
-  X1 = ClampTo(X1, 0, w - 1);
-  Y1 = ClampTo(Y1, 0, h - 1);
-  X2 = ClampTo(X2, 0, w);
-  Y2 = ClampTo(Y2, 0, h);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  X1 = ClampTo(x1, 0, w - 1);
+  Y1 = ClampTo(y1, 0, h - 1);
+  X2 = ClampTo(x2, 0, w);
+  Y2 = ClampTo(y2, 0, h);
   AppendPoint(X1, Y1);
   AppendPoint(X2, Y1);
   AppendPoint(X2, Y2);
   AppendPoint(X1, Y2);
   ShowOutline(*this);
+}
+
+void TPictavoView::SetSelectionAspectRatio(double Value) {
+  if (Value == SelectionAspectRatio) return;
+  SelectionAspectRatio = Value;
+  const TPVSelectionOptions sizeable = SelectionOptionBit(pvsoSizeable);
+  SetSelectionOptions(static_cast<TPVSelectionOptions>(
+      Value != 0 ? SelectionOptions | sizeable : SelectionOptions & ~sizeable));
 }
 
 void TPictavoView::Select(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Operation) {

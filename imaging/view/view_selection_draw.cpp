@@ -15,7 +15,6 @@
 #include "imaging/view/pv_layer.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
-#include "platform/line_dda.h"
 #include "platform/repeating_timer.h"
 #include "platform/tick_count.h"
 
@@ -31,6 +30,63 @@ constexpr int32_t kPhaseCount = 10;
 constexpr uint32_t kAntsShare = 20;
 
 bool IsSeparator(const TPoint& P) { return P == SelPolygonSeparator; }
+
+// Calls Plot(X, Y, Index) for the dots of the LineDDA walk from (X1, Y1) toward (X2, Y2) that
+// lie in Clip, Index counting the dots from the line's start. A polygon point may lie far off
+// the client area (zoomed in, or loaded from a stream), and walking to it would take as many
+// steps as it is far; so only the stretch of the walk over Clip is visited. The walk steps its
+// major axis every dot, and after n dots its minor axis has moved by n x minor / major rounded
+// to nearest, halves away from the start: that is where its error term leaves it.
+template <typename PlotDot>
+void PlotLineWalkInside(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                        const platform::TRegionRect& Clip, PlotDot&& Plot) {
+  const int64_t width = std::llabs(int64_t{X2} - X1);
+  const int64_t height = std::llabs(int64_t{Y2} - Y1);
+  const bool alongX = width >= height;
+  const int64_t major = alongX ? width : height;
+  const int64_t minor = alongX ? height : width;
+  if (major == 0) return;
+  const int64_t majorStart = alongX ? X1 : Y1, minorStart = alongX ? Y1 : X1;
+  const int64_t majorStep = (alongX ? X1 < X2 : Y1 < Y2) ? 1 : -1;
+  const int64_t minorStep = (alongX ? Y1 < Y2 : X1 < X2) ? 1 : -1;
+  const int64_t majorLow = alongX ? Clip.Left : Clip.Top;
+  const int64_t majorHigh = alongX ? Clip.Right : Clip.Bottom;  // exclusive
+  const int64_t minorLow = alongX ? Clip.Top : Clip.Left;
+  const int64_t minorHigh = alongX ? Clip.Bottom : Clip.Right;  // exclusive
+  // The dots whose major coordinate lies in the clip, within the line's 0 .. major - 1.
+  int64_t first = 0, last = 0;  // last exclusive
+  if (majorStep > 0) {
+    first = majorLow - majorStart;
+    last = majorHigh - majorStart;
+  } else {
+    first = majorStart - majorHigh + 1;
+    last = majorStart - majorLow + 1;
+  }
+  first = std::max<int64_t>(first, 0);
+  last = std::min(last, major);
+  if (first >= last) return;
+  // Minor offset after n dots: (2 n minor + major) div (2 major), kept as quotient and
+  // remainder from the first visited dot on.
+  const int64_t divisor = 2 * major;
+  const __int128 start = static_cast<__int128>(2 * minor) * first + major;
+  auto offset = static_cast<int64_t>(start / divisor);
+  auto remainder = static_cast<int64_t>(start % divisor);
+  for (int64_t n = first; n < last; ++n) {
+    const int64_t minorAt = minorStart + minorStep * offset;
+    if (minorAt >= minorLow && minorAt < minorHigh) {
+      const auto majorAt = static_cast<int32_t>(majorStart + majorStep * n);
+      if (alongX)
+        Plot(majorAt, static_cast<int32_t>(minorAt), n);
+      else
+        Plot(static_cast<int32_t>(minorAt), majorAt, n);
+    }
+    remainder += 2 * minor;
+    if (remainder >= divisor) {
+      remainder -= divisor;
+      ++offset;
+    }
+  }
+}
 
 }  // namespace
 
@@ -108,12 +164,13 @@ void TPictavoView::PlotOutlineLine(TPVSelPolygon& Polygon, int32_t X1, int32_t Y
   dot.SetPixel(0, 0, Polygon.Color2);
   const TColor second = dot.GetPixel(0, 0);
   // Dots of each colour gathered first, then set together: the canvas announces one change.
+  // The dash counter starts at 0 on every line and counts every dot of the walk, drawn or not.
   std::vector<platform::TCanvasPoint> firstDots, secondDots;
-  Polygon.DashCounter = 0;
-  platform::LineDDA(X1, Y1, X2, Y2, [&](int32_t X, int32_t Y) {
-    (Polygon.DashCounter < kDashFirst ? firstDots : secondDots).push_back({X, Y});
-    Polygon.DashCounter = (Polygon.DashCounter + 1) % kDashLength;
+  PlotLineWalkInside(X1, Y1, X2, Y2, canvas.ClipRect(), [&](int32_t X, int32_t Y, int64_t Dot) {
+    (Dot % kDashLength < kDashFirst ? firstDots : secondDots).push_back({X, Y});
   });
+  const int64_t dots = std::max(std::llabs(int64_t{X2} - X1), std::llabs(int64_t{Y2} - Y1));
+  Polygon.DashCounter = static_cast<int32_t>(dots % kDashLength);
   canvas.SetPixels(firstDots.data(), firstDots.size(), first);
   canvas.SetPixels(secondDots.data(), secondDots.size(), second);
 }
@@ -168,11 +225,19 @@ void TPictavoView::DrawRectSelectionGrips(TPVSelPolygon& Polygon) {
   pv.Brush->SetColor(SelGripBrushColor);
   pv.Brush->SetStyle(SelGripBrushStyle);
   const int32_t r = SelGripRadius;
+  // A corner far off the canvas (a point from a stream, a deep zoom) is drawn as far off, but
+  // where the circle's box stays within int32; the middles are taken from the true corners.
+  const auto grip = [&](int64_t X, int64_t Y) {
+    constexpr int64_t kFarOff = int64_t{1} << 30;
+    const auto x = static_cast<int32_t>(std::clamp(X, -kFarOff, kFarOff));
+    const auto y = static_cast<int32_t>(std::clamp(Y, -kFarOff, kFarOff));
+    pv.EllipseCoords(x - r, y - r, x + r, y + r);
+  };
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   for (size_t i = 0; i < 4; ++i) {
     const int32_t x = layer.ConvXBmp2Scr(Polygon.Points[i].x);
     const int32_t y = layer.ConvYBmp2Scr(Polygon.Points[i].y);
-    pv.EllipseCoords(x - r, y - r, x + r, y + r);
+    grip(x, y);
     if (i == 0) {
       left = right = x;
       top = bottom = y;
@@ -184,10 +249,12 @@ void TPictavoView::DrawRectSelectionGrips(TPVSelPolygon& Polygon) {
     }
   }
   if (!SelSideGrips) return;
-  const int32_t midX = (left + right) / 2;
-  const int32_t midY = (top + bottom) / 2;
-  const TPoint sides[4] = {{left, midY}, {right, midY}, {midX, top}, {midX, bottom}};
-  for (const TPoint& p : sides) pv.EllipseCoords(p.x - r, p.y - r, p.x + r, p.y + r);
+  const int64_t midX = (int64_t{left} + right) / 2;
+  const int64_t midY = (int64_t{top} + bottom) / 2;
+  grip(left, midY);
+  grip(right, midY);
+  grip(midX, top);
+  grip(midX, bottom);
 }
 
 void TPictavoView::DrawSelection(TObject* Sender, bool SkipIfLocked) {

@@ -23,6 +23,15 @@ int64_t MaskRowBytes(int64_t width, int64_t bitsPerPixel) {
   return (width * bitsPerPixel + 31) / 32 * 4;
 }
 
+// What is left of the move from the saved layer position to the current one once the part
+// toward the origin (Done) is made. A move past the int32 range leaves every pixel of any
+// plane behind, as the largest int32 move does.
+int32_t RestOfMove(int32_t Saved, int32_t Done, int32_t Current) {
+  constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{Saved} - Done - Current, -kMost, kMost));
+}
+
 }  // namespace
 
 void TPictavoView::SaveSelectionToStream(TStream* Stream) {
@@ -86,18 +95,16 @@ bool TPictavoView::LoadSelectionFromStream(TStream* Stream, int32_t Mode) {
   box.Bottom = in.ReadLE<int32_t>();
   const bool allSet = in.ReadByte() != 0;
   if (in.Failed() || (bitsPerPixel != 0 && bitsPerPixel != 1 && bitsPerPixel != 8)) return false;
-  // A mask without data (no bits per pixel, or no pixels) stores no rows.
-  const bool hasRows = bitsPerPixel != 0 && savedWidth > 0 && savedHeight > 0;
+  // A mask without data (no bits per pixel, or no pixels) stores no rows. A freed mask has no
+  // size either, so a depth of 0 with pixels is a lie: its plane would be allocated with no
+  // byte of the stream behind it.
+  const bool hasPixels = savedWidth > 0 && savedHeight > 0;
+  if (bitsPerPixel == 0 && hasPixels) return false;
+  const bool hasRows = bitsPerPixel != 0 && hasPixels;
   const int64_t rowBytes = hasRows ? MaskRowBytes(savedWidth, bitsPerPixel) : 0;
   if (hasRows && !in.CheckCount(savedHeight, rowBytes)) return false;
   const int32_t bitmapWidth = CurrentBitmap->GetWidth();
   const int32_t bitmapHeight = CurrentBitmap->GetHeight();
-  const int64_t spreadWidth =
-      int64_t{bitmapWidth} + std::max<int64_t>(0, savedX) + savedWidth;
-  const int64_t spreadHeight =
-      int64_t{bitmapHeight} + std::max<int64_t>(0, savedY) + savedHeight;
-  constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
-  if (Mode == 2 && (spreadWidth > kMaxSide || spreadHeight > kMaxSide)) return false;
   auto loaded = std::make_unique<TPVMask>();
   if (!loaded->Allocate(savedWidth, savedHeight, bitsPerPixel == 0 ? 1 : bitsPerPixel))
     return false;
@@ -123,16 +130,22 @@ bool TPictavoView::LoadSelectionFromStream(TStream* Stream, int32_t Mode) {
   TPVMask& mask = *SelectionMask;
   LockUpdate();
   if (Mode == 2) {
-    // The current layer may have moved since: the mask goes through image coordinates.
+    // The current layer may have moved since: the mask goes through image coordinates. A
+    // pixel stays when its image position is not left of or above the image's origin and it
+    // lands on the current layer's bitmap. That is found with planes no larger than the saved
+    // mask and the bitmap, whatever the positions: a layer far from the origin must not ask
+    // for a plane reaching out to it.
     ClearPolygon();
-    mask.Resize(static_cast<int32_t>(spreadWidth), static_cast<int32_t>(spreadHeight));
-    int32_t dx = savedX, dy = savedY;
-    mask.Translate(dx, dy, true);
     const TPVLayer& layer = *GetCurrentLayerObject();
-    dx = -layer.PosX;
-    dy = -layer.PosY;
-    mask.Translate(dx, dy, true);
+    int32_t toImageX = std::min(savedX, 0), toImageY = std::min(savedY, 0);
+    mask.Translate(toImageX, toImageY, true);
+    const int32_t restX = RestOfMove(savedX, toImageX, layer.PosX);
+    const int32_t restY = RestOfMove(savedY, toImageY, layer.PosY);
+    int32_t backX = std::min(restX, 0), backY = std::min(restY, 0);
+    mask.Translate(backX, backY, true);
     mask.Resize(bitmapWidth, bitmapHeight);
+    int32_t onX = std::max(restX, 0), onY = std::max(restY, 0);
+    mask.Translate(onX, onY, true);
     mask.CheckAllSet();
     mask.RecomputeBox();
   } else if (savedWidth != bitmapWidth || savedHeight != bitmapHeight) {

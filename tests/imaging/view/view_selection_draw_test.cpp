@@ -65,6 +65,67 @@ void ModelLine(Pixels& model, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   });
 }
 
+// What of the model the view's client area holds.
+Pixels InClient(const Pixels& model, OutlineView& v) {
+  Pixels out;
+  for (const auto& [at, colour] : model)
+    if (at.first >= 0 && at.second >= 0 && at.first < v.view->GetViewWidth() &&
+        at.second < v.view->GetViewHeight())
+      out[at] = colour;
+  return out;
+}
+
+TEST(ViewSelectionDrawTest, LinesToPointsOffTheClientAreaKeepTheirDashesInside) {
+  // Points a few thousand pixels off in every direction, lines crossing the client area at
+  // every slope, each dash counted from its line's start far outside.
+  OutlineView v(100, 150);
+  const std::vector<TPoint> star{{50, 37},     {-4000, 1500}, {60, 30},     {5000, -3700},
+                                 {40, 45},     {333, 6000},   {70, 20},     {-150, -7000},
+                                 {55, 40},     {6100, 35},    {-2000, 41},  {45, 3001},
+                                 {44, -2999},  {-3000, -3100}, {3000, 3000}};
+  for (const TPoint& p : star) v.view->AppendPoint(p.x, p.y);
+  v.view->ShowSelectionOutline(false);
+  v.Clear();
+  v.view->DrawSelection(nullptr, true);
+  Pixels model;
+  for (size_t i = 0; i < star.size(); ++i) {
+    const TPoint& a = star[i];
+    const TPoint& b = star[(i + 1) % star.size()];
+    ModelLine(model, v.Sx(a.x), v.Sy(a.y), v.Sx(b.x), v.Sy(b.y));
+  }
+  const Pixels drawn = v.Drawn();
+  EXPECT_GT(drawn.size(), 1000u);
+  EXPECT_EQ(drawn, InClient(model, v));
+}
+
+TEST(ViewSelectionDrawTest, ARectangleReachingFarOffDrawsOnlyWhatShows) {
+  // A right side two thousand million pixels away (at the end of the int32 range on the
+  // screen): walking there would take as many steps.
+  OutlineView v(100, 150);
+  const int32_t far = 2100000000;
+  for (const TPoint& p : std::vector<TPoint>{{10, 20}, {far, 20}, {far, 40}, {10, 40}})
+    v.view->AppendPoint(p.x, p.y);
+  v.view->ShowSelectionOutline(false);
+  v.view->CurrentPolygon->Sizeable = false;
+  v.Clear();
+  v.view->DrawSelection(nullptr, true);
+  const int32_t x0 = v.Sx(10), y0 = v.Sy(20), x2 = v.Sx(far) - 1, y2 = v.Sy(40) - 1;
+  Pixels model;
+  auto dot = [](int64_t index) { return index % 8 < 4 ? 0x000000u : 0xFFFFFFu; };
+  for (int32_t x = x0; x < v.view->GetViewWidth(); ++x) model[{x, y0}] = dot(x - x0);
+  for (int32_t x = v.view->GetViewWidth() - 1; x > x0; --x)
+    model[{x, y2}] = dot(int64_t{x2} - x);
+  ModelLine(model, x0, y2, x0, y0);
+  EXPECT_EQ(v.Drawn(), InClient(model, v));
+  // Its grips: those of the near corners show, the far ones and the side middles do not.
+  v.view->CurrentPolygon->Sizeable = true;
+  v.Clear();
+  v.view->DrawSelection(nullptr, true);
+  EXPECT_EQ(v.Canvas().GetPixel(x0 - 2, y0 - 2), 0xBAFFFFu);
+  EXPECT_EQ(v.Canvas().GetPixel(x0 - 2, y2 + 2), 0xBAFFFFu);
+  EXPECT_EQ(v.Canvas().GetPixel(x0 - 2, (y0 + y2) / 2), 0xBAFFFFu);  // the left side's middle
+}
+
 TEST(ViewSelectionDrawTest, RectangleDashesFollowTheLineWalkModel) {
   for (double zoom : {100.0, 200.0}) {
     OutlineView v(100, zoom);

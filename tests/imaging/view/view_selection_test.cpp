@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/base/streams/streams.h"
@@ -122,6 +123,7 @@ TEST_F(SelectionTest, SelectEdgeCases) {
       {0, 0, 45, 99, 0.5, Rect(0, 0, 45, 22)},         // 22.5 rounds to even
       {0, 0, 47, 99, 0.5, Rect(0, 0, 47, 24)},         // 23.5 rounds to even
       {0, 0, 300, 10, 0.5, Rect(0, 0, 100, 100)},      // past the bottom: width follows
+      {0, 10, 20, 30, 1e9, {}},  // a height past any int: the width follows it to nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " " +
@@ -196,6 +198,39 @@ TEST_F(SelectionTest, ApplyRectSelectionSquareAndKeepInside) {
     view().ApplyRectSelection(c.x1, c.y1, c.x2, c.y2, 0, c.square, c.keepInside);
     EXPECT_EQ(Polygon(), c.polygon) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
   }
+}
+
+TEST_F(SelectionTest, ARatioPastWhatASideHoldsIsKeptInsideTheBitmap) {
+  // (X2 - X1) x 1e9 is beyond int32; moving such a rectangle inside shifts it by as much.
+  view().SelectionAspectRatio = 1e9;
+  view().ApplyRectSelection(-5, 10, 20, 30, 0, false, true);
+  EXPECT_EQ(Polygon(), (Points{{0, 0}, {0, 0}, {0, 99}, {0, 99}}));
+  view().ClearPolygon();
+  view().SelectionAspectRatio = 1e9;
+  view().ApplyRectSelection(20, -5, 10, 30, 0, false, true);  // the height upward
+  EXPECT_EQ(Polygon(), (Points{{20, 0}, {20, 0}, {20, 0}, {20, 0}}));
+}
+
+TEST_F(SelectionTest, AspectRatioWriterTurnsResizingOnAndOff) {
+  const TPVSelectionOptions sizeable = SelectionOptionBit(pvsoSizeable);
+  const TPVSelectionOptions others =
+      SelectionOptionBit(pvsoMoveable) | SelectionOptionBit(pvsoCutBorders);
+  view().SetSelectionOptions(others);
+  view().SetSelectionAspectRatio(0.75);
+  EXPECT_EQ(view().SelectionAspectRatio, 0.75);
+  EXPECT_EQ(view().SelectionOptions, others | sizeable);
+  EXPECT_TRUE(view().CurrentPolygon->Sizeable);
+  view().SetSelectionAspectRatio(0);  // the fixed size: no grips
+  EXPECT_EQ(view().SelectionAspectRatio, 0);
+  EXPECT_EQ(view().SelectionOptions, others);
+  EXPECT_FALSE(view().CurrentPolygon->Sizeable);
+  view().SetSelectionAspectRatio(-1);
+  EXPECT_EQ(view().SelectionOptions, others | sizeable);
+  // The ratio already set leaves the options as they are.
+  view().SetSelectionOptions(others);
+  view().SetSelectionAspectRatio(-1);
+  EXPECT_EQ(view().SelectionOptions, others);
+  EXPECT_FALSE(view().CurrentPolygon->Sizeable);
 }
 
 TEST_F(SelectionTest, PolygonEditsAsTable) {
@@ -604,12 +639,14 @@ TEST_F(SelectionTest, StreamRoundTripsAndLeavesTheSelectionOnDamage) {
   EXPECT_EQ(Saved(view()), bytes);
 
   // Damaged streams: false, and the selection stays as it is.
-  auto patched = [&](size_t at, int32_t value) {
+  auto patchedAll = [&](std::initializer_list<std::pair<size_t, int32_t>> fields) {
     std::vector<uint8_t> out = bytes;
-    for (int i = 0; i < 4; ++i)
-      out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    for (const auto& [at, value] : fields)
+      for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
     return out;
   };
+  auto patched = [&](size_t at, int32_t value) { return patchedAll({{at, value}}); };
   const size_t n = polygon.size();
   const size_t bppAt = 12 + 8 * n + 16 + 1 + 8;
   const std::vector<std::vector<uint8_t>> hostile = {
@@ -625,6 +662,8 @@ TEST_F(SelectionTest, StreamRoundTripsAndLeavesTheSelectionOnDamage) {
       patched(4, 0x7FFFFFFF),   // more rows than there are bytes
       patched(bppAt, 4),        // no such depth
       patched(bppAt, 8),        // 8 bits: eight times the rows there are
+      patched(bppAt, 0),        // pixels without a depth
+      patchedAll({{0, 40000}, {4, 40000}, {bppAt, 0}}),  // a large plane, no row behind it
   };
   // A box beyond the plane is not believed: the rows decide.
   ASSERT_TRUE(Load(view(), patched(bppAt + 12, 100000), 1));
@@ -636,8 +675,10 @@ TEST_F(SelectionTest, StreamRoundTripsAndLeavesTheSelectionOnDamage) {
   int index = 0;
   for (const std::vector<uint8_t>& bad : hostile) {
     SCOPED_TRACE(index++);
-    EXPECT_FALSE(Load(view(), bad, 1));
-    EXPECT_EQ(Saved(view()), before);
+    for (int mode : {1, 2}) {
+      EXPECT_FALSE(Load(view(), bad, mode)) << "mode " << mode;
+      EXPECT_EQ(Saved(view()), before);
+    }
   }
 }
 
@@ -677,6 +718,50 @@ TEST_F(SelectionTest, ModeTwoFollowsTheLayerPosition) {
   ASSERT_TRUE(Load(view(), empty, 1));
   EXPECT_FALSE(view().Selected);
   EXPECT_TRUE(view().SelectionMask->IsEmpty());
+}
+
+// Mode 2 with the rectangle (40, 40)-(60, 70) saved at a layer position, loaded with the
+// current layer elsewhere: a pixel left of or above the image's origin is lost, the rest lands
+// at its image position on the current layer. Positions far off need no plane reaching them.
+TEST_F(SelectionTest, ModeTwoPlacesTheMaskByFarLayerPositions) {
+  struct Case {
+    int32_t savedX, savedY, layerX, layerY;
+    Points selected;  // empty: nothing lands on the layer
+  };
+  constexpr int32_t kMost = 0x7FFFFFFF, kLeast = -kMost - 1;
+  const Case cases[] = {
+      {kMost, 0, 0, 0, {}},
+      {0, kMost, 0, 0, {}},
+      {kLeast, kLeast, 0, 0, {}},  // left of and above the origin: lost on the way
+      {1000000, 0, 999980, 0, Rect(60, 40, 80, 70)},
+      {0, -30, 0, -40, Rect(40, 50, 60, 80)},
+      {-30, 0, 0, 0, Rect(10, 40, 30, 70)},
+      {-50, 0, -50, 0, Rect(50, 40, 60, 70)},  // columns 40..49 were left of the origin
+      {0, 0, 50, 0, Rect(0, 40, 10, 70)},
+  };
+  view().Select(40, 40, 60, 70, 0);
+  const std::vector<uint8_t> bytes = Saved(view());
+  const size_t positionAt = 12 + 8 * 4 + 16 + 1;
+  TPVLayer& layer = *view().GetCurrentLayerObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.savedX) + "," + std::to_string(c.savedY) + " to " +
+                 std::to_string(c.layerX) + "," + std::to_string(c.layerY));
+    std::vector<uint8_t> patched = bytes;
+    for (int i = 0; i < 4; ++i) {
+      patched[positionAt + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.savedX) >> (8 * i));
+      patched[positionAt + 4 + i] =
+          static_cast<uint8_t>(static_cast<uint32_t>(c.savedY) >> (8 * i));
+    }
+    layer.PosX = c.layerX;
+    layer.PosY = c.layerY;
+    view().Select(1, 1, 9, 9, 0);
+    ASSERT_TRUE(Load(view(), patched, 2));
+    EXPECT_EQ(view().Selected, !c.selected.empty());
+    EXPECT_EQ(view().SelectionMask->Width, 100);
+    EXPECT_EQ(view().SelectionMask->Height, 100);
+    EXPECT_EQ(MaskMismatches(*view().SelectionMask, c.selected), 0);
+    layer.PosX = layer.PosY = 0;
+  }
 }
 
 TEST_F(SelectionTest, SavedSelectionsStack) {
