@@ -22,8 +22,14 @@ namespace {
 constexpr int64_t kFooterBytes = 26;
 constexpr int64_t kExtensionBytes = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";
-// One RLE packet of two bytes gives at most 128 pixels: no file describes more per byte.
-constexpr int64_t kMostPixelsPerByte = 128;
+// An RLE packet of a header byte and one pixel unit gives at most 128 pixels: no file of the
+// depth holds more pixels in fewer bytes. Raw files get the same bound, as a raw file cut short
+// is still read for the rows it has.
+constexpr int64_t kMostPixelsPerPacket = 128;
+
+// Bytes of the smallest packet of the depth: the header byte and one unit (a 1-bit unit is
+// taken as a whole byte).
+int64_t SmallestPacketBytes(uint8_t depth) { return 1 + std::max(1, depth / 8); }
 
 bool IsImageType(uint8_t type) {
   return type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
@@ -152,7 +158,8 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   }
   if (ParamsOnly) return;
   const int64_t pixels = int64_t{h.Width} * h.Height;
-  if (pixels > (Stream->GetSize() - Stream->GetPosition() + buffer.Buffered()) * kMostPixelsPerByte) {
+  const int64_t left = Stream->GetSize() - Stream->GetPosition() + buffer.Buffered();
+  if (pixels * SmallestPacketBytes(h.Depth) > left * kMostPixelsPerPacket) {
     aborting = true;
     return;
   }
