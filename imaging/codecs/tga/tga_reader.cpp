@@ -233,6 +233,10 @@ bool ReadTGAHeader(TStream* Stream, TGAReadBuffer& Buffer, TTGAReadContext& Cont
   // A colour-mapped image without its map holds indexes into nothing: refused, as it would come
   // out as a made-up grey picture.
   if ((h.ImageType == 1 || h.ImageType == 9) && h.ColorMapType != 1) return false;
+  // Indexes are decoded through the map at 8 bits only: wider indexes would need a map past 256
+  // entries, and reading them as colour (or a 1-bit index as black and white) gives the wrong
+  // picture.
+  if ((h.ImageType == 1 || h.ImageType == 9) && h.Depth != 8) return false;
   std::string id(h.IdLength, '\0');
   Buffer.Read(reinterpret_cast<uint8_t*>(id.data()), h.IdLength);
   id.resize(strnlen(id.c_str(), id.size()));

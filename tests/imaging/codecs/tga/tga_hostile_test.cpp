@@ -87,6 +87,12 @@ TEST(TgaHostile, RefusedHeadersAndLayouts) {
       {"depth 7", Header(0, 2, 0, 0, 0, 8, 8, 7) + rows, true},
       {"width 0", Header(0, 2, 0, 0, 0, 0, 8, 24) + rows, true},
       {"map longer than the file", Header(1, 1, 0, 65535, 24, 8, 8, 8) + rows, true},
+      // Indexes wider than 8 bits (or of 1 bit) are not decoded through the map: refused.
+      {"16-bit indexes", Header(1, 1, 0, 16, 24, 8, 8, 16) + rows, true},
+      {"16-bit indexes RLE", Header(1, 9, 0, 16, 24, 8, 8, 16) + rows, true},
+      {"24-bit indexes", Header(1, 1, 0, 16, 24, 8, 8, 24) + rows, true},
+      {"32-bit indexes", Header(1, 1, 0, 16, 32, 8, 8, 32) + rows, true},
+      {"1-bit indexes", Header(1, 1, 0, 2, 24, 8, 8, 1) + rows, true},
       {"65535 x 65535 raw", Header(0, 2, 0, 0, 0, 65535, 65535, 24) + rows, false},
       {"65535 x 65535 RLE", Header(0, 10, 0, 0, 0, 65535, 65535, 24) + rows, false},
       {"65535 x 65535 1-bit", Header(0, 3, 0, 0, 0, 65535, 65535, 1) + rows, false},
