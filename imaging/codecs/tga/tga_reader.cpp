@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/codecs/tga/tga_codec.h"
+#include "imaging/base/bit_helpers.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
@@ -191,6 +192,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   for (int32_t done = 0; done < h.Height && !aborting; ++done) {
     const int32_t y = topDown ? done : h.Height - 1 - done;
     DecodeTGARow(buffer, c, row.data(), alpha, h.Width);
+    if (rightToLeft && oneBit) MirrorTGABitRow(row.data(), h.Width);
     if (rightToLeft && !oneBit) MirrorTGARow(row.data(), alpha, h.Width);
     std::memcpy(Bitmap.GetScanline(y), row.data(), static_cast<size_t>(rowBytes));
     if (alpha) std::memcpy(AlphaMask->GetRow(y), alpha, static_cast<size_t>(h.Width));
@@ -351,6 +353,14 @@ void MirrorTGARow(uint8_t* Row, uint8_t* AlphaRow, int32_t Width) {
   for (int32_t left = 0, right = Width - 1; left < right; ++left, --right) {
     for (int32_t k = 0; k < 3; ++k) std::swap(Row[3 * left + k], Row[3 * right + k]);
     if (AlphaRow) std::swap(AlphaRow[left], AlphaRow[right]);
+  }
+}
+
+void MirrorTGABitRow(uint8_t* Row, int32_t Width) {
+  for (int32_t left = 0, right = Width - 1; left < right; ++left, --right) {
+    const uint8_t leftBit = GetBit(Row, left);
+    SetBit(Row, left, GetBit(Row, right));
+    SetBit(Row, right, leftBit);
   }
 }
 
