@@ -126,6 +126,10 @@ void WriteRows(ByteSink& sink, TPVBitmap& work, int32_t depth, TIOParamsVals& Pa
     const size_t used = static_cast<size_t>(depth == 1 ? (width + 7) / 8 : width * 3);
     for (int32_t y = height - 1; y >= 0; --y) {
       std::copy_n(work.GetScanline(y), used, row.begin());
+      // Under a set AND bit a colour of 1 (white) inverts the screen: transparent pixels are
+      // black, entry 0 of the table.
+      for (int32_t x = 0; depth == 1 && hasAlpha && x < width; ++x)
+        if (IsTransparent(work, true, x, y)) SetBit(row.data(), x, 0);
       sink.Put(row.data(), static_cast<int64_t>(row.size()));
     }
     return;

@@ -19,8 +19,8 @@ namespace {
 
 constexpr int64_t kHeaderBytes = 128;
 constexpr int64_t kTrailingPaletteBytes = 768;
-// One RLE pair gives at most 63 bytes.
-constexpr int64_t kMostBytesPerDataByte = 63;
+// One RLE pair, a count byte and a value byte, gives at most 63 bytes.
+constexpr int64_t kMostBytesPerPair = 63;
 
 enum class TPCXLayout { kIndexed8, kIndexed4, kOneBit, kRGB, kEGA, kRGBA, kOther };
 
@@ -212,8 +212,12 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, int64_t
   if (ParamsOnly) return;
   const int64_t lineBytes = int64_t{h.BytesPerLine} * h.Planes;
   const int64_t imageBytes = lineBytes * h.Height;
-  const int64_t capacity = h.Encoding == 1 ? dataBytes * kMostBytesPerDataByte : dataBytes;
-  if (imageBytes > capacity) {
+  // The trailing palette holds no pixels.
+  const bool trailingPalette = h.Planes == 1 && h.BitsPerPixel > 4;
+  const int64_t pixelData = dataBytes - (trailingPalette ? kTrailingPaletteBytes : 0);
+  const bool fits = h.Encoding == 1 ? imageBytes * 2 <= pixelData * kMostBytesPerPair
+                                    : imageBytes <= pixelData;
+  if (!fits) {
     aborting = true;
     return;
   }

@@ -95,6 +95,8 @@ void DecodeTGARow(TGAReadBuffer& Buffer, TTGAReadContext& Context, uint8_t* Row,
                   uint8_t* AlphaRow, int32_t Width);
 // Puts the row's 3-byte pixels (and its alpha bytes, when given) in reverse order.
 void MirrorTGARow(uint8_t* Row, uint8_t* AlphaRow, int32_t Width);
+// Puts the first Width pixels of a 1-bit row (first pixel in the top bit) in reverse order.
+void MirrorTGABitRow(uint8_t* Row, int32_t Width);
 
 // Reads one Targa image into a pv24RGB bitmap (pv1g for 1-bit files) and, unless IgnoreAlpha,
 // its alpha into AlphaMask (made when null; null again when no pixel has alpha above 0).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/codecs/tga/tga_codec.h"
+#include "imaging/base/bit_helpers.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
@@ -22,8 +23,14 @@ namespace {
 constexpr int64_t kFooterBytes = 26;
 constexpr int64_t kExtensionBytes = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";
-// One RLE packet of two bytes gives at most 128 pixels: no file describes more per byte.
-constexpr int64_t kMostPixelsPerByte = 128;
+// An RLE packet of a header byte and one pixel unit gives at most 128 pixels: no file of the
+// depth holds more pixels in fewer bytes. Raw files get the same bound, as a raw file cut short
+// is still read for the rows it has.
+constexpr int64_t kMostPixelsPerPacket = 128;
+
+// Bytes of the smallest packet of the depth: the header byte and one unit (a 1-bit unit is
+// taken as a whole byte).
+int64_t SmallestPacketBytes(uint8_t depth) { return 1 + std::max(1, depth / 8); }
 
 bool IsImageType(uint8_t type) {
   return type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
@@ -152,7 +159,8 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   }
   if (ParamsOnly) return;
   const int64_t pixels = int64_t{h.Width} * h.Height;
-  if (pixels > (Stream->GetSize() - Stream->GetPosition() + buffer.Buffered()) * kMostPixelsPerByte) {
+  const int64_t left = Stream->GetSize() - Stream->GetPosition() + buffer.Buffered();
+  if (pixels * SmallestPacketBytes(h.Depth) > left * kMostPixelsPerPacket) {
     aborting = true;
     return;
   }
@@ -184,6 +192,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   for (int32_t done = 0; done < h.Height && !aborting; ++done) {
     const int32_t y = topDown ? done : h.Height - 1 - done;
     DecodeTGARow(buffer, c, row.data(), alpha, h.Width);
+    if (rightToLeft && oneBit) MirrorTGABitRow(row.data(), h.Width);
     if (rightToLeft && !oneBit) MirrorTGARow(row.data(), alpha, h.Width);
     std::memcpy(Bitmap.GetScanline(y), row.data(), static_cast<size_t>(rowBytes));
     if (alpha) std::memcpy(AlphaMask->GetRow(y), alpha, static_cast<size_t>(h.Width));
@@ -226,6 +235,10 @@ bool ReadTGAHeader(TStream* Stream, TGAReadBuffer& Buffer, TTGAReadContext& Cont
   // A colour-mapped image without its map holds indexes into nothing: refused, as it would come
   // out as a made-up grey picture.
   if ((h.ImageType == 1 || h.ImageType == 9) && h.ColorMapType != 1) return false;
+  // Indexes are decoded through the map at 8 bits only: wider indexes would need a map past 256
+  // entries, and reading them as colour (or a 1-bit index as black and white) gives the wrong
+  // picture.
+  if ((h.ImageType == 1 || h.ImageType == 9) && h.Depth != 8) return false;
   std::string id(h.IdLength, '\0');
   Buffer.Read(reinterpret_cast<uint8_t*>(id.data()), h.IdLength);
   id.resize(strnlen(id.c_str(), id.size()));
@@ -340,6 +353,14 @@ void MirrorTGARow(uint8_t* Row, uint8_t* AlphaRow, int32_t Width) {
   for (int32_t left = 0, right = Width - 1; left < right; ++left, --right) {
     for (int32_t k = 0; k < 3; ++k) std::swap(Row[3 * left + k], Row[3 * right + k]);
     if (AlphaRow) std::swap(AlphaRow[left], AlphaRow[right]);
+  }
+}
+
+void MirrorTGABitRow(uint8_t* Row, int32_t Width) {
+  for (int32_t left = 0, right = Width - 1; left < right; ++left, --right) {
+    const uint8_t leftBit = GetBit(Row, left);
+    SetBit(Row, left, GetBit(Row, right));
+    SetBit(Row, right, leftBit);
   }
 }
 

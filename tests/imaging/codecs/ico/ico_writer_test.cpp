@@ -75,6 +75,36 @@ TEST(WriteICOStream, DefaultsGiveOne64PixelImageOf8Bits) {
   EXPECT_GT(transparent, 0);
 }
 
+// A set AND bit over colour 1 (white) inverts the screen: the colour bits of every transparent
+// pixel of a 1-bit image are 0 (black), whatever colour the resampler gave it; those of opaque
+// pixels are the source's.
+TEST(WriteICOStream, TransparentPixelsOfOneBitImagesAreBlack) {
+  TPVBitmap source;
+  MakeSource(source);
+  for (int32_t y = 0; y < 23; ++y)
+    for (int32_t x = 0; x < 37; ++x)
+      source.SetPixel24(x, y, (x + y / 3) % 2 ? TPVRGB{0, 0, 0} : TPVRGB{255, 255, 255});
+  TIOParamsVals params(nullptr);
+  bool aborting = false;
+  const std::string bytes = WriteIcon(source, params, {{37, 23}}, {1}, &aborting);
+  ASSERT_FALSE(aborting);
+  ASSERT_EQ(LE(bytes, 22 + 14, 2), 1u);
+  // Rows of 8 bytes, bottom row first, after the header and the two-entry table.
+  const size_t colours = 22 + 40 + 8;
+  int32_t transparentPixels = 0;
+  for (int32_t k = 0; k < 23; ++k) {
+    const int32_t y = 22 - k;
+    for (int32_t x = 0; x < 37; ++x) {
+      const bool white = source.GetPixel24(x, y).r == 255;
+      const bool transparent = source.GetAlpha(x, y) < 255;
+      transparentPixels += transparent;
+      ASSERT_EQ(GetBit(bytes.data() + colours + 8 * k, x) != 0, white && !transparent)
+          << x << "," << y;
+    }
+  }
+  EXPECT_GT(transparentPixels, 0);
+}
+
 struct DepthCase {
   int32_t BitCount;
   int32_t Depth;  // written

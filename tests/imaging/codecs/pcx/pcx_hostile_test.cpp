@@ -65,6 +65,7 @@ TEST(PcxHostile, LyingAndHugeHeadersAreRefusedBeforeAllocating) {
     bool ParamsOnlyAborts;
   };
   const std::string rows(64, '\x11');
+  const std::string palette(768, '\x22');
   const Case cases[] = {
       {"manufacturer 11", [&] { std::string b = File(1, 1, 2, 1, rows); b[0] = 11; return b; }(), true},
       {"16 bits per pixel", File(16, 1, 16, 1, rows), true},
@@ -80,6 +81,10 @@ TEST(PcxHostile, LyingAndHugeHeadersAreRefusedBeforeAllocating) {
       {"65535 x 65535, RLE", File(8, 3, 65535, 1, rows, 65535, 65535), false},
       {"65535 x 65535, raw", File(8, 3, 65535, 0, rows, 65535, 65535), false},
       {"raw rows beyond the data", File(8, 3, 8, 0, rows, 8, 40), false},
+      // 64 bytes of pairs hold at most 32 x 63 = 2016 bytes; the trailing palette holds none.
+      {"RLE past 63 bytes a pair", File(8, 3, 8, 1, rows, 8, 100), false},
+      {"RLE counting the palette as data", File(8, 1, 8, 1, rows + palette, 8, 300), false},
+      {"raw rows reaching into the palette", File(8, 1, 8, 0, rows + palette, 8, 9), false},
   };
   for (const Case& c : cases) {
     TIOParamsVals params(nullptr);
@@ -90,6 +95,22 @@ TEST(PcxHostile, LyingAndHugeHeadersAreRefusedBeforeAllocating) {
     EXPECT_EQ(test::ReadPCXBytes(c.Bytes, bitmap, only, true).Aborting, c.ParamsOnlyAborts)
         << c.Name;
   }
+}
+
+TEST(PcxHostile, DataAtTheBestCompressionIsReadAndOneByteLessIsRefused) {
+  // Two lines of 126 bytes from four pairs of 63: the most 8 bytes can give.
+  std::string pairs;
+  for (int i = 0; i < 4; ++i) pairs += "\xFF\x5A";
+  const std::string bytes = File(1, 1, 126, 1, pairs, 1008, 2);
+  TIOParamsVals params(nullptr);
+  TPVBitmap bitmap;
+  ASSERT_FALSE(test::ReadPCXBytes(bytes, bitmap, params).Aborting);
+  EXPECT_EQ(bitmap.GetScanline(1)[125], 0x5A);
+  TIOParamsVals shortParams(nullptr);
+  TPVBitmap shortBitmap;
+  EXPECT_TRUE(
+      test::ReadPCXBytes(bytes.substr(0, bytes.size() - 1), shortBitmap, shortParams).Aborting);
+  EXPECT_TRUE(shortBitmap.IsEmpty());
 }
 
 TEST(PcxHostile, DataSizeBelowTheHeaderIsBadData) {

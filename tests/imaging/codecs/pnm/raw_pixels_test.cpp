@@ -187,6 +187,52 @@ TEST(ReadRawPixelStream, AShortStreamLeavesTheRestAsItWas) {
   EXPECT_EQ(after.substr(18), before.substr(18));
 }
 
+// Data whose red and blue are in the bitmap's reverse order, cut short: the model puts every
+// byte read in its sample's place and leaves every other byte as it was, in the row the data
+// end in and in the planes they never reach.
+TEST(ReadRawPixelStream, AShortStreamInReverseOrderChangesOnlyWhatItRead) {
+  struct Case {
+    const char* Name;
+    TPVPixelFormat Format;
+    uint8_t Planar;
+    uint8_t ChannelOrder;
+    size_t DataBytes;
+  };
+  const Case cases[] = {
+      {"rgb, two bytes into the second row", pv24RGB, 0, 0, 14},
+      {"bgr48, a sample and a half into the second row", pvRGB48, 0, 1, 33},
+      {"rgb planes, the green plane cut", pv24RGB, 1, 0, 17},
+      {"bgr48 planes, the third plane cut", pvRGB48, 1, 1, 52},
+  };
+  constexpr int32_t width = 4, height = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPVBitmap bitmap(width, height, c.Format);
+    const size_t sampleBytes = c.Format == pvRGB48 ? 2 : 1;
+    const size_t pixelBytes = 3 * sampleBytes;
+    for (int32_t y = 0; y < height; ++y)
+      for (size_t i = 0; i < width * pixelBytes; ++i)
+        bitmap.GetScanline(y)[i] = static_cast<uint8_t>(y * 31 + i * 7 + 1);
+    std::string data;
+    for (size_t i = 0; i < c.DataBytes; ++i) data.push_back(static_cast<char>(0x80 + i));
+    std::string expected = PixelBytes(bitmap);
+    const size_t planeBytes = width * height * sampleBytes;
+    for (size_t i = 0; i < data.size(); ++i) {
+      size_t pixel, sample;
+      if (c.Planar == 0) {
+        pixel = i / pixelBytes;
+        sample = i % pixelBytes / sampleBytes;
+      } else {
+        pixel = i % planeBytes / sampleBytes;
+        sample = i / planeBytes;
+      }
+      expected[pixel * pixelBytes + (2 - sample) * sampleBytes + i % sampleBytes] = data[i];
+    }
+    ASSERT_FALSE(ReadRaw(data, bitmap, 8, c.Planar, c.ChannelOrder).Aborting);
+    EXPECT_EQ(PixelBytes(bitmap), expected);
+  }
+}
+
 TEST(ReadRawPixelStream, ADataStartPastTheEndReadsNothing) {
   TPVBitmap bitmap(4, 3, pv8g);
   bitmap.Fill(9);
@@ -201,11 +247,15 @@ TEST(ReadRawPixelStream, RefusesWhatItCannotFillAndLeavesTheBitmap) {
     TPVPixelFormat Format;
     uint8_t Planar;
     int32_t DataStart;
+    int32_t RowAlign = 8;
   };
   const Case cases[] = {
       {"CIELab", pvCIELab, 0, 0},     {"32RGB", pv32RGB, 0, 0},
       {"planar 2", pv24RGB, 2, 0},    {"planar 255 CMYK", pvCMYK, 255, 0},
       {"negative start", pv8g, 0, -4}, {"no format", pvNoFormat, 0, 0},
+      // Whole bytes of these alignments pass 2^31 bits: no row length to read by.
+      {"row align 2147483641", pv8g, 0, 0, 2147483641},
+      {"row align 2147483647 planes", pv24RGB, 1, 0, 2147483647},
   };
   const std::string data(4096, '\x77');
   for (const Case& c : cases) {
@@ -215,7 +265,7 @@ TEST(ReadRawPixelStream, RefusesWhatItCannotFillAndLeavesTheBitmap) {
       bitmap.Fill(0);
     }
     const std::string before = bitmap.IsEmpty() ? std::string() : PixelBytes(bitmap);
-    EXPECT_TRUE(ReadRaw(data, bitmap, 8, c.Planar, 0, c.DataStart).Aborting) << c.Name;
+    EXPECT_TRUE(ReadRaw(data, bitmap, c.RowAlign, c.Planar, 0, c.DataStart).Aborting) << c.Name;
     if (!bitmap.IsEmpty()) {
       EXPECT_EQ(PixelBytes(bitmap), before) << c.Name;
     }

@@ -87,9 +87,23 @@ TEST(TgaHostile, RefusedHeadersAndLayouts) {
       {"depth 7", Header(0, 2, 0, 0, 0, 8, 8, 7) + rows, true},
       {"width 0", Header(0, 2, 0, 0, 0, 0, 8, 24) + rows, true},
       {"map longer than the file", Header(1, 1, 0, 65535, 24, 8, 8, 8) + rows, true},
+      // Indexes wider than 8 bits (or of 1 bit) are not decoded through the map: refused.
+      {"16-bit indexes", Header(1, 1, 0, 16, 24, 8, 8, 16) + rows, true},
+      {"16-bit indexes RLE", Header(1, 9, 0, 16, 24, 8, 8, 16) + rows, true},
+      {"24-bit indexes", Header(1, 1, 0, 16, 24, 8, 8, 24) + rows, true},
+      {"32-bit indexes", Header(1, 1, 0, 16, 32, 8, 8, 32) + rows, true},
+      {"1-bit indexes", Header(1, 1, 0, 2, 24, 8, 8, 1) + rows, true},
       {"65535 x 65535 raw", Header(0, 2, 0, 0, 0, 65535, 65535, 24) + rows, false},
       {"65535 x 65535 RLE", Header(0, 10, 0, 0, 0, 65535, 65535, 24) + rows, false},
       {"65535 x 65535 1-bit", Header(0, 3, 0, 0, 0, 65535, 65535, 1) + rows, false},
+      // 600 bytes hold at most 128 pixels per packet of a header byte and one unit: 38400
+      // pixels of 8 bits (or 1), 19200 of 24, 15360 of 32.
+      {"8-bit RLE past 64 pixels a byte", Header(0, 11, 0, 0, 0, 256, 200, 8) + rows, false},
+      {"8-bit raw past 64 pixels a byte", Header(0, 3, 0, 0, 0, 256, 200, 8) + rows, false},
+      {"1-bit past 64 pixels a byte", Header(0, 3, 0, 0, 0, 256, 200, 1) + rows, false},
+      {"24-bit RLE past 32 pixels a byte", Header(0, 10, 0, 0, 0, 193, 100, 24) + rows, false},
+      {"32-bit RLE past 128 pixels in 5 bytes", Header(0, 10, 0, 0, 0, 128, 121, 32) + rows,
+       false},
   };
   for (const Case& c : cases) {
     TIOParamsVals params(nullptr);
@@ -101,6 +115,35 @@ TEST(TgaHostile, RefusedHeadersAndLayouts) {
     TIOParamsVals only(nullptr);
     EXPECT_EQ(test::ReadTGABytes(c.Bytes, bitmap, only, true).Aborting, c.ParamsOnlyAborts)
         << c.Name;
+  }
+}
+
+TEST(TgaHostile, FilesAtTheirBestCompressionAreReadAndOneByteLessIsRefused) {
+  // 128 x 4, every row one run packet of 128 pixels: the most a file of these bytes can hold.
+  struct Case {
+    int Type;
+    int Depth;
+    std::string Unit;
+    TPVRGB Expected;
+  };
+  const Case cases[] = {{11, 8, "\x40", {0x40, 0x40, 0x40}},
+                        {10, 16, "\x21\x04", {8, 8, 8}},
+                        {10, 24, "\x10\x20\x30", {0x10, 0x20, 0x30}},
+                        {10, 32, "\x10\x20\x30\xFF", {0x10, 0x20, 0x30}}};
+  for (const Case& c : cases) {
+    std::string rows;
+    for (int y = 0; y < 4; ++y) rows += '\xFF' + c.Unit;
+    const std::string bytes = Header(0, c.Type, 0, 0, 0, 128, 4, c.Depth) + rows;
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    ASSERT_FALSE(test::ReadTGABytes(bytes, bitmap, params).Aborting) << c.Depth;
+    EXPECT_EQ(bitmap.GetPixelAsRGB(127, 3), c.Expected) << c.Depth;
+    TIOParamsVals shortParams(nullptr);
+    TPVBitmap shortBitmap;
+    const test::TgaRead cut =
+        test::ReadTGABytes(bytes.substr(0, bytes.size() - 1), shortBitmap, shortParams);
+    EXPECT_TRUE(cut.Aborting) << c.Depth;
+    EXPECT_TRUE(shortBitmap.IsEmpty()) << c.Depth;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/imaging/codecs/pcx/pcx_test_support.h"
+#include "imaging/base/bit_helpers.h"
 #include "imaging/params/io_params_fields.h"
 #include "tests/imaging/codecs/tga/tga_test_support.h"
 
@@ -349,6 +350,33 @@ TEST(ReadTGAStream, ColourMappedImagesWithoutAMapAreRefused) {
       TPVBitmap bitmap;
       EXPECT_TRUE(test::ReadTGABytes(bytes, bitmap, params, paramsOnly).Aborting) << type;
       EXPECT_TRUE(bitmap.IsEmpty()) << type;
+    }
+  }
+}
+
+// No reference tool reads 1-bit Targa files, so the model is the file's own bits: a row stored
+// right to left holds its last pixel in the top bit of its first byte.
+TEST(ReadTGAStream, OneBitRowsStoredRightToLeftAreMirrored) {
+  const int width = 11;
+  const uint8_t stored[2][2] = {{0xB4, 0x60}, {0x01, 0xC0}};
+  for (const int descriptor : {0x20, 0x30}) {
+    std::string bytes{0, 0, 3};
+    bytes += std::string(9, '\0');
+    Put16(bytes, width);
+    Put16(bytes, 2);
+    bytes.push_back(1);
+    bytes.push_back(static_cast<char>(descriptor));
+    for (const auto& row : stored) bytes += std::string{char(row[0]), char(row[1])};
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    ASSERT_FALSE(test::ReadTGABytes(bytes, bitmap, params).Aborting) << descriptor;
+    ASSERT_EQ(bitmap.GetPixelFormat(), pv1g);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int storedX = descriptor & 0x10 ? width - 1 - x : x;
+        EXPECT_EQ(GetBit(bitmap.GetScanline(y), x) != 0, GetBit(stored[y], storedX) != 0)
+            << descriptor << " at " << x << "," << y;
+      }
     }
   }
 }
