@@ -266,7 +266,8 @@ bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
           return false;
         continue;
       }
-      if (!in.SeekTo(at - start)) return false;
+      // A position before the stream's start is refused before it is made relative to it.
+      if (at < start || !in.SeekTo(at - start)) return false;
       const int32_t length = in.ReadLE<int32_t>();
       if (length < 0 || !in.CheckCount(length)) return false;
       std::vector<uint8_t> raw;

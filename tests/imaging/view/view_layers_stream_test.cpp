@@ -2,6 +2,7 @@
 // hostile streams that must leave the view as it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +39,9 @@ void Put64(Bytes& b, int64_t v) {
 }
 void Set32(Bytes& b, size_t at, int32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+void Set64(Bytes& b, size_t at, int64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
 }
 int64_t Get64(const Bytes& b, size_t at) {
   uint64_t v = 0;
@@ -82,6 +86,16 @@ struct ThreeLayers {
 
 bool Load(TPictavoView& view, const Bytes& b) {
   TPVMemStream s(b.data(), static_cast<int64_t>(b.size()));
+  return view.LoadLayersFromStream(&s);
+}
+
+// The same bytes read from a stream that starts Skip bytes into its buffer: the image positions
+// are absolute, so they count the skipped bytes too.
+bool LoadAfter(TPictavoView& view, const Bytes& b, size_t skip) {
+  Bytes shifted(skip, 0);
+  shifted.insert(shifted.end(), b.begin(), b.end());
+  TPVMemStream s(shifted.data(), static_cast<int64_t>(shifted.size()));
+  s.SetPosition(static_cast<int64_t>(skip));
   return view.LoadLayersFromStream(&s);
 }
 
@@ -232,6 +246,11 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
   with(25 + 49, 2);        // image position inside the header
   {
     Bytes b = good;
+    Set64(b, 74, INT64_MIN);  // image position before the stream's start
+    bad.push_back(b);
+  }
+  {
+    Bytes b = good;
     b[0] = 'X';  // signature
     bad.push_back(b);
   }
@@ -265,11 +284,14 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
   v.view->Layers[1]->PosX = 3;
   TPVBitmap* current = v.view->CurrentBitmap;
   for (size_t i = 0; i < bad.size(); ++i) {
-    EXPECT_FALSE(Load(*v.view, bad[i])) << i;
-    ASSERT_EQ(v.view->GetLayersCount(), 2) << i;
-    EXPECT_EQ(v.view->CurrentBitmap, current) << i;
-    EXPECT_EQ(v.view->Layers[0]->Bitmap->GetWidth(), 7) << i;
-    EXPECT_EQ(v.view->Layers[1]->PosX, 3) << i;
+    for (const size_t skip : {0, 5}) {
+      EXPECT_FALSE(skip == 0 ? Load(*v.view, bad[i]) : LoadAfter(*v.view, bad[i], skip))
+          << i << " after " << skip;
+      ASSERT_EQ(v.view->GetLayersCount(), 2) << i;
+      EXPECT_EQ(v.view->CurrentBitmap, current) << i;
+      EXPECT_EQ(v.view->Layers[0]->Bitmap->GetWidth(), 7) << i;
+      EXPECT_EQ(v.view->Layers[1]->PosX, 3) << i;
+    }
   }
   EXPECT_TRUE(Load(*v.view, good));
 }
