@@ -1,6 +1,6 @@
 // libFuzzer target of the layers stream reader: any input is read into a view without a sanitizer
-// report; a stream that loads is written again and reads back to the same layers. Fuzz budget in
-// CI: 15 s
+// report; a stream that loads is written again and reads back to the same layers.
+// Fuzz budget in CI: 15 s
 #include <QApplication>
 #include <cstddef>
 #include <cstdint>

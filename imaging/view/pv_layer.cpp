@@ -74,9 +74,8 @@ void TPVLayer::Reset() {
   MagnifyShape = 0;
   MagnifySource = 1;
   Operation = 0;
-  // The block is not freed here: a caller that reset the layer still holds it.
-  UserData = nullptr;
-  UserDataLen = 0;
+  // The layer owns its user data (Assign and the stream copy it), so the block goes with it.
+  SetUserData(nullptr, 0);
   IsMask = false;
   DimOutside = false;
   RotateCenterX = 0.5;

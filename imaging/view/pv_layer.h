@@ -28,7 +28,8 @@ class TPVLayer : public TObject, public TPVLayerServices {
   int32_t GetPosY() const override { return PosY; }
   bool GetLocked() const override { return Locked; }
   TGUID GetGUID() const override { return GUID; }
-  // Default values of everything but the name, filter choice, id, bitmap and display cache.
+  // Default values of everything but the name, filter choice, id, bitmap and display cache; the
+  // user data is freed.
   void Reset() override;
   void Assign(TPVLayerServices& Source) override;
   void SaveToStream(TStream* Stream, bool WithBitmap) override;

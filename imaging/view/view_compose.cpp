@@ -3,6 +3,7 @@
 // boxes, grips, dimming, the filled selection). The back buffer and LayersDrawTo use it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,31 @@ constexpr uint16_t kSelectionFilled = 1u << 3;
 constexpr uint16_t kSelectionMarkOuter = 1u << 5;
 constexpr uint8_t kDimGrey = 97;
 constexpr uint8_t kCropGrey = 128;
+
+// The bitmap that holds every uncropped layer at its position: its size and where the image
+// origin lies in it. Positions and display sizes may come from a file, so the edges are summed
+// in 64 bits; false when the bitmap would be wider or higher than a bitmap can be.
+struct TComposedArea {
+  int32_t Width = 0, Height = 0, OverLeft = 0, OverTop = 0;
+};
+bool ComposedArea(const std::vector<std::unique_ptr<TPVLayer>>& layers, TComposedArea& area) {
+  const TPVLayer& base = *layers[0];
+  int64_t right = int64_t{base.PosX} + base.GetWidth();
+  int64_t bottom = int64_t{base.PosY} + base.GetHeight();
+  int64_t overLeft = 0, overTop = 0;
+  for (const auto& layer : layers) {
+    if (layer->Cropped) continue;
+    right = std::max(right, int64_t{layer->PosX} + layer->GetWidth());
+    bottom = std::max(bottom, int64_t{layer->PosY} + layer->GetHeight());
+    overLeft = std::max(overLeft, -int64_t{layer->PosX});
+    overTop = std::max(overTop, -int64_t{layer->PosY});
+  }
+  const int64_t width = right + overLeft, height = bottom + overTop;
+  if (width > INT32_MAX || height > INT32_MAX) return false;
+  area = {static_cast<int32_t>(width), static_cast<int32_t>(height),
+          static_cast<int32_t>(overLeft), static_cast<int32_t>(overTop)};
+  return true;
+}
 
 // The target's row table for the renderer, rebuilt when the target's rows moved.
 void KeepRowTable(TPVBitmap& target, TPVRenderRowTable& rows) {
@@ -152,13 +178,13 @@ void ApplyLayerMask(TPictavoView& view, TPVLayer& layer, TPVLayer& mask, TMasked
       const int32_t c = Round(lx * i / sx - mask.PosX / sx + layer.PosX / sx);
       if (c >= 0 && c < mw) columns[static_cast<size_t>(i)] = c;
     }
-    const int32_t at = Round(lx * i) + layer.PosX;
+    const int64_t at = int64_t{Round(lx * i)} + layer.PosX;
     columnOut[static_cast<size_t>(i)] = at < 0 || at >= baseWidth;
   }
   const TPVBitmap* own = saved.Own.get();
   for (int32_t j = 0; j < lh; ++j) {
     uint8_t* out = alpha->GetScanline(j);
-    const int32_t imageRow = Round(ly * j) + layer.PosY;
+    const int64_t imageRow = int64_t{Round(ly * j)} + layer.PosY;
     if (crop && (imageRow < 0 || imageRow >= baseHeight)) {
       std::fill(out, out + lw, cropValue);
       continue;
@@ -561,23 +587,18 @@ void TPictavoView::DrawSelectionOverlay(TPVBitmap& Target) {
 void TPictavoView::LayersDrawTo(TPVBitmap& Bitmap) {
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
   const TPVLayer& base = *Layers[0];
-  int32_t right = base.PosX + base.GetWidth();
-  int32_t bottom = base.PosY + base.GetHeight();
-  int32_t overLeft = 0, overTop = 0;
-  for (const auto& layer : Layers) {
-    if (layer->Cropped) continue;
-    right = std::max(right, layer->PosX + layer->GetWidth());
-    bottom = std::max(bottom, layer->PosY + layer->GetHeight());
-    if (layer->PosX < 0) overLeft = std::max(overLeft, -layer->PosX);
-    if (layer->PosY < 0) overTop = std::max(overTop, -layer->PosY);
-  }
+  // Layers that no bitmap can hold together leave the bitmap as it was.
+  TComposedArea area;
+  if (!ComposedArea(Layers, area)) return;
+  const int32_t overLeft = area.OverLeft, overTop = area.OverTop;
   if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() != pv24RGB) {
-    Bitmap.Allocate(right + overLeft, bottom + overTop, pv24RGB);
+    Bitmap.Allocate(area.Width, area.Height, pv24RGB);
     Bitmap.Fill(static_cast<double>(ColorToRGB(GetBackground())));
   } else {
-    Bitmap.ResizeCanvas(right + overLeft, bottom + overTop,
+    Bitmap.ResizeCanvas(area.Width, area.Height,
                         static_cast<double>(ColorToRGB(GetBackground())), 255, 0, 0);
   }
+  if (Bitmap.GetWidth() != area.Width || Bitmap.GetHeight() != area.Height) return;
   // The view's geometry at 100 %, the image origin at the overhangs.
   const double zoomX = ZoomX, zoomY = ZoomY;
   const int32_t viewX = ViewX, viewY = ViewY, offsetX = OffsetX, offsetY = OffsetY;
@@ -616,9 +637,13 @@ void TPictavoView::LayersDrawTo(TPVBitmap& Bitmap) {
 
 void TPictavoView::LayersMergeAll() {
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  // Without a bitmap that holds them all the layers stay, rather than give way to a part.
+  TComposedArea area;
+  if (!ComposedArea(Layers, area)) return;
   TPVBitmap merged(CurrentBitmap->GetWidth(), CurrentBitmap->GetHeight(), pv24RGB);
   merged.Fill(static_cast<double>(ColorToRGB(GetBackground())));
   LayersDrawTo(merged);
+  if (merged.GetWidth() != area.Width || merged.GetHeight() != area.Height) return;
   LayersClear();
   CurrentBitmap->Assign(&merged);
   Update();

@@ -10,9 +10,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "imaging/base/row_bits.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/bitmap/raw_bitmap_stream.h"
 #include "imaging/io/formats/file_formats.h"
 #include "imaging/io/formats/format_description.h"
 #include "imaging/io/pictavo_io.h"
@@ -31,8 +33,6 @@ constexpr int32_t kSignatureLength = 13;
 constexpr int32_t kWrittenVersion = 6;
 constexpr int32_t kRawCodec = -1;
 constexpr uint8_t kDefaultLevel = 2;
-// The largest inflated raw bitmap a layer file may hold.
-constexpr int64_t kMaxInflatedBytes = int64_t{1} << 32;
 
 // Fields of one record, in stream order.
 void WriteRecord(TLEBytes& out, const TPVLayer& layer) {
@@ -115,21 +115,68 @@ bool DecodeImage(TStream* stream, int32_t codec, TPVBitmap& bitmap, bool mask) {
   return !io.Aborting && !bitmap.IsEmpty();
 }
 
-// Inflates Length bytes at the reader's position into a block; false for damaged data.
+// The most bytes a raw bitmap stream can hold by its header: the header, the rows, the alpha
+// flag, the alpha rows and the plane's opaque byte. 0 while Head is too short to tell, -1 for a
+// header the bitmap reader refuses anyway.
+int64_t DeclaredRawSize(const std::vector<uint8_t>& Head) {
+  TPVByteReader in(Head.data(), static_cast<int64_t>(Head.size()));
+  char signature[sizeof kRawBitmapSignature];
+  in.Read(signature, sizeof signature);
+  in.Skip(4);  // version
+  const int32_t paletteLength = in.ReadLE<int32_t>();
+  if (in.Failed()) return 0;
+  if (std::memcmp(signature, kRawBitmapSignature, sizeof signature) != 0 || paletteLength < 0 ||
+      paletteLength > kRawBitmapMaxPalette)
+    return -1;
+  in.Skip(3 * int64_t{paletteLength});
+  const int32_t width = in.ReadLE<int32_t>();
+  const int32_t height = in.ReadLE<int32_t>();
+  const uint8_t format = in.ReadByte();
+  in.Skip(42);  // Opaque to DisplayContrast
+  const int32_t alignment = in.ReadLE<int32_t>();
+  if (in.Failed()) return 0;
+  if (width < 0 || height < 0 || format >= PixelFormatCount || !IsValidRowAlignment(alignment))
+    return -1;
+  const int64_t rowLength = CalcRowLength(width, PixelFormatBits[format], alignment);
+  if (rowLength > INT32_MAX) return -1;
+  // An alpha row too long for the reader means the plane is refused, not that it is large.
+  const int64_t alphaRowLength = std::min<int64_t>(CalcRowLength(width, 8, 32), INT32_MAX);
+  // At most 2^31 rows of under 2^32 bytes each: within int64.
+  return kRawBitmapHeaderSize + 3 * int64_t{paletteLength} + height * (rowLength + alphaRowLength) +
+         2;
+}
+
+// Inflates Length bytes at the reader's position into a block; false for damaged data. The
+// block never grows past what the raw bitmap's header declares, so a few packed bytes cannot
+// ask for gigabytes that no image needs.
 bool InflateRaw(TPVByteReader& in, int32_t Length, std::vector<uint8_t>& raw) {
   std::vector<uint8_t> packed(static_cast<size_t>(Length));
   if (!in.Read(packed.data(), Length)) return false;
   TPVMemStream source(packed.data(), Length);
   TZDecompressionStream inflater(&source);
   raw.clear();
+  int64_t declared = 0;
   uint8_t chunk[65536];
   for (;;) {
     const int32_t got = inflater.Read(chunk, sizeof(chunk));
     if (got <= 0) break;
-    if (static_cast<int64_t>(raw.size()) + got > kMaxInflatedBytes) return false;
+    const int64_t size = static_cast<int64_t>(raw.size()) + got;
+    if (declared > 0 && size > declared) return false;
+    const auto capacity = static_cast<int64_t>(raw.capacity());
+    if (size > capacity) {
+      // Capacity grows by doubling, but never past the declared size.
+      int64_t wanted = std::max(size, 2 * capacity);
+      if (declared > 0) wanted = std::min(wanted, declared);
+      raw.reserve(static_cast<size_t>(wanted));
+    }
     raw.insert(raw.end(), chunk, chunk + got);
+    if (declared == 0) {
+      // The header lies within the first chunk or two; before it is known the block is small.
+      declared = DeclaredRawSize(raw);
+      if (declared < 0 || (declared > 0 && size > declared)) return false;
+    }
   }
-  return true;
+  return declared > 0;
 }
 
 // The record's fields that the stream's version carries, over what the layer had.
@@ -266,7 +313,8 @@ bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
           return false;
         continue;
       }
-      if (!in.SeekTo(at - start)) return false;
+      // A position before the stream's start is refused before it is made relative to it.
+      if (at < start || !in.SeekTo(at - start)) return false;
       const int32_t length = in.ReadLE<int32_t>();
       if (length < 0 || !in.CheckCount(length)) return false;
       std::vector<uint8_t> raw;

@@ -5,7 +5,9 @@
 // and LayersDrawTo / LayersMergeAll at the layers' positions and opacities.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -286,6 +288,34 @@ TEST_F(ComposeTest, LayersDrawToWidensForNegativePositionsAndBlends) {
   // The view's own geometry is back.
   EXPECT_EQ(v.view->ZoomX, 100);
   EXPECT_EQ(v.view->OffsetX, 50);
+}
+
+// Positions and display sizes as a hostile layer file may give them: the layers together span
+// more than a bitmap can hold, so nothing is drawn and a merge keeps the layers.
+TEST_F(ComposeTest, LayersBeyondABitmapsReachAreNeitherDrawnNorMerged) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Case {
+    int32_t x, y, width, height;
+  };
+  for (const Case c : {Case{kMax - 5, 0, 0, 0}, Case{0, kMax - 5, 0, 0}, Case{kMin, 0, 0, 0},
+                       Case{0, kMin, 0, 0}, Case{5, 0, kMax, 0}, Case{0, 5, 0, kMax},
+                       Case{kMin + 1, kMin + 1, kMax, kMax}, Case{kMax, kMax, kMax, kMax}}) {
+    test::ViewInParent w{200, 200};
+    w.SetImage(100, 100);
+    w.view->LayersAdd();
+    TPVLayer& layer = *w.view->Layers[1];
+    layer.PosX = c.x;
+    layer.PosY = c.y;
+    layer.Width = c.width;
+    layer.Height = c.height;
+    TPVBitmap out;
+    w.view->LayersDrawTo(out);
+    EXPECT_TRUE(out.IsEmpty()) << c.x << "," << c.y;
+    w.view->LayersMergeAll();
+    EXPECT_EQ(w.view->GetLayersCount(), 2) << c.x << "," << c.y;
+    EXPECT_EQ(w.view->Layers[0]->Bitmap->GetWidth(), 100) << c.x << "," << c.y;
+    EXPECT_EQ(layer.PosX, c.x);
+  }
 }
 
 TEST_F(ComposeTest, MergeAllMatchesImageMagickComposite) {

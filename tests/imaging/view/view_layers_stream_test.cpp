@@ -2,6 +2,8 @@
 // hostile streams that must leave the view as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +19,21 @@
 #include "imaging/view/view_streams.h"
 #include "imaging/zlib/z_streams.h"
 #include "tests/imaging/view/view_test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CALMORA_WATCHES_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALMORA_WATCHES_ALLOCATIONS 1
+#endif
+#endif
+
+#ifdef CALMORA_WATCHES_ALLOCATIONS
+// The address sanitizer's runtime calls these on every allocation and free (declared here: not
+// every compiler ships the header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+#endif
 
 namespace calmora {
 namespace {
@@ -38,6 +55,9 @@ void Put64(Bytes& b, int64_t v) {
 }
 void Set32(Bytes& b, size_t at, int32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+void Set64(Bytes& b, size_t at, int64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
 }
 int64_t Get64(const Bytes& b, size_t at) {
   uint64_t v = 0;
@@ -83,6 +103,44 @@ struct ThreeLayers {
 bool Load(TPictavoView& view, const Bytes& b) {
   TPVMemStream s(b.data(), static_cast<int64_t>(b.size()));
   return view.LoadLayersFromStream(&s);
+}
+
+// The same bytes read from a stream that starts Skip bytes into its buffer: the image positions
+// are absolute, so they count the skipped bytes too.
+bool LoadAfter(TPictavoView& view, const Bytes& b, size_t skip) {
+  Bytes shifted(skip, 0);
+  shifted.insert(shifted.end(), b.begin(), b.end());
+  TPVMemStream s(shifted.data(), static_cast<int64_t>(shifted.size()));
+  s.SetPosition(static_cast<int64_t>(skip));
+  return view.LoadLayersFromStream(&s);
+}
+
+// A stream of Layers' first record alone whose image is Raw, deflated.
+Bytes WithInflatedImage(const Bytes& layers, const Bytes& raw) {
+  TMemoryStream packed;
+  {
+    TZCompressionStream z(&packed, 2);
+    z.WriteBuffer(raw.data(), static_cast<int32_t>(raw.size()));
+    z.Finish();
+  }
+  const auto image0 = static_cast<size_t>(Get64(layers, 74));
+  Bytes b(layers.begin(), layers.begin() + static_cast<long>(image0));
+  Put32(b, static_cast<int32_t>(packed.GetPosition()));
+  const auto* p = static_cast<const uint8_t*>(packed.GetMemory());
+  b.insert(b.end(), p, p + packed.GetPosition());
+  Set32(b, 21, 1);
+  Set64(b, 74, static_cast<int64_t>(image0));
+  return b;
+}
+
+// The raw bitmap stream of a small image with Extra zero bytes after it.
+Bytes RawImageAndMore(size_t extra) {
+  TPVBitmap small(2, 2, pv24RGB);
+  TMemoryStream raw;
+  EXPECT_TRUE(small.SaveRawToStream(&raw));
+  Bytes b = Contents(raw);
+  b.resize(b.size() + extra, 0);
+  return b;
 }
 
 TEST(LayersStreamTest, ThreeLayersRoundTrip) {
@@ -232,6 +290,11 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
   with(25 + 49, 2);        // image position inside the header
   {
     Bytes b = good;
+    Set64(b, 74, INT64_MIN);  // image position before the stream's start
+    bad.push_back(b);
+  }
+  {
+    Bytes b = good;
     b[0] = 'X';  // signature
     bad.push_back(b);
   }
@@ -243,35 +306,70 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
     for (size_t i = image0 + 6; i < image0 + 20; ++i) b[i] ^= 0x5A;  // damaged deflate data
     bad.push_back(b);
   }
-  {
-    // A well-formed zlib block that holds no raw bitmap.
-    TMemoryStream packed;
-    {
-      TZCompressionStream z(&packed, 2);
-      z.WriteBuffer("not a raw bitmap stream at all", 30);
-      z.Finish();
-    }
-    Bytes b(good.begin(), good.begin() + static_cast<long>(image0));
-    Put32(b, static_cast<int32_t>(packed.GetPosition()));
-    const auto* p = static_cast<const uint8_t*>(packed.GetMemory());
-    b.insert(b.end(), p, p + packed.GetPosition());
-    Set32(b, 21, 1);
-    Set32(b, 25 + 49, static_cast<int32_t>(image0));
-    bad.push_back(b);
-  }
+  // A well-formed zlib block that holds no raw bitmap.
+  const char* notRaw = "not a raw bitmap stream at all";
+  bad.push_back(WithInflatedImage(good, Bytes(notRaw, notRaw + 30)));
+  // A raw bitmap that inflates to more than its header declares, even with an alpha plane.
+  bad.push_back(WithInflatedImage(good, RawImageAndMore(100)));
+  bad.push_back(WithInflatedImage(good, RawImageAndMore(1 << 20)));
   test::ViewInParent v{100, 100};
   v.SetImage(7, 7);
   v.view->LayersAdd();
   v.view->Layers[1]->PosX = 3;
   TPVBitmap* current = v.view->CurrentBitmap;
   for (size_t i = 0; i < bad.size(); ++i) {
-    EXPECT_FALSE(Load(*v.view, bad[i])) << i;
-    ASSERT_EQ(v.view->GetLayersCount(), 2) << i;
-    EXPECT_EQ(v.view->CurrentBitmap, current) << i;
-    EXPECT_EQ(v.view->Layers[0]->Bitmap->GetWidth(), 7) << i;
-    EXPECT_EQ(v.view->Layers[1]->PosX, 3) << i;
+    for (const size_t skip : {0, 5}) {
+      EXPECT_FALSE(skip == 0 ? Load(*v.view, bad[i]) : LoadAfter(*v.view, bad[i], skip))
+          << i << " after " << skip;
+      ASSERT_EQ(v.view->GetLayersCount(), 2) << i;
+      EXPECT_EQ(v.view->CurrentBitmap, current) << i;
+      EXPECT_EQ(v.view->Layers[0]->Bitmap->GetWidth(), 7) << i;
+      EXPECT_EQ(v.view->Layers[1]->PosX, 3) << i;
+    }
   }
+  // The image that inflates exactly to what its header declares is read.
+  test::ViewInParent w{100, 100};
+  ASSERT_TRUE(Load(*w.view, WithInflatedImage(good, RawImageAndMore(0))));
+  EXPECT_EQ(w.view->Layers[0]->Bitmap->GetWidth(), 2);
   EXPECT_TRUE(Load(*v.view, good));
+}
+
+#ifdef CALMORA_WATCHES_ALLOCATIONS
+// The largest single block asked for while Watching is set (any thread).
+std::atomic<bool> watching{false};
+std::atomic<size_t> largestBlock{0};
+void NoteAllocation(const volatile void*, size_t size) {
+  if (!watching.load(std::memory_order_relaxed)) return;
+  size_t seen = largestBlock.load(std::memory_order_relaxed);
+  while (size > seen && !largestBlock.compare_exchange_weak(seen, size)) {
+  }
+}
+void NoteFree(const volatile void*) {}
+#endif
+
+// A few kilobytes that inflate to 32 MiB after a 2 x 2 image: refused before the excess is held.
+TEST(LayersStreamTest, ImageIsNotInflatedPastWhatItsHeaderDeclares) {
+#ifndef CALMORA_WATCHES_ALLOCATIONS
+  GTEST_SKIP() << "needs the address sanitizer's allocation hooks";
+#else
+  test::ViewInParent v{100, 100};
+  v.SetImage(3, 3);
+  TMemoryStream saved;
+  v.view->SaveLayersToStream(&saved, -1);
+  const Bytes bomb = WithInflatedImage(Contents(saved), RawImageAndMore(size_t{32} << 20));
+  ASSERT_LT(bomb.size(), size_t{1} << 20);
+  // Hooks cannot be removed, so they are installed once for the whole run.
+  static const bool installed =
+      __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree) != 0;
+  ASSERT_TRUE(installed);
+  largestBlock = 0;
+  watching = true;
+  const bool loaded = Load(*v.view, bomb);
+  watching = false;
+  EXPECT_FALSE(loaded);
+  EXPECT_LT(largestBlock.load(), size_t{1} << 20);
+  EXPECT_EQ(v.view->Layers[0]->Bitmap->GetWidth(), 3);
+#endif
 }
 
 TEST(LayersStreamTest, LayerFilesLoadAndMissingFilesFail) {

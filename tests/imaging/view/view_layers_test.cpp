@@ -210,6 +210,24 @@ TEST_F(ViewLayersTest, ClearKeepsLayerZeroReset) {
   EXPECT_EQ(v.view->Layers[0]->PosX, 0);
 }
 
+// Layer 0 outlives a clear or a merge and owns its user data: resetting it frees the block
+// (LeakSanitizer reports it at exit otherwise).
+TEST_F(ViewLayersTest, ClearAndMergeFreeLayerZerosUserData) {
+  for (const bool merge : {false, true}) {
+    test::ViewInParent w{100, 100};
+    w.SetImage(10, 10);
+    w.view->Layers[0]->SetUserData("layer zero", 10);
+    w.view->LayersAdd();
+    if (merge)
+      w.view->LayersMergeAll();
+    else
+      w.view->LayersClear();
+    EXPECT_EQ(w.view->GetLayersCount(), 1) << merge;
+    EXPECT_EQ(w.view->Layers[0]->UserData, nullptr) << merge;
+    EXPECT_EQ(w.view->Layers[0]->UserDataLen, 0) << merge;
+  }
+}
+
 TEST_F(ViewLayersTest, ClearOfASingleLayerOnlyClearsTheImage) {
   v.view->Layers[0]->PosX = 4;
   v.view->CurrentBitmap->Fill(0x0000FF);
