@@ -95,6 +95,14 @@ const HostileCase kAborting[] = {
        b.Longs(d, kTagTileWidth, {16});
        b.Longs(d, kTagTileLength, {16});
      }},
+    // Two strip offsets for three planes: not one strip of every plane.
+    {"planar_fewer_strips_than_planes",
+     [](TIFFBuilder& b, TIFFDirectory& d) {
+       b.Shorts(d, kTagSamplesPerPixel, {3});
+       b.Shorts(d, kTagBitsPerSample, {8, 8, 8});
+       b.Shorts(d, kTagPhotometric, {2});
+       b.Shorts(d, kTagPlanarConfig, {2});
+     }},
     {"planar_tiles",
      [](TIFFBuilder& b, TIFFDirectory& d) {
        b.Longs(d, kTagTileWidth, {16});
