@@ -14,10 +14,12 @@ namespace calmora {
 
 namespace {
 
-// Copies Count bytes at Offset (from the TIFF header) to the end of Target; false when they do
-// not all lie inside the stream.
+// Copies Count bytes at Offset (from the TIFF header) to the end of Target; false, copying
+// nothing, when they do not all lie inside the stream. Lengths come from the file: they are
+// checked against the bytes there before anything is allocated for them.
 bool CopyTIFFBytes(const TIFFReadContext& dir, int64_t offset, int64_t count, TMemoryStream& target) {
   if (count <= 0) return true;
+  if (offset < 0 || TIFFBytesFrom(dir, offset) < count) return false;
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   if (!ReadTIFFBytesAt(dir, offset, bytes.data(), count)) return false;
   target.Write(bytes.data(), static_cast<int32_t>(count));

@@ -1,6 +1,9 @@
 // Old-style JPEG (compression 6) strips: each strip a JPEG datastream read into its place, and
-// a strip cut short that still decoded more than half its rows counts as read.
+// a strip cut short that still decoded more than half its rows counts as read; claims of sizes
+// and lengths are checked before anything is allocated for them.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
@@ -48,6 +51,47 @@ TEST(TIFFOldJPEG, StripsLandInTheirRowsAndAHalfReadStripCounts) {
       EXPECT_EQ(bitmap.GetPixelAsRGB(x, 3), expectedTop->GetPixelAsRGB(x, 3));
       EXPECT_EQ(bitmap.GetPixelAsRGB(x, 17), expectedBottom->GetPixelAsRGB(x, 1));
     }
+  }
+}
+
+// A 16 x Rows colour strip as our own JPEG writer codes it.
+std::string JPEGStrip(int32_t rows, uint8_t shade) {
+  TPVBitmap bitmap;
+  EXPECT_TRUE(bitmap.Allocate(16, rows, pv24RGB));
+  for (int32_t y = 0; y < rows; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      bitmap.SetPixel24(x, y, TPVRGB{shade, static_cast<uint8_t>(x * 15), static_cast<uint8_t>(y * 30)});
+  TMemoryStream stream;
+  TIOParamsVals params(nullptr);
+  params.JPEG_Quality = 95;
+  bool aborting = false;
+  TPVProgressRecord progress;
+  progress.Aborting = &aborting;
+  WriteJPEGStream(&stream, bitmap, params, progress);
+  EXPECT_FALSE(aborting);
+  return std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize()));
+}
+
+// An interchange-format stream said to run far past the file's end is not asked for: each
+// strip would otherwise cost that many bytes before the claim is checked.
+TEST(TIFFOldJPEG, AnInterchangeLengthPastTheFileIsRefusedBeforeAllocating) {
+  std::vector<std::string> strips;
+  for (int32_t i = 0; i < 8; ++i) strips.push_back(JPEGStrip(4, static_cast<uint8_t>(i * 30)));
+  TIFFBuilder b;
+  TIFFDirectory& d = b.Image(16, 32, 8, 3, 6, strips, 4);
+  b.Shorts(d, kTagCompression, {6});
+  b.Longs(d, kTagJPEGInterchangeFormat, {8});
+  b.Longs(d, kTagJPEGInterchangeFormatLength, {0x7FFFFFFFu});
+  TIOParamsVals params(nullptr);
+  TPVBitmap bitmap;
+  const auto start = std::chrono::steady_clock::now();
+  const TIFFReadResult result = ReadTIFFBytes(b.Build(), bitmap, params);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(result.Aborting);
+  ASSERT_EQ(bitmap.GetHeight(), 32);
+  for (int32_t i = 0; i < 8; ++i) {
+    const auto expected = Decode(strips[i]);
+    EXPECT_EQ(bitmap.GetPixelAsRGB(5, 4 * i + 1), expected->GetPixelAsRGB(5, 1)) << "strip " << i;
   }
 }
 
