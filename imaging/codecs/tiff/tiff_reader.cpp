@@ -312,6 +312,23 @@ bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v) {
   return needed <= kAlwaysDecodedBytes || StoredBytes(dir, offsets, counts) * expansion >= needed;
 }
 
+// The alpha mask, opaque until rows with alpha fill it: made when the samples carry alpha (or
+// the caller passed one in), at the size of the pixels. Called only once that size has passed
+// the checks, so a claim the file cannot back costs no mask either. False when it cannot be had.
+bool PrepareAlphaMask(const TTIFFVars& v, std::unique_ptr<TPVMask>& mask, int32_t width,
+                      int32_t height) {
+  if (v.IgnoreAlpha) return true;
+  const int32_t spp = v.SamplesPerPixel;
+  const bool wanted = (spp == 4 && v.ExtraSample == 2) || (spp > 3 && v.ExtraSamplesCount > 0) ||
+                      (spp == 2 && v.BitsPerSample == 8) || (spp == 4 && v.Photometric == 2);
+  if (wanted && !mask) mask = std::make_unique<TPVMask>();
+  if (mask && width > 0 && height > 0) {
+    if (!mask->Allocate(width, height, 8)) return false;
+    mask->Fill(255);
+  }
+  return true;
+}
+
 struct TDataAccessRestore {
   TPVBitmap& Bitmap;
   TPVDataAccess Saved;
@@ -441,21 +458,6 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   }
   if (ParamsOnly) return;
 
-  if (!IgnoreAlpha) {
-    const int32_t spp = v.SamplesPerPixel;
-    const bool wanted = (spp == 4 && v.ExtraSample == 2) || (spp > 3 && v.ExtraSamplesCount > 0) ||
-                        (spp == 2 && v.BitsPerSample == 8) || (spp == 4 && v.Photometric == 2);
-    if (wanted && !AlphaMask) AlphaMask = std::make_unique<TPVMask>();
-    if (AlphaMask && v.Width > 0 && v.Height > 0) {
-      if (!AlphaMask->Allocate(v.Width, v.Height, 8)) {
-        aborting = true;
-        return;
-      }
-      AlphaMask->Fill(255);
-    }
-  }
-  v.AlphaMask = AlphaMask.get();
-
   TDataAccessRestore restore{Bitmap, Bitmap.DataAccess};
   Bitmap.DataAccess = pvdWrite;
   if (IsThumbnail && (v.Width > kTIFFLargestThumbnailSide || v.Height > kTIFFLargestThumbnailSide)) {
@@ -466,13 +468,18 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
       (v.JPEGInterchangeFormat != 0 && v.Compression != kCompressionLZW)) {
     if (v.JPEGProc < 2) {
       ReadTIFFOldJPEG(dir, v, Bitmap, Progress);
+      // JPEG carries no alpha: a mask asked for stays opaque, at the size that was decoded.
+      if (!aborting && !PrepareAlphaMask(v, AlphaMask, Bitmap.GetWidth(), Bitmap.GetHeight()))
+        aborting = true;
       return;
     }
   }
-  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v)) {
+  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v) ||
+      !PrepareAlphaMask(v, AlphaMask, v.Width, v.Height)) {
     aborting = true;
     return;
   }
+  v.AlphaMask = AlphaMask.get();
   const TPVPixelFormat format = ChoosePixelFormat(v);
   if (!Bitmap.Allocate(v.Width, v.Height, format)) {
     aborting = true;

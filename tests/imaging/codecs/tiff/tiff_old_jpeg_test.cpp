@@ -95,5 +95,32 @@ TEST(TIFFOldJPEG, AnInterchangeLengthPastTheFileIsRefusedBeforeAllocating) {
   }
 }
 
+// The alpha mask of an old-style JPEG image (all opaque: JPEG carries no alpha) has the size
+// of the pixels the stream gives, not the size the tags claim, and is made only once they
+// have been decoded.
+TEST(TIFFOldJPEG, TheOpaqueMaskHasTheDecodedSize) {
+  const std::string jpeg = JPEGStrip(8, 120);
+  TIFFBuilder b;
+  TIFFDirectory& d = b.Image(8192, 8192, 8, 2, 1, {}, 8192);
+  b.Shorts(d, kTagCompression, {6});
+  b.Longs(d, kTagJPEGInterchangeFormat, {0});
+  b.Raw(d, 0xC000, kTypeUndefined, static_cast<uint32_t>(jpeg.size()), jpeg);
+  std::string file = b.Build();
+  // The stream sits where the builder put the private tag's bytes: just after the header.
+  ASSERT_EQ(file.substr(8, jpeg.size()), jpeg);
+  b.Longs(d, kTagJPEGInterchangeFormat, {8});
+  file = b.Build();
+  TIOParamsVals params(nullptr);
+  TPVBitmap bitmap;
+  const TIFFReadResult result = ReadTIFFBytes(file, bitmap, params);
+  ASSERT_FALSE(result.Aborting);
+  ASSERT_EQ(bitmap.GetWidth(), 16);
+  ASSERT_EQ(bitmap.GetHeight(), 8);
+  ASSERT_NE(result.Mask, nullptr);
+  EXPECT_EQ(result.Mask->Width, 16);
+  EXPECT_EQ(result.Mask->Height, 8);
+  EXPECT_EQ(result.Mask->GetPixel(15, 7), 255);
+}
+
 }  // namespace
 }  // namespace calmora::test
