@@ -288,14 +288,13 @@ bool TiledPastTheImage(const TTIFFVars& v) {
 }
 
 // Whether the file can hold the pixels it claims: depth and samples we decode, plane count, and
-// for compressions with a bounded expansion enough stored bytes.
-bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v) {
+// for data with a bounded expansion (MaxExpansion) enough stored bytes.
+bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, int64_t expansion) {
   if (v.BitsPerSample < 1 || v.BitsPerSample > 16 || v.SamplesPerPixel < 1) return false;
   if (v.PlanarConfig == 2 && v.SamplesPerPixel > kTIFFMaxPlanes) return false;
   // Each tile is decoded whole, rows beyond the image's edge included: tiles far larger than the
   // image they cover would make us allocate for pixels that are never shown.
   if (TiledPastTheImage(v)) return false;
-  const int64_t expansion = MaxExpansion(v.Compression);
   // Fax and JPEG data may stand for any number of rows in a few bytes, and the row buffers are
   // sized by the sample count: only the counts those compressions carry (one sample for fax,
   // up to four JPEG components) are taken.
@@ -467,6 +466,13 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   if (v.Compression == kCompressionOldJPEG ||
       (v.JPEGInterchangeFormat != 0 && v.Compression != kCompressionLZW)) {
     if (v.JPEGProc < 2) {
+      // Strips are decoded into a bitmap of the size the tags claim, which must pass the checks
+      // any JPEG data passes first; one interchange-format stream gives its own size.
+      const int64_t jpegExpansion = MaxExpansion(kCompressionOldJPEG);
+      if (!v.StripByteCounts.empty() && !PlausibleImage(dir, v, jpegExpansion)) {
+        aborting = true;
+        return;
+      }
       ReadTIFFOldJPEG(dir, v, Bitmap, Progress);
       // JPEG carries no alpha: a mask asked for stays opaque, at the size that was decoded.
       if (!aborting && !PrepareAlphaMask(v, AlphaMask, Bitmap.GetWidth(), Bitmap.GetHeight()))
@@ -474,7 +480,7 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
       return;
     }
   }
-  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v) ||
+  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v, MaxExpansion(v.Compression)) ||
       !PrepareAlphaMask(v, AlphaMask, v.Width, v.Height)) {
     aborting = true;
     return;

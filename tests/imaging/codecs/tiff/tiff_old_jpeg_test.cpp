@@ -95,6 +95,42 @@ TEST(TIFFOldJPEG, AnInterchangeLengthPastTheFileIsRefusedBeforeAllocating) {
   }
 }
 
+// Strips beyond the image's height are never decoded: the third strip of a two-strip image
+// holds no JPEG data at all.
+TEST(TIFFOldJPEG, StripsStopAtTheImagesHeight) {
+  const std::string top = JPEGStrip(16, 40), bottom = JPEGStrip(16, 200);
+  TIFFBuilder b;
+  TIFFDirectory& d = b.Image(16, 32, 8, 3, 6, {top, bottom, std::string(64, '\x5A')}, 16);
+  b.Shorts(d, kTagCompression, {6});
+  TIOParamsVals params(nullptr);
+  TPVBitmap bitmap;
+  EXPECT_FALSE(ReadTIFFBytes(b.Build(), bitmap, params).Aborting);
+  ASSERT_EQ(bitmap.GetHeight(), 32);
+  EXPECT_EQ(bitmap.GetPixelAsRGB(3, 20), Decode(bottom)->GetPixelAsRGB(3, 4));
+}
+
+// The size the tags claim passes the checks every other compression makes before the bitmap
+// is allocated: JPEG strips carry at most four samples of 1 to 16 bits.
+TEST(TIFFOldJPEG, StripsAreRefusedForSampleCountsNoOtherCompressionTakes) {
+  const std::string strip = JPEGStrip(16, 90);
+  struct Case {
+    const char* Name;
+    uint32_t Samples, Bits;
+  };
+  for (const Case& c : {Case{"five samples", 5, 8}, Case{"17 bits", 3, 17}}) {
+    TIFFBuilder b;
+    TIFFDirectory& d = b.Image(16, 16, 8, 3, 6, {strip}, 16);
+    b.Shorts(d, kTagCompression, {6});
+    b.Shorts(d, kTagSamplesPerPixel, {c.Samples});
+    b.Shorts(d, kTagBitsPerSample, std::vector<uint32_t>(c.Samples, c.Bits));
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    const TIFFReadResult result = ReadTIFFBytes(b.Build(), bitmap, params);
+    EXPECT_TRUE(result.Aborting) << c.Name;
+    EXPECT_TRUE(bitmap.IsEmpty()) << c.Name;
+  }
+}
+
 // The alpha mask of an old-style JPEG image (all opaque: JPEG carries no alpha) has the size
 // of the pixels the stream gives, not the size the tags claim, and is made only once they
 // have been decoded.
