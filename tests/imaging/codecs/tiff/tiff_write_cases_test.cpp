@@ -1,6 +1,7 @@
 // The TIFF writer's particular cases: CCITT and JPEG strips checked with libtiff, PIL and our
 // reader, PackBits vectors and a model, the strip layout, IPTC counts, the eleven decisions
-// over a table, insert mode on good and hostile files, and a loaded record saved again.
+// over a table, insert mode on good and hostile files, a loaded record saved again, and
+// positions of any size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -400,6 +401,36 @@ TEST(WriteTIFFStream, AGreyAndAlphaFileLoadedIsSavedAgainWithItsAlpha) {
         EXPECT_EQ(reread.Mask->GetPixel(x, y), static_cast<uint8_t>(255 - i * 5)) << x << "," << y;
       }
     }
+  }
+}
+
+// Positions are whole inches, written in ten-thousandths while the numerator holds them and as
+// whole inches beyond; a negative position has no unsigned rational and is written as 0.
+TEST(WriteTIFFStream, PositionsOfAnySizeAreWrittenWithoutOverflow) {
+  struct Case {
+    int32_t Given, ReadBack;
+  };
+  const Case cases[] = {{12, 12},
+                        {214748, 214748},
+                        {214749, 214749},
+                        {300000, 300000},
+                        {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+                        {-7, 0},
+                        {-300000, 0},
+                        {std::numeric_limits<int32_t>::min(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Given);
+    auto bitmap = Gradient(4, 3);
+    TIOParamsVals params(nullptr);
+    params.TIFF_XPos = c.Given;
+    params.TIFF_YPos = c.Given;
+    const std::string bytes = WriteTIFFBytes(bitmap.get(), params);
+    ASSERT_FALSE(bytes.empty());
+    TIOParamsVals read(nullptr);
+    TPVBitmap back;
+    ASSERT_FALSE(ReadTIFFBytes(bytes, back, read, {.ParamsOnly = true}).Aborting);
+    EXPECT_EQ(read.TIFF_XPos, c.ReadBack);
+    EXPECT_EQ(read.TIFF_YPos, c.ReadBack);
   }
 }
 
