@@ -14,10 +14,12 @@ namespace calmora {
 
 namespace {
 
-// Copies Count bytes at Offset (from the TIFF header) to the end of Target; false when they do
-// not all lie inside the stream.
+// Copies Count bytes at Offset (from the TIFF header) to the end of Target; false, copying
+// nothing, when they do not all lie inside the stream. Lengths come from the file: they are
+// checked against the bytes there before anything is allocated for them.
 bool CopyTIFFBytes(const TIFFReadContext& dir, int64_t offset, int64_t count, TMemoryStream& target) {
   if (count <= 0) return true;
+  if (offset < 0 || TIFFBytesFrom(dir, offset) < count) return false;
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   if (!ReadTIFFBytesAt(dir, offset, bytes.data(), count)) return false;
   target.Write(bytes.data(), static_cast<int32_t>(count));
@@ -124,7 +126,10 @@ void ReadTIFFOldJPEG(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bit
     const bool haveHead = ReadTIFFBytesAt(Dir, segmentAt, head, 4);
     const int64_t segmentLength = haveHead ? (head[2] << 8 | head[3]) + 2 : 0;
     TPVBitmap strip;
-    const size_t strips = std::min(v.StripByteCounts.size(), v.StripOffsets.size());
+    // Strips past the image's last row hold nothing shown: they are not decoded. (RowsPerStrip
+    // is at least 1 and at most the height.)
+    const auto inImage = static_cast<size_t>((v.Height - 1) / v.RowsPerStrip + 1);
+    const size_t strips = std::min({v.StripByteCounts.size(), v.StripOffsets.size(), inImage});
     for (size_t r = 0; r < strips && !aborting; ++r) {
       stream.Clear();
       if (v.JPEGInterchangeFormatLength > 0)
@@ -139,8 +144,9 @@ void ReadTIFFOldJPEG(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bit
                                           params.NativePixelFormat);
       // A strip that decoded more than half of its rows counts as read.
       if (rows > v.RowsPerStrip / 2 && aborting) aborting = false;
-      strip.CopyRectTo(Bitmap, 0, 0, 0, static_cast<int32_t>(v.RowsPerStrip * r), strip.GetWidth(),
-                       v.RowsPerStrip);
+      const auto firstRow = static_cast<int32_t>(r) * v.RowsPerStrip;  // below the height
+      strip.CopyRectTo(Bitmap, 0, 0, 0, firstRow, strip.GetWidth(),
+                       std::min(v.RowsPerStrip, v.Height - firstRow));
       if (Progress.OnProgress)
         Progress.OnProgress(Progress.Sender, static_cast<int32_t>(100.0 * r / strips));
     }

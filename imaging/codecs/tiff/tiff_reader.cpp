@@ -288,14 +288,13 @@ bool TiledPastTheImage(const TTIFFVars& v) {
 }
 
 // Whether the file can hold the pixels it claims: depth and samples we decode, plane count, and
-// for compressions with a bounded expansion enough stored bytes.
-bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v) {
+// for data with a bounded expansion (MaxExpansion) enough stored bytes.
+bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, int64_t expansion) {
   if (v.BitsPerSample < 1 || v.BitsPerSample > 16 || v.SamplesPerPixel < 1) return false;
   if (v.PlanarConfig == 2 && v.SamplesPerPixel > kTIFFMaxPlanes) return false;
   // Each tile is decoded whole, rows beyond the image's edge included: tiles far larger than the
   // image they cover would make us allocate for pixels that are never shown.
   if (TiledPastTheImage(v)) return false;
-  const int64_t expansion = MaxExpansion(v.Compression);
   // Fax and JPEG data may stand for any number of rows in a few bytes, and the row buffers are
   // sized by the sample count: only the counts those compressions carry (one sample for fax,
   // up to four JPEG components) are taken.
@@ -310,6 +309,23 @@ bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v) {
   // Small images are decoded as far as their data goes (a cut file keeps its first rows); a
   // large claim needs the data to back it.
   return needed <= kAlwaysDecodedBytes || StoredBytes(dir, offsets, counts) * expansion >= needed;
+}
+
+// The alpha mask, opaque until rows with alpha fill it: made when the samples carry alpha (or
+// the caller passed one in), at the size of the pixels. Called only once that size has passed
+// the checks, so a claim the file cannot back costs no mask either. False when it cannot be had.
+bool PrepareAlphaMask(const TTIFFVars& v, std::unique_ptr<TPVMask>& mask, int32_t width,
+                      int32_t height) {
+  if (v.IgnoreAlpha) return true;
+  const int32_t spp = v.SamplesPerPixel;
+  const bool wanted = (spp == 4 && v.ExtraSample == 2) || (spp > 3 && v.ExtraSamplesCount > 0) ||
+                      (spp == 2 && v.BitsPerSample == 8) || (spp == 4 && v.Photometric == 2);
+  if (wanted && !mask) mask = std::make_unique<TPVMask>();
+  if (mask && width > 0 && height > 0) {
+    if (!mask->Allocate(width, height, 8)) return false;
+    mask->Fill(255);
+  }
+  return true;
 }
 
 struct TDataAccessRestore {
@@ -441,21 +457,6 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   }
   if (ParamsOnly) return;
 
-  if (!IgnoreAlpha) {
-    const int32_t spp = v.SamplesPerPixel;
-    const bool wanted = (spp == 4 && v.ExtraSample == 2) || (spp > 3 && v.ExtraSamplesCount > 0) ||
-                        (spp == 2 && v.BitsPerSample == 8) || (spp == 4 && v.Photometric == 2);
-    if (wanted && !AlphaMask) AlphaMask = std::make_unique<TPVMask>();
-    if (AlphaMask && v.Width > 0 && v.Height > 0) {
-      if (!AlphaMask->Allocate(v.Width, v.Height, 8)) {
-        aborting = true;
-        return;
-      }
-      AlphaMask->Fill(255);
-    }
-  }
-  v.AlphaMask = AlphaMask.get();
-
   TDataAccessRestore restore{Bitmap, Bitmap.DataAccess};
   Bitmap.DataAccess = pvdWrite;
   if (IsThumbnail && (v.Width > kTIFFLargestThumbnailSide || v.Height > kTIFFLargestThumbnailSide)) {
@@ -465,14 +466,26 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   if (v.Compression == kCompressionOldJPEG ||
       (v.JPEGInterchangeFormat != 0 && v.Compression != kCompressionLZW)) {
     if (v.JPEGProc < 2) {
+      // Strips are decoded into a bitmap of the size the tags claim, which must pass the checks
+      // any JPEG data passes first; one interchange-format stream gives its own size.
+      const int64_t jpegExpansion = MaxExpansion(kCompressionOldJPEG);
+      if (!v.StripByteCounts.empty() && !PlausibleImage(dir, v, jpegExpansion)) {
+        aborting = true;
+        return;
+      }
       ReadTIFFOldJPEG(dir, v, Bitmap, Progress);
+      // JPEG carries no alpha: a mask asked for stays opaque, at the size that was decoded.
+      if (!aborting && !PrepareAlphaMask(v, AlphaMask, Bitmap.GetWidth(), Bitmap.GetHeight()))
+        aborting = true;
       return;
     }
   }
-  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v)) {
+  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v, MaxExpansion(v.Compression)) ||
+      !PrepareAlphaMask(v, AlphaMask, v.Width, v.Height)) {
     aborting = true;
     return;
   }
+  v.AlphaMask = AlphaMask.get();
   const TPVPixelFormat format = ChoosePixelFormat(v);
   if (!Bitmap.Allocate(v.Width, v.Height, format)) {
     aborting = true;

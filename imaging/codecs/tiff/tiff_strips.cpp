@@ -65,6 +65,11 @@ void ReadPlanarStrips(const TIFFReadContext& dir, TTIFFVars& v, TPVBitmap& bitma
                       TPVProgressRecord& progress) {
   const int32_t planes = v.SamplesPerPixel;
   const size_t perPlane = v.StripOffsets.size() / static_cast<size_t>(planes);
+  // Fewer strips than planes: no row has all of its samples, so nothing can be decoded.
+  if (perPlane == 0) {
+    *progress.Aborting = true;
+    return;
+  }
   int32_t firstRow = 0;
   for (size_t c = 0; c < perPlane && firstRow < v.Height && !*progress.Aborting; ++c) {
     std::vector<std::vector<uint8_t>> buffers(planes);

@@ -108,7 +108,13 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
     bits = 8;
     photometric = 2;
   }
-  if ((photometric == 0 || photometric == 1) && bits == 8 && samples == 3) photometric = 2;
+  // Grey rows have one sample: grey asked for with more (grey and alpha, as such a file loads)
+  // is written as RGB, which keeps every level and, where the compression allows, the alpha.
+  if ((photometric == 0 || photometric == 1) && samples != 1) {
+    samples = 3;
+    bits = 8;
+    photometric = 2;
+  }
   if (photometric == 2 && samples == 1 && bits == 1) photometric = 1;
   if (photometric == 6 && compression != 7) photometric = 2;
   if (photometric == 2 && samples > 3) samples = 3;

@@ -3,7 +3,7 @@
 // component's TIFF writer.
 #include "imaging/codecs/tiff/tiff_writer.h"
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <unordered_set>
@@ -82,6 +82,17 @@ void WriteTIFFPlainMetadata(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Par
   AddTIFFShort(Directory, tiff::kTagResolutionUnit, 2);
 }
 
+// A position in whole inches as a RATIONAL: ten-thousandths of an inch while the numerator
+// holds them (below about 214,748 inches), whole inches beyond. An unsigned rational has no
+// negative value: those are written as 0.
+void WriteTIFFPosition(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int32_t Inches) {
+  const int64_t tenThousandths = std::max<int64_t>(int64_t{Inches} * 10000, 0);
+  if (tenThousandths <= std::numeric_limits<int32_t>::max())
+    WriteTIFFRational(Directory, Tag, 10000, static_cast<int32_t>(tenThousandths));
+  else
+    WriteTIFFRational(Directory, Tag, 1, Inches);
+}
+
 // The image's own tags and pixels; false when writing stopped.
 bool WriteTIFFImage(TStream* Stream, TTIFFWorkBitmap& Work, TTIFFDirectoryBuilder& Directory,
                     TIOParamsVals& Params, TPVProgressRecord& Progress,
@@ -116,12 +127,8 @@ bool WriteTIFFImage(TStream* Stream, TTIFFWorkBitmap& Work, TTIFFDirectoryBuilde
   if (Context.WriteAlpha) AddTIFFShort(Directory, tiff::kTagExtraSamples, 2);  // unassociated alpha
   if (Context.Predictor == 2) AddTIFFShort(Directory, tiff::kTagPredictor, 2);
   WriteTIFFText(Directory, tiff::kTagPageName, Params.TIFF_PageName);
-  if (Params.TIFF_XPos != 0)
-    WriteTIFFRational(Directory, tiff::kTagXPosition, 10000,
-                      static_cast<int32_t>(std::nearbyint(Params.TIFF_XPos * 10000.0)));
-  if (Params.TIFF_YPos != 0)
-    WriteTIFFRational(Directory, tiff::kTagYPosition, 10000,
-                      static_cast<int32_t>(std::nearbyint(Params.TIFF_YPos * 10000.0)));
+  if (Params.TIFF_XPos != 0) WriteTIFFPosition(Directory, tiff::kTagXPosition, Params.TIFF_XPos);
+  if (Params.TIFF_YPos != 0) WriteTIFFPosition(Directory, tiff::kTagYPosition, Params.TIFF_YPos);
   // Each fax scheme gets only its own options tag: libtiff warns about the other one.
   if (Context.Compression == tiff::kCompressionCCITTFax3)
     AddTIFFLong(Directory, tiff::kTagT4Options, Context.TwoDimensional ? 1 : 0);

@@ -57,6 +57,15 @@ const HostileCase kAborting[] = {
        b.Longs(d, kTagImageWidth, {65535});
        b.Longs(d, kTagImageLength, {65535});
      }},
+    // Grey and alpha: the alpha mask is sized like the image, so the claim is refused before
+    // either is allocated.
+    {"grey_alpha_8192_by_8192",
+     [](TIFFBuilder& b, TIFFDirectory& d) {
+       b.Longs(d, kTagImageWidth, {8192});
+       b.Longs(d, kTagImageLength, {8192});
+       b.Shorts(d, kTagSamplesPerPixel, {2});
+       b.Shorts(d, kTagBitsPerSample, {8, 8});
+     }},
     {"width_2_to_31", [](TIFFBuilder& b, TIFFDirectory& d) { b.Longs(d, kTagImageWidth, {0x80000000u}); }},
     {"bits_0", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagBitsPerSample, {0}); }},
     {"bits_17", [](TIFFBuilder& b, TIFFDirectory& d) { b.Shorts(d, kTagBitsPerSample, {17}); }},
@@ -95,6 +104,14 @@ const HostileCase kAborting[] = {
        b.Longs(d, kTagTileWidth, {16});
        b.Longs(d, kTagTileLength, {16});
      }},
+    // Two strip offsets for three planes: not one strip of every plane.
+    {"planar_fewer_strips_than_planes",
+     [](TIFFBuilder& b, TIFFDirectory& d) {
+       b.Shorts(d, kTagSamplesPerPixel, {3});
+       b.Shorts(d, kTagBitsPerSample, {8, 8, 8});
+       b.Shorts(d, kTagPhotometric, {2});
+       b.Shorts(d, kTagPlanarConfig, {2});
+     }},
     {"planar_tiles",
      [](TIFFBuilder& b, TIFFDirectory& d) {
        b.Longs(d, kTagTileWidth, {16});
@@ -120,6 +137,7 @@ TEST_P(TIFFAborts, QuicklyAndWithoutSanitizerReports) {
   const TIFFReadResult result = ReadTIFFBytes(b.Build(), bitmap, params);
   EXPECT_TRUE(result.Aborting);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(result.Mask == nullptr || result.Mask->Width == 0) << "a mask for a refused image";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TIFFAborts, ::testing::ValuesIn(kAborting),

@@ -1,11 +1,13 @@
 // The TIFF writer's particular cases: CCITT and JPEG strips checked with libtiff, PIL and our
 // reader, PackBits vectors and a model, the strip layout, IPTC counts, the eleven decisions
-// over a table, and insert mode on good and hostile files.
+// over a table, insert mode on good and hostile files, a loaded record saved again, and
+// positions of any size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <map>
 #include <set>
@@ -297,6 +299,14 @@ TEST(PrepareTIFFWrite, MakesTheElevenDecisionsInOrder) {
        pv24RGB},
       {"5: grey asked for three samples is RGB", pv24RGB, 8, 3, 1, 0, false, 2, 1, 1, 8, 3, 2, 0,
        pv24RGB},
+      {"5: grey and alpha is RGB with alpha", pv24RGB, 8, 2, 1, 0, true, 2, 1, 1, 8, 4, 2, 0,
+       pv24RGB},
+      {"5: grey of four samples is RGB", pv24RGB, 8, 4, 0, 5, false, 2, 5, 2, 8, 3, 2, 5,
+       pv24RGB},
+      {"5: grey of three 4-bit samples is RGB", pv24RGB, 4, 3, 1, 8, false, 2, 32773, 1, 8, 3, 2,
+       8, pv24RGB},
+      {"5: a bilevel source as grey and alpha is RGB", pv1g, 8, 2, 0, 0, false, 2, 1, 1, 8, 3, 2,
+       0, pv24RGB},
       {"5: YCbCr without new JPEG is RGB", pv24RGB, 8, 3, 6, 5, false, 2, 5, 2, 8, 3, 2, 5,
        pv24RGB},
       {"5: RGB of four samples keeps three", pv24RGB, 8, 4, 2, 8, false, 2, 32773, 1, 8, 3, 2, 8,
@@ -344,6 +354,83 @@ TEST(PrepareTIFFWrite, MakesTheElevenDecisionsInOrder) {
     EXPECT_EQ(work.Bitmap->GetPixelFormat(), c.WorkFormat);
     EXPECT_EQ(bitmap.GetPixelFormat(), c.Format) << "the caller's bitmap is never changed";
     EXPECT_EQ(context.WriteAlpha, c.Alpha);
+  }
+}
+
+// A grey image with alpha loads as 24-bit colour whose record says grey of two samples; saved
+// again with that record it keeps its grey levels and its alpha, in our reader and in libtiff's.
+TEST(WriteTIFFStream, AGreyAndAlphaFileLoadedIsSavedAgainWithItsAlpha) {
+  constexpr int32_t kWidth = 7, kHeight = 5;
+  TIFFBuilder b;
+  std::string samples;
+  for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+    samples += static_cast<char>(i * 7);
+    samples += static_cast<char>(255 - i * 5);
+  }
+  TIFFDirectory& d = b.Image(kWidth, kHeight, 8, 2, 1, {samples}, kHeight);
+  b.Shorts(d, tiff::kTagExtraSamples, {2});
+  TIOParamsVals params(nullptr);
+  TPVBitmap loaded;
+  const TIFFReadResult read = ReadTIFFBytes(b.Build(), loaded, params);
+  ASSERT_FALSE(read.Aborting);
+  ASSERT_NE(read.Mask, nullptr);
+  ASSERT_TRUE(loaded.GetAlphaChannel()->CopyFromMask(read.Mask.get()));
+  ASSERT_EQ(params.TIFF_Photometric, 1);
+  ASSERT_EQ(params.SamplesPerPixel, 2);
+
+  for (int code : {0, 5, 8, 9}) {
+    SCOPED_TRACE("compression " + std::to_string(code));
+    TIOParamsVals saved(nullptr);
+    saved.Assign(&params);
+    saved.TIFF_Compression = static_cast<uint8_t>(code);
+    ScopedOverride<TTIFFLZWCompressProc> lzw(DefaultTIFFLZWCompress, CompressTIFFLZW);
+    const std::string bytes = WriteTIFFBytes(&loaded, saved);
+    ASSERT_FALSE(bytes.empty());
+    TIOParamsVals again(nullptr);
+    TPVBitmap back;
+    const TIFFReadResult reread = ReadTIFFBytes(bytes, back, again);
+    ASSERT_FALSE(reread.Aborting);
+    // Deflate strips carry no alpha.
+    const bool alpha = code != 9;
+    ASSERT_EQ(reread.Mask != nullptr, alpha);
+    for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+      const int32_t x = i % kWidth, y = i / kWidth;
+      const auto grey = static_cast<uint8_t>(i * 7);
+      EXPECT_EQ(back.GetPixelAsRGB(x, y), (TPVRGB{grey, grey, grey})) << x << "," << y;
+      if (alpha) {
+        EXPECT_EQ(reread.Mask->GetPixel(x, y), static_cast<uint8_t>(255 - i * 5)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Positions are whole inches, written in ten-thousandths while the numerator holds them and as
+// whole inches beyond; a negative position has no unsigned rational and is written as 0.
+TEST(WriteTIFFStream, PositionsOfAnySizeAreWrittenWithoutOverflow) {
+  struct Case {
+    int32_t Given, ReadBack;
+  };
+  const Case cases[] = {{12, 12},
+                        {214748, 214748},
+                        {214749, 214749},
+                        {300000, 300000},
+                        {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+                        {-7, 0},
+                        {-300000, 0},
+                        {std::numeric_limits<int32_t>::min(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Given);
+    auto bitmap = Gradient(4, 3);
+    TIOParamsVals params(nullptr);
+    params.TIFF_XPos = c.Given;
+    params.TIFF_YPos = c.Given;
+    const std::string bytes = WriteTIFFBytes(bitmap.get(), params);
+    ASSERT_FALSE(bytes.empty());
+    TIOParamsVals read(nullptr);
+    TPVBitmap back;
+    ASSERT_FALSE(ReadTIFFBytes(bytes, back, read, {.ParamsOnly = true}).Aborting);
+    EXPECT_EQ(read.TIFF_XPos, c.ReadBack);
+    EXPECT_EQ(read.TIFF_YPos, c.ReadBack);
   }
 }
 

@@ -57,10 +57,12 @@ std::unique_ptr<TPVBitmap> Source(const std::string& name) {
       b.SetPixel24(x, y, TPVRGB{static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9),
                                 static_cast<uint8_t>(i * 5 + 40)});
     });
-  if (name == "grey24")
-    return Make(pv24RGB, [](TPVBitmap& b, int32_t x, int32_t y) {
+  // "greya": grey with alpha, as a grey and alpha file loads.
+  if (name == "grey24" || name == "greya")
+    return Make(pv24RGB, [&](TPVBitmap& b, int32_t x, int32_t y) {
       const auto v = static_cast<uint8_t>(x * 6 + y);
       b.SetPixel24(x, y, TPVRGB{v, v, v});
+      if (name == "greya") b.SetAlpha(x, y, static_cast<uint8_t>(255 - x * 5 - y));
     });
   if (name == "g8" || name == "g8at4")
     return Make(pv8g, [](TPVBitmap& b, int32_t x, int32_t y) {
@@ -140,6 +142,9 @@ const FormatRow kFormatRows[] = {
     {"c16", 4, 1, 3, 3, "4", 1, true, false, Model::kColours, 0, true},
     {"g16", 16, 1, 1, 1, "16", 1, true, false, Model::kColours, 1, false},
     {"rgba", 8, 3, 2, 2, "8,8,8,8", 4, false, false, Model::kColoursWithAlpha, 0, true},
+    // Grey has rows of one sample only: grey asked with more is written as RGB.
+    {"greya", 8, 2, 1, 2, "8,8,8,8", 4, false, false, Model::kColoursWithAlpha, 0, true},
+    {"grey24", 8, 4, 0, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
     {"rgb48", 16, 3, 2, 2, "16,16,16", 3, false, false, Model::kColours, 1, false},
     {"cmykbitmap", 8, 4, 5, 5, "8,8,8,8", 4, false, false, Model::kInk, 1, false},
     {"cmyk", 8, 4, 5, 5, "8,8,8,8", 4, false, false, Model::kInk, 1, false},
