@@ -63,14 +63,20 @@ void BM_ReadTGAStream(benchmark::State& state) {
   const std::string& file = TGAFile(state.range(0) != 0);
   TIOParamsVals params(nullptr);
   TPVBitmap bitmap;
-  for (auto _ : state) {
+  bitmap.ForceReallocate = false;  // the storage is had once, as the copy's floor has it
+  auto read = [&] {
     TPVMemStream stream(file.data(), static_cast<int64_t>(file.size()));
     bool aborting = false;
     TPVProgressRecord progress;
     progress.Aborting = &aborting;
     std::unique_ptr<TPVMask> mask;
     ReadTGAStream(&stream, bitmap, params, progress, false, mask, false);
-    benchmark::DoNotOptimize(aborting);
+    return !aborting;
+  };
+  read();  // the first read has the storage's pages mapped; it is not timed
+  for (auto _ : state) {
+    if (!read()) state.SkipWithError("the read failed");
+    benchmark::DoNotOptimize(bitmap.GetScanline(0));
   }
 }
 BENCHMARK(BM_ReadTGAStream)->ArgName("rle")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

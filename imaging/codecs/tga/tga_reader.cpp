@@ -169,8 +169,6 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     aborting = true;
     return;
   }
-  const int32_t rowBytes = oneBit ? (h.Width + 7) / 8 : h.Width * 3;
-  std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
   std::vector<uint8_t> alphaRow;
   if (!IgnoreAlpha &&
       (h.Depth == 32 || IsGreyWithAlpha(h) || (h.ColorMapType == 1 && h.EntrySize == 32))) {
@@ -191,10 +189,12 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   TPVDataAccessScope access(Bitmap, pvdWrite);
   for (int32_t done = 0; done < h.Height && !aborting; ++done) {
     const int32_t y = topDown ? done : h.Height - 1 - done;
-    DecodeTGARow(buffer, c, row.data(), alpha, h.Width);
-    if (rightToLeft && oneBit) MirrorTGABitRow(row.data(), h.Width);
-    if (rightToLeft && !oneBit) MirrorTGARow(row.data(), alpha, h.Width);
-    std::memcpy(Bitmap.GetScanline(y), row.data(), static_cast<size_t>(rowBytes));
+    // Rows are decoded in place: the bitmap's rows hold the decoded layout (blue-green-red, or
+    // bits first pixel high), so a raw 24-bit row is copied once, from the stream into it.
+    uint8_t* row = Bitmap.GetScanline(y);
+    DecodeTGARow(buffer, c, row, alpha, h.Width);
+    if (rightToLeft && oneBit) MirrorTGABitRow(row, h.Width);
+    if (rightToLeft && !oneBit) MirrorTGARow(row, alpha, h.Width);
     if (alpha) std::memcpy(AlphaMask->GetRow(y), alpha, static_cast<size_t>(h.Width));
     // A file cut short keeps the rows decoded so far (the last one partly zeros).
     if (buffer.Exhausted()) aborting = true;

@@ -3,6 +3,8 @@
 // maps, 16-bit pixels, both row orders, right to left, packets spanning rows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -376,6 +378,66 @@ TEST(ReadTGAStream, OneBitRowsStoredRightToLeftAreMirrored) {
         const int storedX = descriptor & 0x10 ? width - 1 - x : x;
         EXPECT_EQ(GetBit(bitmap.GetScanline(y), x) != 0, GetBit(stored[y], storedX) != 0)
             << descriptor << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+
+// Raw 24-bit rows past the read buffer's size are read straight into the bitmap's rows: every
+// row order and direction, whole and cut inside and between rows, in memory and in a file. The
+// bitmap held another picture of its size before, so a byte the read leaves alone shows.
+TEST(ReadTGAStream, WideRawRowsKeepOrderDirectionAndTheCutRule) {
+  const int width = 3000;  // 9000 bytes a row: more than the read buffer holds
+  const int height = 4;
+  const int rowBytes = width * 3;
+  // The stored byte K of pixel (x, y): distinct along the row, so a mirror or shift shows.
+  auto model = [](int x, int y, int k) {
+    return static_cast<uint8_t>((x * 3 + k) * 7 + y * 59 + (x >> 8) * 13);
+  };
+  for (const int descriptor : {0x00, 0x10, 0x20, 0x30}) {
+    std::string bytes{0, 0, 2};
+    bytes += std::string(9, '\0');
+    Put16(bytes, width);
+    Put16(bytes, height);
+    bytes.push_back(24);
+    bytes.push_back(static_cast<char>(descriptor));
+    const int first = static_cast<int>(bytes.size());
+    for (int row = 0; row < height; ++row) {
+      const int y = descriptor & 0x20 ? row : height - 1 - row;
+      for (int column = 0; column < width; ++column) {
+        const int x = descriptor & 0x10 ? width - 1 - column : column;
+        for (int k = 0; k < 3; ++k) bytes.push_back(static_cast<char>(model(x, y, k)));
+      }
+    }
+    const int whole = static_cast<int>(bytes.size());
+    for (const int cut : {whole, whole - 1, first + rowBytes + 5000, first + 2 * rowBytes,
+                          first + 2 * rowBytes + 1, first + 1000}) {
+      for (const bool inFile : {false, true}) {
+        const std::string what = "descriptor " + std::to_string(descriptor) + " cut at " +
+                                 std::to_string(cut) + (inFile ? " in a file" : "");
+        const auto scope = test::UseTgaStorage(inFile);
+        TPVBitmap bitmap;
+        bitmap.ForceReallocate = false;
+        ASSERT_TRUE(bitmap.Allocate(width, height, pv24RGB)) << what;
+        for (int y = 0; y < height; ++y) std::memset(bitmap.GetScanline(y), 0xEE, rowBytes);
+        TIOParamsVals params(nullptr);
+        const test::TgaRead read = test::ReadTGABytes(bytes.substr(0, cut), bitmap, params);
+        EXPECT_EQ(read.Aborting, cut < whole) << what;
+        // Rows up to the one the cut falls in are decoded; stored bytes past the cut are zeros.
+        const int decodedRows = std::min(height, (cut - first) / rowBytes + 1);
+        for (int row = 0; row < decodedRows; ++row) {
+          const int y = descriptor & 0x20 ? row : height - 1 - row;
+          const uint8_t* line = bitmap.GetScanline(y);
+          for (int x = 0; x < width; ++x) {
+            const int column = descriptor & 0x10 ? width - 1 - x : x;
+            for (int k = 0; k < 3; ++k) {
+              const bool stored = first + (row * width + column) * 3 + k < cut;
+              const int want = stored ? model(x, y, k) : 0;
+              ASSERT_EQ(line[x * 3 + k], want) << what << " at " << x << "," << y << " " << k;
+            }
+          }
+        }
       }
     }
   }
