@@ -517,5 +517,34 @@ TEST(LayersStreamTest, LayerFilesWithoutAViewGiveTheMergedImage) {
   LoadLayersWithoutViewProc = installed;
 }
 
+// Layers that no bitmap can hold together cannot be merged: the layer file is refused and the
+// working bitmap keeps its image, rather than take the top layer's alone.
+TEST(LayersStreamTest, LayerFilesWithoutAViewThatCannotBeMergedAreRefused) {
+  InitIOUnit();
+  test::ViewInParent a{100, 100};
+  a.SetImage(30, 20);
+  a.view->LayersAdd();
+  a.view->CurrentBitmap->Allocate(4, 3, pv24RGB);
+  a.view->CurrentBitmap->Fill(0x00FF00);
+  // Far apart: the bitmap that holds both would take more bytes than any machine has.
+  a.view->Layers[1]->PosX = 1 << 29;
+  a.view->Layers[1]->PosY = 1 << 29;
+  TMemoryStream saved;
+  a.view->SaveLayersToStream(&saved, -1);
+  const Bytes b = Contents(saved);
+  const TLoadLayersWithoutViewProc installed = LoadLayersWithoutViewProc;
+  InitViewUnit();
+  TPictavoIO io(nullptr);
+  io.GetWorkBitmap()->Allocate(7, 5, pv24RGB);
+  io.GetWorkBitmap()->Fill(0x123456);
+  TPVMemStream stream(b.data(), static_cast<int64_t>(b.size()));
+  io.LoadFromStreamPVV(&stream, kFormatLayers);
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(io.GetWorkBitmap()->GetWidth(), 7);
+  EXPECT_EQ(io.GetWorkBitmap()->GetHeight(), 5);
+  EXPECT_EQ(io.GetWorkBitmap()->GetScanline(2)[0], 0x12);
+  LoadLayersWithoutViewProc = installed;
+}
+
 }  // namespace
 }  // namespace calmora
