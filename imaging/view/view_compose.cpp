@@ -74,9 +74,11 @@ void SetGrey(TPVBitmap& target, int32_t x, int32_t y, uint8_t grey) {
 }
 
 // A dotted line of inverted pixels from (x0, y0) up to, not including, (x1, y1); Phase carries
-// the dot pattern from line to line, so a closed outline inverts each of its pixels once.
+// the dot pattern from line to line, so a closed outline inverts each of its pixels once. Only
+// its parity counts, and a layer's outline may run to billions of pixels: unsigned, it wraps
+// after 2^32, an even count, and the pattern goes on unbroken.
 void InvertDottedLine(TPVBitmap& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                      int32_t& phase) {
+                      uint32_t& phase) {
   const int32_t width = target.GetWidth();
   const int32_t height = target.GetHeight();
   const int64_t dx = std::llabs(int64_t{x1} - x0);
@@ -519,7 +521,7 @@ void TPictavoView::DrawLayerBox(TPVBitmap& Target, int32_t Index) {
     corners[2] = {r.Right - 1, r.Bottom - 1};
     corners[3] = {r.Left, r.Bottom - 1};
   }
-  int32_t phase = 0;
+  uint32_t phase = 0;
   for (int k = 0; k < 4; ++k) {
     const TPoint& a = corners[k];
     const TPoint& b = corners[(k + 1) % 4];

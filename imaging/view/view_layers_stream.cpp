@@ -179,6 +179,21 @@ bool InflateRaw(TPVByteReader& in, int32_t Length, std::vector<uint8_t>& raw) {
   return declared > 0;
 }
 
+// How far from the image origin a layer's edges may lie, in image pixels. No real document
+// places a layer half a billion pixels away, while the painters form spans and midpoints of two
+// screen coordinates in int32: with every edge within +/- 2^29 (a span of at most 2^30) those
+// stay within int32 at 100 % and below, where merging and drawing into a bitmap paint.
+constexpr int64_t kLayerReach = int64_t{1} << 29;
+
+// The layer's left, top, right and bottom edges lie within reach; its shown size is the display
+// size, or the image's once it has been read.
+bool EdgesWithinReach(const TPVLayer& layer) {
+  auto within = [](int64_t v) { return v >= -kLayerReach && v <= kLayerReach; };
+  return within(layer.PosX) && within(layer.PosY) &&
+         within(int64_t{layer.PosX} + layer.GetWidth()) &&
+         within(int64_t{layer.PosY} + layer.GetHeight());
+}
+
 // The record's fields that the stream's version carries, over what the layer had.
 void ReadRecord(TPVByteReader& in, int32_t version, TPVLayer& layer, int64_t& imageAt) {
   layer.Visible = in.ReadByte() != 0;
@@ -196,7 +211,7 @@ void ReadRecord(TPVByteReader& in, int32_t version, TPVLayer& layer, int64_t& im
   layer.Width = in.ReadLE<int32_t>();
   layer.Height = in.ReadLE<int32_t>();
   // A display size below 0 means nothing and would upset the view's layout.
-  if (layer.Width < 0 || layer.Height < 0) in.Fail();
+  if (layer.Width < 0 || layer.Height < 0 || !EdgesWithinReach(layer)) in.Fail();
   if (version >= 3) {
     layer.ResampleFilter = static_cast<TResampleFilter>(in.ReadByte());
     layer.UseResampleFilter = in.ReadByte() != 0;
@@ -321,6 +336,9 @@ bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
       if (!InflateRaw(in, length, raw)) return false;
       if (!bitmap.LoadRawFromStream(raw.data(), static_cast<int64_t>(raw.size()))) return false;
     }
+    // A layer without a display size reaches as far as its image does.
+    for (const auto& layer : scratch)
+      if (!EdgesWithinReach(*layer)) return false;
   } catch (const std::exception&) {
     return false;
   }

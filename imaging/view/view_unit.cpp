@@ -53,11 +53,13 @@ void DrawViewBackground(TPVView* View, platform::TCanvas& Canvas) {
 }
 
 // A layer file where no view is attached: a hidden view loads and merges it, and the working
-// bitmap takes the merged image.
+// bitmap takes the merged image. A merge refused (the layers do not fit one bitmap) leaves more
+// than one layer, and then the file is refused too: the top layer alone is not the picture.
 bool LoadLayersWithoutView(TStream* Stream, TPVBitmap& Bitmap) {
   TPictavoView view(nullptr);
   if (!view.LoadLayersFromStream(Stream)) return false;
   view.LayersMergeAll();
+  if (view.GetLayersCount() != 1) return false;
   return Bitmap.Assign(view.GetCurrentBitmap());
 }
 

@@ -11,6 +11,7 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
@@ -287,6 +288,21 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
   with(25 + 28, -1);       // negative display width
   with(25 + 32, -7);       // negative display height
   with(25 + 49, 1 << 30);  // image position outside
+  // Layer edges beyond what any document uses (layer 0 is 100 x 80).
+  with(25 + 6, INT32_MAX - 5);     // far right
+  with(25 + 6, INT32_MIN);         // far left
+  with(25 + 10, (1 << 29) + 1);    // just below the reach
+  with(25 + 10, -(1 << 29) - 1);   // just above it
+  with(25 + 6, (1 << 29) - 99);    // the image's right edge just past the reach
+  with(25 + 10, (1 << 29) - 79);   // its bottom edge just past it
+  with(25 + 28, (1 << 29) + 1);    // display width past the reach
+  with(25 + 32, INT32_MAX);        // display height past the reach
+  {
+    Bytes b = good;
+    Set32(b, 25 + 6, -(1 << 29));  // from the left end, one pixel too wide
+    Set32(b, 25 + 28, (1 << 30) + 1);
+    bad.push_back(b);
+  }
   with(25 + 49, 2);        // image position inside the header
   {
     Bytes b = good;
@@ -332,6 +348,90 @@ TEST(LayersStreamTest, HostileStreamsLeaveTheViewUnchanged) {
   ASSERT_TRUE(Load(*w.view, WithInflatedImage(good, RawImageAndMore(0))));
   EXPECT_EQ(w.view->Layers[0]->Bitmap->GetWidth(), 2);
   EXPECT_TRUE(Load(*v.view, good));
+}
+
+// A stream of a 100 x 100 red layer 0 and a 4 x 3 green layer 1 placed as given, read into a
+// fresh view.
+struct FarLayer {
+  FarLayer(int32_t x, int32_t y, int32_t width, int32_t height, bool cropped, bool magnify) {
+    test::ViewInParent a{200, 200};
+    a.SetImage(100, 100);
+    a.view->CurrentBitmap->Fill(0x0000FF);
+    a.view->LayersAdd();
+    a.view->CurrentBitmap->Allocate(4, 3, pv24RGB);
+    a.view->CurrentBitmap->Fill(0x00FF00);
+    TPVLayer& layer = *a.view->Layers[1];
+    layer.PosX = x;
+    layer.PosY = y;
+    layer.Width = width;
+    layer.Height = height;
+    layer.Cropped = cropped;
+    layer.Magnify = magnify;
+    layer.MagnifyRate = 2;
+    TMemoryStream saved;
+    a.view->SaveLayersToStream(&saved, -1);
+    loaded = Load(*v.view, Contents(saved));
+    target.SetLocation(pvTBitmap);
+    target.Allocate(200, 200, pv24RGB);
+  }
+  // Paints with layer 1's box, grips and dimming when Overlays is set.
+  void Paint(bool overlays) {
+    TPictavoView& view = *v.view;
+    view.Layers[1]->VisibleBox = overlays;
+    view.Layers[1]->DimOutside = overlays;
+    view.SetMouseInteract(overlays ? 1u << 8 | 1u << 9 : 0);
+    target.Fill(0x808080);
+    view.PaintLayersTo(target, nullptr, true, true, nullptr);
+  }
+  test::ViewInParent v{200, 200};
+  bool loaded = false;
+  TPVBitmap target;
+};
+
+// Layers at the edges of the reach a stream may give are read and painted: the screen
+// coordinates, spans and midpoints the painter forms from them stay within int32 (the sanitizers
+// would report a sum that does not).
+TEST(LayersStreamTest, FarLayersWithinTheReachArePainted) {
+  constexpr int32_t kFar = 1 << 29;
+  struct Case {
+    int32_t x, y, width, height;
+    bool cropped, magnify, overlays;
+  };
+  // Layers spanning the whole reach are cropped, else a billion columns would be rendered, and
+  // drawn without their box, whose walk along billions of pixels the next test takes once.
+  for (const Case c : {Case{-kFar, -kFar, 0, 0, false, false, true},
+                       Case{kFar - 4, kFar - 3, 0, 0, false, false, true},
+                       Case{kFar - 4, -kFar, 0, 0, true, false, true},
+                       Case{-kFar, kFar - 3, 0, 0, false, true, true},
+                       Case{-kFar, -kFar, 2 * kFar, 2 * kFar, true, false, false}}) {
+    FarLayer f(c.x, c.y, c.width, c.height, c.cropped, c.magnify);
+    ASSERT_TRUE(f.loaded) << c.x << "," << c.y;
+    ASSERT_EQ(f.v.view->Layers[1]->PosX, c.x);
+    for (const double zoom : {100.0, 50.0}) {
+      f.v.view->SetZoom(zoom);
+      f.Paint(c.overlays);
+      // Layer 0 is drawn where it always is (at a pixel the dimming leaves).
+      EXPECT_EQ(f.target.GetPixel24(101, 100).r, 0xFF) << c.x << "," << c.y << " at " << zoom;
+    }
+  }
+}
+
+// The box of a layer as wide as the reach is an outline of more than 2^31 pixels: its dot
+// pattern carries on across the part outside the view, inverting every other pixel inside.
+TEST(LayersStreamTest, BoxOfALayerAcrossTheWholeReachIsDotted) {
+  constexpr int32_t kFar = 1 << 29;
+  FarLayer f(-kFar, 0, 2 * kFar, 0, true, false);
+  ASSERT_TRUE(f.loaded);
+  // The box's top side runs along layer 0's top row; its middle grip lies around column 50.
+  f.Paint(false);
+  const uint8_t* row = f.target.GetScanline(50);
+  const Bytes plain(row, row + 3 * 200);
+  f.Paint(true);
+  row = f.target.GetScanline(50);
+  int inverted = 0;
+  for (size_t x = 100; x < 200; ++x)
+    if (std::memcmp(row + 3 * x, plain.data() + 3 * x, 3) != 0) ++inverted;
+  EXPECT_EQ(inverted, 50);
 }
 
 #ifdef CALMORA_WATCHES_ALLOCATIONS
@@ -514,6 +614,36 @@ TEST(LayersStreamTest, LayerFilesWithoutAViewGiveTheMergedImage) {
     same(*io.GetWorkBitmap());  // unchanged
   }
   std::remove(name.c_str());
+  LoadLayersWithoutViewProc = installed;
+}
+
+// Layers that no bitmap can hold together cannot be merged: the layer file is refused and the
+// working bitmap keeps its image, rather than take the top layer's alone.
+TEST(LayersStreamTest, LayerFilesWithoutAViewThatCannotBeMergedAreRefused) {
+  InitIOUnit();
+  test::ViewInParent a{100, 100};
+  a.SetImage(30, 20);
+  a.view->LayersAdd();
+  a.view->CurrentBitmap->Allocate(4, 3, pv24RGB);
+  a.view->CurrentBitmap->Fill(0x00FF00);
+  // Far apart, though within the reach a stream may give: the bitmap that holds both would take
+  // more bytes than any machine has.
+  a.view->Layers[1]->PosX = -(1 << 29);
+  a.view->Layers[1]->PosY = -(1 << 29);
+  TMemoryStream saved;
+  a.view->SaveLayersToStream(&saved, -1);
+  const Bytes b = Contents(saved);
+  const TLoadLayersWithoutViewProc installed = LoadLayersWithoutViewProc;
+  InitViewUnit();
+  TPictavoIO io(nullptr);
+  io.GetWorkBitmap()->Allocate(7, 5, pv24RGB);
+  io.GetWorkBitmap()->Fill(0x123456);
+  TPVMemStream stream(b.data(), static_cast<int64_t>(b.size()));
+  io.LoadFromStreamPVV(&stream, kFormatLayers);
+  EXPECT_TRUE(io.Aborting);
+  EXPECT_EQ(io.GetWorkBitmap()->GetWidth(), 7);
+  EXPECT_EQ(io.GetWorkBitmap()->GetHeight(), 5);
+  EXPECT_EQ(io.GetWorkBitmap()->GetScanline(2)[0], 0x12);
   LoadLayersWithoutViewProc = installed;
 }
 
