@@ -175,7 +175,8 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   double UnitScaleX = 1.0, UnitScaleY = 1.0;
 
  protected:
-  // Text and memo objects' text, drawn between the mapped corners over what DrawObjects drew.
+  // Text and memo objects' text, drawn between the mapped corners over what DrawObjects drew;
+  // this view draws none.
   virtual void DrawTextObject(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                               TPVVObject& Obj, int32_t hobj, double zx, double zy,
                               bool DrawingAlpha, TRect& DrawnRect);

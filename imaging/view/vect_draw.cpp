@@ -22,6 +22,10 @@ int32_t Clamp32(int64_t v) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+int32_t TruncTo32(double v) {
+  return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
 // One past a corner, kept within int32 for a corner at its very end.
 int32_t NextPixel(int32_t v) { return Clamp32(int64_t{v} + 1); }
 
@@ -179,8 +183,8 @@ bool TPictavoVect::DrawObjects(TPVVObject& Obj, int32_t hobj, platform::TBitmap&
         }
         pv.Line(c.X1, c.Y1, c.X2, c.Y2);
         SetObjectBrush(pv, Obj);
-        const auto shapeWidth = static_cast<int32_t>(std::trunc(Obj.ShapeWidth * zx));
-        const auto shapeLength = static_cast<int32_t>(std::trunc(Obj.ShapeHeight * zy));
+        const int32_t shapeWidth = TruncTo32(Obj.ShapeWidth * zx);
+        const int32_t shapeLength = TruncTo32(Obj.ShapeHeight * zy);
         DrawLineEndShape(Obj, pv, c.X1, c.Y1, c.X2, c.Y2, Obj.LineStartShape, shapeWidth,
                          shapeLength, drawn);
         DrawLineEndShape(Obj, pv, c.X2, c.Y2, c.X1, c.Y1, Obj.LineEndShape, shapeWidth,
