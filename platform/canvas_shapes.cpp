@@ -31,7 +31,9 @@ QPen OutlinePen(const TPen& pen) {
     case psClear: style = Qt::NoPen; break;
     default: break;
   }
-  return QPen(PlainColor(pen.Color), std::max(pen.Width, 1), style, Qt::SquareCap, Qt::MiterJoin);
+  const int width = std::max(pen.Width, 1);
+  if (pen.RoundEnds) return QPen(PlainColor(pen.Color), width, style, Qt::RoundCap, Qt::RoundJoin);
+  return QPen(PlainColor(pen.Color), width, style, Qt::SquareCap, Qt::MiterJoin);
 }
 
 QBrush FillBrush(const TBrush& brush) {

@@ -54,6 +54,9 @@ struct TPen {
   TPenStyle Style = psSolid;
   TPenMode Mode = pmCopy;
   int32_t Width = 1;
+  // A geometric pen made with round ends and joins: every outline a wide pen paints (shapes
+  // as well as lines) gets round ends and corners instead of the canvas's square ones.
+  bool RoundEnds = false;
 };
 
 struct TBrush {

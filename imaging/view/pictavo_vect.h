@@ -13,6 +13,8 @@
 
 namespace calmora {
 
+class TPVCanvas;
+
 // The vector mouse tools, as bit numbers of the 32-bit TPVVectorTools set.
 enum TPVVectorToolItems : uint8_t {
   pvvtMeasureArea = 0,       // the measure hint shows the area of the view's selection
@@ -26,6 +28,37 @@ constexpr TPVVectorTools VectorToolBit(TPVVectorToolItems Item) {
 
 // Fired before the measure hint is drawn; the handler may change the text.
 using TPVVMeasureHintEvent = std::function<void(TObject* Sender, std::string& Text, double Value)>;
+
+// Fired before and after an object is drawn, with its mapped corners; Handled set before the
+// drawing skips it.
+using TPVDrawObjectEvent =
+    std::function<void(TObject* Sender, int32_t hobj, platform::TBitmap& Dest,
+                       const TRect& DestRect, bool DrawingAlpha, bool& Handled)>;
+
+// An object's corners on the destination: (X1, Y1) and (X2, Y2) as mapped, in the object's own
+// order, and Xe, Ye where X2 + 1 and Y2 + 1 map (the outer edges of its last pixel).
+struct TPVVScreenCorners {
+  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, Xe = 0, Ye = 0;
+};
+
+// The number of leading set points among Points[0 .. Highest], at most 3; a point whose x is
+// -1000000 is unset.
+int32_t CountAnglePoints(const TPoint* Points, int32_t Highest);
+inline constexpr int32_t UnsetAnglePoint = -1000000;
+
+// Each pixel of the inclusive rectangle (corners in any order, kept to the bitmap) combined
+// with the colour: an 8-bit bitmap takes its red component, a 24-bit one ANDs each channel
+// with it; other formats are left alone.
+void HighlightRect(platform::TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                   TColor Color);
+// A frame Thickness pixels thick in Color along the inside of the rectangle of a pv24RGB
+// bitmap (alpha 255 where it has an alpha channel); the corners come back as the inside of the
+// frame.
+void DrawBitmapBorder(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2, int32_t Thickness,
+                      TPVBitmap& Bitmap, TColor Color);
+// The same frame on a 24-bit device bitmap.
+void DrawBitmapBorderOnTBitmap(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2,
+                               int32_t Thickness, platform::TBitmap& Bitmap, TColor Color);
 
 // Its objects, template, selection and shared bitmaps are the TPVVObjectList it is.
 class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TPVVObjectList {
@@ -53,6 +86,59 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   void GetObjectsExtent(TRect& Extent) override;
   // Drawing objects into the image is not available yet: raises Exception.
   void CopyObjectsToBack() override;
+
+  // ---- Drawing one object (vect_draw.cpp, vect_draw_shapes.cpp, vect_draw_bitmaps.cpp) ----
+  // Draws the object onto Dest and answers whether it was drawn: visible and, with
+  // SkipOutside, overlapping the drawn area. UseZoom false: bitmap coordinates are destination
+  // pixels. Scale is 1, or 2 for a supersampled drawing; Buffer is the compositing buffer when
+  // Dest is its device bitmap, else nil; DrawingAlpha: Dest is an 8-bit coverage plane.
+  bool DrawObjects(TPVVObject& Obj, int32_t hobj, platform::TBitmap& Dest, bool SkipOutside,
+                   bool UseZoom, TPVBitmap* Buffer, int32_t Scale, bool DrawingAlpha);
+  // A bitmap coordinate on the destination: through the view's zoom with UseZoom, times Scale.
+  int32_t ObjToScrX(int32_t X, bool UseZoom, int32_t Scale);
+  int32_t ObjToScrY(int32_t Y, bool UseZoom, int32_t Scale);
+  // The pen width on the destination; a bitmap object's far corners move out to cover its
+  // last pixel when zoomed.
+  int32_t GetZoomedPenWidth(const TPVVObject& Obj, double zx, double zy, TPVVScreenCorners& C);
+  // A line end shape at the tip (TipX, TipY) of the line from (OtherX, OtherY): 1 a triangle
+  // with its base at the tip, 2 an arrowhead; other shapes draw nothing.
+  void DrawLineEndShape(const TPVVObject& Obj, TPVCanvas& Canvas, int32_t TipX, int32_t TipY,
+                        int32_t OtherX, int32_t OtherY, uint8_t Shape, int32_t Width,
+                        int32_t Length, TRect& DrawnRect);
+  void DrawBitmapObject(platform::TBitmap& Dest, TPVVObject& Obj, int32_t PenWidth,
+                        TPVBitmap* Buffer, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  // The factors that map a polyline's recorded points (PolyBaseRect) onto its corners.
+  void GetPolylineScale(const TPVVObject& Obj, double& sx, double& sy);
+  // After point edits: the corners become the box of the mapped points, PolyBaseRect the box
+  // of the points as stored.
+  void NormalizePolyline(TPVVObject& Obj);
+  // Size of one image pixel in the unit, per axis (1.0 for pixels).
+  void ComputeUnitScale(TPVUnits Unit, double& ScaleX, double& ScaleY);
+
+  // ---- Ruler, angle and line label (vect_rulers.cpp) ----
+  void DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                 TPVUnits Unit, TColor Color, int32_t PenWidth, uint8_t Style, double ix,
+                 double iy, TRect& DrawnRect, const LOGFONTA* Font, double Length);
+  void DrawAngle(TPVCanvas& Canvas, const TPoint (&Points)[3], const LOGFONTA* Font, double ix,
+                 double iy, int32_t Scale, bool UseZoom, TRect& DrawnRect, int32_t PenWidth,
+                 TColor Color);
+  void DrawLineLabel(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                     TPVVObject& Obj, double zx, double zy, TRect& DrawnRect);
+
+  // ---- Object drawing settings ----
+  bool ObjAntialias = true;
+  // Pen widths grow and shrink with the zoom.
+  bool ZoomObjectsWidth = true;
+  TResampleFilter BitmapResampleFilter = rfNone;
+  // Above 0 while a mouse drag creates, moves or resizes objects: bitmaps are then stretched
+  // by the nearest pixel.
+  int32_t DragInProgress = 0;
+  // While both hold, objects are drawn without antialiasing (the mouse button is down).
+  bool FastDraw = false;
+  bool FastDrawAllowed = true;
+  double MeasureScale = 1.0;
+  TPVDrawObjectEvent OnBeforeDrawObject;
+  TPVDrawObjectEvent OnAfterDrawObject;
 
   // ---- The measure hint (vect_measure_hint.cpp) ----
   // A box with the measured value next to the pointer, drawn straight onto the client area
@@ -87,6 +173,18 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   int32_t FloatPrecision = 15;
   // Size of one image pixel in the measure unit, per axis.
   double UnitScaleX = 1.0, UnitScaleY = 1.0;
+
+ protected:
+  // Text and memo objects' text, drawn between the mapped corners over what DrawObjects drew;
+  // this view draws none.
+  virtual void DrawTextObject(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                              TPVVObject& Obj, int32_t hobj, double zx, double zy,
+                              bool DrawingAlpha, TRect& DrawnRect);
+  // Fire OnBeforeDrawObject and OnAfterDrawObject; each answers whether a handler ran.
+  virtual bool DoBeforeDrawObject(int32_t hobj, platform::TBitmap& Dest, const TRect& DestRect,
+                                  bool DrawingAlpha, bool& Handled);
+  virtual bool DoAfterDrawObject(int32_t hobj, platform::TBitmap& Dest, const TRect& DestRect,
+                                 bool DrawingAlpha, bool& Handled);
 };
 
 }  // namespace calmora

@@ -19,6 +19,9 @@ namespace calmora {
 
 class TPVBitmap;
 class TStream;
+namespace platform {
+class TBitmap;
+}
 
 // ---- Kinds, units and handles ----
 
@@ -146,8 +149,8 @@ class TPVUserDataPtr {
 class TPVVObjectList;
 struct TPVVObject;
 
-// The base of user object classes (objects of kind pvvkUser). Drawing, mouse and key
-// operations are added with the tools that call them.
+// The base of user object classes (objects of kind pvvkUser). Mouse and key operations are
+// added with the tools that call them.
 class TPVVUserObject : public TObject {
  public:
   TPVVUserObject() = default;
@@ -162,6 +165,11 @@ class TPVVUserObject : public TObject {
   virtual std::unique_ptr<TPVVUserObject> Clone() const {
     return std::make_unique<TPVVUserObject>();
   }
+  // Draws the object onto the destination between its mapped corners (X1, Y1), (X2, Y2) at the
+  // zoom factors zx, zy; with DrawingAlpha the destination is an 8-bit coverage plane.
+  virtual void Draw(platform::TBitmap& /*Dest*/, int32_t /*X1*/, int32_t /*Y1*/,
+                    int32_t /*X2*/, int32_t /*Y2*/, bool /*DrawingAlpha*/, double /*zx*/,
+                    double /*zy*/) {}
 
   TPVVObjectList* Owner = nullptr;
   TPVVObject* Record = nullptr;

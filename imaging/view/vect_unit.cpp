@@ -1,6 +1,8 @@
 // Set-up and clean-up of the vector-object unit (clipboard format, editor shortcuts, class list).
 #include "imaging/view/vect_unit.h"
 
+#include <utility>
+
 #include "platform/clipboard_formats.h"
 
 namespace calmora {
@@ -19,5 +21,11 @@ void InitVectUnit() {
 }
 
 void FinalizeVectUnit() { UserObjectClasses.reset(); }
+
+void RegisterVectObjectClass(const std::string& Name,
+                             std::function<std::unique_ptr<TObject>()> Create) {
+  if (!UserObjectClasses) UserObjectClasses = std::make_unique<std::vector<TPVVUserObjectClass>>();
+  UserObjectClasses->push_back(TPVVUserObjectClass{Name, std::move(Create)});
+}
 
 }  // namespace calmora

@@ -31,5 +31,9 @@ struct TPVVUserObjectClass {
 };
 // The registry of user object classes; it exists from the unit's set-up to its clean-up.
 extern std::unique_ptr<std::vector<TPVVUserObjectClass>> UserObjectClasses;
+// Adds a class to the registry (made here when a program registers before the set-up); a
+// name registered twice keeps its first class, which is the one streams find.
+void RegisterVectObjectClass(const std::string& Name,
+                             std::function<std::unique_ptr<TObject>()> Create);
 
 }  // namespace calmora

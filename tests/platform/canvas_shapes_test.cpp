@@ -218,6 +218,42 @@ TEST(CanvasShapesTest, DashedAndWidePens) {
   EXPECT_EQ(thick.GetPixel(20, 12), kWhite);
 }
 
+// A wide pen's outline has square corners and ends; a pen made with round ones rounds both:
+// the box's corner pixel and the first column of a two-point polygon's end lose coverage.
+TEST(CanvasShapesTest, RoundEndedPensRoundCornersAndEnds) {
+  for (bool round : {false, true}) {
+    SCOPED_TRACE(round);
+    TBitmap bitmap;
+    TCanvas& canvas = Fresh(bitmap);
+    canvas.Brush.Style = bsClear;
+    canvas.Pen.Width = 9;
+    canvas.Pen.RoundEnds = round;
+    canvas.Rectangle(10, 10, 30, 30);
+    EXPECT_EQ(canvas.GetPixel(20, 6), kPen);
+    EXPECT_EQ(canvas.GetPixel(6, 20), kPen);
+    EXPECT_EQ(canvas.GetPixel(6, 6) == kPen, !round);
+    TBitmap lineBitmap;
+    TCanvas& line = Fresh(lineBitmap);
+    line.Pen.Width = 5;
+    line.Pen.RoundEnds = round;
+    const TCanvasPoint points[] = {{10, 20}, {30, 20}};
+    line.Polygon(points, 2);
+    int first = 0;
+    int middle = 0;
+    for (int y = 18; y <= 22; ++y) {
+      first += line.GetPixel(8, y) == kPen;
+      middle += line.GetPixel(20, y) == kPen;
+    }
+    EXPECT_EQ(middle, 5);
+    if (round) {
+      EXPECT_GT(first, 0);
+      EXPECT_LT(first, 5);
+    } else {
+      EXPECT_EQ(first, 5);
+    }
+  }
+}
+
 TEST(CanvasShapesTest, TextRectStaysInItsBox) {
   TBitmap bitmap;
   TCanvas& canvas = Fresh(bitmap, 60, 30);
