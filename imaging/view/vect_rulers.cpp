@@ -41,7 +41,8 @@ constexpr uint8_t kTextQualities[] = {
 // A graduation never draws more ticks than ten to a destination pixel: denser ones would only
 // paint the same pixels again, and a fine unit at a low resolution would take forever.
 constexpr double kNarrowestTickSpacing = 0.1;
-// Spacings of tenths of a unit past this step would make tick numbers no integer holds.
+// A step past this (a measure scale far out of range) draws no ticks: the tick values would
+// pass what a double holds exactly.
 constexpr double kLargestTickStep = 1e15;
 
 // A point moved by the truncated offset, kept within int32.
@@ -277,9 +278,11 @@ void TPictavoVect::DrawAngle(TPVCanvas& Canvas, const TPoint* Points, const LOGF
   const int32_t r = std::min(armLength(screen[2]) / 4, armLength(screen[0]) / 4);
   const TPoint& from = reflex ? screen[2] : screen[0];
   const TPoint& to = reflex ? screen[0] : screen[2];
-  Canvas.Arc(vertex.x - r, vertex.y - r, vertex.x + r, vertex.y + r, from.x, from.y, to.x, to.y);
-  Grow(DrawnRect, vertex.x - r, vertex.y - r);
-  Grow(DrawnRect, vertex.x + r, vertex.y + r);
+  const int32_t left = Moved(vertex.x, -r), top = Moved(vertex.y, -r);
+  const int32_t right = Moved(vertex.x, r), bottom = Moved(vertex.y, r);
+  Canvas.Arc(left, top, right, bottom, from.x, from.y, to.x, to.y);
+  Grow(DrawnRect, left, top);
+  Grow(DrawnRect, right, bottom);
 }
 
 void TPictavoVect::DrawLineLabel(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2,

@@ -414,6 +414,28 @@ TEST_F(RulerTest, AZeroLengthRulerDrawsNothing) {
   }
 }
 
+TEST_F(RulerTest, AScaleOfNothingDrawsTheLineWithoutTicks) {
+  const LOGFONTA font = ArialRecord();
+  for (const bool unsetDpi : {false, true}) {
+    SCOPED_TRACE(unsetDpi);
+    SetDpi(300, 300);
+    v.view->MeasureScale = 0;
+    if (unsetDpi) {
+      v.view->MeasureScale = 1;
+      v.view->DpiY = 0;  // as many units as you like in a pixel
+    }
+    Target t;
+    TRect drawn{20, 30, 20, 30};
+    v.view->DrawRuler(t.surface, 20, 30, 220, 130, pvuMM, kInk, 1, 0, 1, 1, drawn, &font, -1);
+    EXPECT_TRUE(t.texts.empty());
+    Model m(10);
+    m.drawn = TRect{20, 30, 20, 30};
+    m.Line(20, 30, 220, 130);
+    EXPECT_EQ(drawn, m.drawn);
+    EXPECT_TRUE(SamePixels(t.bitmap, m.bitmap));
+  }
+}
+
 // ---- Angles ----
 
 TEST_F(RulerTest, AReflexAngleShowsItsComplementWithTheArcOnItsSide) {
