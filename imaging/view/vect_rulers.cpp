@@ -142,6 +142,7 @@ void TPictavoVect::DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t 
     double step = 1.0;
     while (spacing * step < kNarrowestTickSpacing && step <= kLargestTickStep) step *= 10;
     if (step > kLargestTickStep) return;
+    const bool downRight = (X1 < X2 && Y1 < Y2) || (X2 < X1 && Y2 < Y1);
     for (int64_t j = 0;; ++j) {
       const double k = static_cast<double>(j) * step;
       const double ax = k / mx * ex;
@@ -154,8 +155,7 @@ void TPictavoVect::DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t 
         if (j % 10 == 0) {
           const std::string label = WholeUnitsText(k / 10);
           const double o = 2.0 * Canvas.TextHeight(label) + 1;
-          const double half = Canvas.TextWidth(label) / 2;
-          const bool downRight = (X1 < X2 && Y1 < Y2) || (X2 < X1 && Y2 < Y1);
+          const double half = Canvas.TextWidth(label) / 2;  // whole pixels
           int32_t lx = 0, ly = 0;
           if (downRight) {
             lx = Trunc(e1x + o * n.x - 2 * half * n.x + half * n.y);
@@ -198,31 +198,34 @@ void TPictavoVect::DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t 
       FormatFloatText(value, ffFixed, FloatPrecision, FloatDigits) + " " + UnitName(Unit);
   const double tw = Canvas.TextWidth(text);
   const double th = Canvas.TextHeight(text);
-  const double cx = std::cos(phi), sy = std::sin(phi);
+  const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
   const bool startSide = !turned;
   int32_t ax = X1, ay = Y1;
   std::string shown = text;
   switch (Style) {
     case 1:
-      if (!startSide) ax = X2, ay = Y2;
+      if (!startSide) {
+        ax = X2;
+        ay = Y2;
+      }
       shown = " " + text;
       break;
     case 2: {
       const double along = startSide ? (L - tw) / 2 : -(tw + L) / 2;
-      ax = Moved(X1, along * cx);
-      ay = Moved(Y1, along * sy);
+      ax = Moved(X1, along * cosPhi);
+      ay = Moved(Y1, along * sinPhi);
       break;
     }
     default:
-      ax = Moved(startSide ? X1 : X2, (L - tw) * cx);
-      ay = Moved(startSide ? Y1 : Y2, (L - tw) * sy);
+      ax = Moved(startSide ? X1 : X2, (L - tw) * cosPhi);
+      ay = Moved(startSide ? Y1 : Y2, (L - tw) * sinPhi);
       shown = text + " ";
       break;
   }
   Canvas.TextOut(ax, ay, shown);
   // The far corner of the turned text box.
-  const int32_t fx = Moved(ax, cx * tw - sy * th);
-  const int32_t fy = Moved(ay, cx * th + sy * tw);
+  const int32_t fx = Moved(ax, cosPhi * tw - sinPhi * th);
+  const int32_t fy = Moved(ay, cosPhi * th + sinPhi * tw);
   for (const auto& [px, py] : {std::pair{ax, ay}, std::pair{fx, fy}}) {
     Grow(DrawnRect, px, py);
     Grow(DrawnRect, Saturate(px - 15.0), Saturate(py - 15.0));
