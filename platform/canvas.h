@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics_tools.h"
+#include "platform/log_font.h"
 #include "platform/region.h"
 
 class QPainter;
@@ -38,6 +40,24 @@ inline constexpr int32_t COMPLEXREGION = 3;
 
 // The colour GetPixel answers for a point outside the bitmap.
 inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFFu;
+
+// How the bytes of a text stand for characters: UTF-8 (the texts the program makes) or code
+// page 1252, one byte a character (the texts documents store).
+enum TTextCoding : uint8_t { tcUtf8, tcCp1252 };
+
+// One text a canvas was asked to write, as OnTextOutput sees it, whatever the toolkit then
+// draws: what tests compare instead of glyph pixels.
+struct TCanvasTextOutput {
+  std::string Bytes;
+  TTextCoding Coding = tcUtf8;
+  // The reference point: the top-left of the text before it is turned by the escapement.
+  int32_t X = 0;
+  int32_t Y = 0;
+  LOGFONTA Font;  // the font written in: the selected record, else Font's (LogFontOf)
+  uint32_t Color = 0;
+  // TextRect's box; none for TextOut.
+  std::optional<TRegionRect> Clip;
+};
 
 // Owned by its device bitmap (TBitmap::GetCanvas) and valid as long as the bitmap. It keeps no
 // image of its own: every Paint lays a fresh image over the bitmap as it is then, so the
@@ -77,13 +97,27 @@ class TCanvas {
   void LineTo(int32_t x, int32_t y);
   // Fills [left, right) x [top, bottom) with the brush; a clear brush fills nothing.
   void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  // The text with its top-left at (x, y) in the font; the brush fills the text's box first
-  // unless it is clear. The pen position moves to the text's end. Nothing without a GUI
-  // application (no fonts).
-  void TextOut(int32_t x, int32_t y, const std::string& text);
-  // The text's advance and the font's line height in pixels; 0 without a GUI application.
-  int32_t TextWidth(const std::string& text) const;
-  int32_t TextHeight(const std::string& text) const;
+
+  // ---- Text (canvas_text.cpp) ----
+  // Texts are drawn in the selected font record when there is one, else in Font; Font's colour
+  // colours them either way. A record's escapement turns the text about its top-left (x, y),
+  // counter-clockwise on the screen; the brush, unless clear, fills the turned box first.
+  // Widths and heights are measured unturned. Without a GUI application (no fonts) nothing is
+  // drawn and every measure is 0, but OnTextOutput still sees each text.
+  // The text with its top-left at (x, y). The pen position moves to (x + width, y).
+  void TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding coding = tcUtf8);
+  // The text's advance and the font's line height in pixels.
+  int32_t TextWidth(const std::string& text, TTextCoding coding = tcUtf8) const;
+  int32_t TextHeight(const std::string& text, TTextCoding coding = tcUtf8) const;
+  // A font made from a record, as the platform's CreateFontIndirect makes one, selected in
+  // place of Font's face, size and styles; none selects Font again. Answers the record that
+  // was selected before, so that a drawing can put it back (TSelectedLogFont does).
+  std::optional<LOGFONTA> SelectLogFont(const std::optional<LOGFONTA>& font);
+  const std::optional<LOGFONTA>& GetLogFont() const { return LogFont_; }
+  // The record of the font texts are written in now.
+  LOGFONTA TextLogFont() const { return LogFont_ ? *LogFont_ : LogFontOf(Font); }
+  // Runs for every TextOut and TextRect before anything is drawn.
+  std::function<void(const TCanvasTextOutput&)> OnTextOutput;
 
   // ---- Shapes (canvas_shapes.cpp) ----
   // The platform's rules: a box's right and bottom are outside it. A one-pixel solid pen walks
@@ -106,9 +140,10 @@ class TCanvas {
   // The box with corners rounded by an ellipse cornerWidth x cornerHeight.
   void RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,
                  int32_t cornerHeight);
-  // The text at (x, y) clipped to the box, which the brush fills first unless it is clear.
+  // The text at (x, y) clipped to the box, which the brush fills first unless it is clear
+  // (canvas_text.cpp).
   void TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y,
-                const std::string& text);
+                const std::string& text, TTextCoding coding = tcUtf8);
 
   // The pixel's colour; CLR_INVALID outside the bitmap.
   uint32_t GetPixel(int32_t x, int32_t y) const;
@@ -155,11 +190,30 @@ class TCanvas {
  private:
   bool PaintIndexed(const std::function<void(QPainter&)>& paint);
   void Changed() const;
+  void ReportText(int32_t x, int32_t y, const std::string& text, TTextCoding coding,
+                  const std::optional<TRegionRect>& clip) const;
+
+  std::optional<LOGFONTA> LogFont_;
 
   TBitmap& Bitmap_;
   TCanvasPoint PenPos_;
   std::unique_ptr<TRegion> Clip_;
   int32_t LockCount_ = 0;
+};
+
+// Selects a font made from a record for its lifetime and then puts back the one selected
+// before, as a drawing that makes a font of its own must leave the canvas.
+class TSelectedLogFont {
+ public:
+  TSelectedLogFont(TCanvas& canvas, const LOGFONTA& font)
+      : Canvas_(canvas), Previous_(canvas.SelectLogFont(font)) {}
+  ~TSelectedLogFont() { Canvas_.SelectLogFont(Previous_); }
+  TSelectedLogFont(const TSelectedLogFont&) = delete;
+  TSelectedLogFont& operator=(const TSelectedLogFont&) = delete;
+
+ private:
+  TCanvas& Canvas_;
+  std::optional<LOGFONTA> Previous_;
 };
 
 // Keeps an operation that writes the bitmap's rows directly inside the canvas's clip: made

@@ -1,7 +1,6 @@
 // The toolkit's drawing operations on our canvas: one-pixel lines walked pixel by pixel with
 // the pen's raster mode (QPainter has no NOT or XOR pens), fills, pixels and rectangle copies
-// on the bitmap's rows in any format, and text through QPainter.
-#include <QFontMetrics>
+// on the bitmap's rows in any format. Text is in canvas_text.cpp.
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +10,6 @@
 #include "platform/canvas_blit.h"
 #include "platform/device_bitmap.h"
 #include "platform/device_pixels.h"
-#include "platform/font_names.h"
 
 namespace calmora::platform {
 
@@ -207,31 +205,6 @@ void TCanvas::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
     painter.fillRect(l, t, r - l, b - t,
                      QBrush(ToolkitColor(Brush.Color), ToolkitBrushStyle(Brush.Style)));
   });
-}
-
-void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
-  if (!FontsUsable()) return;
-  const QFont font = ToolkitFont(Font);
-  const QFontMetrics metrics(font);
-  const QString shown = QString::fromStdString(text);
-  const int32_t width = metrics.horizontalAdvance(shown);
-  FillRect(x, y, x + width, y + metrics.height());
-  Paint([&](QPainter& painter) {
-    painter.setFont(font);
-    painter.setPen(ToolkitColor(Font.Color));
-    painter.drawText(x, y + metrics.ascent(), shown);
-  });
-  PenPos_ = TCanvasPoint{x + width, y};
-}
-
-int32_t TCanvas::TextWidth(const std::string& text) const {
-  if (!FontsUsable()) return 0;
-  return QFontMetrics(ToolkitFont(Font)).horizontalAdvance(QString::fromStdString(text));
-}
-
-int32_t TCanvas::TextHeight(const std::string&) const {
-  if (!FontsUsable()) return 0;
-  return QFontMetrics(ToolkitFont(Font)).height();
 }
 
 uint32_t TCanvas::GetPixel(int32_t x, int32_t y) const { return TPixelReader(Bitmap_).Get(x, y); }

@@ -10,7 +10,6 @@
 
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
-#include "platform/font_names.h"
 
 namespace calmora::platform {
 
@@ -189,21 +188,6 @@ void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom
     painter.setPen(OutlinePen(Pen));
     painter.setBrush(FillBrush(Brush));
     painter.drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), rx, ry);
-  });
-}
-
-void TCanvas::TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
-                       int32_t y, const std::string& text) {
-  Order(left, top, right, bottom);
-  FillRect(left, top, right, bottom);
-  if (!FontsUsable() || right <= left || bottom <= top) return;
-  const QFont font = ToolkitFont(Font);
-  const QFontMetrics metrics(font);
-  Paint([&](QPainter& painter) {
-    painter.setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);
-    painter.setFont(font);
-    painter.setPen(PlainColor(Font.Color));
-    painter.drawText(x, y + metrics.ascent(), QString::fromStdString(text));
   });
 }
 

@@ -1,6 +1,9 @@
 // Code page 1252: Latin-1 but for 0x80-0x9F, which hold typographic characters.
 #include "platform/code_page_1252.h"
 
+#include <QList>
+#include <QString>
+
 namespace calmora::platform {
 
 namespace {
@@ -26,6 +29,23 @@ std::optional<uint8_t> UnicodeToCp1252(char32_t character) {
   for (int i = 0; i < 32; ++i)
     if (kHighControls[i] == character) return static_cast<uint8_t>(0x80 + i);
   return std::nullopt;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  // Every character of the code page lies in the basic plane: one UTF-16 unit each.
+  for (const char byte : bytes)
+    text.append(QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<uint8_t>(byte)))));
+  return text.toStdString();
+}
+
+std::string Utf8ToCp1252(std::string_view text) {
+  std::string bytes;
+  for (const char32_t character :
+       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4())
+    bytes.push_back(static_cast<char>(UnicodeToCp1252(character).value_or('?')));
+  return bytes;
 }
 
 }  // namespace calmora::platform

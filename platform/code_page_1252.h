@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace calmora::platform {
 
@@ -12,5 +14,9 @@ namespace calmora::platform {
 char32_t Cp1252ToUnicode(uint8_t byte);
 // The byte of a character; none for a character the code page cannot write.
 std::optional<uint8_t> UnicodeToCp1252(char32_t character);
+// Whole texts between code page 1252 bytes and UTF-8; characters the code page lacks become
+// '?'.
+std::string Cp1252ToUtf8(std::string_view bytes);
+std::string Utf8ToCp1252(std::string_view text);
 
 }  // namespace calmora::platform

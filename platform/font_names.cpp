@@ -4,13 +4,19 @@
 #include "platform/font_names.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <string>
+
+#include "platform/code_page_1252.h"
 
 namespace calmora::platform {
 
@@ -72,6 +78,31 @@ QFont ToolkitFont(const TFont& font) {
   result.setItalic(font.Italic);
   result.setUnderline(font.Underline);
   result.setStrikeOut(font.StrikeOut);
+  return result;
+}
+
+QFont ToolkitFont(const LOGFONTA& record) {
+  const size_t nameLength = strnlen(record.lfFaceName, sizeof(record.lfFaceName));
+  QFont result(InstalledFamilyFor(Cp1252ToUtf8(std::string_view(record.lfFaceName, nameLength))));
+  int32_t pixels = TFont().PixelHeight();
+  if (record.lfHeight < 0) {
+    pixels = record.lfHeight == INT32_MIN ? INT32_MAX : -record.lfHeight;
+  } else if (record.lfHeight > 0) {
+    // The cell height: scale the character height by the cell this face has at that size.
+    result.setPixelSize(record.lfHeight);
+    const int32_t cell = QFontMetrics(result).height();
+    pixels = cell > 0 ? static_cast<int32_t>(std::lround(static_cast<double>(record.lfHeight) *
+                                                         record.lfHeight / cell))
+                      : record.lfHeight;
+  }
+  // Heights past what a screen shows are of no use and slow the toolkit down.
+  result.setPixelSize(std::clamp(pixels, 1, 0x7FFF));
+  if (record.lfWeight > 0)
+    result.setWeight(static_cast<QFont::Weight>(std::clamp(record.lfWeight, 1, 1000)));
+  result.setItalic(record.lfItalic != 0);
+  result.setUnderline(record.lfUnderline != 0);
+  result.setStrikeOut(record.lfStrikeOut != 0);
+  if (record.lfQuality == NONANTIALIASED_QUALITY) result.setStyleStrategy(QFont::NoAntialias);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/graphics_tools.h"
+#include "platform/log_font.h"
 
 namespace calmora::platform {
 
@@ -18,6 +19,12 @@ QString InstalledFamilyFor(const std::string& name);
 
 // The toolkit font for a canvas font; fonts can only be used with a GUI application.
 QFont ToolkitFont(const TFont& font);
+// The toolkit font made from a logical font record, as the platform's CreateFontIndirect
+// makes one: a negative height is the character (em) height in pixels, a positive one the
+// cell height (ascent plus descent), 0 the height of a default canvas font; weight 0 is
+// normal; non-antialiased quality draws without smoothing. The escapement is not part of
+// the font: text output turns the text by it.
+QFont ToolkitFont(const LOGFONTA& record);
 
 // Whether a GUI application exists, without which no font can be measured or drawn.
 bool FontsUsable();

@@ -68,6 +68,12 @@ struct TBrush {
 // Size * PixelsPerInch / 72 pixels high (rounded). Names of fonts that are not installed
 // here map to installed ones of the same metrics where there are some ("Arial" to Liberation
 // Sans, else DejaVu Sans).
+// Character sets of TFont.Charset and LOGFONTA.lfCharSet, numbered as the platform numbers
+// them. Text here is Unicode: the set is carried along, the glyphs do not depend on it.
+inline constexpr uint8_t ANSI_CHARSET = 0;
+inline constexpr uint8_t DEFAULT_CHARSET = 1;
+inline constexpr uint8_t GREEK_CHARSET = 161;
+
 struct TFont {
   std::string Name = "Tahoma";
   int32_t Size = 8;
@@ -76,6 +82,7 @@ struct TFont {
   bool Italic = false;
   bool Underline = false;
   bool StrikeOut = false;
+  uint8_t Charset = DEFAULT_CHARSET;
   int32_t PixelsPerInch = 96;
 
   int32_t PixelHeight() const;

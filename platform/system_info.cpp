@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -66,5 +67,7 @@ bool IsRightMouseButtonDown() {
 }
 
 bool ClipboardAvailable() { return HasGuiApplication() && QGuiApplication::clipboard() != nullptr; }
+
+bool ThreadLocaleIsGreek() { return QLocale::system().language() == QLocale::Greek; }
 
 }  // namespace calmora::platform

@@ -1,5 +1,6 @@
 // Machine and session facts the imaging library asks the platform for: physical memory, free
-// disk space of a folder, the processor's MMX bit, remote session, mouse buttons, clipboard.
+// disk space of a folder, the processor's MMX bit, remote session, mouse buttons, clipboard,
+// the locale's language.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,10 @@ bool MouseButtonsSwapped();
 // The state of the left / right mouse button as the GUI last saw it; false without a GUI.
 bool IsLeftMouseButtonDown();
 bool IsRightMouseButtonDown();
+
+// Whether the user's language, the primary language of the thread's locale, is Greek: the
+// system locale's language as the toolkit reads it from the environment.
+bool ThreadLocaleIsGreek();
 
 // True when the GUI clipboard can be used (a GUI application object exists).
 bool ClipboardAvailable();

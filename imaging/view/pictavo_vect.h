@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/core/drawing/pv_canvas.h"
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/vect_objects.h"
 
@@ -112,18 +113,6 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // After point edits: the corners become the box of the mapped points, PolyBaseRect the box
   // of the points as stored.
   void NormalizePolyline(TPVVObject& Obj);
-  // Size of one image pixel in the unit, per axis (1.0 for pixels).
-  void ComputeUnitScale(TPVUnits Unit, double& ScaleX, double& ScaleY);
-
-  // ---- Ruler, angle and line label (vect_rulers.cpp) ----
-  void DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
-                 TPVUnits Unit, TColor Color, int32_t PenWidth, uint8_t Style, double ix,
-                 double iy, TRect& DrawnRect, const LOGFONTA* Font, double Length);
-  void DrawAngle(TPVCanvas& Canvas, const TPoint (&Points)[3], const LOGFONTA* Font, double ix,
-                 double iy, int32_t Scale, bool UseZoom, TRect& DrawnRect, int32_t PenWidth,
-                 TColor Color);
-  void DrawLineLabel(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
-                     TPVVObject& Obj, double zx, double zy, TRect& DrawnRect);
 
   // ---- Object drawing settings ----
   bool ObjAntialias = true;
@@ -136,7 +125,6 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // While both hold, objects are drawn without antialiasing (the mouse button is down).
   bool FastDraw = false;
   bool FastDrawAllowed = true;
-  double MeasureScale = 1.0;
   TPVDrawObjectEvent OnBeforeDrawObject;
   TPVDrawObjectEvent OnAfterDrawObject;
 
@@ -160,6 +148,30 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   double LastMeasure = 0.0;
   TPVVMeasureHintEvent OnMeasureHint;
 
+  // ---- Ruler, angle and line-label drawing (vect_rulers.cpp) ----
+  // Coordinates are destination pixels; ix and iy are the inverse zoom factors (1 / zx,
+  // 1 / zy). Each grows DrawnRect by what it draws and leaves the canvas with the font it had.
+  // A ruler of style 0 is graduated in tenths of Unit (at most ten ticks to a pixel), styles
+  // 1 to 3 write Length (-1: measured here) left, centred or right along the line. Font is
+  // the object's record (nil: the canvas's face and size).
+  void DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                 TPVUnits Unit, TColor Color, int32_t PenWidth, uint8_t Style, double ix,
+                 double iy, TRect& DrawnRect, const LOGFONTA* Font, double Length);
+  // Points: the three angle points in bitmap coordinates (arm end, vertex, arm end), mapped
+  // to the destination with UseZoom and Scale; a point at x = -1000000 is not placed yet.
+  void DrawAngle(TPVCanvas& Canvas, const TPoint* Points, const LOGFONTA* Font, double ix,
+                 double iy, double Scale, bool UseZoom, TRect& DrawnRect, int32_t PenWidth,
+                 TColor Color);
+  // The label box of a labelled line at its start or end point (LabelPosition); writes
+  // Obj.LabelRect in bitmap coordinates.
+  void DrawLineLabel(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                     TPVVObject& Obj, double zx, double zy, TRect& DrawnRect);
+
+  // ---- Measuring (vect_unit_scale.cpp) ----
+  // The size of one image pixel in Unit, per axis: 1 for pixels, else from the view's DPI
+  // (an unset DPI counts as 0 pixels per inch: no finite scale), times MeasureScale.
+  void ComputeUnitScale(TPVUnits Unit, double& ScaleX, double& ScaleY) const;
+
   // ---- Measure hint resources and the measuring settings it reads ----
   // The client area under the shown hint; a width of 1 means nothing is saved.
   std::unique_ptr<platform::TBitmap> HintBitmap;
@@ -173,6 +185,12 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   int32_t FloatPrecision = 15;
   // Size of one image pixel in the measure unit, per axis.
   double UnitScaleX = 1.0, UnitScaleY = 1.0;
+  // Measure units per unit of length: the image's scale (a map's 1:n).
+  double MeasureScale = 1.0;
+  // A measured ruler's text is turned so that it never reads upside down.
+  bool KeepRulerTextUpright = true;
+  // An angle of 180 degrees or more shows its complement to 360, with the arc on that side.
+  bool ReflexAngleAsComplement = false;
 
  protected:
   // Text and memo objects' text, drawn between the mapped corners over what DrawObjects drew;

@@ -1,15 +1,16 @@
-// The size of one image pixel in a measure unit, from the view's resolution.
+// The size of an image pixel in a measure unit, from the view's resolution.
 #include "imaging/view/pictavo_vect.h"
+
+#include <limits>
 
 namespace calmora {
 
-void TPictavoVect::ComputeUnitScale(TPVUnits Unit, double& ScaleX, double& ScaleY) {
+void TPictavoVect::ComputeUnitScale(TPVUnits Unit, double& ScaleX, double& ScaleY) const {
   if (Unit == pvuPIXELS) {
-    ScaleX = 1.0;
-    ScaleY = 1.0;
+    ScaleX = ScaleY = 1.0;
     return;
   }
-  // Inches per pixel first, then inches to the unit.
+  // Inches per pixel, then the unit's count of an inch.
   double perInch = 1.0;
   switch (Unit) {
     case pvuKM: perInch = 2.54 / 100000; break;
@@ -20,8 +21,11 @@ void TPictavoVect::ComputeUnitScale(TPVUnits Unit, double& ScaleX, double& Scale
     case pvuNANOMETERS: perInch = 2.54 * 10000000; break;
     default: break;
   }
-  ScaleX = 1.0 / DpiX * perInch * MeasureScale;
-  ScaleY = 1.0 / DpiY * perInch * MeasureScale;
+  auto inchesPerPixel = [](int32_t dpi) {
+    return dpi != 0 ? 1.0 / dpi : std::numeric_limits<double>::infinity();
+  };
+  ScaleX = inchesPerPixel(DpiX) * perInch * MeasureScale;
+  ScaleY = inchesPerPixel(DpiY) * perInch * MeasureScale;
 }
 
 }  // namespace calmora

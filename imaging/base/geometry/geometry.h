@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/log_font.h"
+
 namespace calmora {
 
 struct TPoint {
@@ -30,24 +32,9 @@ struct TGUID {
 };
 static_assert(sizeof(TGUID) == 16);
 
-// The 60-byte font record that vector objects store and files carry.
-struct LOGFONTA {
-  int32_t lfHeight = 0;
-  int32_t lfWidth = 0;
-  int32_t lfEscapement = 0;
-  int32_t lfOrientation = 0;
-  int32_t lfWeight = 0;
-  uint8_t lfItalic = 0;
-  uint8_t lfUnderline = 0;
-  uint8_t lfStrikeOut = 0;
-  uint8_t lfCharSet = 0;
-  uint8_t lfOutPrecision = 0;
-  uint8_t lfClipPrecision = 0;
-  uint8_t lfQuality = 0;
-  uint8_t lfPitchAndFamily = 0;
-  char lfFaceName[32] = {};
-};
-static_assert(sizeof(LOGFONTA) == 60);
+// The 60-byte font record that vector objects store and files carry; the platform makes
+// canvas fonts from it.
+using platform::LOGFONTA;
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 

@@ -94,10 +94,18 @@ class TPVCanvas : public TObject {
   // On the antialiased layer a line from the pen position, which then moves to (X, Y); else
   // the canvas's line, and the pen position here stays where it was.
   void LineTo(int32_t X, int32_t Y);
-  int32_t TextWidth(const std::string& S) const { return Canvas->TextWidth(S); }
-  int32_t TextHeight(const std::string& S) const { return Canvas->TextHeight(S); }
+  // Texts are UTF-8, or code page 1252 bytes (the texts objects store) with tcCp1252.
+  int32_t TextWidth(const std::string& S, platform::TTextCoding C = platform::tcUtf8) const {
+    return Canvas->TextWidth(S, C);
+  }
+  int32_t TextHeight(const std::string& S, platform::TTextCoding C = platform::tcUtf8) const {
+    return Canvas->TextHeight(S, C);
+  }
   // Through the canvas: a clear brush leaves the background.
-  void TextOut(int32_t X, int32_t Y, const std::string& S) { Canvas->TextOut(X, Y, S); }
+  void TextOut(int32_t X, int32_t Y, const std::string& S,
+               platform::TTextCoding C = platform::tcUtf8) {
+    Canvas->TextOut(X, Y, S, C);
+  }
   platform::TFont& GetFont() { return Canvas->Font; }
 
   // ---- pv_canvas_shapes.cpp: the antialiased layer when UseGdiPlus, else the canvas ----
@@ -118,8 +126,9 @@ class TPVCanvas : public TObject {
            int32_t Y4);
   // X3, Y3: the corner ellipse's width and height, limited to the box.
   void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
-  void TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& S) {
-    Canvas->TextRect(R.Left, R.Top, R.Right, R.Bottom, X, Y, S);
+  void TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& S,
+                platform::TTextCoding C = platform::tcUtf8) {
+    Canvas->TextRect(R.Left, R.Top, R.Right, R.Bottom, X, Y, S, C);
   }
   platform::TCanvas* GetHandle() { return Canvas; }
   // Antialiased or at high speed; nothing on the canvas path.

@@ -1,0 +1,133 @@
+// The canvas's text: written in its TFont or in a font made from a selected LOGFONTA record,
+// turned by the record's escapement about the text's reference point, measured unturned.
+// Texts come as UTF-8 or as code page 1252 bytes; here, at the toolkit's edge, both become
+// the toolkit's characters.
+#include <QFontMetrics>
+#include <QPainter>
+#include <utility>
+
+#include "platform/canvas.h"
+#include "platform/code_page_1252.h"
+#include "platform/font_names.h"
+
+namespace calmora::platform {
+
+namespace {
+
+QColor TextColor(uint32_t color) {
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
+}
+
+QString ToolkitText(const std::string& bytes, TTextCoding coding) {
+  if (coding == tcUtf8) return QString::fromStdString(bytes);
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  // Every character of the code page lies in the basic plane: one UTF-16 unit each.
+  for (const char byte : bytes)
+    text.append(QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<uint8_t>(byte)))));
+  return text;
+}
+
+// The toolkit turns clockwise on the screen; the escapement counts counter-clockwise.
+double ToolkitTurn(const std::optional<LOGFONTA>& font) {
+  return font ? -font->lfEscapement / 10.0 : 0.0;
+}
+
+Qt::BrushStyle ToolkitBrushStyle(TBrushStyle style) {
+  switch (style) {
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::FDiagPattern;
+    case bsBDiagonal: return Qt::BDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    case bsClear: return Qt::NoBrush;
+    default: return Qt::SolidPattern;
+  }
+}
+
+}  // namespace
+
+std::optional<LOGFONTA> TCanvas::SelectLogFont(const std::optional<LOGFONTA>& font) {
+  return std::exchange(LogFont_, font);
+}
+
+void TCanvas::ReportText(int32_t x, int32_t y, const std::string& text, TTextCoding coding,
+                         const std::optional<TRegionRect>& clip) const {
+  if (!OnTextOutput) return;
+  TCanvasTextOutput output;
+  output.Bytes = text;
+  output.Coding = coding;
+  output.X = x;
+  output.Y = y;
+  output.Font = TextLogFont();
+  output.Color = Font.Color;
+  output.Clip = clip;
+  OnTextOutput(output);
+}
+
+void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding coding) {
+  ReportText(x, y, text, coding, std::nullopt);
+  if (!FontsUsable()) return;
+  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
+  const QFontMetrics metrics(font);
+  const QString shown = ToolkitText(text, coding);
+  const int32_t width = metrics.horizontalAdvance(shown);
+  const double turn = ToolkitTurn(LogFont_);
+  if (turn == 0.0) {
+    FillRect(x, y, x + width, y + metrics.height());
+  } else if (Brush.Style != bsClear) {
+    Paint([&](QPainter& painter) {
+      painter.translate(x, y);
+      painter.rotate(turn);
+      painter.fillRect(0, 0, width, metrics.height(),
+                       QBrush(TextColor(Brush.Color), ToolkitBrushStyle(Brush.Style)));
+    });
+  }
+  Paint([&](QPainter& painter) {
+    painter.setFont(font);
+    painter.setPen(TextColor(Font.Color));
+    if (turn == 0.0) {
+      painter.drawText(x, y + metrics.ascent(), shown);
+      return;
+    }
+    painter.translate(x, y);
+    painter.rotate(turn);
+    painter.drawText(0, metrics.ascent(), shown);
+  });
+  PenPos_ = TCanvasPoint{x + width, y};
+}
+
+int32_t TCanvas::TextWidth(const std::string& text, TTextCoding coding) const {
+  if (!FontsUsable()) return 0;
+  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
+  return QFontMetrics(font).horizontalAdvance(ToolkitText(text, coding));
+}
+
+int32_t TCanvas::TextHeight(const std::string&, TTextCoding) const {
+  if (!FontsUsable()) return 0;
+  return QFontMetrics(LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font)).height();
+}
+
+void TCanvas::TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
+                       int32_t y, const std::string& text, TTextCoding coding) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  ReportText(x, y, text, coding, TRegionRect{left, top, right, bottom});
+  FillRect(left, top, right, bottom);
+  if (!FontsUsable() || right <= left || bottom <= top) return;
+  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
+  const QFontMetrics metrics(font);
+  const double turn = ToolkitTurn(LogFont_);
+  Paint([&](QPainter& painter) {
+    painter.setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(TextColor(Font.Color));
+    painter.translate(x, y);
+    if (turn != 0.0) painter.rotate(turn);
+    painter.drawText(0, metrics.ascent(), ToolkitText(text, coding));
+  });
+}
+
+}  // namespace calmora::platform
