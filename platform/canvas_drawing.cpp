@@ -10,6 +10,7 @@
 #include "platform/canvas_blit.h"
 #include "platform/device_bitmap.h"
 #include "platform/device_pixels.h"
+#include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
 
@@ -27,11 +28,6 @@ TRGBQuad QuadOf(uint32_t color) {
 uint32_t ColorOf(const TRGBQuad& quad) {
   return static_cast<uint32_t>(quad.rgbRed) | (static_cast<uint32_t>(quad.rgbGreen) << 8) |
          (static_cast<uint32_t>(quad.rgbBlue) << 16);
-}
-
-QColor ToolkitColor(uint32_t color) {
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
 }
 
 // The binary raster operation of a pen mode on the bits of pen value p and pixel value d.
@@ -129,19 +125,6 @@ Qt::PenStyle ToolkitPenStyle(TPenStyle style) {
     case psDashDotDot: return Qt::DashDotDotLine;
     case psClear: return Qt::NoPen;
     default: return Qt::SolidLine;
-  }
-}
-
-Qt::BrushStyle ToolkitBrushStyle(TBrushStyle style) {
-  switch (style) {
-    case bsHorizontal: return Qt::HorPattern;
-    case bsVertical: return Qt::VerPattern;
-    case bsFDiagonal: return Qt::FDiagPattern;
-    case bsBDiagonal: return Qt::BDiagPattern;
-    case bsCross: return Qt::CrossPattern;
-    case bsDiagCross: return Qt::DiagCrossPattern;
-    case bsClear: return Qt::NoBrush;
-    default: return Qt::SolidPattern;
   }
 }
 

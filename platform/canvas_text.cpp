@@ -9,15 +9,11 @@
 #include "platform/canvas.h"
 #include "platform/code_page_1252.h"
 #include "platform/font_names.h"
+#include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
 
 namespace {
-
-QColor TextColor(uint32_t color) {
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
-}
 
 QString ToolkitText(const std::string& bytes, TTextCoding coding) {
   if (coding == tcUtf8) return QString::fromStdString(bytes);
@@ -32,19 +28,6 @@ QString ToolkitText(const std::string& bytes, TTextCoding coding) {
 // The toolkit turns clockwise on the screen; the escapement counts counter-clockwise.
 double ToolkitTurn(const std::optional<LOGFONTA>& font) {
   return font ? -font->lfEscapement / 10.0 : 0.0;
-}
-
-Qt::BrushStyle ToolkitBrushStyle(TBrushStyle style) {
-  switch (style) {
-    case bsHorizontal: return Qt::HorPattern;
-    case bsVertical: return Qt::VerPattern;
-    case bsFDiagonal: return Qt::FDiagPattern;
-    case bsBDiagonal: return Qt::BDiagPattern;
-    case bsCross: return Qt::CrossPattern;
-    case bsDiagCross: return Qt::DiagCrossPattern;
-    case bsClear: return Qt::NoBrush;
-    default: return Qt::SolidPattern;
-  }
 }
 
 }  // namespace
@@ -82,12 +65,12 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding
       painter.translate(x, y);
       painter.rotate(turn);
       painter.fillRect(0, 0, width, metrics.height(),
-                       QBrush(TextColor(Brush.Color), ToolkitBrushStyle(Brush.Style)));
+                       QBrush(ToolkitColor(Brush.Color), ToolkitBrushStyle(Brush.Style)));
     });
   }
   Paint([&](QPainter& painter) {
     painter.setFont(font);
-    painter.setPen(TextColor(Font.Color));
+    painter.setPen(ToolkitColor(Font.Color));
     if (turn == 0.0) {
       painter.drawText(x, y + metrics.ascent(), shown);
       return;
@@ -123,7 +106,7 @@ void TCanvas::TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
   Paint([&](QPainter& painter) {
     painter.setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);
     painter.setFont(font);
-    painter.setPen(TextColor(Font.Color));
+    painter.setPen(ToolkitColor(Font.Color));
     painter.translate(x, y);
     if (turn != 0.0) painter.rotate(turn);
     painter.drawText(0, metrics.ascent(), ToolkitText(text, coding));

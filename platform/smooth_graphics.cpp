@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "platform/canvas.h"
+#include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
 
@@ -31,18 +32,6 @@ Qt::PenJoinStyle JoinOf(uint8_t join) {
     case 1: return Qt::BevelJoin;
     case 3: return Qt::SvgMiterJoin;
     default: return Qt::RoundJoin;
-  }
-}
-
-Qt::BrushStyle HatchOf(TBrushStyle style) {
-  switch (style) {
-    case bsHorizontal: return Qt::HorPattern;
-    case bsVertical: return Qt::VerPattern;
-    case bsFDiagonal: return Qt::FDiagPattern;
-    case bsBDiagonal: return Qt::BDiagPattern;
-    case bsCross: return Qt::CrossPattern;
-    case bsDiagCross: return Qt::DiagCrossPattern;
-    default: return Qt::SolidPattern;
   }
 }
 
@@ -75,7 +64,7 @@ void TSmoothGraphics::FillRectangle(const TSmoothBrush& brush, float x, float y,
     const QRectF area(x, y, width, height);
     if (brush.Style != bsSolid && brush.Style != bsClear)
       painter.fillRect(area, ColorOfArgb(brush.HatchBackArgb));
-    const Qt::BrushStyle pattern = brush.Style == bsClear ? Qt::SolidPattern : HatchOf(brush.Style);
+    const Qt::BrushStyle pattern = ToolkitHatch(brush.Style);
     painter.fillRect(area, QBrush(ColorOfArgb(brush.Argb), pattern));
   });
 }

@@ -6,6 +6,7 @@
 
 #include "platform/canvas.h"
 #include "platform/smooth_graphics.h"
+#include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
 
@@ -32,23 +33,11 @@ QPen ShapePen(const TSmoothPen& pen) {
   return QPen(ArgbColor(pen.Argb), pen.Width, dash, Qt::FlatCap, join);
 }
 
-Qt::BrushStyle Pattern(TBrushStyle style) {
-  switch (style) {
-    case bsHorizontal: return Qt::HorPattern;
-    case bsVertical: return Qt::VerPattern;
-    case bsFDiagonal: return Qt::FDiagPattern;
-    case bsBDiagonal: return Qt::BDiagPattern;
-    case bsCross: return Qt::CrossPattern;
-    case bsDiagCross: return Qt::DiagCrossPattern;
-    default: return Qt::SolidPattern;
-  }
-}
-
 // Fills the path with the brush: a hatch first lays its background.
 void FillWith(QPainter& painter, const TSmoothBrush& brush, const QPainterPath& path) {
   if (brush.Style != bsSolid && brush.Style != bsClear)
     painter.fillPath(path, ArgbColor(brush.HatchBackArgb));
-  painter.fillPath(path, QBrush(ArgbColor(brush.Argb), Pattern(brush.Style)));
+  painter.fillPath(path, QBrush(ArgbColor(brush.Argb), ToolkitHatch(brush.Style)));
 }
 
 // Antialiased, half a pixel moves QPainter's areas onto the layer's grid (pixel centres on

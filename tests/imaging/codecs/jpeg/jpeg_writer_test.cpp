@@ -9,6 +9,7 @@
 #include "imaging/core/color/color_rows.h"
 #include "imaging/params/io_params.h"
 #include "tests/imaging/codecs/jpeg/jpeg_test_support.h"
+#include "tests/imaging/support/short_stream.h"
 
 namespace calmora {
 namespace {
@@ -216,26 +217,13 @@ TEST(JpegWriter, OutsideToolsReadQualitySamplingAndDensity) {
             "300\n300\ninches\n");
 }
 
-// A stream that takes only its first Limit bytes.
-class ShortStream : public TMemoryStream {
- public:
-  explicit ShortStream(int64_t limit) : limit_(limit) {}
-  int32_t Write(const void* buffer, int32_t count) override {
-    const int64_t room = std::max<int64_t>(0, limit_ - GetSize());
-    return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(room, count)));
-  }
-
- private:
-  int64_t limit_;
-};
-
 TEST(JpegWriter, AShortWriteOrAnEmptyBitmapAborts) {
   for (int64_t limit : {0, 100, 70000}) {
     TPVBitmap bitmap;
     test::FillBitmap(bitmap, TestPicture(400, 300));
     TIOParamsVals params(nullptr);
     params.JPEG_Quality = 100;
-    ShortStream stream(limit);
+    test::ShortStream stream(limit);
     bool aborting = false;
     TPVProgressRecord progress;
     progress.Aborting = &aborting;

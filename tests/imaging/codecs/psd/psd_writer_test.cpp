@@ -10,6 +10,7 @@
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "tests/imaging/codecs/psd/psd_test_support.h"
 #include "tests/imaging/support/bitmap_patterns.h"
+#include "tests/imaging/support/short_stream.h"
 
 namespace calmora {
 namespace {
@@ -251,19 +252,6 @@ TEST(WritePSDStream, UnwritableDocumentsAbortBeforeTouchingAnything) {
   }
 }
 
-// A stream that takes only its first Limit bytes.
-class ShortStream : public TMemoryStream {
- public:
-  explicit ShortStream(int64_t limit) : limit_(limit) {}
-  int32_t Write(const void* buffer, int32_t count) override {
-    const int64_t room = std::max<int64_t>(0, limit_ - GetSize());
-    return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(room, count)));
-  }
-
- private:
-  int64_t limit_;
-};
-
 TEST(WritePSDStream, AShortWriteAnywhereAborts) {
   auto composite = PatternBitmap(11, 7, pv24RGB, 1);
   FakeLayer base;
@@ -278,7 +266,7 @@ TEST(WritePSDStream, AShortWriteAnywhereAborts) {
   const std::string whole = WritePSDBytes(*composite, params, {&base, &mask}, &aborting);
   ASSERT_FALSE(aborting);
   for (int64_t limit = 0; limit < static_cast<int64_t>(whole.size()); ++limit) {
-    ShortStream stream(limit);
+    test::ShortStream stream(limit);
     aborting = false;
     TPVProgressRecord progress;
     progress.Aborting = &aborting;
