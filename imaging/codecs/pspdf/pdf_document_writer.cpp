@@ -1,9 +1,13 @@
 // The PDF writer: a document of image pages built from the PDF objects in memory and written
 // whole at its end. Each page is one image XObject painted by a content stream, fitted to the
-// page from its top-left corner; all pages share one resources dictionary.
+// page from its top-left corner; all pages share one resources dictionary. The one-page
+// writer's uncompressed colour rows are read from the page as the file is written.
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "imaging/base/bit_helpers.h"
 #include "imaging/base/geometry/geometry.h"
@@ -154,9 +158,48 @@ bool CodeBitImage(TPVPDFStreamObject& image, const TPVBitmap& page, uint8_t comp
   return true;
 }
 
-// A colour image's data and filter entries; false when they cannot be made.
+// Uncompressed colour data of the one-page writer, read from the page's rows while the file is
+// written, red and blue exchanged a row at a time: the page outlives the document there, and a
+// copy of the whole image in Data would cost its memory and a pass of its own.
+class ColorRowsImage : public TPVPDFStreamObject {
+ public:
+  // The page, kept alive by owned when it is a private copy.
+  ColorRowsImage(TPVBitmap& page, std::unique_ptr<TPVBitmap> owned)
+      : page_(page), owned_(std::move(owned)) {}
+
+ protected:
+  int64_t BodyLength() const override { return RowBytes() * page_.GetHeight(); }
+
+  void WriteData(TStream* stream) override {
+    TPVDataAccessScope access(page_, pvdRead);
+    const int64_t rowBytes = RowBytes();
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int32_t y = 0; y < page_.GetHeight(); ++y) {
+      CopySwapRB(row.data(), page_.GetScanline(y), page_.GetWidth());
+      // One Write moves at most 2 GB.
+      constexpr int64_t kChunk = 1 << 30;
+      for (int64_t done = 0; done < rowBytes; done += kChunk) {
+        const auto count = static_cast<int32_t>(std::min(kChunk, rowBytes - done));
+        if (stream->Write(row.data() + done, count) != count)
+          throw EWriteError("Stream write error");
+      }
+    }
+  }
+
+ private:
+  int64_t RowBytes() const { return int64_t{page_.GetWidth()} * 3; }
+
+  TPVBitmap& page_;
+  std::unique_ptr<TPVBitmap> owned_;
+};
+
+// Whether a colour page's data is written as it is, red and blue exchanged.
+bool UncompressedColor(uint8_t compression) { return compression != 4 && compression != 5; }
+
+// A colour image's data and filter entries; false when they cannot be made. With rowsAtWrite
+// the image is a ColorRowsImage, which writes uncompressed data itself.
 bool CodeColorImage(TPVPDFStreamObject& image, TPVBitmap& page, uint8_t compression,
-                    TIOParamsVals& params, TPVProgressRecord& progress) {
+                    bool rowsAtWrite, TIOParamsVals& params, TPVProgressRecord& progress) {
   TPVPDFDictionaryObject& dictionary = *image.Dictionary;
   if (compression == 5) {
     if (!LZWRows(page, params.TIFF_LZWCompress, image.Data)) return false;
@@ -170,10 +213,12 @@ bool CodeColorImage(TPVPDFStreamObject& image, TPVBitmap& page, uint8_t compress
     dictionary.Add("ColorSpace",
                    Name(pspdf::PageJPEGComponents(params) == 1 ? "DeviceGray" : "DeviceRGB"));
   } else {
-    const int64_t rowBytes = int64_t{page.GetWidth()} * 3;
-    image.Data.resize(static_cast<size_t>(rowBytes * page.GetHeight()));
-    for (int32_t y = 0; y < page.GetHeight(); ++y)
-      CopySwapRB(image.Data.data() + rowBytes * y, page.GetScanline(y), page.GetWidth());
+    if (!rowsAtWrite) {
+      const int64_t rowBytes = int64_t{page.GetWidth()} * 3;
+      image.Data.resize(static_cast<size_t>(rowBytes * page.GetHeight()));
+      for (int32_t y = 0; y < page.GetHeight(); ++y)
+        CopySwapRB(image.Data.data() + rowBytes * y, page.GetScanline(y), page.GetWidth());
+    }
     dictionary.Add("ColorSpace", Name("DeviceRGB"));
   }
   dictionary.Add("BitsPerComponent", Number(8));
@@ -198,8 +243,12 @@ PDFDocumentHandle BeginPDFDocument() {
   return document;
 }
 
-void AddPDFPage(TPDFDocument* Handle, TPVBitmap& Bitmap, TIOParamsVals& Params,
-                TPVProgressRecord& Progress) {
+namespace {
+
+// AddPDFPage; pageOutlivesDocument when the document is written before the caller's bitmap can
+// change, so that uncompressed colour rows may be read from it then.
+void AddPage(TPDFDocument* Handle, TPVBitmap& Bitmap, TIOParamsVals& Params,
+             TPVProgressRecord& Progress, bool pageOutlivesDocument) {
   bool local = false;
   bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : local;
   std::unique_ptr<TPVBitmap> copy;
@@ -214,11 +263,17 @@ void AddPDFPage(TPDFDocument* Handle, TPVBitmap& Bitmap, TIOParamsVals& Params,
   if (oneBit && Params.PDF_Compression == 4) Params.PDF_Compression = 3;
   const uint8_t compression = pspdf::PDFPageCompression(oneBit, Params.PDF_Compression);
 
-  auto image = std::make_unique<TPVPDFStreamObject>();
+  const bool rowsAtWrite = pageOutlivesDocument && !oneBit && UncompressedColor(compression);
+  std::unique_ptr<TPVPDFStreamObject> image;
+  if (rowsAtWrite)
+    image = std::make_unique<ColorRowsImage>(*page, std::move(copy));
+  else
+    image = std::make_unique<TPVPDFStreamObject>();
   {
     TPVDataAccessScope access(*page, pvdRead);
-    const bool coded = oneBit ? CodeBitImage(*image, *page, compression, Params, aborting)
-                              : CodeColorImage(*image, *page, compression, Params, Progress);
+    const bool coded =
+        oneBit ? CodeBitImage(*image, *page, compression, Params, aborting)
+               : CodeColorImage(*image, *page, compression, rowsAtWrite, Params, Progress);
     if (!coded) {
       aborting = true;
       return;
@@ -252,6 +307,13 @@ void AddPDFPage(TPDFDocument* Handle, TPVBitmap& Bitmap, TIOParamsVals& Params,
                 Handle->Contents.back()->ObjectNumber);
 }
 
+}  // namespace
+
+void AddPDFPage(TPDFDocument* Handle, TPVBitmap& Bitmap, TIOParamsVals& Params,
+                TPVProgressRecord& Progress) {
+  AddPage(Handle, Bitmap, Params, Progress, false);
+}
+
 bool EndPDFDocument(PDFDocumentHandle& Handle, TStream* Stream, TIOParamsVals& Params) {
   if (Handle == nullptr) return true;
   TPDFDocument& document = *Handle;
@@ -280,7 +342,7 @@ void WritePDFStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : local;
   PDFDocumentHandle document = BeginPDFDocument();
   const size_t pagesBefore = document->Pages.size();
-  AddPDFPage(document.get(), Bitmap, Params, Progress);
+  AddPage(document.get(), Bitmap, Params, Progress, true);
   // A page that could not be made leaves nothing worth writing.
   if (document->Pages.size() == pagesBefore) return;
   if (!EndPDFDocument(document, Stream, Params)) aborting = true;

@@ -171,7 +171,7 @@ TPVPDFStreamObject::TPVPDFStreamObject(const void* Source, int64_t Length)
 }
 
 void TPVPDFStreamObject::WriteBody(TStream* stream) {
-  auto length = std::make_unique<TPVPDFNumericObject>(static_cast<double>(GetDataLength()));
+  auto length = std::make_unique<TPVPDFNumericObject>(static_cast<double>(BodyLength()));
   const int32_t index = Dictionary->IndexOf("Length");
   if (index >= 0)
     Dictionary->Replace(index, std::move(length));
@@ -179,13 +179,17 @@ void TPVPDFStreamObject::WriteBody(TStream* stream) {
     Dictionary->Insert(0, "Length", std::move(length));  // somebody took it out: the data needs it
   PutObject(stream, Dictionary.get());
   Put(stream, "\nstream\n");
+  WriteData(stream);
+  Put(stream, "\nendstream");
+}
+
+void TPVPDFStreamObject::WriteData(TStream* stream) {
   // One Write moves at most 2 GB.
   constexpr int64_t kChunk = 1 << 30;
   for (int64_t done = 0; done < GetDataLength(); done += kChunk) {
     const auto count = static_cast<int32_t>(std::min(kChunk, GetDataLength() - done));
     if (stream->Write(Data.data() + done, count) != count) throw EWriteError("Stream write error");
   }
-  Put(stream, "\nendstream");
 }
 
 }  // namespace calmora

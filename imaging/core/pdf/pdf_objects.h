@@ -186,6 +186,11 @@ class TPVPDFStreamObject : public TPVPDFObject {
 
  protected:
   void WriteBody(TStream* stream) override;
+  // The data between "stream" and "endstream" and its length: Data here. A stream whose data
+  // is made as it is written (an image's rows, which a copy in Data would double) overrides
+  // both; a short write raises EWriteError.
+  virtual int64_t BodyLength() const { return GetDataLength(); }
+  virtual void WriteData(TStream* stream);
 };
 
 }  // namespace calmora

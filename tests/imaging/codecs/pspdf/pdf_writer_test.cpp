@@ -332,6 +332,50 @@ TEST(PDFWriter, TwoPagesShareTheResources) {
   EXPECT_NE(Squeezed(list).find(" 2 1 image 20 30 gray 1 1 image "), std::string::npos) << list;
 }
 
+// The file with the creation date's digits made zeros: two writes a second apart compare equal.
+std::string Undated(std::string file) {
+  const size_t date = file.find("(D:");
+  if (date != std::string::npos)
+    for (size_t i = date + 3; i < file.size() && file[i] >= '0' && file[i] <= '9'; ++i)
+      file[i] = '0';
+  return file;
+}
+
+// The one-page writer reads uncompressed colour rows from the page as it writes; the document
+// writer keeps them in the image. Both give the same file, for a pv24RGB page and for a page
+// written through a private pv24RGB copy.
+TEST(PDFWriter, OnePageAndDocumentWritersGiveTheSameUncompressedColourFile) {
+  for (const TPVPixelFormat format : {pv24RGB, pv32RGB}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    auto page = MakeColorPage(45, 29);
+    ASSERT_TRUE(page->SetPixelFormat(format));
+    auto params = MakePageParams();
+    params->PDF_Compression = 0;
+    bool aborting = false;
+    const std::string onePage = WritePDFBytes(*page, *params, &aborting);
+    ASSERT_FALSE(aborting);
+    // The rows, red first, right after "stream".
+    auto rgb = MakeColorPage(45, 29);
+    std::string rows;
+    for (int32_t y = 0; y < rgb->GetHeight(); ++y) {
+      const auto* pixels = reinterpret_cast<const TPVRGB*>(rgb->GetScanline(y));
+      for (int32_t x = 0; x < rgb->GetWidth(); ++x)
+        rows += {static_cast<char>(pixels[x].r), static_cast<char>(pixels[x].g),
+                 static_cast<char>(pixels[x].b)};
+    }
+    EXPECT_NE(onePage.find("stream\n" + rows + "\nendstream"), std::string::npos);
+
+    TPVProgressRecord progress;
+    progress.Aborting = &aborting;
+    PDFDocumentHandle document = BeginPDFDocument();
+    AddPDFPage(document.get(), *page, *params, progress);
+    TMemoryStream stream;
+    EXPECT_TRUE(EndPDFDocument(document, &stream, *params));
+    ASSERT_FALSE(aborting);
+    EXPECT_EQ(Undated(BytesOf(stream)), Undated(onePage));
+  }
+}
+
 TEST(PDFWriter, FailuresAreReportedNotWritten) {
   auto page = MakeColorPage(20, 10);
   {

@@ -1,0 +1,82 @@
+// The red-blue exchange of 8-bit P6 rows, read and written alike. Beside the copy it is the
+// codec's whole cost, so where the processor has byte shuffles (SSSE3) sixteen pixels are
+// exchanged at a time, in the same pass as the copy.
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define CALMORA_PXM_SHUFFLES 1
+#endif
+
+#include "imaging/codecs/pnm/pnm_codec.h"
+
+namespace calmora {
+
+namespace {
+
+// One pixel at a time: the row's last pixels, and the whole row without shuffles.
+void CopySwapPixels(uint8_t* dest, const uint8_t* source, int32_t count) {
+  for (int32_t x = 0; x < count; ++x, source += 3, dest += 3) {
+    const uint8_t red = source[0];
+    dest[0] = source[2];
+    dest[1] = source[1];
+    dest[2] = red;
+  }
+}
+
+#ifdef CALMORA_PXM_SHUFFLES
+// Sixteen pixels are three 16-byte blocks. Each block's bytes are shuffled within it, except
+// the three bytes whose partner lies across a block boundary (bytes 15, 17 and 30, 32 of the
+// 48), which come from the neighbouring block by a second shuffle. All three blocks are loaded
+// before any is stored, so dest may be source. -1 in a mask gives a zero byte.
+__attribute__((target("ssse3"))) int32_t CopySwapBlocks(uint8_t* dest, const uint8_t* source,
+                                                        int32_t count) {
+  const __m128i own0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+  const __m128i own1 = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+  const __m128i own2 = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+  // Byte 15 of the first block from byte 1 of the second; byte 1 of the second from byte 15 of
+  // the first; byte 14 of the second from byte 0 of the third; byte 0 of the third from byte
+  // 14 of the second.
+  const __m128i next0 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                      -1, 1);
+  const __m128i last1 = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                      -1, -1);
+  const __m128i next1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                      -1);
+  const __m128i last2 = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                      -1, -1);
+  int32_t x = 0;
+  for (; x + 16 <= count; x += 16, source += 48, dest += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 32));
+    const __m128i first = _mm_or_si128(_mm_shuffle_epi8(a, own0), _mm_shuffle_epi8(b, next0));
+    const __m128i second =
+        _mm_or_si128(_mm_shuffle_epi8(b, own1),
+                     _mm_or_si128(_mm_shuffle_epi8(a, last1), _mm_shuffle_epi8(c, next1)));
+    const __m128i third = _mm_or_si128(_mm_shuffle_epi8(c, own2), _mm_shuffle_epi8(b, last2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 16), second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 32), third);
+  }
+  return x;
+}
+
+bool HasShuffles() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+}  // namespace
+
+void CopySwapPXMRow(uint8_t* Dest, const uint8_t* Source, int32_t Count) {
+  int32_t done = 0;
+#ifdef CALMORA_PXM_SHUFFLES
+  if (HasShuffles()) done = CopySwapBlocks(Dest, Source, Count);
+#endif
+  CopySwapPixels(Dest + 3 * static_cast<int64_t>(done), Source + 3 * static_cast<int64_t>(done),
+                 Count - done);
+}
+
+}  // namespace calmora
