@@ -104,21 +104,6 @@ void InvertBytes(void* Buffer, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i) p[i] = static_cast<uint8_t>(~p[i]);
 }
 
-void CopySwapRB(void* Dest, const void* Source, int32_t Count) {
-  if (Count <= 0) return;
-  std::memmove(Dest, Source, static_cast<size_t>(Count) * 3);
-  SwapRBInPlace(Dest, Count);
-}
-
-void SwapRBInPlace(void* Buffer, int32_t Count) {
-  auto* p = static_cast<uint8_t*>(Buffer);
-  for (int32_t i = 0; i < Count; ++i, p += 3) {
-    const uint8_t t = p[0];
-    p[0] = p[2];
-    p[2] = t;
-  }
-}
-
 void SwapRB48(void* Buffer, int32_t Count) {
   auto* p = static_cast<uint8_t*>(Buffer);
   for (int32_t i = 0; i < Count; ++i, p += 6) {

@@ -37,6 +37,7 @@ void CopyBits(void* Dest, const void* Source, int32_t DestBitPos, int32_t SrcBit
 void InvertBytes(void* Buffer, int32_t Count);
 
 // Copies Count 3-byte pixels and exchanges the first and third byte of each copied pixel.
+// Source and Dest may overlap. (rb_exchange.cpp)
 void CopySwapRB(void* Dest, const void* Source, int32_t Count);
 
 // Exchanges the first and third byte of Count 3-byte pixels.

@@ -43,9 +43,6 @@ int64_t PXMTokenNumber(const std::string& Token);
 // *Progress.Aborting. The stream is left after the bytes read.
 void ReadPXMStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                    TPVProgressRecord& Progress, bool ParamsOnly);
-// Count 3-byte pixels from Source to Dest with the first and third byte of each exchanged (P6's
-// red-first order to pv24RGB's blue-first and back). Dest may be Source; no other overlap.
-void CopySwapPXMRow(uint8_t* Dest, const uint8_t* Source, int32_t Count);
 // Writes P4 (1 bit per sample and 1 sample, or a pv1g bitmap; other formats through a pv1g
 // copy), P5 (8 bits, 1 sample), 16-bit P6 (16 bits, 3 samples of pv24RGB; any pvRGB48) or
 // 8-bit P6 (8 bits and 3 samples, or pv24RGB), the comments of Params.PXM_Comments between

@@ -182,7 +182,7 @@ bool ReadBinary(TPVByteReader& in, TPVBitmap& bitmap, const PXMHeader& header, b
     default:
       if (!wide)
         return ReadRowsInPlace(in, bitmap, int64_t{width} * 3, rows,
-                               [&](uint8_t* line) { CopySwapPXMRow(line, line, width); });
+                               [&](uint8_t* line) { SwapRBInPlace(line, width); });
       if (native)
         return ReadRowsInPlace(in, bitmap, int64_t{width} * 6, rows, [&](uint8_t* line) {
           for (int64_t i = 0; i < int64_t{width} * 3; ++i)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/base/bit_helpers.h"
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/pnm/pnm_codec.h"
@@ -80,7 +81,7 @@ void MakeRow(PXMForm form, const uint8_t* line, int32_t width, std::vector<uint8
       }
       break;
     }
-    default: CopySwapPXMRow(row.data(), line, width); break;
+    default: CopySwapRB(row.data(), line, width); break;
   }
 }
 

@@ -1,14 +1,15 @@
-// The red-blue exchange of 8-bit P6 rows, read and written alike. Beside the copy it is the
-// codec's whole cost, so where the processor has byte shuffles (SSSE3) sixteen pixels are
+// The red-blue exchange of 24-bit rows (copied or in place), which every codec that meets RGB
+// files pays once a pixel. Where the processor has byte shuffles (SSSE3) sixteen pixels are
 // exchanged at a time, in the same pass as the copy.
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
-#define CALMORA_PXM_SHUFFLES 1
+#define CALMORA_RB_SHUFFLES 1
 #endif
 
-#include "imaging/codecs/pnm/pnm_codec.h"
+#include "imaging/base/bit_helpers.h"
 
 namespace calmora {
 
@@ -24,7 +25,7 @@ void CopySwapPixels(uint8_t* dest, const uint8_t* source, int32_t count) {
   }
 }
 
-#ifdef CALMORA_PXM_SHUFFLES
+#ifdef CALMORA_RB_SHUFFLES
 // Sixteen pixels are three 16-byte blocks. Each block's bytes are shuffled within it, except
 // the three bytes whose partner lies across a block boundary (bytes 15, 17 and 30, 32 of the
 // 48), which come from the neighbouring block by a second shuffle. All three blocks are loaded
@@ -68,15 +69,36 @@ bool HasShuffles() {
 }
 #endif
 
+
+// Exchanges Count pixels from Source into Dest, which is Source or does not overlap it.
+void ExchangeRows(uint8_t* dest, const uint8_t* source, int32_t count) {
+  int32_t done = 0;
+#ifdef CALMORA_RB_SHUFFLES
+  if (HasShuffles()) done = CopySwapBlocks(dest, source, count);
+#endif
+  CopySwapPixels(dest + 3 * static_cast<int64_t>(done), source + 3 * static_cast<int64_t>(done),
+                 count - done);
+}
+
 }  // namespace
 
-void CopySwapPXMRow(uint8_t* Dest, const uint8_t* Source, int32_t Count) {
-  int32_t done = 0;
-#ifdef CALMORA_PXM_SHUFFLES
-  if (HasShuffles()) done = CopySwapBlocks(Dest, Source, Count);
-#endif
-  CopySwapPixels(Dest + 3 * static_cast<int64_t>(done), Source + 3 * static_cast<int64_t>(done),
-                 Count - done);
+void CopySwapRB(void* Dest, const void* Source, int32_t Count) {
+  if (Count <= 0) return;
+  auto* dest = static_cast<uint8_t*>(Dest);
+  const auto* source = static_cast<const uint8_t*>(Source);
+  const size_t bytes = static_cast<size_t>(Count) * 3;
+  // A partial overlap would read pixels already written: those rows are moved first.
+  if (dest != source && dest < source + bytes && source < dest + bytes) {
+    std::memmove(dest, source, bytes);
+    source = dest;
+  }
+  ExchangeRows(dest, source, Count);
+}
+
+void SwapRBInPlace(void* Buffer, int32_t Count) {
+  if (Count <= 0) return;
+  auto* pixels = static_cast<uint8_t*>(Buffer);
+  ExchangeRows(pixels, pixels, Count);
 }
 
 }  // namespace calmora
