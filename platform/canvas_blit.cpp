@@ -3,6 +3,7 @@
 #include "platform/canvas_blit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -59,6 +60,48 @@ std::vector<TRGBQuad> TableOf(const TBitmap& bitmap) {
 
 bool IsFourBytes(TPixelFormat format) { return format == pf32bit || format == pfDevice; }
 
+// Little-endian words at any address; on a little-endian host one load or store each.
+uint64_t LoadWord(const uint8_t* bytes) {
+  uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, bytes, sizeof word);
+  } else {
+    for (size_t i = 0; i < sizeof word; ++i) word |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  }
+  return word;
+}
+
+void StoreWord(uint8_t* bytes, uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &word, sizeof word);
+  } else {
+    for (size_t i = 0; i < sizeof word; ++i) bytes[i] = static_cast<uint8_t>(word >> (8 * i));
+  }
+}
+
+// Widens a row of 24-bit pixels to 32 bits with a zero fourth byte. Eight pixels are three
+// 64-bit words in and four out, each out word two pixels picked from the in words by shifts,
+// so a full-screen copy moves words rather than bytes. The row's last pixels, fewer than
+// eight, go one by one: a whole word read there could pass the row's end.
+void WidenRow(uint8_t* out, const uint8_t* in, size_t width) {
+  constexpr uint64_t kLow = 0x0000000000FFFFFF;   // the pixel in the word's low half
+  constexpr uint64_t kHigh = 0x00FFFFFF00000000;  // the pixel in its high half
+  size_t x = 0;
+  for (; x + 8 <= width; x += 8, out += 32, in += 24) {
+    const uint64_t a = LoadWord(in), b = LoadWord(in + 8), c = LoadWord(in + 16);
+    StoreWord(out, (a & kLow) | ((a << 8) & kHigh));
+    StoreWord(out + 8, (((a >> 48) | (b << 16)) & kLow) | ((b << 24) & kHigh));
+    StoreWord(out + 16, ((b >> 32) & kLow) | (((b >> 24) | (c << 40)) & kHigh));
+    StoreWord(out + 24, ((c >> 16) & kLow) | ((c >> 8) & kHigh));
+  }
+  for (; x < width; ++x, out += 4, in += 3) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    out[3] = 0;
+  }
+}
+
 // Copies a block between a 24-bit and a 32-bit bitmap, or between the two 32-bit layouts;
 // false for any other pair. A 24-bit colour carries a zero fourth byte.
 bool CopyDirectRows(TBitmap& dest, TBitmap& source, const TBlock& block) {
@@ -75,12 +118,7 @@ bool CopyDirectRows(TBitmap& dest, TBitmap& source, const TBlock& block) {
     if (toBytes == fromBytes) {
       std::memcpy(out, in, width * static_cast<size_t>(toBytes));
     } else if (toBytes == 4) {
-      for (size_t x = 0; x < width; ++x, out += 4, in += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 0;
-      }
+      WidenRow(out, in, width);
     } else {
       for (size_t x = 0; x < width; ++x, out += 3, in += 4) {
         out[0] = in[0];
