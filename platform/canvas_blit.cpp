@@ -3,8 +3,8 @@
 #include "platform/canvas_blit.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -60,46 +60,36 @@ std::vector<TRGBQuad> TableOf(const TBitmap& bitmap) {
 
 bool IsFourBytes(TPixelFormat format) { return format == pf32bit || format == pfDevice; }
 
-// Little-endian words at any address; on a little-endian host one load or store each.
-uint64_t LoadWord(const uint8_t* bytes) {
-  uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, bytes, sizeof word);
-  } else {
-    for (size_t i = 0; i < sizeof word; ++i) word |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-  }
-  return word;
-}
-
-void StoreWord(uint8_t* bytes, uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(bytes, &word, sizeof word);
-  } else {
-    for (size_t i = 0; i < sizeof word; ++i) bytes[i] = static_cast<uint8_t>(word >> (8 * i));
-  }
-}
-
-// Widens a row of 24-bit pixels to 32 bits with a zero fourth byte. Eight pixels are three
-// 64-bit words in and four out, each out word two pixels picked from the in words by shifts,
-// so a full-screen copy moves words rather than bytes. The row's last pixels, fewer than
-// eight, go one by one: a whole word read there could pass the row's end.
-void WidenRow(uint8_t* out, const uint8_t* in, size_t width) {
-  constexpr uint64_t kLow = 0x0000000000FFFFFF;   // the pixel in the word's low half
-  constexpr uint64_t kHigh = 0x00FFFFFF00000000;  // the pixel in its high half
-  size_t x = 0;
-  for (; x + 8 <= width; x += 8, out += 32, in += 24) {
-    const uint64_t a = LoadWord(in), b = LoadWord(in + 8), c = LoadWord(in + 16);
-    StoreWord(out, (a & kLow) | ((a << 8) & kHigh));
-    StoreWord(out + 8, (((a >> 48) | (b << 16)) & kLow) | ((b << 24) & kHigh));
-    StoreWord(out + 16, ((b >> 32) & kLow) | (((b >> 24) | (c << 40)) & kHigh));
-    StoreWord(out + 24, ((c >> 16) & kLow) | ((c >> 8) & kHigh));
-  }
-  for (; x < width; ++x, out += 4, in += 3) {
+// Widens 24-bit pixels to 32 bits with a zero fourth byte, one by one.
+void WidenPixels(uint8_t* out, const uint8_t* in, size_t width) {
+  for (size_t x = 0; x < width; ++x, out += 4, in += 3) {
     out[0] = in[0];
     out[1] = in[1];
     out[2] = in[2];
     out[3] = 0;
   }
+}
+
+// The same with one byte shuffle for four pixels, which a full-screen paint needs: byte by
+// byte the copy costs as much as composing the frame. A 16-byte load takes 12 bytes of four
+// pixels, so the loop stops while two more pixels remain and leaves the rest to the plain loop.
+__attribute__((target("ssse3"))) void WidenPixelsShuffled(uint8_t* out, const uint8_t* in,
+                                                          size_t width) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  size_t x = 0;
+  for (; x + 6 <= width; x += 4, out += 16, in += 12) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, spread));
+  }
+  WidenPixels(out, in, width - x);
+}
+
+void WidenRow(uint8_t* out, const uint8_t* in, size_t width) {
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles)
+    WidenPixelsShuffled(out, in, width);
+  else
+    WidenPixels(out, in, width);
 }
 
 // Copies a block between a 24-bit and a 32-bit bitmap, or between the two 32-bit layouts;

@@ -91,7 +91,7 @@ TEST(CanvasBlitTest, BlockCopiesBetweenFormatsStoreTheSourceColours) {
   }
 }
 
-// 24-bit rows widened to 32 bits go eight pixels at a time and the rest one by one: every
+// 24-bit rows widened to 32 bits go four pixels at a time and the last few one by one: every
 // width and start column gives each pixel its colour with a zero fourth byte, and leaves the
 // pixels beside the block alone.
 TEST(CanvasBlitTest, WideningEveryWidthAndStartKeepsEachPixel) {
