@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -59,6 +60,38 @@ std::vector<TRGBQuad> TableOf(const TBitmap& bitmap) {
 
 bool IsFourBytes(TPixelFormat format) { return format == pf32bit || format == pfDevice; }
 
+// Widens 24-bit pixels to 32 bits with a zero fourth byte, one by one.
+void WidenPixels(uint8_t* out, const uint8_t* in, size_t width) {
+  for (size_t x = 0; x < width; ++x, out += 4, in += 3) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    out[3] = 0;
+  }
+}
+
+// The same with one byte shuffle for four pixels, which a full-screen paint needs: byte by
+// byte the copy costs as much as composing the frame. A 16-byte load takes 12 bytes of four
+// pixels, so the loop stops while two more pixels remain and leaves the rest to the plain loop.
+__attribute__((target("ssse3"))) void WidenPixelsShuffled(uint8_t* out, const uint8_t* in,
+                                                          size_t width) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  size_t x = 0;
+  for (; x + 6 <= width; x += 4, out += 16, in += 12) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, spread));
+  }
+  WidenPixels(out, in, width - x);
+}
+
+void WidenRow(uint8_t* out, const uint8_t* in, size_t width) {
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles)
+    WidenPixelsShuffled(out, in, width);
+  else
+    WidenPixels(out, in, width);
+}
+
 // Copies a block between a 24-bit and a 32-bit bitmap, or between the two 32-bit layouts;
 // false for any other pair. A 24-bit colour carries a zero fourth byte.
 bool CopyDirectRows(TBitmap& dest, TBitmap& source, const TBlock& block) {
@@ -75,12 +108,7 @@ bool CopyDirectRows(TBitmap& dest, TBitmap& source, const TBlock& block) {
     if (toBytes == fromBytes) {
       std::memcpy(out, in, width * static_cast<size_t>(toBytes));
     } else if (toBytes == 4) {
-      for (size_t x = 0; x < width; ++x, out += 4, in += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 0;
-      }
+      WidenRow(out, in, width);
     } else {
       for (size_t x = 0; x < width; ++x, out += 3, in += 4) {
         out[0] = in[0];

@@ -101,13 +101,19 @@ int32_t ScrToBmp(const TPVZoomAxis& axis, int32_t d, double inverse, int32_t src
   return Trunc(d * inverse + src);
 }
 
-int32_t BmpToScr(const TPVZoomAxis& axis, int32_t d, int32_t b, int32_t snapped,
-                 int32_t offset, double factor, double inverse) {
+// The table's screen position for the bitmap column d past the visible start, or nullptr
+// where the table does not reach.
+const int32_t* BmpToScrEntry(const TPVZoomAxis& axis, int32_t d) {
   if (d >= 0 && d < axis.BmpToScrLength) {
     const int64_t at = static_cast<int64_t>(axis.BmpToScrOffset) + d;
-    if (at < static_cast<int64_t>(axis.Start.size()))
-      return axis.Start[static_cast<size_t>(at)] + offset;
+    if (at < static_cast<int64_t>(axis.Start.size())) return &axis.Start[static_cast<size_t>(at)];
   }
+  return nullptr;
+}
+
+// A bitmap column outside the table, by arithmetic from the snapped view origin.
+int32_t BmpToScrArithmetic(int32_t b, int32_t snapped, int32_t offset, double factor,
+                           double inverse) {
   return Round((Round(-snapped * inverse) + static_cast<double>(b)) * factor + offset);
 }
 
@@ -191,12 +197,16 @@ int32_t TPictavoView::YScr2Bmp(int32_t Y) {
   return ScrToBmp(Rows, Y - OffsetY, InvZoomY, SrcY);
 }
 
+// The snapped view origin is looked up only where the table does not reach: the conversion
+// runs for every point of an outline.
 int32_t TPictavoView::XBmp2Scr(int32_t X) {
-  return BmpToScr(Cols, X - SrcX, X, SnapViewX(ViewX), OffsetX, ZoomFactorX, InvZoomX);
+  if (const int32_t* screen = BmpToScrEntry(Cols, X - SrcX)) return *screen + OffsetX;
+  return BmpToScrArithmetic(X, SnapViewX(ViewX), OffsetX, ZoomFactorX, InvZoomX);
 }
 
 int32_t TPictavoView::YBmp2Scr(int32_t Y) {
-  return BmpToScr(Rows, Y - SrcY, Y, SnapViewY(ViewY), OffsetY, ZoomFactorY, InvZoomY);
+  if (const int32_t* screen = BmpToScrEntry(Rows, Y - SrcY)) return *screen + OffsetY;
+  return BmpToScrArithmetic(Y, SnapViewY(ViewY), OffsetY, ZoomFactorY, InvZoomY);
 }
 
 void TPictavoView::GetMaxViewXY(int32_t& MaxX, int32_t& MaxY) {

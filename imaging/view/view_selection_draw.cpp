@@ -88,6 +88,76 @@ void PlotLineWalkInside(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
   }
 }
 
+// The dots of dashed lines, gathered over many lines and set as few runs of one colour: each
+// SetPixels call announces a change to the toolkit, and a lasso's lines are mostly a pixel or
+// two long. A run joins dots of one colour that are set one after the other anyway, so the
+// pixels end as if every line had set its first-colour dots and then its second-colour ones.
+class TDashedLines {
+ public:
+  TDashedLines(platform::TCanvas& Canvas, platform::TBitmap& Dot, TPVSelPolygon& Polygon)
+      : canvas_(Canvas), polygon_(Polygon) {
+    Refresh(Dot);
+  }
+
+  // Takes the clip and the colours anew. The colours are those the dot bitmap realises, so
+  // they match a pixel set on a 24-bit bitmap whatever the canvas's format.
+  void Refresh(platform::TBitmap& Dot) {
+    clip_ = canvas_.ClipRect();
+    platform::TCanvas& dot = *Dot.GetCanvas();
+    dot.SetPixel(0, 0, polygon_.Color1);
+    colors_[0] = dot.GetPixel(0, 0);
+    dot.SetPixel(0, 0, polygon_.Color2);
+    colors_[1] = dot.GetPixel(0, 0);
+  }
+
+  // The dash counter starts at 0 on every line and counts every dot of the walk, drawn or not.
+  void Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    const size_t firstFrom = dots_.size();
+    second_.clear();
+    PlotLineWalkInside(X1, Y1, X2, Y2, clip_, [&](int32_t X, int32_t Y, int64_t Dot) {
+      (Dot % kDashLength < kDashFirst ? dots_ : second_).push_back({X, Y});
+    });
+    if (dots_.size() > firstFrom) EndRun(0);
+    if (!second_.empty()) {
+      dots_.insert(dots_.end(), second_.begin(), second_.end());
+      EndRun(1);
+    }
+    const int64_t dots = std::max(std::llabs(int64_t{X2} - X1), std::llabs(int64_t{Y2} - Y1));
+    polygon_.DashCounter = static_cast<int32_t>(dots % kDashLength);
+  }
+
+  void Flush() {
+    size_t from = 0;
+    for (const TRun& run : runs_) {
+      canvas_.SetPixels(dots_.data() + from, run.End - from, colors_[run.Color]);
+      from = run.End;
+    }
+    dots_.clear();
+    runs_.clear();
+  }
+
+ private:
+  struct TRun {
+    size_t End;    // one past the run's last dot
+    size_t Color;  // 0 for the first colour, 1 for the second
+  };
+
+  // The dots up to the end of dots_ take Color: they join the last run when it has that colour.
+  void EndRun(size_t Color) {
+    if (!runs_.empty() && runs_.back().Color == Color)
+      runs_.back().End = dots_.size();
+    else
+      runs_.push_back({dots_.size(), Color});
+  }
+
+  platform::TCanvas& canvas_;
+  TPVSelPolygon& polygon_;
+  platform::TRegionRect clip_;
+  TColor colors_[2] = {};
+  std::vector<platform::TCanvasPoint> dots_, second_;
+  std::vector<TRun> runs_;
+};
+
 }  // namespace
 
 void TPictavoView::CreateAntsDot() {
@@ -156,23 +226,9 @@ int32_t TPictavoView::GripAtNoShift(int32_t X, int32_t Y, bool Shift) {
 
 void TPictavoView::PlotOutlineLine(TPVSelPolygon& Polygon, int32_t X1, int32_t Y1, int32_t X2,
                                    int32_t Y2) {
-  platform::TCanvas& canvas = *GetCanvas();
-  // The colours as the dot bitmap realises them, taken once a line rather than once a pixel.
-  platform::TCanvas& dot = *AntsDot->GetCanvas();
-  dot.SetPixel(0, 0, Polygon.Color1);
-  const TColor first = dot.GetPixel(0, 0);
-  dot.SetPixel(0, 0, Polygon.Color2);
-  const TColor second = dot.GetPixel(0, 0);
-  // Dots of each colour gathered first, then set together: the canvas announces one change.
-  // The dash counter starts at 0 on every line and counts every dot of the walk, drawn or not.
-  std::vector<platform::TCanvasPoint> firstDots, secondDots;
-  PlotLineWalkInside(X1, Y1, X2, Y2, canvas.ClipRect(), [&](int32_t X, int32_t Y, int64_t Dot) {
-    (Dot % kDashLength < kDashFirst ? firstDots : secondDots).push_back({X, Y});
-  });
-  const int64_t dots = std::max(std::llabs(int64_t{X2} - X1), std::llabs(int64_t{Y2} - Y1));
-  Polygon.DashCounter = static_cast<int32_t>(dots % kDashLength);
-  canvas.SetPixels(firstDots.data(), firstDots.size(), first);
-  canvas.SetPixels(secondDots.data(), secondDots.size(), second);
+  TDashedLines dashes(*GetCanvas(), *AntsDot, Polygon);
+  dashes.Line(X1, Y1, X2, Y2);
+  dashes.Flush();
 }
 
 void TPictavoView::DrawPolygonLines(TPVSelPolygon& Polygon) {
@@ -180,39 +236,54 @@ void TPictavoView::DrawPolygonLines(TPVSelPolygon& Polygon) {
   platform::TCanvas& canvas = *GetCanvas();
   canvas.Pen.Mode = platform::pmCopy;
   const TPVLayer& layer = *GetCurrentLayerObject();
-  const auto sx = [&](int32_t I) { return layer.ConvXBmp2Scr(Polygon.Points[I].x); };
-  const auto sy = [&](int32_t I) { return layer.ConvYBmp2Scr(Polygon.Points[I].y); };
-  const auto line = [&](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t EndIndex) {
-    PlotOutlineLine(Polygon, X1, Y1, X2, Y2);
-    if (OnDrawPolygon) OnDrawPolygon(this, 0, EndIndex, canvas, X2, Y2);
+  TDashedLines dashes(canvas, *AntsDot, Polygon);
+  const auto screen = [&](int32_t I) {
+    return TPoint{layer.ConvXBmp2Scr(Polygon.Points[I].x), layer.ConvYBmp2Scr(Polygon.Points[I].y)};
+  };
+  const auto line = [&](const TPoint& From, const TPoint& To, int32_t EndIndex) {
+    dashes.Line(From.x, From.y, To.x, To.y);
+    // A handler draws over the lines drawn so far, and may change the clip or the colours.
+    if (OnDrawPolygon) {
+      dashes.Flush();
+      OnDrawPolygon(this, 0, EndIndex, canvas, To.x, To.y);
+      dashes.Refresh(*AntsDot);
+    }
   };
   const int32_t count = static_cast<int32_t>(Polygon.Points.size());
   if (IsRectPolygon(Polygon.Points.data(), count)) {
-    const int32_t x0 = sx(0), y0 = sy(0);
-    const int32_t x2 = sx(2) - 1, y2 = sy(2) - 1;
-    line(x0, y0, x2, y0, 1);
-    line(x2, y0, x2, y2, 2);
-    line(x2, y2, x0, y2, 3);
-    line(x0, y2, x0, y0, 0);
+    const TPoint corner = screen(0), opposite = screen(2);
+    const int32_t x0 = corner.x, y0 = corner.y;
+    const int32_t x2 = opposite.x - 1, y2 = opposite.y - 1;
+    line({x0, y0}, {x2, y0}, 1);
+    line({x2, y0}, {x2, y2}, 2);
+    line({x2, y2}, {x0, y2}, 3);
+    line({x0, y2}, {x0, y0}, 0);
+    dashes.Flush();
     return;
   }
-  int32_t previous = -1;  // the last point of the current sub-polygon
-  int32_t first = -1;     // its first point
+  // Each point is converted to the screen once; the current sub-polygon's first and last
+  // points are kept with their indices.
+  int32_t previous = -1, first = -1;
+  TPoint previousAt{}, firstAt{};
   for (int32_t i = 0; i < count; ++i) {
     if (IsSeparator(Polygon.Points[i])) {
-      if (previous >= 0) line(sx(previous), sy(previous), sx(first), sy(first), first);
+      if (previous >= 0) line(previousAt, firstAt, first);
       previous = first = -1;
       continue;
     }
-    if (previous >= 0)
-      line(sx(previous), sy(previous), sx(i), sy(i), i);
-    else
+    const TPoint at = screen(i);
+    if (previous >= 0) {
+      line(previousAt, at, i);
+    } else {
       first = i;
+      firstAt = at;
+    }
     previous = i;
+    previousAt = at;
   }
   // A finished outline closes its last sub-polygon; one still being drawn stays open.
-  if (!PolySelecting && previous >= 0)
-    line(sx(previous), sy(previous), sx(first), sy(first), first);
+  if (!PolySelecting && previous >= 0) line(previousAt, firstAt, first);
+  dashes.Flush();
 }
 
 void TPictavoView::DrawRectSelectionGrips(TPVSelPolygon& Polygon) {

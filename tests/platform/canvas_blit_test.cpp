@@ -91,6 +91,33 @@ TEST(CanvasBlitTest, BlockCopiesBetweenFormatsStoreTheSourceColours) {
   }
 }
 
+// 24-bit rows widened to 32 bits go four pixels at a time and the last few one by one: every
+// width and start column gives each pixel its colour with a zero fourth byte, and leaves the
+// pixels beside the block alone.
+TEST(CanvasBlitTest, WideningEveryWidthAndStartKeepsEachPixel) {
+  for (int width = 1; width <= 26; ++width)
+    for (int start = 0; start < 3; ++start) {
+      SCOPED_TRACE("width " + std::to_string(width) + " from " + std::to_string(start));
+      TBitmap dest, source;
+      FillRandom(dest, 32, 2, pfDevice, static_cast<uint32_t>(width));
+      FillRandom(source, 30, 2, pf24bit, static_cast<uint32_t>(100 + width));
+      const auto destBefore = Rows(dest);
+      BitBlt(*dest.GetCanvas(), 3, 0, width, 2, *source.GetCanvas(), start, 0);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const uint8_t* to = dest.GetScanLine(y) + 4 * x;
+          const bool copied = x >= 3 && x < 3 + width && x - 3 + start < 30;
+          for (int c = 0; c < 4; ++c) {
+            const uint8_t expected =
+                !copied ? destBefore[y][4 * x + c]
+                : c == 3 ? 0
+                         : source.GetScanLine(y)[3 * (x - 3 + start) + c];
+            ASSERT_EQ(to[c], expected) << x << "," << y << " byte " << c;
+          }
+        }
+    }
+}
+
 // One axis of the smoothing stretch as its definition says, in floating point: weights of the
 // source positions 0 .. sourceLength - 1 for destination position k.
 std::vector<double> AxisModel(int k, int destLength, int sourceLength) {

@@ -98,6 +98,30 @@ TEST(ViewSelectionDrawTest, LinesToPointsOffTheClientAreaKeepTheirDashesInside) 
   EXPECT_EQ(drawn, InClient(model, v));
 }
 
+TEST(ViewSelectionDrawTest, ALassoOfShortCrossingLinesEndsWithTheLaterLinesDots) {
+  // Lines of one to a dozen pixels going back over each other, with no handler between them:
+  // where lines cross, the later line's dot must win, whichever colour either has.
+  OutlineView v(100, 100);
+  std::vector<TPoint> lasso;
+  for (int32_t i = 0; i < 300; ++i)
+    lasso.push_back({30 + (i * 7) % 13 + i / 10, 20 + (i * 5) % 11 + (i % 3 == 0 ? 6 : 0)});
+  for (const TPoint& p : lasso) v.view->AppendPoint(p.x, p.y);
+  v.view->ShowSelectionOutline(false);
+  v.Clear();
+  v.view->DrawSelection(nullptr, true);
+  Pixels model;
+  for (size_t i = 0; i < lasso.size(); ++i) {
+    const TPoint& a = lasso[i];
+    const TPoint& b = lasso[(i + 1) % lasso.size()];
+    ModelLine(model, v.Sx(a.x), v.Sy(a.y), v.Sx(b.x), v.Sy(b.y));
+  }
+  const Pixels drawn = v.Drawn();
+  size_t second = 0;
+  for (const auto& [at, colour] : drawn) second += colour == 0xFFFFFFu;
+  EXPECT_GT(second, 20u);
+  EXPECT_EQ(drawn, model);
+}
+
 TEST(ViewSelectionDrawTest, ARectangleReachingFarOffDrawsOnlyWhatShows) {
   // A right side two thousand million pixels away (at the end of the int32 range on the
   // screen): walking there would take as many steps.
