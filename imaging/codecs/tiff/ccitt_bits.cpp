@@ -51,9 +51,13 @@ uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int
 int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                            int32_t FillOrder, int32_t Color) {
   if (Data == nullptr || BitPos < 0 || (BitPos >> 3) >= DataLen) return kCCITTLongestEOLIndex;
-  const TCCITTTreeNode* node = CCITTDecodeTree(Color);
-  if (node == nullptr) return kCCITTNoCode;
+  const uint8_t* table = CCITTRunCodeTable(Color);
+  if (table == nullptr) return kCCITTNoCode;
   uint32_t window = ReadCCITTWindow(Data, DataLen, BitPos, FillOrder);
+  // Every code but the fill before an EOL is found in the table, without walking the tree.
+  const int32_t quick = table[window >> (32 - kCCITTRunTableBits)];
+  if (quick != kCCITTRunTableLonger) return quick;
+  const TCCITTTreeNode* node = CCITTDecodeTree(Color);
   for (int32_t step = 0; step < 32; ++step) {
     node = node->Child[window >> 31];
     if (node == nullptr) return kCCITTNoCode;
@@ -106,28 +110,29 @@ int32_t FindRowChange(const uint8_t* Row, int32_t Start, int32_t Width, int32_t 
     if (Value != 0) return Start;  // left of the row everything is white
     Start = 0;
   }
-  // Bits equal to Value become 1, so whole bytes of the other value are skipped at once.
-  const uint8_t flip = Value != 0 ? 0x00 : 0xFF;
-  const uint64_t flipWord = Value != 0 ? 0 : ~uint64_t{0};
-  int64_t x = Start;
-  while (x < Width) {
-    // Blank stretches (margins, empty rows) go eight bytes at a time.
-    if ((x & 7) == 0) {
-      uint64_t word;
-      while (x + 64 <= Width) {
-        std::memcpy(&word, Row + (x >> 3), sizeof word);
-        if ((word ^ flipWord) != 0) break;
-        x += 64;
-      }
-      if (x >= Width) break;
-    }
-    uint32_t bits = static_cast<uint8_t>(Row[x >> 3] ^ flip);
-    bits &= 0xFFu >> (x & 7);
-    if (bits != 0) {
-      const int64_t found = (x & ~int64_t{7}) + (__builtin_clz(bits) - 24);
+  // Bits equal to Value become 1, and the first of them is found eight bytes at a time: runs
+  // of a page are short, so a word per step beats a byte per step even without blank
+  // stretches. The bits before Start are masked off the first word only.
+  const uint64_t flip = Value != 0 ? 0 : ~uint64_t{0};
+  const int64_t rowBytes = (int64_t{Width} + 7) >> 3;
+  int64_t byte = Start >> 3;
+  uint64_t mask = ~uint64_t{0} >> (Start & 7);
+  for (; byte + 8 <= rowBytes; byte += 8, mask = ~uint64_t{0}) {
+    uint64_t word;
+    std::memcpy(&word, Row + byte, sizeof word);
+    word = (__builtin_bswap64(word) ^ flip) & mask;
+    if (word != 0) {
+      const int64_t found = byte * 8 + __builtin_clzll(word);
       return found < Width ? static_cast<int32_t>(found) : Width;
     }
-    x = (x | 7) + 1;
+  }
+  // The last few bytes, which a word load would read past.
+  for (; byte < rowBytes; ++byte, mask = ~uint64_t{0}) {
+    const uint32_t bits = static_cast<uint8_t>(Row[byte] ^ flip) & static_cast<uint32_t>(mask >> 56);
+    if (bits != 0) {
+      const int64_t found = byte * 8 + (__builtin_clz(bits) - 24);
+      return found < Width ? static_cast<int32_t>(found) : Width;
+    }
   }
   return Width;
 }

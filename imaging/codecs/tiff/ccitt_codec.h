@@ -69,6 +69,14 @@ void BuildCCITTDecodeTrees();
 void FreeCCITTDecodeTrees();
 // The colour's root, or null while the trees are not built.
 const TCCITTTreeNode* CCITTDecodeTree(int32_t Color);
+// The colour's run codes by the next kCCITTRunTableBits stream bits (first bit highest): the
+// run-table index of the code they start with, kCCITTNoCode where they start none, or
+// kCCITTRunTableLonger where the code is longer (then the tree decides). Null while the trees
+// are not built; built with them.
+inline constexpr int32_t kCCITTRunTableBits = 13;
+inline constexpr uint32_t kCCITTRunTableSize = 1u << kCCITTRunTableBits;
+inline constexpr int32_t kCCITTRunTableLonger = 255;
+const uint8_t* CCITTRunCodeTable(int32_t Color);
 // Walks from Root along the Length bits of Code, creating missing nodes, and marks the last
 // one with Index. False (nothing changed beyond the path) for a length outside 1..32.
 bool InsertCCITTCode(TCCITTTreeNode& Root, uint32_t Code, int32_t Length, int32_t Index);
