@@ -10,27 +10,12 @@ namespace calmora {
 
 // Five bytes, not four: a window at a position inside a byte needs bits of the fifth, or the
 // 32-bit codes (EOL after 20 fill zeros) would only be seen on byte boundaries.
-uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
-                         int32_t FillOrder) {
+uint32_t ReadCCITTWindowNearEnd(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                int32_t FillOrder) {
   if (Data == nullptr || DataLen <= 0 || BitPos < 0) return 0;
   const int64_t first = BitPos >> 3;
   if (first >= DataLen) return 0;
   const int shift = static_cast<int>(BitPos & 7);
-  if (DataLen - first >= 8) {  // the usual case: one load
-    uint64_t word;
-    std::memcpy(&word, Data + first, sizeof word);
-    if (FillOrder == 2) {
-      // Reversing all 64 bits of the little-endian word puts byte 0, its bits reversed, on top.
-      uint32_t low = static_cast<uint32_t>(word);
-      uint32_t high = static_cast<uint32_t>(word >> 32);
-      ReverseDWordBits(low);
-      ReverseDWordBits(high);
-      word = (static_cast<uint64_t>(low) << 32) | high;
-    } else {
-      word = __builtin_bswap64(word);
-    }
-    return static_cast<uint32_t>((word << shift) >> 32);
-  }
   const int64_t available = DataLen - first;
   uint64_t bits = 0;
   for (int64_t i = 0; i < 5; ++i) {
@@ -87,13 +72,11 @@ struct TShortModeTable {
 
 }  // namespace
 
-int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
-                            int32_t FillOrder) {
+int32_t CCITTModeCodeOf(uint32_t Window) {
   static const TShortModeTable kShortModes;  // built on first use, safely across threads
-  const uint32_t window = ReadCCITTWindow(Data, DataLen, BitPos, FillOrder);
-  if (kShortModes.Mode[window >> 24] != 0) return kShortModes.Mode[window >> 24];
+  if (kShortModes.Mode[Window >> 24] != 0) return kShortModes.Mode[Window >> 24];
   for (int32_t i = 0; i < kCCITTModeCodeCount; ++i)
-    if (window >> (32 - kCCITTModeCodes[i].Length) == kCCITTModeCodes[i].Code) return i;
+    if (Window >> (32 - kCCITTModeCodes[i].Length) == kCCITTModeCodes[i].Code) return i;
   return 0;
 }
 

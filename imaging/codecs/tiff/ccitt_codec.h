@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "imaging/base/row_bits.h"
 
 namespace calmora {
 
@@ -87,8 +90,28 @@ void FreeCCITTTree(TCCITTTreeNode& Node);
 // Positions count bits from the start of Data. FillOrder 1: stream bit k is bit 7 - (k mod 8)
 // of byte k div 8; FillOrder 2: bit k mod 8. Bytes past DataLen read as 0.
 
-// The 32 stream bits from BitPos, the first in the top bit.
-uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int32_t FillOrder);
+// The 32 stream bits from BitPos, the first in the top bit. Inline, as the decoders read one
+// window a code: one load where eight bytes are left, the rest out of line.
+uint32_t ReadCCITTWindowNearEnd(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                int32_t FillOrder);
+inline uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                int32_t FillOrder) {
+  if (Data == nullptr || BitPos < 0 || DataLen < 8 || (BitPos >> 3) > DataLen - 8)
+    return ReadCCITTWindowNearEnd(Data, DataLen, BitPos, FillOrder);
+  uint64_t word;
+  std::memcpy(&word, Data + (BitPos >> 3), sizeof word);
+  if (FillOrder == 2) {
+    // Reversing all 64 bits of the little-endian word puts byte 0, its bits reversed, on top.
+    uint32_t low = static_cast<uint32_t>(word);
+    uint32_t high = static_cast<uint32_t>(word >> 32);
+    ReverseDWordBits(low);
+    ReverseDWordBits(high);
+    word = (static_cast<uint64_t>(low) << 32) | high;
+  } else {
+    word = __builtin_bswap64(word);
+  }
+  return static_cast<uint32_t>((word << (BitPos & 7)) >> 32);
+}
 // The Count (1..32) stream bits from BitPos as a number, the first the most significant.
 uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int32_t Count,
                        int32_t FillOrder);
@@ -96,9 +119,13 @@ uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int
 // of the data; kCCITTNoCode when the bits form no code or the trees are not built.
 int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                            int32_t FillOrder, int32_t Color);
+// The index of the first mode code matching the first bits of Window; 0 when none does.
+int32_t CCITTModeCodeOf(uint32_t Window);
 // The index of the first mode code matching the bits at BitPos; 0 when none does.
-int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
-                            int32_t FillOrder);
+inline int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                   int32_t FillOrder) {
+  return CCITTModeCodeOf(ReadCCITTWindow(Data, DataLen, BitPos, FillOrder));
+}
 // The place (1..11) of the first 1 among the next 11 bits; 0 when they are all 0.
 int32_t ScanUncompressedCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                              int32_t FillOrder);

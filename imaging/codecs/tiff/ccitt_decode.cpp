@@ -77,6 +77,81 @@ int64_t SkipFillZeros(const uint8_t* Data, int64_t DataLen, int64_t Pos, int32_t
   return Bits;
 }
 
+// The reference row's colour changes in order, so the b1 and b2 of each two-dimensional code
+// are found by stepping through a list instead of scanning the row's bits again from a0. A
+// change at p means pixel p differs from pixel p - 1 (left of the row is white); change k turns
+// the row black when k is even. Rows with more changes than the list holds (only very wide
+// ones) are scanned as before.
+class TReferenceChanges {
+ public:
+  void Build(const uint8_t* Ref, int32_t Width) {
+    ref_ = Ref;
+    width_ = Width;
+    index_ = 0;
+    listed_ = Width <= kMaxListedWidth;
+    if (!listed_) return;
+    // At most one change a pixel, and the ends that b1 and b2 may step onto.
+    if (changes_.size() < static_cast<size_t>(Width) + 3) changes_.resize(size_t(Width) + 3);
+    int32_t* out = changes_.data();
+    const size_t rowBytes = RowBytes(Width);
+    uint64_t previous = 1;
+    for (size_t byte = 0; byte < rowBytes; byte += 8) {
+      uint64_t word = 0;
+      if (byte + 8 <= rowBytes) {
+        std::memcpy(&word, Ref + byte, sizeof word);
+        word = __builtin_bswap64(word);
+      } else {
+        for (size_t i = byte; i < rowBytes; ++i) word |= uint64_t{Ref[i]} << (56 - 8 * (i - byte));
+      }
+      uint64_t changed = word ^ ((word >> 1) | (previous << 63));
+      previous = word & 1;
+      const int32_t base = static_cast<int32_t>(byte * 8);
+      while (changed != 0) {
+        const int32_t bit = __builtin_clzll(changed);
+        if (base + bit >= Width) break;  // the bits after the last pixel
+        *out++ = base + bit;
+        changed &= ~((uint64_t{1} << 63) >> bit);
+      }
+    }
+    out[0] = out[1] = out[2] = Width;
+  }
+
+  // b1: the first change after A0 (-3 .. Width - 1) to the colour other than Value's (1 white,
+  // 0 black), or Width; so the first pixel of the other colour after the first pixel of Value's
+  // colour from A0 on.
+  int32_t B1(int64_t A0, int32_t Value) {
+    if (!listed_) {
+      const int32_t t = FindRowChange(ref_, static_cast<int32_t>(A0), width_, Value);
+      b1_ = FindRowChange(ref_, t, width_, 1 - Value);
+      return b1_;
+    }
+    const int32_t* changes = changes_.data();
+    // a0 moves right but for a vertical code to the left, and then by at most three pixels.
+    while (index_ > 0 && changes[index_ - 1] > A0) --index_;
+    while (changes[index_] <= A0) ++index_;
+    if ((index_ & 1) != static_cast<size_t>(1 - Value)) ++index_;
+    return changes[index_];
+  }
+
+  // b2: the change after the b1 last found, or Width.
+  int32_t B2(int32_t Value) const {
+    if (!listed_) return FindRowChange(ref_, b1_, width_, Value);
+    return changes_[index_ + 1];
+  }
+
+ private:
+  // Four bytes a pixel are kept for rows up to this wide (a page at 1200 dpi is 10,200 pixels),
+  // and the list stays with the thread.
+  static constexpr int32_t kMaxListedWidth = 1 << 15;
+
+  std::vector<int32_t> changes_;
+  const uint8_t* ref_ = nullptr;
+  int32_t width_ = 0;
+  int32_t b1_ = 0;
+  size_t index_ = 0;
+  bool listed_ = false;
+};
+
 }  // namespace
 
 int64_t DecodeCCITTRow1D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int32_t Width,
@@ -147,6 +222,9 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
     return std::max(BitPos, bits);
   }
 
+  // Kept by the thread, so a row's list costs no allocation once the first has grown it.
+  thread_local TReferenceChanges changes;
+  changes.Build(ref, Width);
   int64_t pos = BitPos;
   int64_t a0 = -1;  // before the row; a vertical code on bad data can move it back to -3
   int32_t color = kCCITTWhite;
@@ -163,9 +241,8 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
     // a0 fits in int32: it stays within -3 .. Width + 3.
     const int32_t from = static_cast<int32_t>(a0);
     if (mode == kCCITTModePass) {
-      const int32_t t = FindRowChange(ref, from, Width, value);
-      const int32_t b1 = FindRowChange(ref, t, Width, 1 - value);
-      const int32_t b2 = FindRowChange(ref, b1, Width, value);
+      changes.B1(from, value);
+      const int32_t b2 = changes.B2(value);
       if (color == kCCITTBlack) PaintBlack(Row, a0, b2, Width);
       a0 = b2;
       decodedAny = true;
@@ -190,8 +267,7 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
       a0 = x + second;
       decodedAny = true;
     } else if (mode >= 3 && mode <= 9) {
-      const int32_t t = FindRowChange(ref, from, Width, value);
-      const int32_t b1 = FindRowChange(ref, t, Width, 1 - value);
+      const int32_t b1 = changes.B1(from, value);
       const int64_t a1 = int64_t{b1} + kCCITTModeCodes[mode].Run;
       if (color == kCCITTBlack) PaintBlack(Row, a0, a1, Width);
       a0 = a1;
