@@ -52,29 +52,17 @@ int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
   return kCCITTNoCode;
 }
 
-namespace {
-
-// The mode code that the top 8 bits of a window begin with, where it is at most 8 bits long
-// (all but twelve zeros, the uncompressed-mode codes and EOL, which start with six zeros): the
-// common codes without a search. 0 where the search decides.
-struct TShortModeTable {
-  uint8_t Mode[256] = {};
-  TShortModeTable() {
-    for (int32_t i = 1; i < kCCITTModeCodeCount; ++i) {
-      const int32_t length = kCCITTModeCodes[i].Length;
-      if (length > 8) continue;
-      const uint32_t first = kCCITTModeCodes[i].Code << (8 - length);
-      for (uint32_t rest = 0; rest < (1u << (8 - length)); ++rest)
-        Mode[first | rest] = static_cast<uint8_t>(i);
-    }
+TCCITTShortModeTable::TCCITTShortModeTable() {
+  for (int32_t i = 1; i < kCCITTModeCodeCount; ++i) {
+    const int32_t length = kCCITTModeCodes[i].Length;
+    if (length > 8) continue;
+    const uint32_t first = kCCITTModeCodes[i].Code << (8 - length);
+    for (uint32_t rest = 0; rest < (1u << (8 - length)); ++rest)
+      Mode[first | rest] = static_cast<uint8_t>(i);
   }
-};
+}
 
-}  // namespace
-
-int32_t CCITTModeCodeOf(uint32_t Window) {
-  static const TShortModeTable kShortModes;  // built on first use, safely across threads
-  if (kShortModes.Mode[Window >> 24] != 0) return kShortModes.Mode[Window >> 24];
+int32_t SearchCCITTModeCode(uint32_t Window) {
   for (int32_t i = 0; i < kCCITTModeCodeCount; ++i)
     if (Window >> (32 - kCCITTModeCodes[i].Length) == kCCITTModeCodes[i].Code) return i;
   return 0;
@@ -111,31 +99,14 @@ int32_t FindRowChange(const uint8_t* Row, int32_t Start, int32_t Width, int32_t 
   }
   // The last few bytes, which a word load would read past.
   for (; byte < rowBytes; ++byte, mask = ~uint64_t{0}) {
-    const uint32_t bits = static_cast<uint8_t>(Row[byte] ^ flip) & static_cast<uint32_t>(mask >> 56);
+    const uint32_t bits =
+        static_cast<uint8_t>(Row[byte] ^ flip) & static_cast<uint32_t>(mask >> 56);
     if (bits != 0) {
       const int64_t found = byte * 8 + (__builtin_clz(bits) - 24);
       return found < Width ? static_cast<int32_t>(found) : Width;
     }
   }
   return Width;
-}
-
-void ClearRowBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width) {
-  const int64_t from = std::max<int64_t>(Start, 0);
-  const int64_t to = std::min<int64_t>(int64_t{Start} + Count, Width);
-  if (to <= from) return;
-  int64_t firstByte = from >> 3;
-  const int64_t lastByte = (to - 1) >> 3;
-  const uint8_t headMask = static_cast<uint8_t>(0xFFu >> (from & 7));  // bits from..end of byte
-  const uint8_t tailMask = static_cast<uint8_t>(0xFFu << (7 - ((to - 1) & 7)));  // ..to-1
-  if (firstByte == lastByte) {
-    Row[firstByte] &= static_cast<uint8_t>(~(headMask & tailMask));
-    return;
-  }
-  Row[firstByte] &= static_cast<uint8_t>(~headMask);
-  ++firstByte;
-  if (lastByte > firstByte) std::memset(Row + firstByte, 0, lastByte - firstByte);
-  Row[lastByte] &= static_cast<uint8_t>(~tailMask);
 }
 
 }  // namespace calmora

@@ -119,8 +119,22 @@ uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int
 // of the data; kCCITTNoCode when the bits form no code or the trees are not built.
 int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                            int32_t FillOrder, int32_t Color);
+// The mode code that the top 8 bits of a window begin with, where it is at most 8 bits long
+// (all but twelve zeros, the uncompressed-mode codes and EOL, which start with six zeros): the
+// common codes without a search. 0 where the search decides.
+struct TCCITTShortModeTable {
+  TCCITTShortModeTable();
+  uint8_t Mode[256] = {};
+};
+// The index of the first mode code matching the first bits of Window by search; 0 when none
+// does.
+int32_t SearchCCITTModeCode(uint32_t Window);
 // The index of the first mode code matching the first bits of Window; 0 when none does.
-int32_t CCITTModeCodeOf(uint32_t Window);
+inline int32_t CCITTModeCodeOf(uint32_t Window) {
+  static const TCCITTShortModeTable kShortModes;  // built on first use, safely across threads
+  const int32_t quick = kShortModes.Mode[Window >> 24];
+  return quick != 0 ? quick : SearchCCITTModeCode(Window);
+}
 // The index of the first mode code matching the bits at BitPos; 0 when none does.
 inline int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                                    int32_t FillOrder) {
@@ -136,8 +150,25 @@ int32_t ScanUncompressedCode(const uint8_t* Data, int64_t DataLen, int64_t BitPo
 // The first pixel at or after Start whose bit is Value (0 or 1); pixels left of 0 read as 1;
 // Width when there is none.
 int32_t FindRowChange(const uint8_t* Row, int32_t Start, int32_t Width, int32_t Value);
-// Clears Count bits from Start, clamped to 0 .. Width.
-void ClearRowBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width);
+// Clears Count bits from Start, clamped to 0 .. Width. Inline, as the decoders paint each
+// black run with it.
+inline void ClearRowBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width) {
+  const int64_t from = Start > 0 ? Start : 0;
+  const int64_t to = int64_t{Start} + Count < Width ? int64_t{Start} + Count : Width;
+  if (to <= from) return;
+  int64_t firstByte = from >> 3;
+  const int64_t lastByte = (to - 1) >> 3;
+  const uint8_t headMask = static_cast<uint8_t>(0xFFu >> (from & 7));  // bits from..end of byte
+  const uint8_t tailMask = static_cast<uint8_t>(0xFFu << (7 - ((to - 1) & 7)));  // ..to-1
+  if (firstByte == lastByte) {
+    Row[firstByte] &= static_cast<uint8_t>(~(headMask & tailMask));
+    return;
+  }
+  Row[firstByte] &= static_cast<uint8_t>(~headMask);
+  ++firstByte;
+  if (lastByte > firstByte) std::memset(Row + firstByte, 0, size_t(lastByte - firstByte));
+  Row[lastByte] &= static_cast<uint8_t>(~tailMask);
+}
 
 // ---- Decoders ----
 // Decoded rows: 1 = white, 0 = black. Bad data never fails: stray bits are skipped, runs are

@@ -223,7 +223,8 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
   }
 
   // Kept by the thread, so a row's list costs no allocation once the first has grown it.
-  thread_local TReferenceChanges changes;
+  thread_local TReferenceChanges threadChanges;
+  TReferenceChanges& changes = threadChanges;
   changes.Build(ref, Width);
   int64_t pos = BitPos;
   int64_t a0 = -1;  // before the row; a vertical code on bad data can move it back to -3
