@@ -94,12 +94,10 @@ void FreeCCITTTree(TCCITTTreeNode& Node);
 // window a code: one load where eight bytes are left, the rest out of line.
 uint32_t ReadCCITTWindowNearEnd(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                                 int32_t FillOrder);
-inline uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
-                                int32_t FillOrder) {
-  if (Data == nullptr || BitPos < 0 || DataLen < 8 || (BitPos >> 3) > DataLen - 8)
-    return ReadCCITTWindowNearEnd(Data, DataLen, BitPos, FillOrder);
+// The window from bit Shift (0..7) of Bytes, of which eight can be read.
+inline uint32_t LoadCCITTWindow(const uint8_t* Bytes, int64_t Shift, int32_t FillOrder) {
   uint64_t word;
-  std::memcpy(&word, Data + (BitPos >> 3), sizeof word);
+  std::memcpy(&word, Bytes, sizeof word);
   if (FillOrder == 2) {
     // Reversing all 64 bits of the little-endian word puts byte 0, its bits reversed, on top.
     uint32_t low = static_cast<uint32_t>(word);
@@ -110,7 +108,13 @@ inline uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t Bi
   } else {
     word = __builtin_bswap64(word);
   }
-  return static_cast<uint32_t>((word << (BitPos & 7)) >> 32);
+  return static_cast<uint32_t>((word << Shift) >> 32);
+}
+inline uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                int32_t FillOrder) {
+  if (Data == nullptr || BitPos < 0 || DataLen < 8 || (BitPos >> 3) > DataLen - 8)
+    return ReadCCITTWindowNearEnd(Data, DataLen, BitPos, FillOrder);
+  return LoadCCITTWindow(Data + (BitPos >> 3), BitPos & 7, FillOrder);
 }
 // The Count (1..32) stream bits from BitPos as a number, the first the most significant.
 uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int32_t Count,

@@ -38,12 +38,18 @@ int32_t Other(int32_t Color) { return Color == kCCITTWhite ? kCCITTBlack : kCCIT
 
 size_t RowBytes(int32_t Width) { return (static_cast<size_t>(Width) + 7) / 8; }
 
-// Paints From .. To - 1 black, the row's edges clamping both.
-void PaintBlack(uint8_t* Row, int64_t From, int64_t To, int32_t Width) {
+// Paints From .. To - 1 black, the row's edges clamping both. A run within one byte, the
+// usual one of text, is painted here without the general case's masks.
+inline void PaintBlack(uint8_t* Row, int64_t From, int64_t To, int32_t Width) {
   From = std::max<int64_t>(From, 0);
   To = std::min<int64_t>(To, Width);
-  if (To > From)
-    ClearRowBits(Row, static_cast<int32_t>(From), static_cast<int32_t>(To - From), Width);
+  if (To <= From) return;
+  if ((From >> 3) == ((To - 1) >> 3)) {
+    const uint32_t bits = (0xFFu >> (From & 7)) & (0xFFu << (7 - ((To - 1) & 7)));
+    Row[From >> 3] &= static_cast<uint8_t>(~bits);
+    return;
+  }
+  ClearRowBits(Row, static_cast<int32_t>(From), static_cast<int32_t>(To - From), Width);
 }
 
 // The runs of one colour in horizontal mode: makeup codes and their terminating code.
@@ -226,13 +232,18 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
   thread_local TReferenceChanges threadChanges;
   TReferenceChanges& changes = threadChanges;
   changes.Build(ref, Width);
+  // Below this a code's window is one load: eight bytes are left from its first bit's on
+  // (and a position before the data, which is read as zeros, lies far above it).
+  const uint64_t fastWindows = bits >= 64 ? static_cast<uint64_t>(bits) - 56 : 0;
   int64_t pos = BitPos;
   int64_t a0 = -1;  // before the row; a vertical code on bad data can move it back to -3
   int32_t color = kCCITTWhite;
   bool decodedAny = false;
   while (a0 < Width && pos < bits) {
     const int64_t modeStart = pos;
-    int32_t mode = DecodeCCITTModeCode(Data, DataLen, pos, FillOrder);
+    int32_t mode = CCITTModeCodeOf(static_cast<uint64_t>(pos) < fastWindows
+                                       ? LoadCCITTWindow(Data + (pos >> 3), pos & 7, FillOrder)
+                                       : ReadCCITTWindow(Data, DataLen, pos, FillOrder));
     pos += kCCITTModeCodes[mode].Length;
     if (mode == 0 && FillBitsBeforeEOL) {
       pos = SkipFillZeros(Data, DataLen, pos, FillOrder, bits);
