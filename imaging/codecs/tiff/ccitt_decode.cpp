@@ -94,6 +94,8 @@ class TReferenceChanges {
     ref_ = Ref;
     width_ = Width;
     index_ = 0;
+    after_ = 0;
+    lastA0_ = -4;  // before any a0
     listed_ = Width <= kMaxListedWidth;
     if (!listed_) return;
     // At most one change a pixel, and the ends that b1 and b2 may step onto.
@@ -132,10 +134,16 @@ class TReferenceChanges {
       return b1_;
     }
     const int32_t* changes = changes_.data();
-    // a0 moves right but for a vertical code to the left, and then by at most three pixels.
-    while (index_ > 0 && changes[index_ - 1] > A0) --index_;
-    while (changes[index_] <= A0) ++index_;
-    if ((index_ & 1) != static_cast<size_t>(1 - Value)) ++index_;
+    // a0 moves right but for a vertical code to the left: only then can the first change
+    // after it lie before the last one found.
+    size_t first = after_;
+    if (A0 < lastA0_)
+      while (first > 0 && changes[first - 1] > A0) --first;
+    while (changes[first] <= A0) ++first;
+    after_ = first;
+    lastA0_ = A0;
+    // The change after that one where it turns the row to the wrong colour.
+    index_ = first + ((first & 1) ^ static_cast<size_t>(1 - Value));
     return changes[index_];
   }
 
@@ -154,7 +162,9 @@ class TReferenceChanges {
   const uint8_t* ref_ = nullptr;
   int32_t width_ = 0;
   int32_t b1_ = 0;
-  size_t index_ = 0;
+  size_t index_ = 0;  // b1's
+  size_t after_ = 0;  // the first change after the last a0; every one before it lies at or before
+  int64_t lastA0_ = -4;
   bool listed_ = false;
 };
 
