@@ -1,7 +1,9 @@
 // The TIFF writer against libtiff's TIFFWriteEncodedStrip on one thread, both into memory and
 // with the same strips: LZW with the horizontal predictor and Deflate at zlib's default level
 // on a photo-like RGB picture, Group 4 on a bilevel page; uncompressed RGB against a plain copy
-// of the pixels. File sizes are reported beside the times.
+// of the pixels. File sizes are reported beside the times. libtiff deflates through zlib, as
+// we do: left to itself it takes libdeflate where it was built with it, another compressor at
+// the same level that would make the pair compare two libraries rather than two writers.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -129,6 +131,8 @@ int64_t WriteLibtiff(const Scheme& scheme) {
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, scheme.Tag);
   if (scheme.Predictor) TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  if (scheme.Tag == COMPRESSION_ADOBE_DEFLATE)
+    TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
   std::vector<uint8_t> strip(size_t(rowBytes) * size_t(rows));
   for (int32_t first = 0, index = 0; first < kHeight; first += rows, ++index) {

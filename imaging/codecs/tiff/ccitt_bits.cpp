@@ -10,27 +10,12 @@ namespace calmora {
 
 // Five bytes, not four: a window at a position inside a byte needs bits of the fifth, or the
 // 32-bit codes (EOL after 20 fill zeros) would only be seen on byte boundaries.
-uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
-                         int32_t FillOrder) {
+uint32_t ReadCCITTWindowNearEnd(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                int32_t FillOrder) {
   if (Data == nullptr || DataLen <= 0 || BitPos < 0) return 0;
   const int64_t first = BitPos >> 3;
   if (first >= DataLen) return 0;
   const int shift = static_cast<int>(BitPos & 7);
-  if (DataLen - first >= 8) {  // the usual case: one load
-    uint64_t word;
-    std::memcpy(&word, Data + first, sizeof word);
-    if (FillOrder == 2) {
-      // Reversing all 64 bits of the little-endian word puts byte 0, its bits reversed, on top.
-      uint32_t low = static_cast<uint32_t>(word);
-      uint32_t high = static_cast<uint32_t>(word >> 32);
-      ReverseDWordBits(low);
-      ReverseDWordBits(high);
-      word = (static_cast<uint64_t>(low) << 32) | high;
-    } else {
-      word = __builtin_bswap64(word);
-    }
-    return static_cast<uint32_t>((word << shift) >> 32);
-  }
   const int64_t available = DataLen - first;
   uint64_t bits = 0;
   for (int64_t i = 0; i < 5; ++i) {
@@ -51,9 +36,13 @@ uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int
 int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                            int32_t FillOrder, int32_t Color) {
   if (Data == nullptr || BitPos < 0 || (BitPos >> 3) >= DataLen) return kCCITTLongestEOLIndex;
-  const TCCITTTreeNode* node = CCITTDecodeTree(Color);
-  if (node == nullptr) return kCCITTNoCode;
+  const uint8_t* table = CCITTRunCodeTable(Color);
+  if (table == nullptr) return kCCITTNoCode;
   uint32_t window = ReadCCITTWindow(Data, DataLen, BitPos, FillOrder);
+  // Every code but the fill before an EOL is found in the table, without walking the tree.
+  const int32_t quick = table[window >> (32 - kCCITTRunTableBits)];
+  if (quick != kCCITTRunTableLonger) return quick;
+  const TCCITTTreeNode* node = CCITTDecodeTree(Color);
   for (int32_t step = 0; step < 32; ++step) {
     node = node->Child[window >> 31];
     if (node == nullptr) return kCCITTNoCode;
@@ -63,33 +52,19 @@ int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
   return kCCITTNoCode;
 }
 
-namespace {
-
-// The mode code that the top 8 bits of a window begin with, where it is at most 8 bits long
-// (all but twelve zeros, the uncompressed-mode codes and EOL, which start with six zeros): the
-// common codes without a search. 0 where the search decides.
-struct TShortModeTable {
-  uint8_t Mode[256] = {};
-  TShortModeTable() {
-    for (int32_t i = 1; i < kCCITTModeCodeCount; ++i) {
-      const int32_t length = kCCITTModeCodes[i].Length;
-      if (length > 8) continue;
-      const uint32_t first = kCCITTModeCodes[i].Code << (8 - length);
-      for (uint32_t rest = 0; rest < (1u << (8 - length)); ++rest)
-        Mode[first | rest] = static_cast<uint8_t>(i);
-    }
+TCCITTShortModeTable::TCCITTShortModeTable() {
+  for (int32_t i = 1; i < kCCITTModeCodeCount; ++i) {
+    const int32_t length = kCCITTModeCodes[i].Length;
+    if (length > 8) continue;
+    const uint32_t first = kCCITTModeCodes[i].Code << (8 - length);
+    for (uint32_t rest = 0; rest < (1u << (8 - length)); ++rest)
+      Mode[first | rest] = static_cast<uint8_t>(i);
   }
-};
+}
 
-}  // namespace
-
-int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
-                            int32_t FillOrder) {
-  static const TShortModeTable kShortModes;  // built on first use, safely across threads
-  const uint32_t window = ReadCCITTWindow(Data, DataLen, BitPos, FillOrder);
-  if (kShortModes.Mode[window >> 24] != 0) return kShortModes.Mode[window >> 24];
+int32_t SearchCCITTModeCode(uint32_t Window) {
   for (int32_t i = 0; i < kCCITTModeCodeCount; ++i)
-    if (window >> (32 - kCCITTModeCodes[i].Length) == kCCITTModeCodes[i].Code) return i;
+    if (Window >> (32 - kCCITTModeCodes[i].Length) == kCCITTModeCodes[i].Code) return i;
   return 0;
 }
 
@@ -106,48 +81,32 @@ int32_t FindRowChange(const uint8_t* Row, int32_t Start, int32_t Width, int32_t 
     if (Value != 0) return Start;  // left of the row everything is white
     Start = 0;
   }
-  // Bits equal to Value become 1, so whole bytes of the other value are skipped at once.
-  const uint8_t flip = Value != 0 ? 0x00 : 0xFF;
-  const uint64_t flipWord = Value != 0 ? 0 : ~uint64_t{0};
-  int64_t x = Start;
-  while (x < Width) {
-    // Blank stretches (margins, empty rows) go eight bytes at a time.
-    if ((x & 7) == 0) {
-      uint64_t word;
-      while (x + 64 <= Width) {
-        std::memcpy(&word, Row + (x >> 3), sizeof word);
-        if ((word ^ flipWord) != 0) break;
-        x += 64;
-      }
-      if (x >= Width) break;
-    }
-    uint32_t bits = static_cast<uint8_t>(Row[x >> 3] ^ flip);
-    bits &= 0xFFu >> (x & 7);
-    if (bits != 0) {
-      const int64_t found = (x & ~int64_t{7}) + (__builtin_clz(bits) - 24);
+  // Bits equal to Value become 1, and the first of them is found eight bytes at a time: runs
+  // of a page are short, so a word per step beats a byte per step even without blank
+  // stretches. The bits before Start are masked off the first word only.
+  const uint64_t flip = Value != 0 ? 0 : ~uint64_t{0};
+  const int64_t rowBytes = (int64_t{Width} + 7) >> 3;
+  int64_t byte = Start >> 3;
+  uint64_t mask = ~uint64_t{0} >> (Start & 7);
+  for (; byte + 8 <= rowBytes; byte += 8, mask = ~uint64_t{0}) {
+    uint64_t word;
+    std::memcpy(&word, Row + byte, sizeof word);
+    word = (__builtin_bswap64(word) ^ flip) & mask;
+    if (word != 0) {
+      const int64_t found = byte * 8 + __builtin_clzll(word);
       return found < Width ? static_cast<int32_t>(found) : Width;
     }
-    x = (x | 7) + 1;
+  }
+  // The last few bytes, which a word load would read past.
+  for (; byte < rowBytes; ++byte, mask = ~uint64_t{0}) {
+    const uint32_t bits =
+        static_cast<uint8_t>(Row[byte] ^ flip) & static_cast<uint32_t>(mask >> 56);
+    if (bits != 0) {
+      const int64_t found = byte * 8 + (__builtin_clz(bits) - 24);
+      return found < Width ? static_cast<int32_t>(found) : Width;
+    }
   }
   return Width;
-}
-
-void ClearRowBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width) {
-  const int64_t from = std::max<int64_t>(Start, 0);
-  const int64_t to = std::min<int64_t>(int64_t{Start} + Count, Width);
-  if (to <= from) return;
-  int64_t firstByte = from >> 3;
-  const int64_t lastByte = (to - 1) >> 3;
-  const uint8_t headMask = static_cast<uint8_t>(0xFFu >> (from & 7));  // bits from..end of byte
-  const uint8_t tailMask = static_cast<uint8_t>(0xFFu << (7 - ((to - 1) & 7)));  // ..to-1
-  if (firstByte == lastByte) {
-    Row[firstByte] &= static_cast<uint8_t>(~(headMask & tailMask));
-    return;
-  }
-  Row[firstByte] &= static_cast<uint8_t>(~headMask);
-  ++firstByte;
-  if (lastByte > firstByte) std::memset(Row + firstByte, 0, lastByte - firstByte);
-  Row[lastByte] &= static_cast<uint8_t>(~tailMask);
 }
 
 }  // namespace calmora

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "imaging/base/row_bits.h"
 
 namespace calmora {
 
@@ -69,6 +72,14 @@ void BuildCCITTDecodeTrees();
 void FreeCCITTDecodeTrees();
 // The colour's root, or null while the trees are not built.
 const TCCITTTreeNode* CCITTDecodeTree(int32_t Color);
+// The colour's run codes by the next kCCITTRunTableBits stream bits (first bit highest): the
+// run-table index of the code they start with, kCCITTNoCode where they start none, or
+// kCCITTRunTableLonger where the code is longer (then the tree decides). Null while the trees
+// are not built; built with them.
+inline constexpr int32_t kCCITTRunTableBits = 13;
+inline constexpr uint32_t kCCITTRunTableSize = 1u << kCCITTRunTableBits;
+inline constexpr int32_t kCCITTRunTableLonger = 255;
+const uint8_t* CCITTRunCodeTable(int32_t Color);
 // Walks from Root along the Length bits of Code, creating missing nodes, and marks the last
 // one with Index. False (nothing changed beyond the path) for a length outside 1..32.
 bool InsertCCITTCode(TCCITTTreeNode& Root, uint32_t Code, int32_t Length, int32_t Index);
@@ -79,8 +90,32 @@ void FreeCCITTTree(TCCITTTreeNode& Node);
 // Positions count bits from the start of Data. FillOrder 1: stream bit k is bit 7 - (k mod 8)
 // of byte k div 8; FillOrder 2: bit k mod 8. Bytes past DataLen read as 0.
 
-// The 32 stream bits from BitPos, the first in the top bit.
-uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int32_t FillOrder);
+// The 32 stream bits from BitPos, the first in the top bit. Inline, as the decoders read one
+// window a code: one load where eight bytes are left, the rest out of line.
+uint32_t ReadCCITTWindowNearEnd(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                int32_t FillOrder);
+// The window from bit Shift (0..7) of Bytes, of which eight can be read.
+inline uint32_t LoadCCITTWindow(const uint8_t* Bytes, int64_t Shift, int32_t FillOrder) {
+  uint64_t word;
+  std::memcpy(&word, Bytes, sizeof word);
+  if (FillOrder == 2) {
+    // Reversing all 64 bits of the little-endian word puts byte 0, its bits reversed, on top.
+    uint32_t low = static_cast<uint32_t>(word);
+    uint32_t high = static_cast<uint32_t>(word >> 32);
+    ReverseDWordBits(low);
+    ReverseDWordBits(high);
+    word = (static_cast<uint64_t>(low) << 32) | high;
+  } else {
+    word = __builtin_bswap64(word);
+  }
+  return static_cast<uint32_t>((word << Shift) >> 32);
+}
+inline uint32_t ReadCCITTWindow(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                int32_t FillOrder) {
+  if (Data == nullptr || BitPos < 0 || DataLen < 8 || (BitPos >> 3) > DataLen - 8)
+    return ReadCCITTWindowNearEnd(Data, DataLen, BitPos, FillOrder);
+  return LoadCCITTWindow(Data + (BitPos >> 3), BitPos & 7, FillOrder);
+}
 // The Count (1..32) stream bits from BitPos as a number, the first the most significant.
 uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int32_t Count,
                        int32_t FillOrder);
@@ -88,9 +123,27 @@ uint32_t ReadCCITTBits(const uint8_t* Data, int64_t DataLen, int64_t BitPos, int
 // of the data; kCCITTNoCode when the bits form no code or the trees are not built.
 int32_t DecodeCCITTRunCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                            int32_t FillOrder, int32_t Color);
+// The mode code that the top 8 bits of a window begin with, where it is at most 8 bits long
+// (all but twelve zeros, the uncompressed-mode codes and EOL, which start with six zeros): the
+// common codes without a search. 0 where the search decides.
+struct TCCITTShortModeTable {
+  TCCITTShortModeTable();
+  uint8_t Mode[256] = {};
+};
+// The index of the first mode code matching the first bits of Window by search; 0 when none
+// does.
+int32_t SearchCCITTModeCode(uint32_t Window);
+// The index of the first mode code matching the first bits of Window; 0 when none does.
+inline int32_t CCITTModeCodeOf(uint32_t Window) {
+  static const TCCITTShortModeTable kShortModes;  // built on first use, safely across threads
+  const int32_t quick = kShortModes.Mode[Window >> 24];
+  return quick != 0 ? quick : SearchCCITTModeCode(Window);
+}
 // The index of the first mode code matching the bits at BitPos; 0 when none does.
-int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
-                            int32_t FillOrder);
+inline int32_t DecodeCCITTModeCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
+                                   int32_t FillOrder) {
+  return CCITTModeCodeOf(ReadCCITTWindow(Data, DataLen, BitPos, FillOrder));
+}
 // The place (1..11) of the first 1 among the next 11 bits; 0 when they are all 0.
 int32_t ScanUncompressedCode(const uint8_t* Data, int64_t DataLen, int64_t BitPos,
                              int32_t FillOrder);
@@ -101,8 +154,25 @@ int32_t ScanUncompressedCode(const uint8_t* Data, int64_t DataLen, int64_t BitPo
 // The first pixel at or after Start whose bit is Value (0 or 1); pixels left of 0 read as 1;
 // Width when there is none.
 int32_t FindRowChange(const uint8_t* Row, int32_t Start, int32_t Width, int32_t Value);
-// Clears Count bits from Start, clamped to 0 .. Width.
-void ClearRowBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width);
+// Clears Count bits from Start, clamped to 0 .. Width. Inline, as the decoders paint each
+// black run with it.
+inline void ClearRowBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width) {
+  const int64_t from = Start > 0 ? Start : 0;
+  const int64_t to = int64_t{Start} + Count < Width ? int64_t{Start} + Count : Width;
+  if (to <= from) return;
+  int64_t firstByte = from >> 3;
+  const int64_t lastByte = (to - 1) >> 3;
+  const uint8_t headMask = static_cast<uint8_t>(0xFFu >> (from & 7));  // bits from..end of byte
+  const uint8_t tailMask = static_cast<uint8_t>(0xFFu << (7 - ((to - 1) & 7)));  // ..to-1
+  if (firstByte == lastByte) {
+    Row[firstByte] &= static_cast<uint8_t>(~(headMask & tailMask));
+    return;
+  }
+  Row[firstByte] &= static_cast<uint8_t>(~headMask);
+  ++firstByte;
+  if (lastByte > firstByte) std::memset(Row + firstByte, 0, size_t(lastByte - firstByte));
+  Row[lastByte] &= static_cast<uint8_t>(~tailMask);
+}
 
 // ---- Decoders ----
 // Decoded rows: 1 = white, 0 = black. Bad data never fails: stray bits are skipped, runs are

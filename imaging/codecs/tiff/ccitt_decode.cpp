@@ -38,12 +38,18 @@ int32_t Other(int32_t Color) { return Color == kCCITTWhite ? kCCITTBlack : kCCIT
 
 size_t RowBytes(int32_t Width) { return (static_cast<size_t>(Width) + 7) / 8; }
 
-// Paints From .. To - 1 black, the row's edges clamping both.
-void PaintBlack(uint8_t* Row, int64_t From, int64_t To, int32_t Width) {
+// Paints From .. To - 1 black, the row's edges clamping both. A run within one byte, the
+// usual one of text, is painted here without the general case's masks.
+inline void PaintBlack(uint8_t* Row, int64_t From, int64_t To, int32_t Width) {
   From = std::max<int64_t>(From, 0);
   To = std::min<int64_t>(To, Width);
-  if (To > From)
-    ClearRowBits(Row, static_cast<int32_t>(From), static_cast<int32_t>(To - From), Width);
+  if (To <= From) return;
+  if ((From >> 3) == ((To - 1) >> 3)) {
+    const uint32_t bits = (0xFFu >> (From & 7)) & (0xFFu << (7 - ((To - 1) & 7)));
+    Row[From >> 3] &= static_cast<uint8_t>(~bits);
+    return;
+  }
+  ClearRowBits(Row, static_cast<int32_t>(From), static_cast<int32_t>(To - From), Width);
 }
 
 // The runs of one colour in horizontal mode: makeup codes and their terminating code.
@@ -76,6 +82,91 @@ int64_t SkipFillZeros(const uint8_t* Data, int64_t DataLen, int64_t Pos, int32_t
   }
   return Bits;
 }
+
+// The reference row's colour changes in order, so the b1 and b2 of each two-dimensional code
+// are found by stepping through a list instead of scanning the row's bits again from a0. A
+// change at p means pixel p differs from pixel p - 1 (left of the row is white); change k turns
+// the row black when k is even. Rows with more changes than the list holds (only very wide
+// ones) are scanned as before.
+class TReferenceChanges {
+ public:
+  void Build(const uint8_t* Ref, int32_t Width) {
+    ref_ = Ref;
+    width_ = Width;
+    index_ = 0;
+    after_ = 0;
+    lastA0_ = -4;  // before any a0
+    listed_ = Width <= kMaxListedWidth;
+    if (!listed_) return;
+    // At most one change a pixel, and the ends that b1 and b2 may step onto.
+    if (changes_.size() < static_cast<size_t>(Width) + 3) changes_.resize(size_t(Width) + 3);
+    int32_t* out = changes_.data();
+    const size_t rowBytes = RowBytes(Width);
+    uint64_t previous = 1;
+    for (size_t byte = 0; byte < rowBytes; byte += 8) {
+      uint64_t word = 0;
+      if (byte + 8 <= rowBytes) {
+        std::memcpy(&word, Ref + byte, sizeof word);
+        word = __builtin_bswap64(word);
+      } else {
+        for (size_t i = byte; i < rowBytes; ++i) word |= uint64_t{Ref[i]} << (56 - 8 * (i - byte));
+      }
+      uint64_t changed = word ^ ((word >> 1) | (previous << 63));
+      previous = word & 1;
+      const int32_t base = static_cast<int32_t>(byte * 8);
+      while (changed != 0) {
+        const int32_t bit = __builtin_clzll(changed);
+        if (base + bit >= Width) break;  // the bits after the last pixel
+        *out++ = base + bit;
+        changed &= ~((uint64_t{1} << 63) >> bit);
+      }
+    }
+    out[0] = out[1] = out[2] = Width;
+  }
+
+  // b1: the first change after A0 (-3 .. Width - 1) to the colour other than Value's (1 white,
+  // 0 black), or Width; so the first pixel of the other colour after the first pixel of Value's
+  // colour from A0 on.
+  int32_t B1(int64_t A0, int32_t Value) {
+    if (!listed_) {
+      const int32_t t = FindRowChange(ref_, static_cast<int32_t>(A0), width_, Value);
+      b1_ = FindRowChange(ref_, t, width_, 1 - Value);
+      return b1_;
+    }
+    const int32_t* changes = changes_.data();
+    // a0 moves right but for a vertical code to the left: only then can the first change
+    // after it lie before the last one found.
+    size_t first = after_;
+    if (A0 < lastA0_)
+      while (first > 0 && changes[first - 1] > A0) --first;
+    while (changes[first] <= A0) ++first;
+    after_ = first;
+    lastA0_ = A0;
+    // The change after that one where it turns the row to the wrong colour.
+    index_ = first + ((first & 1) ^ static_cast<size_t>(1 - Value));
+    return changes[index_];
+  }
+
+  // b2: the change after the b1 last found, or Width.
+  int32_t B2(int32_t Value) const {
+    if (!listed_) return FindRowChange(ref_, b1_, width_, Value);
+    return changes_[index_ + 1];
+  }
+
+ private:
+  // Four bytes a pixel are kept for rows up to this wide (a page at 1200 dpi is 10,200 pixels),
+  // and the list stays with the thread.
+  static constexpr int32_t kMaxListedWidth = 1 << 15;
+
+  std::vector<int32_t> changes_;
+  const uint8_t* ref_ = nullptr;
+  int32_t width_ = 0;
+  int32_t b1_ = 0;
+  size_t index_ = 0;  // b1's
+  size_t after_ = 0;  // the first change after the last a0; every one before it lies at or before
+  int64_t lastA0_ = -4;
+  bool listed_ = false;
+};
 
 }  // namespace
 
@@ -147,13 +238,22 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
     return std::max(BitPos, bits);
   }
 
+  // Kept by the thread, so a row's list costs no allocation once the first has grown it.
+  thread_local TReferenceChanges threadChanges;
+  TReferenceChanges& changes = threadChanges;
+  changes.Build(ref, Width);
+  // Below this a code's window is one load: eight bytes are left from its first bit's on
+  // (and a position before the data, which is read as zeros, lies far above it).
+  const uint64_t fastWindows = bits >= 64 ? static_cast<uint64_t>(bits) - 56 : 0;
   int64_t pos = BitPos;
   int64_t a0 = -1;  // before the row; a vertical code on bad data can move it back to -3
   int32_t color = kCCITTWhite;
   bool decodedAny = false;
   while (a0 < Width && pos < bits) {
     const int64_t modeStart = pos;
-    int32_t mode = DecodeCCITTModeCode(Data, DataLen, pos, FillOrder);
+    int32_t mode = CCITTModeCodeOf(static_cast<uint64_t>(pos) < fastWindows
+                                       ? LoadCCITTWindow(Data + (pos >> 3), pos & 7, FillOrder)
+                                       : ReadCCITTWindow(Data, DataLen, pos, FillOrder));
     pos += kCCITTModeCodes[mode].Length;
     if (mode == 0 && FillBitsBeforeEOL) {
       pos = SkipFillZeros(Data, DataLen, pos, FillOrder, bits);
@@ -163,9 +263,8 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
     // a0 fits in int32: it stays within -3 .. Width + 3.
     const int32_t from = static_cast<int32_t>(a0);
     if (mode == kCCITTModePass) {
-      const int32_t t = FindRowChange(ref, from, Width, value);
-      const int32_t b1 = FindRowChange(ref, t, Width, 1 - value);
-      const int32_t b2 = FindRowChange(ref, b1, Width, value);
+      changes.B1(from, value);
+      const int32_t b2 = changes.B2(value);
       if (color == kCCITTBlack) PaintBlack(Row, a0, b2, Width);
       a0 = b2;
       decodedAny = true;
@@ -190,8 +289,7 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
       a0 = x + second;
       decodedAny = true;
     } else if (mode >= 3 && mode <= 9) {
-      const int32_t t = FindRowChange(ref, from, Width, value);
-      const int32_t b1 = FindRowChange(ref, t, Width, 1 - value);
+      const int32_t b1 = changes.B1(from, value);
       const int64_t a1 = int64_t{b1} + kCCITTModeCodes[mode].Run;
       if (color == kCCITTBlack) PaintBlack(Row, a0, a1, Width);
       a0 = a1;

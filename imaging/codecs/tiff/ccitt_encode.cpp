@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "imaging/base/row_bits.h"
 #include "imaging/base/streams/streams.h"
@@ -11,31 +10,127 @@
 
 namespace calmora {
 
-// Bytes the position enters are set, not combined, so the work buffer needs no clearing: only
-// its first byte, holding the pending bits, is combined with.
-void PutCCITTBits(uint8_t* Buffer, int64_t& BitPos, int32_t Count, int32_t FillOrder,
-                  uint32_t Value) {
-  while (Count > 0) {
-    const int32_t offset = static_cast<int32_t>(BitPos & 7);
-    const int32_t take = std::min(8 - offset, Count);
-    uint8_t bits = static_cast<uint8_t>(((Value >> (Count - take)) & ((1u << take) - 1))
-                                        << (8 - offset - take));
-    if (FillOrder == 2) ReverseByteBits(bits);
-    uint8_t& byte = Buffer[BitPos >> 3];
-    byte = offset == 0 ? bits : static_cast<uint8_t>(byte | bits);
-    BitPos += take;
-    Count -= take;
-  }
-}
-
 namespace {
-
-void PutCode(uint8_t* Buffer, int64_t& BitPos, const TCCITTCode& Code, int32_t FillOrder) {
-  PutCCITTBits(Buffer, BitPos, Code.Length, FillOrder, Code.Code);
-}
 
 constexpr TCCITTCode kEOL{12, 0x001, kCCITTRunEOL};
 constexpr int32_t kLongestMakeup = 2560;
+
+// Coded bytes gathered on the stack before they go to a stream: a row of any width is coded
+// without a buffer of its own.
+constexpr int32_t kSinkChunk = 4096;
+
+// Codes are gathered in a 64-bit word, first bit highest, and stored 32 bits at a time, so a
+// code costs a shift and an or instead of a loop over the bytes it touches. Into a caller's
+// buffer, a byte the position enters is set, not combined, except the first, whose bits are
+// kept; into a stream, whole bytes go out a chunk at a time and a partial last byte stays
+// pending.
+class TCCITTBitSink {
+ public:
+  // From BitPos in Buffer.
+  TCCITTBitSink(uint8_t* Buffer, int64_t BitPos, int32_t FillOrder)
+      : begin_(Buffer + (BitPos >> 3)),
+        out_(begin_),
+        startBit_(BitPos & ~int64_t{7}),
+        reverse_(FillOrder == 2) {
+    count_ = static_cast<int32_t>(BitPos & 7);
+    if (count_ != 0) kept_ = *begin_;
+  }
+
+  // Into Stream after the PendingBits (0..7) first bits of PendingByte.
+  TCCITTBitSink(TStream* Stream, bool& AbortFlag, uint8_t PendingByte, int32_t PendingBits,
+                int32_t FillOrder)
+      : begin_(chunk_),
+        out_(chunk_),
+        reverse_(FillOrder == 2),
+        stream_(Stream),
+        abortFlag_(&AbortFlag) {
+    count_ = PendingBits & 7;
+    if (reverse_) ReverseByteBits(PendingByte);
+    acc_ = PendingByte >> (8 - count_);
+  }
+
+  // The Count (0..32) low bits of Value.
+  void Put(int32_t Count, uint32_t Value) {
+    if (Count <= 0) return;
+    acc_ = (acc_ << Count) | (Value & ((uint64_t{1} << Count) - 1));
+    count_ += Count;
+    if (count_ >= 32) {
+      count_ -= 32;
+      Store(static_cast<uint32_t>(acc_ >> count_));
+    }
+  }
+  void Put(const TCCITTCode& Code) { Put(Code.Length, Code.Code); }
+
+  // Stores what is left into the buffer and answers the position after it.
+  int64_t FinishBuffer() {
+    const int64_t pos = startBit_ + (out_ - begin_) * 8 + count_;
+    StoreRest(true);
+    if (kept_ != 0 && out_ != begin_) *begin_ |= kept_;
+    return pos;
+  }
+
+  // Sends the whole bytes to the stream; a last partial byte becomes the pending state.
+  void FinishStream(uint8_t& PendingByte, int32_t& PendingBits) {
+    PendingBits = count_ & 7;
+    StoreRest(false);
+    Drain();
+    PendingByte = PendingBits != 0 ? TakeByte(static_cast<uint8_t>(acc_ << (8 - count_))) : 0;
+  }
+
+  // Sends everything, a last partial byte padded with zero bits.
+  void FinishStreamPadded() {
+    StoreRest(true);
+    Drain();
+  }
+
+ private:
+  uint8_t TakeByte(uint8_t Byte) const { return reverse_ ? kReversedByteBits.Value[Byte] : Byte; }
+
+  void Store(uint32_t Word) {
+    // Stored little-endian, so the first byte must sit in the low bits.
+    if (reverse_)
+      ReverseDWordBits(Word);
+    else
+      Word = __builtin_bswap32(Word);
+    std::memcpy(out_, &Word, sizeof Word);
+    out_ += sizeof Word;
+    if (stream_ != nullptr && out_ - chunk_ >= kSinkChunk) Drain();
+  }
+
+  // The whole bytes gathered, and a partial one when Partial.
+  void StoreRest(bool Partial) {
+    while (count_ >= 8) {
+      count_ -= 8;
+      *out_++ = TakeByte(static_cast<uint8_t>(acc_ >> count_));
+    }
+    if (Partial && count_ > 0) {
+      *out_++ = TakeByte(static_cast<uint8_t>(acc_ << (8 - count_)));
+      count_ = 0;
+    }
+  }
+
+  void Drain() {
+    const int32_t count = static_cast<int32_t>(out_ - chunk_);
+    out_ = chunk_;
+    if (count <= 0) return;
+    if (stream_ == nullptr) {
+      *abortFlag_ = true;
+      return;
+    }
+    SafeStreamWrite(stream_, *abortFlag_, chunk_, count);
+  }
+
+  uint8_t* begin_;
+  uint8_t* out_;
+  int64_t startBit_ = 0;
+  uint64_t acc_ = 0;
+  int32_t count_ = 0;
+  uint8_t kept_ = 0;
+  bool reverse_;
+  TStream* stream_ = nullptr;
+  bool* abortFlag_ = nullptr;
+  uint8_t chunk_[kSinkChunk + 8];  // room for the stores that follow a full chunk's
+};
 
 int32_t Other(int32_t Color) { return Color == kCCITTWhite ? kCCITTBlack : kCCITTWhite; }
 
@@ -53,46 +148,59 @@ int32_t NextChange(const uint8_t* Row, int32_t Start, int32_t Width) {
   return FindRowChange(Row, Start, Width, 1 - PixelAt(Row, Start, Width));
 }
 
-// One row's codes: every step codes at least one pixel but the first, each with at most
-// 3 + 2 x 12 bits plus 13 per 64 pixels of makeup, so 4 bytes a pixel cover them with the EOL,
-// tag and pending bits.
-class TCCITTWork {
- public:
-  TCCITTWork(int32_t Width, uint8_t PendingByte, int32_t PendingBits, int32_t FillOrder)
-      : Bytes(new uint8_t[static_cast<size_t>(std::max(Width, 0)) * 4 + 32]) {
-    const int32_t bits = PendingBits & 7;
-    const uint8_t keep = static_cast<uint8_t>(FillOrder == 2 ? (1u << bits) - 1
-                                                             : 0xFFu << (8 - bits));
-    Bytes[0] = static_cast<uint8_t>(PendingByte & keep);
-    Pos = bits;
+void PutRun(TCCITTBitSink& Sink, int32_t Run, int32_t Color) {
+  const TCCITTCode* codes = CCITTRunCodes(Color);
+  Run = std::max(Run, 0);
+  while (Run >= 64) {
+    const int32_t makeup = std::min(Run, kLongestMakeup) / 64;  // in units of 64
+    Sink.Put(codes[kCCITTFirstMakeupIndex - 1 + makeup]);
+    Run -= makeup * 64;
   }
+  Sink.Put(codes[Run]);
+}
 
-  // Writes the whole bytes; a last partial byte becomes the pending state.
-  void Flush(TStream* Stream, bool& AbortFlag, uint8_t& PendingByte, int32_t& PendingBits) {
-    Write(Stream, AbortFlag, Pos >> 3);
-    PendingBits = static_cast<int32_t>(Pos & 7);
-    PendingByte = PendingBits != 0 ? Bytes[Pos >> 3] : 0;
+void PutRuns(TCCITTBitSink& Sink, const uint8_t* Row, int32_t Width) {
+  int32_t x = 0;
+  int32_t color = kCCITTWhite;
+  while (x < Width) {
+    const int32_t next = FindRowChange(Row, x, Width, InputBit(Other(color)));
+    PutRun(Sink, next - x, color);
+    x = next;
+    color = Other(color);
   }
+}
 
-  // Writes everything, a last partial byte padded with zero bits.
-  void FlushPadded(TStream* Stream, bool& AbortFlag) { Write(Stream, AbortFlag, (Pos + 7) >> 3); }
-
-  std::unique_ptr<uint8_t[]> Bytes;
-  int64_t Pos = 0;
-
- private:
-  void Write(TStream* Stream, bool& AbortFlag, int64_t Count) {
-    if (Count <= 0) return;
-    if (Stream == nullptr) {
-      AbortFlag = true;
-      return;
+void Put2DCodes(TCCITTBitSink& Sink, const uint8_t* Row, const uint8_t* RefRow, int32_t Width) {
+  const int32_t black = InputBit(kCCITTBlack);
+  // a0 starts on an imaginary white pixel before the row, so a1 may be pixel 0.
+  int32_t a0 = 0;
+  int32_t color = kCCITTWhite;
+  int32_t a1 = FindRowChange(Row, 0, Width, black);
+  int32_t b1 = FindRowChange(RefRow, 0, Width, black);
+  for (;;) {
+    const int32_t b2 = NextChange(RefRow, b1, Width);
+    if (b2 < a1) {
+      Sink.Put(kCCITTEncoderModeCodes[1]);
+      a0 = b2;
+    } else if (std::abs(b1 - a1) > 3) {
+      const int32_t a2 = NextChange(Row, a1, Width);
+      Sink.Put(kCCITTEncoderModeCodes[0]);
+      PutRun(Sink, a1 - a0, color);
+      PutRun(Sink, a2 - a1, Other(color));
+      a0 = a2;
+      if (a0 >= Width) break;
+    } else {
+      Sink.Put(kCCITTEncoderModeCodes[b1 - a1 + 5]);
+      a0 = a1;
+      color = Other(color);
+      if (a0 >= Width) break;
     }
-    constexpr int64_t kChunk = int64_t{1} << 30;
-    for (int64_t done = 0; done < Count; done += kChunk)
-      SafeStreamWrite(Stream, AbortFlag, Bytes.get() + done,
-                      static_cast<int32_t>(std::min(kChunk, Count - done)));
+    const int32_t bit = InputBit(color);
+    a1 = FindRowChange(Row, a0 + 1, Width, 1 - bit);
+    const int32_t n = FindRowChange(RefRow, a0, Width, bit);
+    b1 = FindRowChange(RefRow, n, Width, 1 - bit);
   }
-};
+}
 
 size_t RefRowBytes(int32_t Width) { return (static_cast<size_t>(Width) + 31) / 32 * 4; }
 
@@ -107,126 +215,98 @@ void ReleaseReference(std::vector<uint8_t>& RefRow) { std::vector<uint8_t>().swa
 
 // The row's two-dimensional codes against RefRow (white where it is empty or short), which
 // then becomes the row.
-void CodeAgainstReference(TCCITTWork& Work, const uint8_t* Row, int32_t Width,
-                          std::vector<uint8_t>& RefRow, int32_t FillOrder) {
+void CodeAgainstReference(TCCITTBitSink& Sink, const uint8_t* Row, int32_t Width,
+                          std::vector<uint8_t>& RefRow) {
   if (RefRow.size() < RefRowBytes(Width)) RefRow.resize(RefRowBytes(Width), 0);
-  EncodeCCITTRow2DCodes(Row, RefRow.data(), Work.Bytes.get(), Work.Pos, Width, FillOrder);
+  Put2DCodes(Sink, Row, RefRow.data(), Width);
   KeepAsReference(RefRow, Row, Width);
 }
 
 }  // namespace
 
+void PutCCITTBits(uint8_t* Buffer, int64_t& BitPos, int32_t Count, int32_t FillOrder,
+                  uint32_t Value) {
+  if (Count <= 0) return;
+  TCCITTBitSink sink(Buffer, BitPos, FillOrder);
+  sink.Put(Count, Value);
+  BitPos = sink.FinishBuffer();
+}
+
 void PutCCITTRun(uint8_t* Buffer, int64_t& BitPos, int32_t Run, int32_t Color,
                  int32_t FillOrder) {
-  const TCCITTCode* codes = CCITTRunCodes(Color);
-  Run = std::max(Run, 0);
-  while (Run >= 64) {
-    const int32_t makeup = std::min(Run, kLongestMakeup) / 64;  // in units of 64
-    PutCode(Buffer, BitPos, codes[kCCITTFirstMakeupIndex - 1 + makeup], FillOrder);
-    Run -= makeup * 64;
-  }
-  PutCode(Buffer, BitPos, codes[Run], FillOrder);
+  TCCITTBitSink sink(Buffer, BitPos, FillOrder);
+  PutRun(sink, Run, Color);
+  BitPos = sink.FinishBuffer();
 }
 
 void EncodeCCITTRuns(const uint8_t* Row, int32_t Width, uint8_t* Buffer, int64_t& BitPos,
                      int32_t FillOrder) {
-  int32_t x = 0;
-  int32_t color = kCCITTWhite;
-  while (x < Width) {
-    const int32_t next = FindRowChange(Row, x, Width, InputBit(Other(color)));
-    PutCCITTRun(Buffer, BitPos, next - x, color, FillOrder);
-    x = next;
-    color = Other(color);
-  }
+  TCCITTBitSink sink(Buffer, BitPos, FillOrder);
+  PutRuns(sink, Row, Width);
+  BitPos = sink.FinishBuffer();
 }
 
 void EncodeCCITTRow2DCodes(const uint8_t* Row, const uint8_t* RefRow, uint8_t* Buffer,
                            int64_t& BitPos, int32_t Width, int32_t FillOrder) {
-  const int32_t black = InputBit(kCCITTBlack);
-  // a0 starts on an imaginary white pixel before the row, so a1 may be pixel 0.
-  int32_t a0 = 0;
-  int32_t color = kCCITTWhite;
-  int32_t a1 = FindRowChange(Row, 0, Width, black);
-  int32_t b1 = FindRowChange(RefRow, 0, Width, black);
-  for (;;) {
-    const int32_t b2 = NextChange(RefRow, b1, Width);
-    if (b2 < a1) {
-      PutCode(Buffer, BitPos, kCCITTEncoderModeCodes[1], FillOrder);
-      a0 = b2;
-    } else if (std::abs(b1 - a1) > 3) {
-      const int32_t a2 = NextChange(Row, a1, Width);
-      PutCode(Buffer, BitPos, kCCITTEncoderModeCodes[0], FillOrder);
-      PutCCITTRun(Buffer, BitPos, a1 - a0, color, FillOrder);
-      PutCCITTRun(Buffer, BitPos, a2 - a1, Other(color), FillOrder);
-      a0 = a2;
-      if (a0 >= Width) break;
-    } else {
-      PutCode(Buffer, BitPos, kCCITTEncoderModeCodes[b1 - a1 + 5], FillOrder);
-      a0 = a1;
-      color = Other(color);
-      if (a0 >= Width) break;
-    }
-    const int32_t bit = InputBit(color);
-    a1 = FindRowChange(Row, a0 + 1, Width, 1 - bit);
-    const int32_t n = FindRowChange(RefRow, a0, Width, bit);
-    b1 = FindRowChange(RefRow, n, Width, 1 - bit);
-  }
+  TCCITTBitSink sink(Buffer, BitPos, FillOrder);
+  Put2DCodes(sink, Row, RefRow, Width);
+  BitPos = sink.FinishBuffer();
 }
 
 void EncodeCCITTRowRLE(const uint8_t* Row, int32_t Width, TStream* Stream, bool& AbortFlag,
                        int32_t FillOrder) {
   if (Row == nullptr || Width <= 0) return;
-  TCCITTWork work(Width, 0, 0, FillOrder);
-  EncodeCCITTRuns(Row, Width, work.Bytes.get(), work.Pos, FillOrder);
-  work.FlushPadded(Stream, AbortFlag);
+  TCCITTBitSink sink(Stream, AbortFlag, 0, 0, FillOrder);
+  PutRuns(sink, Row, Width);
+  sink.FinishStreamPadded();
 }
 
 void EncodeCCITTRow1D(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_t& PendingByte,
                       int32_t& PendingBits, bool& AbortFlag, int32_t FillOrder) {
   if (Row == nullptr || Width <= 0) return;
-  TCCITTWork work(Width, PendingByte, PendingBits, FillOrder);
+  TCCITTBitSink sink(Stream, AbortFlag, PendingByte, PendingBits, FillOrder);
   // Group 3 readers find each row by the EOL in front of it; without one they give up at the
   // first row (libtiff does), so the rows of a one-dimensional strip carry theirs too.
-  PutCode(work.Bytes.get(), work.Pos, kEOL, FillOrder);
-  EncodeCCITTRuns(Row, Width, work.Bytes.get(), work.Pos, FillOrder);
-  work.Flush(Stream, AbortFlag, PendingByte, PendingBits);
+  sink.Put(kEOL);
+  PutRuns(sink, Row, Width);
+  sink.FinishStream(PendingByte, PendingBits);
 }
 
 void EncodeCCITTRowG3(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_t& PendingByte,
                       int32_t& PendingBits, std::vector<uint8_t>& RefRow, bool& AbortFlag,
                       int32_t FillOrder) {
   if (Row != nullptr && Width <= 0) return;
-  TCCITTWork work(Row != nullptr ? Width : 0, PendingByte, PendingBits, FillOrder);
-  PutCode(work.Bytes.get(), work.Pos, kEOL, FillOrder);
+  TCCITTBitSink sink(Stream, AbortFlag, PendingByte, PendingBits, FillOrder);
+  sink.Put(kEOL);
   if (Row == nullptr) {
     ReleaseReference(RefRow);
   } else if (RefRow.empty()) {
-    PutCCITTBits(work.Bytes.get(), work.Pos, 1, FillOrder, 1);
-    EncodeCCITTRuns(Row, Width, work.Bytes.get(), work.Pos, FillOrder);
+    sink.Put(1, 1);
+    PutRuns(sink, Row, Width);
     KeepAsReference(RefRow, Row, Width);
   } else {
-    PutCCITTBits(work.Bytes.get(), work.Pos, 1, FillOrder, 0);
-    CodeAgainstReference(work, Row, Width, RefRow, FillOrder);
+    sink.Put(1, 0);
+    CodeAgainstReference(sink, Row, Width, RefRow);
   }
-  work.Flush(Stream, AbortFlag, PendingByte, PendingBits);
+  sink.FinishStream(PendingByte, PendingBits);
 }
 
 void EncodeCCITTRowG4(const uint8_t* Row, int32_t Width, TStream* Stream, uint8_t& PendingByte,
                       int32_t& PendingBits, std::vector<uint8_t>& RefRow, bool& AbortFlag,
                       int32_t FillOrder) {
   if (Row != nullptr && Width <= 0) return;
-  TCCITTWork work(Row != nullptr ? Width : 0, PendingByte, PendingBits, FillOrder);
+  TCCITTBitSink sink(Stream, AbortFlag, PendingByte, PendingBits, FillOrder);
   if (Row == nullptr) {
-    PutCode(work.Bytes.get(), work.Pos, kEOL, FillOrder);
-    PutCode(work.Bytes.get(), work.Pos, kEOL, FillOrder);
-    work.FlushPadded(Stream, AbortFlag);
+    sink.Put(kEOL);
+    sink.Put(kEOL);
+    sink.FinishStreamPadded();
     PendingByte = 0;
     PendingBits = 0;
     ReleaseReference(RefRow);
     return;
   }
-  CodeAgainstReference(work, Row, Width, RefRow, FillOrder);
-  work.Flush(Stream, AbortFlag, PendingByte, PendingBits);
+  CodeAgainstReference(sink, Row, Width, RefRow);
+  sink.FinishStream(PendingByte, PendingBits);
 }
 
 }  // namespace calmora

@@ -1,5 +1,6 @@
 // Build and release of the CCITT fax decoder's two run-length decode trees: binary trees
-// walked one stream bit at a time, a leaf holding the run-table index of its code.
+// walked one stream bit at a time, a leaf holding the run-table index of its code, and the
+// lookup tables drawn from them that decode the first 13 bits at once.
 #include "imaging/codecs/tiff/ccitt_codec.h"
 
 namespace calmora {
@@ -11,9 +12,33 @@ namespace {
 TCCITTTreeNode WhiteRoot;
 TCCITTTreeNode BlackRoot;
 
+uint8_t WhiteTable[kCCITTRunTableSize];
+uint8_t BlackTable[kCCITTRunTableSize];
+
 void BuildTree(TCCITTTreeNode& Root, const TCCITTCode* Codes) {
   for (int32_t j = 0; j < kCCITTRunCodeCount; ++j)
     InsertCCITTCode(Root, Codes[j].Code, Codes[j].Length, j);
+}
+
+// What the walk from Root finds along each possible start of the stream: the answer the tree
+// gives, or kCCITTRunTableLonger where the walk goes on past the table's bits.
+void BuildTable(const TCCITTTreeNode& Root, uint8_t* Table) {
+  for (uint32_t bits = 0; bits < kCCITTRunTableSize; ++bits) {
+    const TCCITTTreeNode* node = &Root;
+    int32_t found = kCCITTRunTableLonger;
+    for (int32_t step = kCCITTRunTableBits - 1; step >= 0; --step) {
+      node = node->Child[(bits >> step) & 1u];
+      if (node == nullptr) {
+        found = kCCITTNoCode;
+        break;
+      }
+      if (node->Value != kCCITTNoCode) {
+        found = node->Value;
+        break;
+      }
+    }
+    Table[bits] = static_cast<uint8_t>(found);
+  }
 }
 
 }  // namespace
@@ -45,6 +70,8 @@ void BuildCCITTDecodeTrees() {
   FreeCCITTDecodeTrees();
   BuildTree(WhiteRoot, kCCITTWhiteRunCodes);
   BuildTree(BlackRoot, kCCITTBlackRunCodes);
+  BuildTable(WhiteRoot, WhiteTable);
+  BuildTable(BlackRoot, BlackTable);
 }
 
 void FreeCCITTDecodeTrees() {
@@ -52,6 +79,11 @@ void FreeCCITTDecodeTrees() {
   FreeCCITTTree(BlackRoot);
   WhiteRoot.Value = kCCITTNoCode;
   BlackRoot.Value = kCCITTNoCode;
+}
+
+const uint8_t* CCITTRunCodeTable(int32_t Color) {
+  return CCITTDecodeTree(Color) == nullptr ? nullptr
+                                           : Color == kCCITTWhite ? WhiteTable : BlackTable;
 }
 
 const TCCITTTreeNode* CCITTDecodeTree(int32_t Color) {

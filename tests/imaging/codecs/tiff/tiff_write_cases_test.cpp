@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <map>
+#include <random>
 #include <set>
 
 #include "imaging/codecs/lzw/lzw_codec.h"
@@ -651,6 +651,26 @@ TEST(WriteTIFFStream, DeflateLevelIsClampedToItsThreeSettings) {
         byClamped[c.Clamped] = bytes;
       }
     }
+  }
+}
+
+// RGB rows are reordered several pixels at a time with the rest one by one: every width from
+// one pixel up, through a few whole groups and a tail of each length, keeps every pixel's red,
+// green and blue in place.
+TEST(WriteTIFFStream, UncompressedRGBKeepsEveryPixelAtEveryWidth) {
+  std::mt19937 random(5);
+  for (int32_t width = 1; width <= 40; ++width) {
+    TPVBitmap bitmap(width, 3, pv24RGB);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        bitmap.SetPixel24(x, y,
+                          TPVRGB{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                 static_cast<uint8_t>(random())});
+    TIOParamsVals params(nullptr);
+    params.TIFF_Compression = 0;
+    const std::string bytes = WriteTIFFBytes(&bitmap, params);
+    ASSERT_FALSE(bytes.empty()) << width;
+    EXPECT_EQ(OwnReader(bytes), RGBAOf(bitmap)) << width;
   }
 }
 
