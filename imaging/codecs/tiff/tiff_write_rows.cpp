@@ -3,13 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
+#include "imaging/base/bit_helpers.h"
 #include "imaging/core/color/color_rows.h"
 #include "imaging/proc/colors/quantizer.h"
-#include "imaging/proc/processor_features.h"
 
 namespace calmora {
 
@@ -19,53 +16,6 @@ void PutWord(uint8_t* at, uint32_t value) {
   at[0] = static_cast<uint8_t>(value);
   at[1] = static_cast<uint8_t>(value >> 8);
 }
-
-// Blue, green, red to red, green, blue. Five pixels go at a time through a 16-byte register:
-// the green bytes stay, the red ones move two bytes down and the blue ones two up, so no
-// byte shuffle instruction is needed and the plain SSE2 of every x86-64 does it. A store's
-// sixteenth byte is the next pixel's first, which the next store or the scalar end writes
-// again.
-void SwapRedAndBlue(const uint8_t* __restrict source, uint8_t* __restrict out, int32_t count) {
-  int32_t x = 0;
-#if defined(__SSE2__)
-  const __m128i green = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-  const __m128i red = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
-  const __m128i blue = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
-  // Six pixels left: the 16-byte load of five stays within the row.
-  for (; x + 6 <= count; x += 5) {
-    const __m128i pixels =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(x) * 3));
-    const __m128i swapped =
-        _mm_or_si128(_mm_and_si128(pixels, green),
-                     _mm_or_si128(_mm_and_si128(_mm_srli_si128(pixels, 2), red),
-                                  _mm_and_si128(_mm_slli_si128(pixels, 2), blue)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 3), swapped);
-  }
-#endif
-  for (int32_t i = x * 3; i < count * 3; i += 3) {
-    out[i] = source[i + 2];
-    out[i + 1] = source[i + 1];
-    out[i + 2] = source[i];
-  }
-}
-
-#if defined(__SSE2__)
-// The same with one byte shuffle per five pixels, where the processor has it (every one with
-// AVX2 does): the masks above keep the one shuffle unit busy twice as long.
-__attribute__((target("avx2"))) void SwapRedAndBlueShuffled(const uint8_t* __restrict source,
-                                                            uint8_t* __restrict out,
-                                                            int32_t count) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  int32_t x = 0;
-  for (; x + 6 <= count; x += 5) {
-    const __m128i pixels =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(x) * 3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * 3),
-                     _mm_shuffle_epi8(pixels, order));
-  }
-  SwapRedAndBlue(source + size_t(x) * 3, out + size_t(x) * 3, count - x);
-}
-#endif
 
 }  // namespace
 
@@ -156,12 +106,7 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
             }
             break;
           }
-#if defined(__SSE2__)
-          if (ProcessorHasAvx2())
-            SwapRedAndBlueShuffled(source, out, width_);
-          else
-#endif
-            SwapRedAndBlue(source, out, width_);
+          CopySwapRB(out, source, width_);  // blue, green, red to red, green, blue
           if (context_.Predictor == 2)
             for (int32_t i = width_ * 3 - 1; i >= 3; --i)
               out[i] = static_cast<uint8_t>(out[i] - out[i - 3]);
