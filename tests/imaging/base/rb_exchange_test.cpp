@@ -1,5 +1,5 @@
 // The red-blue exchange of 24-bit rows over every row length up to three of its sixteen-pixel
-// blocks and a part block: copied, in place and between overlapping ranges, with the byte past
+// groups and a part group: copied, in place and between overlapping ranges, with the byte past
 // the row left alone.
 #include <gtest/gtest.h>
 

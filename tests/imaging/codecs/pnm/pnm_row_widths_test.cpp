@@ -1,5 +1,5 @@
-// P6 files whose widths fall on and off the red-blue exchange's sixteen-pixel blocks, read and
-// written with the pixels' bytes in the file's order.
+// P6 files whose widths fall on and off the red-blue exchange's steps, read and written with
+// the pixels' bytes in the file's order.
 #include <gtest/gtest.h>
 
 #include <string>
