@@ -27,6 +27,7 @@ constexpr int64_t kLongestString = kTableEntries;
 struct TableEntry {
   uint32_t Offset;  // into the long-string block, when Length > kInlineBytes
   uint16_t Length;
+  uint8_t First;    // the string's first byte, wherever the string lives
   uint8_t Bytes[kInlineBytes];
 };
 
@@ -41,14 +42,35 @@ class TIFFLZWDecoder {
   TIFFLZWDecoder() = default;
 
   void Reset();
-  // The next code, or -1 when the strip holds no whole code any more.
-  int NextCode();
+  // The next code, or -1 when the strip holds no whole code any more. In the class so the
+  // decoding loop has it inline: it runs once per code.
+  int NextCode() {
+    if (bitPosition_ + width_ > totalBits_) return -1;
+    const int64_t byte = bitPosition_ >> 3;
+    uint32_t word = 0;
+    if (byte + 4 <= size_) {
+      std::memcpy(&word, data_ + byte, 4);
+      word = __builtin_bswap32(word);  // codes are stored most significant bit first
+    } else {
+      for (int k = 0; k < 4; ++k)
+        if (byte + k < size_) word |= uint32_t{data_[byte + k]} << (24 - 8 * k);
+    }
+    const int code = static_cast<int>((word << (bitPosition_ & 7)) >> (32 - width_));
+    bitPosition_ += width_;
+    return code;
+  }
   const uint8_t* StringOf(const TableEntry& entry) const {
     return entry.Length <= kInlineBytes ? entry.Bytes : longStrings_.get() + entry.Offset;
   }
+  // Short strings are copied as a whole word: the row buffer has kLongestString bytes of room
+  // past the row, and Emit is only called while the row is not yet full.
   void Emit(int code) {
     const TableEntry& entry = table_[code];
-    std::memcpy(out_.get() + pending_, StringOf(entry), entry.Length);
+    uint8_t* target = out_.get() + pending_;
+    if (entry.Length <= kInlineBytes)
+      std::memcpy(target, entry.Bytes, kInlineBytes);
+    else
+      std::memcpy(target, longStrings_.get() + entry.Offset, entry.Length);
     pending_ += entry.Length;
   }
   // The string of Prefix followed by Byte as the next entry; false when the table is full.
@@ -100,6 +122,8 @@ TIFFLZWDecoder* TIFFLZWDecoder::Create(const uint8_t* data, int64_t size, int32_
   for (int i = 0; i < kTableEntries; ++i) {
     decoder->table_[i].Offset = 0;
     decoder->table_[i].Length = i < kClearCode ? 1 : 0;
+    decoder->table_[i].First = static_cast<uint8_t>(i);
+    std::memset(decoder->table_[i].Bytes, 0, kInlineBytes);
     decoder->table_[i].Bytes[0] = static_cast<uint8_t>(i);
   }
   decoder->Reset();
@@ -113,29 +137,15 @@ void TIFFLZWDecoder::Reset() {
   longUsed_ = 0;
 }
 
-int TIFFLZWDecoder::NextCode() {
-  if (bitPosition_ + width_ > totalBits_) return -1;
-  const int64_t byte = bitPosition_ >> 3;
-  uint32_t word = 0;
-  if (byte + 4 <= size_) {
-    const uint8_t* at = data_ + byte;
-    word = uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
-  } else {
-    for (int k = 0; k < 4; ++k)
-      if (byte + k < size_) word |= uint32_t{data_[byte + k]} << (24 - 8 * k);
-  }
-  const int code = static_cast<int>((word << (bitPosition_ & 7)) >> (32 - width_));
-  bitPosition_ += width_;
-  return code;
-}
-
 bool TIFFLZWDecoder::Add(int prefix, uint8_t byte) {
   if (nextFree_ >= kTableEntries) return false;
   const TableEntry& head = table_[prefix];
   TableEntry& entry = table_[nextFree_];
   entry.Length = static_cast<uint16_t>(head.Length + 1);
+  entry.First = head.First;
   if (entry.Length <= kInlineBytes) {
-    std::memcpy(entry.Bytes, head.Bytes, head.Length);
+    // The whole word: the bytes past the prefix's length are overwritten or never read.
+    std::memcpy(entry.Bytes, head.Bytes, kInlineBytes);
     entry.Bytes[head.Length] = byte;
   } else {
     if (longUsed_ + entry.Length > longCapacity_) {
@@ -198,10 +208,10 @@ uint8_t* TIFFLZWDecoder::NextRow() {
     }
     if (code < nextFree_) {
       Emit(code);
-      if (!Add(previous_, StringOf(table_[code])[0])) return Fail();
+      if (!Add(previous_, table_[code].First)) return Fail();
     } else if (code == nextFree_) {
       // The string being defined is the previous one plus its own first byte.
-      if (!Add(previous_, StringOf(table_[previous_])[0])) return Fail();
+      if (!Add(previous_, table_[previous_].First)) return Fail();
       Emit(code);
     } else {
       return Fail();

@@ -71,7 +71,10 @@ struct TTIFFRowSource {
   int64_t BitPos = 0;             // bits used (CCITT 3 and 4)
   void* LZWState = nullptr;
   std::vector<uint8_t> RefRow;    // the previous row of two-dimensional CCITT data
-  std::vector<uint8_t> Inflated;  // a Deflate strip, inflated on its first row
+  // Where a Deflate strip is inflated on its first row: the caller's storage, kept from strip
+  // to strip so that each does not allocate and clear its own.
+  std::vector<uint8_t>* Inflated = nullptr;
+  int64_t InflatedSize = 0;  // the bytes of Inflated this strip made
   bool InflateDone = false;
   bool Exhausted = false;  // the strip's data gave out: its later rows are not decoded
 };
@@ -87,10 +90,10 @@ void ReadTIFFTiles(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitma
 // Decodes RowCount rows of Width pixels from one strip or tile of DataSize bytes at Data (which
 // carries zeroed spare bytes after them) into the bitmap from FirstRow on, its pixels starting
 // at column FirstColumn. Sets *Progress.Aborting on bad data or a combination of samples the
-// table does not hold.
+// table does not hold. InflateBuffer is storage the chunks of one image share for Deflate data.
 void ConvertTIFFRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                      TPVProgressRecord& Progress, int32_t RowCount, int32_t Width, int64_t DataSize,
-                     uint8_t* Data, int32_t FirstColumn);
+                     uint8_t* Data, int32_t FirstColumn, std::vector<uint8_t>& InflateBuffer);
 // The same for one strip of each plane of a planar image.
 void ConvertTIFFPlanarRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                            TPVProgressRecord& Progress, int32_t RowCount, int32_t Width,

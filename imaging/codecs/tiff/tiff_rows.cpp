@@ -28,17 +28,19 @@ bool InflateStrip(TTIFFRowSource& source, bool& fatal) {
   try {
     TPVMemStream input(source.Data, source.Size);
     TZDecompressionStream inflater(&input);
-    source.Inflated.clear();
+    std::vector<uint8_t>& inflated = *source.Inflated;
+    source.InflatedSize = 0;
     int64_t done = 0;
     while (done < source.ExpectedBytes) {
       const int64_t chunk = std::min(source.ExpectedBytes - done, kInflateStep);
-      source.Inflated.resize(static_cast<size_t>(done + chunk));
-      const int32_t got =
-          inflater.Read(source.Inflated.data() + done, static_cast<int32_t>(chunk));
+      // Grown only as far as this strip needs; what an earlier strip left is overwritten.
+      if (static_cast<int64_t>(inflated.size()) < done + chunk)
+        inflated.resize(static_cast<size_t>(done + chunk));
+      const int32_t got = inflater.Read(inflated.data() + done, static_cast<int32_t>(chunk));
       if (got <= 0) break;
       done += got;
     }
-    source.Inflated.resize(static_cast<size_t>(done));
+    source.InflatedSize = done;
   } catch (const EZDecompressionError&) {
     fatal = true;
     return false;
@@ -89,6 +91,22 @@ void UnpackSamples(uint8_t* row, int32_t samples, int32_t bits) {
     const int64_t bit = int64_t{i} * bits;
     const uint32_t pair = uint32_t{row[bit / 8]} << 8 | row[bit / 8 + 1];
     row[i] = static_cast<uint8_t>(pair >> (16 - bits - bit % 8) & mask);
+  }
+}
+
+// Each byte plus its left neighbour of the same channel, the running sums held in registers:
+// summing through the row itself makes every byte wait for the store of the one before.
+template <int Samples>
+void AccumulateBytes(uint8_t* row, int32_t width) {
+  if (width <= 0) return;
+  uint8_t sum[Samples];
+  for (int s = 0; s < Samples; ++s) sum[s] = row[s];
+  for (int32_t x = 1; x < width; ++x) {
+    uint8_t* pixel = row + size_t(x) * Samples;
+    for (int s = 0; s < Samples; ++s) {
+      sum[s] = static_cast<uint8_t>(sum[s] + pixel[s]);
+      pixel[s] = sum[s];
+    }
   }
 }
 
@@ -165,11 +183,11 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
     case kCompressionDeflateOld: {
       if (!Source.InflateDone && !InflateStrip(Source, Fatal)) return false;
       const int64_t at = int64_t{RowIndex} * RowByteLength;
-      if (at + RowByteLength > static_cast<int64_t>(Source.Inflated.size())) {
+      if (at + RowByteLength > Source.InflatedSize) {
         Source.Exhausted = true;
         return false;
       }
-      Row = Source.Inflated.data() + at;
+      Row = Source.Inflated->data() + at;
       break;
     }
     case kCompressionPackBits:
@@ -210,8 +228,16 @@ void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t Width, int32
       Vars.Compression != kCompressionDeflateOld)
     return;
   if (Vars.BitsPerSample == 8 && Samples >= 1) {
-    const int64_t count = int64_t{Width} * Samples;
-    for (int64_t i = Samples; i < count; ++i) Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
+    switch (Samples) {
+      case 1: AccumulateBytes<1>(Row, Width); break;
+      case 3: AccumulateBytes<3>(Row, Width); break;
+      case 4: AccumulateBytes<4>(Row, Width); break;
+      default: {
+        const int64_t count = int64_t{Width} * Samples;
+        for (int64_t i = Samples; i < count; ++i)
+          Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
+      }
+    }
   } else if (Vars.BitsPerSample == 16 && (Samples == 1 || Samples == 3)) {
     // Words are added in the file's byte order.
     const int64_t count = int64_t{Width} * Samples;
@@ -231,8 +257,7 @@ void ReleaseTIFFRowSource(const TTIFFVars& Vars, TTIFFRowSource& Source) {
   if (Source.LZWState != nullptr && Vars.LZWDecompress != nullptr)
     Vars.LZWDecompress(nullptr, 0, Source.LZWState, Vars.FillOrder, 0);
   Source.LZWState = nullptr;
-  Source.Inflated.clear();
-  Source.Inflated.shrink_to_fit();
+  Source.InflatedSize = 0;
 }
 
 }  // namespace calmora
