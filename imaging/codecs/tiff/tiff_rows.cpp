@@ -124,24 +124,28 @@ int32_t TIFFRowByteLength(const TTIFFVars& Vars, int32_t Width, bool OnePlane) {
   return static_cast<int32_t>((samples * Width * Vars.BitsPerSample + 7) / 8);
 }
 
-bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, const TTIFFVars& Vars,
-                   int32_t Width, int32_t RowByteLength, bool& Fatal) {
+bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source,
+                   const TTIFFVars& Vars, int32_t Width, int32_t RowByteLength, int32_t Samples,
+                   bool& Fatal) {
   Fatal = false;
   if (Source.Exhausted) return false;
   const bool reverse = Vars.FillOrder == 2;
+  uint8_t* row = Source.RowBuffer;  // where the decoders write
   switch (Vars.Compression) {
     case kCompressionNone:
       if (Source.Size - Source.Position < RowByteLength) {
         Source.Exhausted = true;
         return false;
       }
-      if (Vars.BitsPerSample < 8) {
-        std::memcpy(Row, Source.Data + Source.Position, static_cast<size_t>(RowByteLength));
-        if (reverse && Vars.BitsPerSample == 1)
-          for (int32_t i = 0; i < RowByteLength; ++i) ReverseByteBits(Row[i]);
-      } else {
-        Row = Source.Data + Source.Position;  // straight from the strip, no copy
+      if (Vars.BitsPerSample >= 8) {
+        // Straight from the strip, no copy: nothing below unpacks it or undoes a predictor.
+        Row = Source.Data + Source.Position;
+        Source.Position += RowByteLength;
+        return true;
       }
+      std::memcpy(row, Source.Data + Source.Position, static_cast<size_t>(RowByteLength));
+      if (reverse && Vars.BitsPerSample == 1)
+        for (int32_t i = 0; i < RowByteLength; ++i) ReverseByteBits(row[i]);
       Source.Position += RowByteLength;
       break;
     case kCompressionCCITTRLE:
@@ -149,7 +153,7 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
         Source.Exhausted = true;
         return false;
       }
-      Source.Position += DecodeCCITTRowRLE(Row, Source.Data + Source.Position,
+      Source.Position += DecodeCCITTRowRLE(row, Source.Data + Source.Position,
                                            Source.Size - Source.Position, Width, Vars.FillOrder);
       break;
     case kCompressionCCITTFax3:
@@ -160,11 +164,11 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
       }
       if (Source.RefRow.empty()) Source.RefRow.assign(static_cast<size_t>(Width + 7) / 8 + 1, 0xFF);
       if (Vars.Compression == kCompressionCCITTFax3 && (Vars.T4Options & 1) == 0)
-        Source.BitPos = DecodeCCITTRow1D(Row, Source.Data, Source.Size, Width, Source.BitPos,
+        Source.BitPos = DecodeCCITTRow1D(row, Source.Data, Source.Size, Width, Source.BitPos,
                                          Vars.FillOrder);
       else
         Source.BitPos = DecodeCCITTRow2D(
-            Row, Source.Data, Source.Size, Width, Source.RefRow.data(), Source.BitPos,
+            row, Source.Data, Source.Size, Width, Source.RefRow.data(), Source.BitPos,
             Vars.FillOrder,
             Vars.Compression == kCompressionCCITTFax3 || (Vars.T4Options & 4) != 0);
       break;
@@ -176,7 +180,7 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
         Fatal = true;
         return false;
       }
-      std::memcpy(Row, decoded, static_cast<size_t>(RowByteLength));
+      std::memcpy(row, decoded, static_cast<size_t>(RowByteLength));
       break;
     }
     case kCompressionDeflate:
@@ -187,7 +191,7 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
         Source.Exhausted = true;
         return false;
       }
-      Row = Source.Inflated->data() + at;
+      row = Source.Inflated->data() + at;
       break;
     }
     case kCompressionPackBits:
@@ -195,7 +199,7 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
         Source.Exhausted = true;
         return false;
       }
-      UnpackBitsRow(Source, Row, RowByteLength, reverse);
+      UnpackBitsRow(Source, row, RowByteLength, reverse);
       break;
     default:
       Fatal = true;  // a compression we cannot decode
@@ -206,19 +210,21 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
   const bool unpack = bits == 4 || ((bits >= 2 && bits <= 7) && !IsCCITT(Vars.Compression)) ||
                       (bits == 1 && Vars.Photometric == 3);
   if (unpack) {
-    if (Row != Source.RowBuffer) {
-      std::memcpy(Source.RowBuffer, Row, static_cast<size_t>(RowByteLength));
-      Row = Source.RowBuffer;
+    if (row != Source.RowBuffer) {
+      std::memcpy(Source.RowBuffer, row, static_cast<size_t>(RowByteLength));
+      row = Source.RowBuffer;
     }
-    Row[RowByteLength] = 0;  // the last sample's pair read looks one byte ahead
-    UnpackSamples(Row, Source.SamplesPerRow, bits);
+    row[RowByteLength] = 0;  // the last sample's pair read looks one byte ahead
+    UnpackSamples(row, Source.SamplesPerRow, bits);
     if (Vars.Photometric <= 1) {
       const int32_t scale = bits == 4 ? 17 : bits == 2 ? 85 : bits == 7 ? 2 : 1;
       if (scale != 1)
         for (int32_t i = 0; i < Source.SamplesPerRow; ++i)
-          Row[i] = static_cast<uint8_t>(Row[i] * scale);
+          row[i] = static_cast<uint8_t>(row[i] * scale);
     }
   }
+  UndoTIFFPredictor(Vars, row, Width, Samples);
+  Row = row;
   return true;
 }
 

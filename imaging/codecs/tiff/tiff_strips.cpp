@@ -3,6 +3,7 @@
 // the bitmap.
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "imaging/base/streams/streams.h"
@@ -32,6 +33,33 @@ uint8_t* ReadChunk(const TIFFReadContext& dir, int64_t offset, int64_t count, in
   if (size > 0 && !ReadTIFFBytesAt(dir, offset, data.data(), size)) size = 0;
   std::memset(data.data() + size, 0, kSpareBytes);
   return data.data();
+}
+
+// The library's memory streams, whose reads are plain copies out of their block; a class
+// derived from them may read otherwise, so only these exact types qualify.
+TCustomMemoryStream* PlainMemoryStream(TStream* stream) {
+  const std::type_info& type = typeid(*stream);
+  if (type != typeid(TPVMemStream) && type != typeid(TMemoryStream)) return nullptr;
+  return static_cast<TCustomMemoryStream*>(stream);
+}
+
+// The bytes of one chunk as the compression needs them. Uncompressed rows are only read and
+// nothing looks past them, so when the stream is a block in memory they are used where they
+// lie, without a copy; the stream is left after the chunk, as reading it would leave it.
+const uint8_t* ChunkBytes(const TIFFReadContext& dir, uint16_t compression, int64_t offset,
+                          int64_t count, int64_t& size, std::vector<uint8_t>& buffer) {
+  TCustomMemoryStream* memory =
+      compression == kCompressionNone ? PlainMemoryStream(dir.Stream) : nullptr;
+  if (memory != nullptr && memory->GetMemory() != nullptr && offset >= 0) {
+    const int64_t there = TIFFBytesFrom(dir, offset);
+    size = count <= 0 ? there : std::min(count, there);
+    if (size > 0) {
+      const int64_t at = dir.StreamBase + offset;
+      memory->Seek(at + size, soBeginning);
+      return static_cast<const uint8_t*>(memory->GetMemory()) + at;
+    }
+  }
+  return ReadChunk(dir, offset, count, size, buffer);
 }
 
 void ReportRow(TPVProgressRecord& progress, int32_t& lastPercent) {
@@ -122,13 +150,14 @@ void ReadTIFFStrips(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitm
       // One uncompressed strip holding the whole image: a row at a time, never all of it.
       for (int32_t r = 0; r < rows && !aborting; ++r) {
         int64_t size = 0;
-        uint8_t* row = ReadChunk(Dir, v.StripOffsets[i] + r * rowBytes, rowBytes, size, buffer);
+        const uint8_t* row = ChunkBytes(Dir, v.Compression, v.StripOffsets[i] + r * rowBytes,
+                                        rowBytes, size, buffer);
         if (size < rowBytes) break;
         ConvertTIFFRows(v, Bitmap, firstRow + r, Progress, 1, v.Width, size, row, 0, inflated);
       }
     } else {
       int64_t size = 0;
-      uint8_t* data = ReadChunk(Dir, v.StripOffsets[i], count, size, buffer);
+      const uint8_t* data = ChunkBytes(Dir, v.Compression, v.StripOffsets[i], count, size, buffer);
       if (size > 0)
         ConvertTIFFRows(v, Bitmap, firstRow, Progress, rows, v.Width, size, data, 0, inflated);
     }
@@ -165,7 +194,7 @@ void ReadTIFFTiles(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitma
     if (tileRow >= v.Height) break;
     const int64_t count = i < v.TileByteCounts.size() ? v.TileByteCounts[i] : 0;
     int64_t size = 0;
-    uint8_t* data = ReadChunk(Dir, v.TileOffsets[i], count, size, buffer);
+    const uint8_t* data = ChunkBytes(Dir, v.Compression, v.TileOffsets[i], count, size, buffer);
     if (size > 0)
       ConvertTIFFRows(v, Bitmap, tileRow, Progress, v.TileLength, v.TileWidth, size, data, column,
                       inflated);
@@ -180,7 +209,8 @@ void ReadTIFFTiles(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitma
 
 void ConvertTIFFRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                      TPVProgressRecord& Progress, int32_t RowCount, int32_t Width, int64_t DataSize,
-                     uint8_t* Data, int32_t FirstColumn, std::vector<uint8_t>& InflateBuffer) {
+                     const uint8_t* Data, int32_t FirstColumn,
+                     std::vector<uint8_t>& InflateBuffer) {
   TTIFFVars& v = Vars;
   bool& aborting = *Progress.Aborting;
   if (v.Compression == kCompressionJPEG) {
@@ -219,13 +249,12 @@ void ConvertTIFFRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
   for (int32_t r = 0; r < RowCount && !aborting; ++r) {
     place.Y = FirstRow + r;
     if (place.Y >= Bitmap.GetHeight()) break;
-    uint8_t* row = source.RowBuffer;
+    const uint8_t* row = nullptr;
     bool fatal = false;
-    if (!DecodeTIFFRow(r, row, source, v, Width, rowLength, fatal)) {
+    if (!DecodeTIFFRow(r, row, source, v, Width, rowLength, v.SamplesPerPixel, fatal)) {
       if (fatal) aborting = true;
       break;
     }
-    UndoTIFFPredictor(v, row, Width, v.SamplesPerPixel);
     uint8_t* line = Bitmap.GetScanline(place.Y);
     convert(v, row, direct ? line : aside.data(), Width, place);
     if (!direct) std::memcpy(line + firstByte, aside.data(), visibleBytes);
@@ -267,7 +296,7 @@ void ConvertTIFFPlanarRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
   chunky.SamplesPerPixel = rgb ? 3 : 4;
   const TTIFFRowConverter convert = FindTIFFRowConverter(chunky, format);
   std::vector<uint8_t> interleaved(static_cast<size_t>(Width) * chunky.SamplesPerPixel + 8);
-  std::vector<uint8_t*> rows(planes);
+  std::vector<const uint8_t*> rows(planes);
   TTIFFRowPlace place{format, 0, 0};
   int32_t lastPercent = -1;
   for (int32_t r = 0; r < RowCount && !aborting; ++r) {
@@ -275,14 +304,12 @@ void ConvertTIFFPlanarRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
     if (place.Y >= Bitmap.GetHeight()) break;
     bool ended = false;
     for (int32_t g = 0; g < planes && !ended; ++g) {
-      rows[g] = sources[g].RowBuffer;
       bool fatal = false;
-      if (!DecodeTIFFRow(r, rows[g], sources[g], v, Width, planeRow, fatal)) {
+      // Each plane row is differenced on its own: its samples are 1 apart.
+      if (!DecodeTIFFRow(r, rows[g], sources[g], v, Width, planeRow, 1, fatal)) {
         if (fatal) aborting = true;
         ended = true;
       }
-      // Each plane row is differenced on its own.
-      if (!ended) UndoTIFFPredictor(v, rows[g], Width, 1);
     }
     if (ended) break;
     for (int32_t x = 0; x < Width; ++x)
