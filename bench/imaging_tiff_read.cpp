@@ -84,12 +84,14 @@ void Ours(benchmark::State& state, const Fixture& fixture) {
   const Fixture& f = Written(fixture);
   TMemoryStream file;
   file.LoadFromFile(f.Path);
+  // One bitmap for every iteration, as the other side reuses its buffer: a fresh 72 MB bitmap
+  // would make each iteration mostly the kernel's first touch of its pages.
+  TPVBitmap bitmap;
+  bitmap.FileThreshold = INT64_MAX;  // in memory, as libtiff's strip buffer is
   for (auto _ : state) {
     TPVMemStream stream(file.GetMemory(), file.GetSize());
     TIOParamsVals params(nullptr);
     params.TIFF_LZWDecompress = DecompressTIFFLZW;
-    TPVBitmap bitmap;
-    bitmap.FileThreshold = INT64_MAX;  // in memory, as libtiff's strip buffer is
     int32_t pages = 0;
     bool aborting = false;
     TPVProgressRecord progress;

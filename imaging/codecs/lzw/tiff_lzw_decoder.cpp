@@ -27,6 +27,7 @@ constexpr int64_t kLongestString = kTableEntries;
 struct TableEntry {
   uint32_t Offset;  // into the long-string block, when Length > kInlineBytes
   uint16_t Length;
+  uint8_t First;    // the string's first byte, wherever the string lives
   uint8_t Bytes[kInlineBytes];
 };
 
@@ -38,21 +39,81 @@ class TIFFLZWDecoder {
   uint8_t* NextRow();
 
  private:
+  // What changes with every code. NextRow works on a local copy: kept in members, each would be
+  // reloaded after every byte stored into the row, since those stores may alias them.
+  struct Cursor {
+    int64_t BitPosition;
+    int64_t Pending;  // bytes of the row decoded so far
+    int Width;
+    int NextFree;
+    int Previous;
+  };
+
   TIFFLZWDecoder() = default;
 
-  void Reset();
+  void Reset(Cursor& at) {
+    at.NextFree = kFirstFree;
+    at.Width = 9;
+    at.Previous = -1;
+    longUsed_ = 0;
+  }
   // The next code, or -1 when the strip holds no whole code any more.
-  int NextCode();
+  int NextCode(Cursor& at) const {
+    if (at.BitPosition + at.Width > totalBits_) return -1;
+    const int64_t byte = at.BitPosition >> 3;
+    uint32_t word = 0;
+    if (byte + 4 <= size_) {
+      std::memcpy(&word, data_ + byte, 4);
+      word = __builtin_bswap32(word);  // codes are stored most significant bit first
+    } else {
+      for (int k = 0; k < 4; ++k)
+        if (byte + k < size_) word |= uint32_t{data_[byte + k]} << (24 - 8 * k);
+    }
+    const int code = static_cast<int>((word << (at.BitPosition & 7)) >> (32 - at.Width));
+    at.BitPosition += at.Width;
+    return code;
+  }
   const uint8_t* StringOf(const TableEntry& entry) const {
     return entry.Length <= kInlineBytes ? entry.Bytes : longStrings_.get() + entry.Offset;
   }
-  void Emit(int code) {
+  // Short strings are copied as a whole word: the row buffer has kLongestString bytes of room
+  // past the row, and Emit is only called while the row is not yet full.
+  void Emit(Cursor& at, int code) {
     const TableEntry& entry = table_[code];
-    std::memcpy(out_.get() + pending_, StringOf(entry), entry.Length);
-    pending_ += entry.Length;
+    uint8_t* target = out_.get() + at.Pending;
+    if (entry.Length <= kInlineBytes)
+      std::memcpy(target, entry.Bytes, kInlineBytes);
+    else
+      std::memcpy(target, longStrings_.get() + entry.Offset, entry.Length);
+    at.Pending += entry.Length;
   }
   // The string of Prefix followed by Byte as the next entry; false when the table is full.
-  bool Add(int prefix, uint8_t byte);
+  bool Add(Cursor& at, int prefix, uint8_t byte) {
+    if (at.NextFree >= kTableEntries) return false;
+    const TableEntry& head = table_[prefix];
+    TableEntry& entry = table_[at.NextFree];
+    if (head.Length < kInlineBytes) {
+      entry.Length = static_cast<uint16_t>(head.Length + 1);
+      entry.First = head.First;
+      // The whole word: the bytes past the prefix's length are overwritten or never read.
+      std::memcpy(entry.Bytes, head.Bytes, kInlineBytes);
+      entry.Bytes[head.Length] = byte;
+    } else if (!AddLong(head, entry, byte)) {
+      return false;
+    }
+    ++at.NextFree;
+    // TIFF widens one code early: as the entry that makes 511, 1023 or 2047 the next free code
+    // is added, not when the code itself is first needed.
+    if (at.NextFree >= 2047)
+      at.Width = 12;
+    else if (at.NextFree >= 1023)
+      at.Width = 11;
+    else if (at.NextFree >= 511)
+      at.Width = 10;
+    return true;
+  }
+  // Add's string longer than an entry holds, written to the long-string block.
+  bool AddLong(const TableEntry& head, TableEntry& entry, uint8_t byte);
   uint8_t* Fail() {
     failed_ = true;
     return nullptr;
@@ -62,11 +123,8 @@ class TIFFLZWDecoder {
   std::unique_ptr<uint8_t[]> reversed_;  // the strip with each byte's bits reversed (fill order 2)
   int64_t size_ = 0;
   int64_t totalBits_ = 0;
-  int64_t bitPosition_ = 0;
   int32_t rowSize_ = 0;
-  int width_ = 9;
-  int previous_ = -1;
-  int nextFree_ = kFirstFree;
+  Cursor cursor_{0, 0, 9, kFirstFree, -1};
   bool failed_ = false;
   bool ended_ = false;
 
@@ -77,7 +135,6 @@ class TIFFLZWDecoder {
 
   // The row being built and what the last string decoded beyond it.
   std::unique_ptr<uint8_t[]> out_;
-  int64_t pending_ = 0;
   int64_t handedOut_ = 0;
 };
 
@@ -100,122 +157,88 @@ TIFFLZWDecoder* TIFFLZWDecoder::Create(const uint8_t* data, int64_t size, int32_
   for (int i = 0; i < kTableEntries; ++i) {
     decoder->table_[i].Offset = 0;
     decoder->table_[i].Length = i < kClearCode ? 1 : 0;
+    decoder->table_[i].First = static_cast<uint8_t>(i);
+    std::memset(decoder->table_[i].Bytes, 0, kInlineBytes);
     decoder->table_[i].Bytes[0] = static_cast<uint8_t>(i);
   }
-  decoder->Reset();
+  decoder->Reset(decoder->cursor_);
   return decoder.release();
 }
 
-void TIFFLZWDecoder::Reset() {
-  nextFree_ = kFirstFree;
-  width_ = 9;
-  previous_ = -1;
-  longUsed_ = 0;
-}
-
-int TIFFLZWDecoder::NextCode() {
-  if (bitPosition_ + width_ > totalBits_) return -1;
-  const int64_t byte = bitPosition_ >> 3;
-  uint32_t word = 0;
-  if (byte + 4 <= size_) {
-    const uint8_t* at = data_ + byte;
-    word = uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
-  } else {
-    for (int k = 0; k < 4; ++k)
-      if (byte + k < size_) word |= uint32_t{data_[byte + k]} << (24 - 8 * k);
+bool TIFFLZWDecoder::AddLong(const TableEntry& head, TableEntry& entry, uint8_t byte) {
+  const int64_t length = head.Length + 1;
+  if (longUsed_ + length > longCapacity_) {
+    const int64_t capacity = std::max<int64_t>(2 * longCapacity_, longUsed_ + length + 65536);
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]);
+    if (!grown) return false;
+    if (longUsed_ > 0) std::memcpy(grown.get(), longStrings_.get(), static_cast<size_t>(longUsed_));
+    longStrings_ = std::move(grown);
+    longCapacity_ = capacity;
   }
-  const int code = static_cast<int>((word << (bitPosition_ & 7)) >> (32 - width_));
-  bitPosition_ += width_;
-  return code;
-}
-
-bool TIFFLZWDecoder::Add(int prefix, uint8_t byte) {
-  if (nextFree_ >= kTableEntries) return false;
-  const TableEntry& head = table_[prefix];
-  TableEntry& entry = table_[nextFree_];
-  entry.Length = static_cast<uint16_t>(head.Length + 1);
-  if (entry.Length <= kInlineBytes) {
-    std::memcpy(entry.Bytes, head.Bytes, head.Length);
-    entry.Bytes[head.Length] = byte;
-  } else {
-    if (longUsed_ + entry.Length > longCapacity_) {
-      const int64_t capacity = std::max<int64_t>(2 * longCapacity_, longUsed_ + entry.Length + 65536);
-      std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]);
-      if (!grown) return false;
-      if (longUsed_ > 0) std::memcpy(grown.get(), longStrings_.get(), static_cast<size_t>(longUsed_));
-      longStrings_ = std::move(grown);
-      longCapacity_ = capacity;
-    }
-    uint8_t* target = longStrings_.get() + longUsed_;
-    std::memcpy(target, StringOf(head), head.Length);
-    target[head.Length] = byte;
-    entry.Offset = static_cast<uint32_t>(longUsed_);
-    longUsed_ += entry.Length;
-  }
-  ++nextFree_;
-  // TIFF widens one code early: as the entry that makes 511, 1023 or 2047 the next free code
-  // is added, not when the code itself is first needed.
-  if (nextFree_ >= 2047)
-    width_ = 12;
-  else if (nextFree_ >= 1023)
-    width_ = 11;
-  else if (nextFree_ >= 511)
-    width_ = 10;
+  uint8_t* target = longStrings_.get() + longUsed_;
+  std::memcpy(target, StringOf(head), head.Length);
+  target[head.Length] = byte;
+  entry.Length = static_cast<uint16_t>(length);
+  entry.First = head.First;
+  entry.Offset = static_cast<uint32_t>(longUsed_);
+  longUsed_ += length;
   return true;
 }
 
 uint8_t* TIFFLZWDecoder::NextRow() {
   if (failed_ || ended_) return nullptr;
+  Cursor at = cursor_;
   if (handedOut_ > 0) {
-    std::memmove(out_.get(), out_.get() + handedOut_, static_cast<size_t>(pending_ - handedOut_));
-    pending_ -= handedOut_;
+    std::memmove(out_.get(), out_.get() + handedOut_, static_cast<size_t>(at.Pending - handedOut_));
+    at.Pending -= handedOut_;
     handedOut_ = 0;
   }
-  while (pending_ < rowSize_) {
-    int code = NextCode();
+  while (at.Pending < rowSize_) {
+    int code = NextCode(at);
     if (code == kClearCode) {
-      Reset();
-      do code = NextCode();
+      Reset(at);
+      do code = NextCode(at);
       while (code == kClearCode);
       if (code < 0 || code == kEndCode) {
         ended_ = true;
         break;
       }
       if (code > 255) return Fail();  // a fresh table holds nothing but the bytes
-      Emit(code);
-      previous_ = code;
+      Emit(at, code);
+      at.Previous = code;
       continue;
     }
     if (code < 0 || code == kEndCode) {
       ended_ = true;
       break;
     }
-    if (previous_ < 0) {
+    if (at.Previous < 0) {
       if (code > 255) return Fail();
-      Emit(code);
-      previous_ = code;
+      Emit(at, code);
+      at.Previous = code;
       continue;
     }
-    if (code < nextFree_) {
-      Emit(code);
-      if (!Add(previous_, StringOf(table_[code])[0])) return Fail();
-    } else if (code == nextFree_) {
+    if (code < at.NextFree) {
+      Emit(at, code);
+      if (!Add(at, at.Previous, table_[code].First)) return Fail();
+    } else if (code == at.NextFree) {
       // The string being defined is the previous one plus its own first byte.
-      if (!Add(previous_, StringOf(table_[previous_])[0])) return Fail();
-      Emit(code);
+      if (!Add(at, at.Previous, table_[at.Previous].First)) return Fail();
+      Emit(at, code);
     } else {
       return Fail();
     }
-    previous_ = code;
+    at.Previous = code;
   }
   if (ended_) {
     // The strip's end cuts this row short: what was decoded, then zeros; nothing after it.
-    if (pending_ == 0) return nullptr;
-    if (pending_ < rowSize_) {
-      std::memset(out_.get() + pending_, 0, static_cast<size_t>(rowSize_ - pending_));
-      pending_ = rowSize_;
+    if (at.Pending == 0) return nullptr;
+    if (at.Pending < rowSize_) {
+      std::memset(out_.get() + at.Pending, 0, static_cast<size_t>(rowSize_ - at.Pending));
+      at.Pending = rowSize_;
     }
   }
+  cursor_ = at;
   handedOut_ = rowSize_;
   return out_.get();
 }

@@ -62,7 +62,9 @@ inline constexpr int32_t kTIFFMaxPlanes = 10;
 // Where one strip's or tile's rows come from while they are decompressed: the data, how far it
 // has been used and each decompressor's state. One per strip, or per plane of a planar strip.
 struct TTIFFRowSource {
-  uint8_t* Data = nullptr;  // the strip's bytes, followed by zeroed spare bytes
+  // The strip's bytes, followed by zeroed spare bytes (uncompressed strips need none, and may
+  // be the stream's own memory).
+  const uint8_t* Data = nullptr;
   int64_t Size = 0;         // bytes of the strip (the spare bytes not counted)
   uint8_t* RowBuffer = nullptr;  // room for a row unpacked to a byte per sample, and one more
   int32_t SamplesPerRow = 0;     // samples one row unpacks to
@@ -71,7 +73,10 @@ struct TTIFFRowSource {
   int64_t BitPos = 0;             // bits used (CCITT 3 and 4)
   void* LZWState = nullptr;
   std::vector<uint8_t> RefRow;    // the previous row of two-dimensional CCITT data
-  std::vector<uint8_t> Inflated;  // a Deflate strip, inflated on its first row
+  // Where a Deflate strip is inflated on its first row: the caller's storage, kept from strip
+  // to strip so that each does not allocate and clear its own.
+  std::vector<uint8_t>* Inflated = nullptr;
+  int64_t InflatedSize = 0;  // the bytes of Inflated this strip made
   bool InflateDone = false;
   bool Exhausted = false;  // the strip's data gave out: its later rows are not decoded
 };
@@ -87,20 +92,24 @@ void ReadTIFFTiles(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitma
 // Decodes RowCount rows of Width pixels from one strip or tile of DataSize bytes at Data (which
 // carries zeroed spare bytes after them) into the bitmap from FirstRow on, its pixels starting
 // at column FirstColumn. Sets *Progress.Aborting on bad data or a combination of samples the
-// table does not hold.
+// table does not hold. InflateBuffer is storage the chunks of one image share for Deflate data.
 void ConvertTIFFRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                      TPVProgressRecord& Progress, int32_t RowCount, int32_t Width, int64_t DataSize,
-                     uint8_t* Data, int32_t FirstColumn);
+                     const uint8_t* Data, int32_t FirstColumn,
+                     std::vector<uint8_t>& InflateBuffer);
 // The same for one strip of each plane of a planar image.
 void ConvertTIFFPlanarRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                            TPVProgressRecord& Progress, int32_t RowCount, int32_t Width,
                            const std::vector<int64_t>& PlaneSizes,
                            std::vector<std::vector<uint8_t>>& Planes);
-// Decompresses row RowIndex of the strip and unpacks samples below 8 bits to a byte each. False when the data gave out or was
-// bad; *Fatal then tells whether the whole read must stop (LZW's bad data) or only the strip.
-// Row comes in as Source.RowBuffer and may come back pointing into the strip's own bytes.
-bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, const TTIFFVars& Vars,
-                   int32_t Width, int32_t RowByteLength, bool& Fatal);
+// Decompresses row RowIndex of the strip, unpacks samples below 8 bits to a byte each and
+// undoes the predictor (Samples apart: the samples per pixel, or 1 for a plane). False when the
+// data gave out or was bad; *Fatal then tells whether the whole read must stop (LZW's bad data)
+// or only the strip. Row points at the decoded row: Source.RowBuffer, the inflated strip, or
+// the strip's own bytes, which are only read.
+bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source,
+                   const TTIFFVars& Vars, int32_t Width, int32_t RowByteLength, int32_t Samples,
+                   bool& Fatal);
 // Adds each sample's left neighbour of the same channel (Samples apart), for horizontal
 // differencing; only for LZW and Deflate data with Predictor 2.
 void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t Width, int32_t Samples);

@@ -28,17 +28,19 @@ bool InflateStrip(TTIFFRowSource& source, bool& fatal) {
   try {
     TPVMemStream input(source.Data, source.Size);
     TZDecompressionStream inflater(&input);
-    source.Inflated.clear();
+    std::vector<uint8_t>& inflated = *source.Inflated;
+    source.InflatedSize = 0;
     int64_t done = 0;
     while (done < source.ExpectedBytes) {
       const int64_t chunk = std::min(source.ExpectedBytes - done, kInflateStep);
-      source.Inflated.resize(static_cast<size_t>(done + chunk));
-      const int32_t got =
-          inflater.Read(source.Inflated.data() + done, static_cast<int32_t>(chunk));
+      // Grown only as far as this strip needs; what an earlier strip left is overwritten.
+      if (static_cast<int64_t>(inflated.size()) < done + chunk)
+        inflated.resize(static_cast<size_t>(done + chunk));
+      const int32_t got = inflater.Read(inflated.data() + done, static_cast<int32_t>(chunk));
       if (got <= 0) break;
       done += got;
     }
-    source.Inflated.resize(static_cast<size_t>(done));
+    source.InflatedSize = done;
   } catch (const EZDecompressionError&) {
     fatal = true;
     return false;
@@ -92,6 +94,22 @@ void UnpackSamples(uint8_t* row, int32_t samples, int32_t bits) {
   }
 }
 
+// Each byte plus its left neighbour of the same channel, the running sums held in registers:
+// summing through the row itself makes every byte wait for the store of the one before.
+template <int Samples>
+void AccumulateBytes(uint8_t* row, int32_t width) {
+  if (width <= 0) return;
+  uint8_t sum[Samples];
+  for (int s = 0; s < Samples; ++s) sum[s] = row[s];
+  for (int32_t x = 1; x < width; ++x) {
+    uint8_t* pixel = row + size_t(x) * Samples;
+    for (int s = 0; s < Samples; ++s) {
+      sum[s] = static_cast<uint8_t>(sum[s] + pixel[s]);
+      pixel[s] = sum[s];
+    }
+  }
+}
+
 bool IsCCITT(uint16_t compression) {
   return compression >= kCompressionCCITTRLE && compression <= kCompressionCCITTFax4;
 }
@@ -106,24 +124,28 @@ int32_t TIFFRowByteLength(const TTIFFVars& Vars, int32_t Width, bool OnePlane) {
   return static_cast<int32_t>((samples * Width * Vars.BitsPerSample + 7) / 8);
 }
 
-bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, const TTIFFVars& Vars,
-                   int32_t Width, int32_t RowByteLength, bool& Fatal) {
+bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source,
+                   const TTIFFVars& Vars, int32_t Width, int32_t RowByteLength, int32_t Samples,
+                   bool& Fatal) {
   Fatal = false;
   if (Source.Exhausted) return false;
   const bool reverse = Vars.FillOrder == 2;
+  uint8_t* row = Source.RowBuffer;  // where the decoders write
   switch (Vars.Compression) {
     case kCompressionNone:
       if (Source.Size - Source.Position < RowByteLength) {
         Source.Exhausted = true;
         return false;
       }
-      if (Vars.BitsPerSample < 8) {
-        std::memcpy(Row, Source.Data + Source.Position, static_cast<size_t>(RowByteLength));
-        if (reverse && Vars.BitsPerSample == 1)
-          for (int32_t i = 0; i < RowByteLength; ++i) ReverseByteBits(Row[i]);
-      } else {
-        Row = Source.Data + Source.Position;  // straight from the strip, no copy
+      if (Vars.BitsPerSample >= 8) {
+        // Straight from the strip, no copy: nothing below unpacks it or undoes a predictor.
+        Row = Source.Data + Source.Position;
+        Source.Position += RowByteLength;
+        return true;
       }
+      std::memcpy(row, Source.Data + Source.Position, static_cast<size_t>(RowByteLength));
+      if (reverse && Vars.BitsPerSample == 1)
+        for (int32_t i = 0; i < RowByteLength; ++i) ReverseByteBits(row[i]);
       Source.Position += RowByteLength;
       break;
     case kCompressionCCITTRLE:
@@ -131,7 +153,7 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
         Source.Exhausted = true;
         return false;
       }
-      Source.Position += DecodeCCITTRowRLE(Row, Source.Data + Source.Position,
+      Source.Position += DecodeCCITTRowRLE(row, Source.Data + Source.Position,
                                            Source.Size - Source.Position, Width, Vars.FillOrder);
       break;
     case kCompressionCCITTFax3:
@@ -142,11 +164,11 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
       }
       if (Source.RefRow.empty()) Source.RefRow.assign(static_cast<size_t>(Width + 7) / 8 + 1, 0xFF);
       if (Vars.Compression == kCompressionCCITTFax3 && (Vars.T4Options & 1) == 0)
-        Source.BitPos = DecodeCCITTRow1D(Row, Source.Data, Source.Size, Width, Source.BitPos,
+        Source.BitPos = DecodeCCITTRow1D(row, Source.Data, Source.Size, Width, Source.BitPos,
                                          Vars.FillOrder);
       else
         Source.BitPos = DecodeCCITTRow2D(
-            Row, Source.Data, Source.Size, Width, Source.RefRow.data(), Source.BitPos,
+            row, Source.Data, Source.Size, Width, Source.RefRow.data(), Source.BitPos,
             Vars.FillOrder,
             Vars.Compression == kCompressionCCITTFax3 || (Vars.T4Options & 4) != 0);
       break;
@@ -158,18 +180,18 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
         Fatal = true;
         return false;
       }
-      std::memcpy(Row, decoded, static_cast<size_t>(RowByteLength));
+      std::memcpy(row, decoded, static_cast<size_t>(RowByteLength));
       break;
     }
     case kCompressionDeflate:
     case kCompressionDeflateOld: {
       if (!Source.InflateDone && !InflateStrip(Source, Fatal)) return false;
       const int64_t at = int64_t{RowIndex} * RowByteLength;
-      if (at + RowByteLength > static_cast<int64_t>(Source.Inflated.size())) {
+      if (at + RowByteLength > Source.InflatedSize) {
         Source.Exhausted = true;
         return false;
       }
-      Row = Source.Inflated.data() + at;
+      row = Source.Inflated->data() + at;
       break;
     }
     case kCompressionPackBits:
@@ -177,7 +199,7 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
         Source.Exhausted = true;
         return false;
       }
-      UnpackBitsRow(Source, Row, RowByteLength, reverse);
+      UnpackBitsRow(Source, row, RowByteLength, reverse);
       break;
     default:
       Fatal = true;  // a compression we cannot decode
@@ -188,19 +210,21 @@ bool DecodeTIFFRow(int32_t RowIndex, uint8_t*& Row, TTIFFRowSource& Source, cons
   const bool unpack = bits == 4 || ((bits >= 2 && bits <= 7) && !IsCCITT(Vars.Compression)) ||
                       (bits == 1 && Vars.Photometric == 3);
   if (unpack) {
-    if (Row != Source.RowBuffer) {
-      std::memcpy(Source.RowBuffer, Row, static_cast<size_t>(RowByteLength));
-      Row = Source.RowBuffer;
+    if (row != Source.RowBuffer) {
+      std::memcpy(Source.RowBuffer, row, static_cast<size_t>(RowByteLength));
+      row = Source.RowBuffer;
     }
-    Row[RowByteLength] = 0;  // the last sample's pair read looks one byte ahead
-    UnpackSamples(Row, Source.SamplesPerRow, bits);
+    row[RowByteLength] = 0;  // the last sample's pair read looks one byte ahead
+    UnpackSamples(row, Source.SamplesPerRow, bits);
     if (Vars.Photometric <= 1) {
       const int32_t scale = bits == 4 ? 17 : bits == 2 ? 85 : bits == 7 ? 2 : 1;
       if (scale != 1)
         for (int32_t i = 0; i < Source.SamplesPerRow; ++i)
-          Row[i] = static_cast<uint8_t>(Row[i] * scale);
+          row[i] = static_cast<uint8_t>(row[i] * scale);
     }
   }
+  UndoTIFFPredictor(Vars, row, Width, Samples);
+  Row = row;
   return true;
 }
 
@@ -210,8 +234,16 @@ void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t Width, int32
       Vars.Compression != kCompressionDeflateOld)
     return;
   if (Vars.BitsPerSample == 8 && Samples >= 1) {
-    const int64_t count = int64_t{Width} * Samples;
-    for (int64_t i = Samples; i < count; ++i) Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
+    switch (Samples) {
+      case 1: AccumulateBytes<1>(Row, Width); break;
+      case 3: AccumulateBytes<3>(Row, Width); break;
+      case 4: AccumulateBytes<4>(Row, Width); break;
+      default: {
+        const int64_t count = int64_t{Width} * Samples;
+        for (int64_t i = Samples; i < count; ++i)
+          Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
+      }
+    }
   } else if (Vars.BitsPerSample == 16 && (Samples == 1 || Samples == 3)) {
     // Words are added in the file's byte order.
     const int64_t count = int64_t{Width} * Samples;
@@ -231,8 +263,7 @@ void ReleaseTIFFRowSource(const TTIFFVars& Vars, TTIFFRowSource& Source) {
   if (Source.LZWState != nullptr && Vars.LZWDecompress != nullptr)
     Vars.LZWDecompress(nullptr, 0, Source.LZWState, Vars.FillOrder, 0);
   Source.LZWState = nullptr;
-  Source.Inflated.clear();
-  Source.Inflated.shrink_to_fit();
+  Source.InflatedSize = 0;
 }
 
 }  // namespace calmora

@@ -3,6 +3,7 @@
 // the bitmap.
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "imaging/base/streams/streams.h"
@@ -20,14 +21,45 @@ using namespace tiff;
 // Zeroed bytes after a chunk's data: the LZW decoder fetches up to 4 bytes at its bit position.
 constexpr size_t kSpareBytes = 8;
 
-// The bytes of one chunk (Count 0: up to the stream's end), cut to what the stream holds.
-std::vector<uint8_t> ReadChunk(const TIFFReadContext& dir, int64_t offset, int64_t count,
-                               int64_t& size) {
+// The bytes of one chunk (Count 0: up to the stream's end), cut to what the stream holds, read
+// into Data. Data is kept from chunk to chunk: it only grows, and only the spare bytes after
+// the chunk are zeroed, since the read overwrites the rest.
+uint8_t* ReadChunk(const TIFFReadContext& dir, int64_t offset, int64_t count, int64_t& size,
+                   std::vector<uint8_t>& data) {
   const int64_t there = TIFFBytesFrom(dir, offset);
   size = count <= 0 ? there : std::min(count, there);
-  std::vector<uint8_t> data(static_cast<size_t>(size) + kSpareBytes, 0);
+  const size_t needed = static_cast<size_t>(size) + kSpareBytes;
+  if (data.size() < needed) data.resize(needed);
   if (size > 0 && !ReadTIFFBytesAt(dir, offset, data.data(), size)) size = 0;
-  return data;
+  std::memset(data.data() + size, 0, kSpareBytes);
+  return data.data();
+}
+
+// The library's memory streams, whose reads are plain copies out of their block; a class
+// derived from them may read otherwise, so only these exact types qualify.
+TCustomMemoryStream* PlainMemoryStream(TStream* stream) {
+  const std::type_info& type = typeid(*stream);
+  if (type != typeid(TPVMemStream) && type != typeid(TMemoryStream)) return nullptr;
+  return static_cast<TCustomMemoryStream*>(stream);
+}
+
+// The bytes of one chunk as the compression needs them. Uncompressed rows are only read and
+// nothing looks past them, so when the stream is a block in memory they are used where they
+// lie, without a copy; the stream is left after the chunk, as reading it would leave it.
+const uint8_t* ChunkBytes(const TIFFReadContext& dir, uint16_t compression, int64_t offset,
+                          int64_t count, int64_t& size, std::vector<uint8_t>& buffer) {
+  TCustomMemoryStream* memory =
+      compression == kCompressionNone ? PlainMemoryStream(dir.Stream) : nullptr;
+  if (memory != nullptr && memory->GetMemory() != nullptr && offset >= 0) {
+    const int64_t there = TIFFBytesFrom(dir, offset);
+    size = count <= 0 ? there : std::min(count, there);
+    if (size > 0) {
+      const int64_t at = dir.StreamBase + offset;
+      memory->Seek(at + size, soBeginning);
+      return static_cast<const uint8_t*>(memory->GetMemory()) + at;
+    }
+  }
+  return ReadChunk(dir, offset, count, size, buffer);
 }
 
 void ReportRow(TPVProgressRecord& progress, int32_t& lastPercent) {
@@ -71,13 +103,13 @@ void ReadPlanarStrips(const TIFFReadContext& dir, TTIFFVars& v, TPVBitmap& bitma
     return;
   }
   int32_t firstRow = 0;
+  std::vector<std::vector<uint8_t>> buffers(planes);
+  std::vector<int64_t> sizes(planes, 0);
   for (size_t c = 0; c < perPlane && firstRow < v.Height && !*progress.Aborting; ++c) {
-    std::vector<std::vector<uint8_t>> buffers(planes);
-    std::vector<int64_t> sizes(planes, 0);
     for (int32_t g = 0; g < planes; ++g) {
       const size_t i = g * perPlane + c;
       const int64_t count = i < v.StripByteCounts.size() ? v.StripByteCounts[i] : 0;
-      buffers[g] = ReadChunk(dir, v.StripOffsets[i], count, sizes[g]);
+      ReadChunk(dir, v.StripOffsets[i], count, sizes[g], buffers[g]);
     }
     const int32_t rows = std::min(v.RowsPerStrip, v.Height - firstRow);
     ConvertTIFFPlanarRows(v, bitmap, firstRow, progress, rows, v.Width, sizes, buffers);
@@ -106,6 +138,8 @@ void ReadTIFFStrips(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitm
     return;
   }
   const int64_t rowBytes = TIFFRowByteLength(v, v.Width, false);
+  // Reused by every strip: the stored bytes, and the inflated ones of Deflate strips.
+  std::vector<uint8_t> buffer, inflated;
   int32_t firstRow = 0;
   for (size_t i = 0; i < v.StripOffsets.size() && firstRow < v.Height && !aborting; ++i) {
     int64_t count = i < v.StripByteCounts.size() ? v.StripByteCounts[i] : 0;
@@ -116,14 +150,16 @@ void ReadTIFFStrips(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitm
       // One uncompressed strip holding the whole image: a row at a time, never all of it.
       for (int32_t r = 0; r < rows && !aborting; ++r) {
         int64_t size = 0;
-        std::vector<uint8_t> row = ReadChunk(Dir, v.StripOffsets[i] + r * rowBytes, rowBytes, size);
+        const uint8_t* row = ChunkBytes(Dir, v.Compression, v.StripOffsets[i] + r * rowBytes,
+                                        rowBytes, size, buffer);
         if (size < rowBytes) break;
-        ConvertTIFFRows(v, Bitmap, firstRow + r, Progress, 1, v.Width, size, row.data(), 0);
+        ConvertTIFFRows(v, Bitmap, firstRow + r, Progress, 1, v.Width, size, row, 0, inflated);
       }
     } else {
       int64_t size = 0;
-      std::vector<uint8_t> data = ReadChunk(Dir, v.StripOffsets[i], count, size);
-      if (size > 0) ConvertTIFFRows(v, Bitmap, firstRow, Progress, rows, v.Width, size, data.data(), 0);
+      const uint8_t* data = ChunkBytes(Dir, v.Compression, v.StripOffsets[i], count, size, buffer);
+      if (size > 0)
+        ConvertTIFFRows(v, Bitmap, firstRow, Progress, rows, v.Width, size, data, 0, inflated);
     }
     firstRow += v.RowsPerStrip;
   }
@@ -152,15 +188,16 @@ void ReadTIFFTiles(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitma
     aborting = true;
     return;
   }
+  std::vector<uint8_t> buffer, inflated;  // reused by every tile
   int32_t column = 0, tileRow = 0;
   for (size_t i = single >= 0 ? single : 0; i < v.TileOffsets.size() && !aborting; ++i) {
     if (tileRow >= v.Height) break;
     const int64_t count = i < v.TileByteCounts.size() ? v.TileByteCounts[i] : 0;
     int64_t size = 0;
-    std::vector<uint8_t> data = ReadChunk(Dir, v.TileOffsets[i], count, size);
+    const uint8_t* data = ChunkBytes(Dir, v.Compression, v.TileOffsets[i], count, size, buffer);
     if (size > 0)
-      ConvertTIFFRows(v, Bitmap, tileRow, Progress, v.TileLength, v.TileWidth, size, data.data(),
-                      column);
+      ConvertTIFFRows(v, Bitmap, tileRow, Progress, v.TileLength, v.TileWidth, size, data, column,
+                      inflated);
     if (single >= 0) break;
     column += v.TileWidth;
     if (column >= v.Width) {
@@ -172,7 +209,8 @@ void ReadTIFFTiles(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitma
 
 void ConvertTIFFRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                      TPVProgressRecord& Progress, int32_t RowCount, int32_t Width, int64_t DataSize,
-                     uint8_t* Data, int32_t FirstColumn) {
+                     const uint8_t* Data, int32_t FirstColumn,
+                     std::vector<uint8_t>& InflateBuffer) {
   TTIFFVars& v = Vars;
   bool& aborting = *Progress.Aborting;
   if (v.Compression == kCompressionJPEG) {
@@ -195,6 +233,7 @@ void ConvertTIFFRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
   TTIFFRowSource source;
   source.Data = Data;
   source.Size = DataSize;
+  source.Inflated = &InflateBuffer;
   source.SamplesPerRow = v.SamplesPerPixel * Width;
   source.ExpectedBytes = int64_t{RowCount} * rowLength;
   std::vector<uint8_t> rowBuffer(
@@ -210,13 +249,12 @@ void ConvertTIFFRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
   for (int32_t r = 0; r < RowCount && !aborting; ++r) {
     place.Y = FirstRow + r;
     if (place.Y >= Bitmap.GetHeight()) break;
-    uint8_t* row = source.RowBuffer;
+    const uint8_t* row = nullptr;
     bool fatal = false;
-    if (!DecodeTIFFRow(r, row, source, v, Width, rowLength, fatal)) {
+    if (!DecodeTIFFRow(r, row, source, v, Width, rowLength, v.SamplesPerPixel, fatal)) {
       if (fatal) aborting = true;
       break;
     }
-    UndoTIFFPredictor(v, row, Width, v.SamplesPerPixel);
     uint8_t* line = Bitmap.GetScanline(place.Y);
     convert(v, row, direct ? line : aside.data(), Width, place);
     if (!direct) std::memcpy(line + firstByte, aside.data(), visibleBytes);
@@ -242,10 +280,11 @@ void ConvertTIFFPlanarRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
   }
   const int32_t planeRow = TIFFRowByteLength(v, Width, true);
   std::vector<TTIFFRowSource> sources(planes);
-  std::vector<std::vector<uint8_t>> rowBuffers(planes);
+  std::vector<std::vector<uint8_t>> rowBuffers(planes), inflated(planes);
   for (int32_t g = 0; g < planes; ++g) {
     rowBuffers[g].assign(static_cast<size_t>(std::max(planeRow, Width)) + 8, 0);
     sources[g].Data = Planes[g].data();
+    sources[g].Inflated = &inflated[g];
     sources[g].Size = PlaneSizes[g];
     sources[g].RowBuffer = rowBuffers[g].data();
     sources[g].SamplesPerRow = Width;
@@ -257,7 +296,7 @@ void ConvertTIFFPlanarRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
   chunky.SamplesPerPixel = rgb ? 3 : 4;
   const TTIFFRowConverter convert = FindTIFFRowConverter(chunky, format);
   std::vector<uint8_t> interleaved(static_cast<size_t>(Width) * chunky.SamplesPerPixel + 8);
-  std::vector<uint8_t*> rows(planes);
+  std::vector<const uint8_t*> rows(planes);
   TTIFFRowPlace place{format, 0, 0};
   int32_t lastPercent = -1;
   for (int32_t r = 0; r < RowCount && !aborting; ++r) {
@@ -265,14 +304,12 @@ void ConvertTIFFPlanarRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
     if (place.Y >= Bitmap.GetHeight()) break;
     bool ended = false;
     for (int32_t g = 0; g < planes && !ended; ++g) {
-      rows[g] = sources[g].RowBuffer;
       bool fatal = false;
-      if (!DecodeTIFFRow(r, rows[g], sources[g], v, Width, planeRow, fatal)) {
+      // Each plane row is differenced on its own: its samples are 1 apart.
+      if (!DecodeTIFFRow(r, rows[g], sources[g], v, Width, planeRow, 1, fatal)) {
         if (fatal) aborting = true;
         ended = true;
       }
-      // Each plane row is differenced on its own.
-      if (!ended) UndoTIFFPredictor(v, rows[g], Width, 1);
     }
     if (ended) break;
     for (int32_t x = 0; x < Width; ++x)

@@ -3,6 +3,7 @@
 // losslessly, compared bit for bit, alpha included.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
@@ -102,6 +103,40 @@ TEST_P(TIFFPixels, EqualLibtiffsDecoding) {
                       << int(uint8_t(p[2])) << " " << int(uint8_t(p[3]));
     }
   EXPECT_EQ(mismatches, 0);
+}
+
+// Uncompressed strips in a memory stream are converted where they lie; from a file they are
+// read into a buffer first. Both ways give the same pixels and leave the stream at the same
+// place.
+TEST_P(TIFFPixels, SameFromMemoryAsFromFile) {
+  CALMORA_REQUIRE_TOOL("convert");
+  CALMORA_REQUIRE_TOOL("tiffcp");
+  ScratchFolder folder("tiff-memory");
+  const std::string in = folder.File("in.ppm"), out = folder.File("out.tif");
+  ASSERT_TRUE(WriteFileBytes(in, PatternPPM(37, 29)));
+  const ToolResult made = RunTool(Expand(GetParam().Command, in, out));
+  ASSERT_EQ(made.Status, 0) << made.Output;
+
+  TFileStream file(out, fmOpenRead);
+  TIOParamsVals fileParams(nullptr);
+  TPVBitmap fromFile;
+  const TIFFReadResult fileResult = ReadTIFFFromStream(file, fromFile, fileParams);
+  const std::string bytes = ReadFileBytes(out);
+  TPVMemStream memory(bytes.data(), static_cast<int64_t>(bytes.size()));
+  TIOParamsVals memoryParams(nullptr);
+  TPVBitmap fromMemory;
+  const TIFFReadResult memoryResult = ReadTIFFFromStream(memory, fromMemory, memoryParams);
+
+  ASSERT_FALSE(fileResult.Aborting);
+  ASSERT_FALSE(memoryResult.Aborting);
+  EXPECT_EQ(memory.GetPosition(), file.GetPosition());
+  ASSERT_EQ(fromMemory.GetPixelFormat(), fromFile.GetPixelFormat());
+  ASSERT_EQ(fromMemory.GetWidth(), 37);
+  ASSERT_EQ(fromMemory.GetHeight(), 29);
+  const size_t rowBytes = (size_t(37) * fromFile.GetBitCount() + 7) / 8;
+  for (int32_t y = 0; y < 29; ++y)
+    ASSERT_EQ(std::memcmp(fromMemory.GetScanline(y), fromFile.GetScanline(y), rowBytes), 0)
+        << GetParam().Name << " row " << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TIFFPixels, ::testing::ValuesIn(kCases),
