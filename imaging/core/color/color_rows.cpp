@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/base/bit_helpers.h"
 #include "imaging/base/color_formulas.h"
 #include "imaging/core/color/cmyk_profile.h"
 #include "imaging/base/color_helpers.h"
@@ -34,7 +35,7 @@ void ConvertByFormula(const uint8_t* in, TPVColorLayout sourceLayout, uint8_t* o
   };
   switch (sourceLayout) {
     case clRGB24:
-      if (destinationLayout == clBGR24) reorderToBgr(3, 0, 1, 2);
+      if (destinationLayout == clBGR24) CopySwapRB(out, in, count);
       break;
     case clBGR24: {
       const auto* rgb = reinterpret_cast<const TPVRGB*>(in);
