@@ -108,6 +108,10 @@ void Libtiff(benchmark::State& state, const Fixture& fixture) {
   const Fixture& f = Written(fixture);
   for (auto _ : state) {
     TIFF* tif = TIFFOpen(f.Path.c_str(), "r");
+    // Debian's libtiff inflates with libdeflate unless told otherwise; ours inflates with zlib,
+    // and the comparison is of the readers, not of the two inflaters.
+    if (f.Compression == COMPRESSION_ADOBE_DEFLATE)
+      TIFFSetField(tif, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
     std::vector<uint8_t> buffer(static_cast<size_t>(TIFFStripSize(tif)));
     for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s)
       TIFFReadEncodedStrip(tif, s, buffer.data(), static_cast<tmsize_t>(buffer.size()));
