@@ -30,9 +30,10 @@ namespace {
 
 constexpr int32_t kMaxChain = 4096;
 constexpr int32_t kTableSize = 4096;
+constexpr int32_t kWideCopy = 16;
 
 // Delivers codes from the sub-blocks, least significant bit first, out of a 64-bit store that
-// is refilled a byte at a time only when a code needs more bits. Once the data is spent, codes
+// is refilled only when a code needs more bits. Once the data is spent, codes
 // are completed with zero bits; Spent() then tells that nothing but filler is left.
 class CodeReader {
  public:
@@ -66,6 +67,18 @@ class CodeReader {
 
  private:
   void Refill() {
+    if (blockLeft_ >= 8) {
+      // Eight bytes of one sub-block at once. Those past the whole ones counted land above
+      // count_ where they belong, so the next refill only puts the same bits there again.
+      uint64_t word;
+      std::memcpy(&word, data_ + position_, sizeof word);
+      bits_ |= word << count_;
+      const int32_t taken = (63 - count_) / 8;
+      position_ += taken;
+      blockLeft_ -= taken;
+      count_ += 8 * taken;
+      return;
+    }
     while (count_ <= 56) {
       if (blockLeft_ == 0) {
         if (position_ >= size_) return;
@@ -104,6 +117,8 @@ class PixelCursor {
   }
 
   bool Done() const { return row_ >= height_; }
+  // Whether pixels stay where they were written (8-bit rows; a packed row's line is reused).
+  bool Keeps() const { return bits_ == 8; }
   // Pixels left in the current row; Here() is where the next one goes.
   int32_t Room() const { return width_ - x_; }
   uint8_t* Here() const { return at_ + x_; }
@@ -119,10 +134,15 @@ class PixelCursor {
     if (++x_ >= width_) EndRow();
   }
 
-  // Packs the pixels of a row decoding ended inside.
+  // Ends a row decoding stopped inside: its pixels packed, or at 8 bits the rest of the row
+  // (where a string's 16-byte copy may have run on) zero again.
   void Finish() {
-    if (bits_ != 8 && !Done() && x_ > 0) Pack(x_);
-    x_ = 0;
+    if (Done()) return;
+    if (bits_ != 8) {
+      if (x_ > 0) Pack(x_);
+    } else if (x_ < width_) {
+      std::memset(at_ + x_, 0, static_cast<size_t>(width_ - x_));
+    }
   }
 
  private:
@@ -188,6 +208,9 @@ void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t he
       corrupt = true;
       minimum = std::clamp(minimum, 2, 9);
     }
+    const uint32_t clear = 1u << minimum;
+    const uint32_t end = clear + 1;
+    const uint32_t top = (1u << std::clamp(colorBits, 1, 8)) - 1;
     std::vector<uint16_t> prefix(kTableSize, 0);
     std::vector<uint8_t> suffix(kTableSize, 0);
     // The pixels of a code's string when its chain is known to run down to a pixel code
@@ -195,16 +218,25 @@ void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t he
     // known, and the string is then taken apart through the stack, where a chain that loops
     // is caught. The clear and end codes, never entries, stand for two pixels 0.
     std::vector<uint16_t> length(kTableSize, 0);
-    std::vector<uint8_t> stack(kMaxChain + 2, 0);
-    const uint32_t clear = 1u << minimum;
-    const uint32_t end = clear + 1;
-    std::fill(length.begin(), length.begin() + clear, uint16_t{1});
+    // Where a known string lies whole, with 16 bytes readable from there: pixel codes in
+    // roots, entries where they were last written (8-bit rows only: a packed row's line is
+    // used again). Such a string is copied instead of followed along its chain.
+    std::vector<const uint8_t*> copyOf(kTableSize, nullptr);
+    std::vector<uint8_t> roots(kTableSize + kWideCopy, 0);
+    for (uint32_t code = 0; code < clear; ++code) {
+      length[code] = 1;
+      roots[code] = static_cast<uint8_t>(code & top);
+      copyOf[code] = &roots[code];
+    }
     length[clear] = length[end] = 2;
-    const uint32_t top = (1u << std::clamp(colorBits, 1, 8)) - 1;
+    copyOf[clear] = copyOf[end] = &roots[kTableSize];
+    const uint8_t* const pixelsEnd = pixels + DibStride(width, dibBits) * std::max(height, 0);
+    std::vector<uint8_t> stack(kMaxChain + 2, 0);
     uint32_t next = clear + 2;
     uint32_t limit = 1u << (minimum + 1);
     uint32_t first = 0;
     uint32_t last = 0;
+    const uint8_t* lastAt = nullptr;  // where the last code's string was written whole
     bool tableFull = false;
     CodeReader reader(data, size, size > 0 ? 1 : 0);
     reader.SetCodeSize(minimum + 1);
@@ -220,30 +252,49 @@ void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t he
             code = reader.Next();
             last = code;
             first = code & top;
+            lastAt = code < clear && cursor.Keeps() ? cursor.Here() : nullptr;
             cursor.Put(first);
             tableFull = false;
           } else {
-            uint32_t incoming = code;
+            const uint32_t incoming = code;
             // A code not yet in the table stands for the last string and its first pixel.
-            uint32_t known = code < next         ? length[code]
-                             : last < next && length[last] != 0 ? length[last] + 1u
-                                                                : 0;
+            const bool extends = code >= next;
+            const uint32_t known = !extends                          ? length[code]
+                                   : last < next && length[last] != 0 ? length[last] + 1u
+                                                                      : 0;
+            uint8_t* const here = cursor.Here();
+            const uint8_t* at = nullptr;
             // Data already found corrupt (a bad minimum code size) ends at the first string,
             // on the path below, as a chain that loops does.
             if (known != 0 && !corrupt && known <= static_cast<uint32_t>(cursor.Room())) {
-              // The string fits the row: written from its end back along the chain.
-              uint8_t* out = cursor.Here();
-              uint32_t i = known - 1;
-              if (code >= next) {
-                out[i--] = static_cast<uint8_t>(first);
-                code = last;
+              // The string fits the row: the table's string, then the first pixel again when
+              // the code extends the last string.
+              uint32_t whole = extends ? last : code;
+              const uint32_t n = extends ? known - 1 : known;
+              if (const uint8_t* from = copyOf[whole]) {
+                // Short strings move as one 16-byte block; the bytes past the string land in
+                // the rest of the row, which later strings (or Finish) overwrite.
+                // The block may overlap the string just written, which it only reads.
+                if (n <= static_cast<uint32_t>(kWideCopy) && cursor.Room() >= kWideCopy) {
+                  std::memmove(here, from, kWideCopy);
+                } else {
+                  std::memmove(here, from, n);
+                }
+              } else {
+                // Written from its end back along the chain.
+                for (uint32_t i = n - 1; whole >= clear; --i) {
+                  here[i] = suffix[whole];
+                  whole = prefix[whole];
+                }
+                here[0] = static_cast<uint8_t>(whole & top);
               }
-              while (code >= clear) {
-                out[i--] = suffix[code];
-                code = prefix[code];
+              if (extends) here[n] = static_cast<uint8_t>(first);
+              // A code that extends the last string is that string and its first pixel, unless
+              // it is not the next entry or corrupt data gave another first pixel.
+              if (cursor.Keeps() && (!extends || (incoming == next && here[0] == first))) {
+                at = here;
               }
-              first = code & top;
-              out[0] = static_cast<uint8_t>(first);
+              first = here[0];
               cursor.Advance(static_cast<int32_t>(known));
             } else {
               int32_t n = 0;
@@ -269,10 +320,16 @@ void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t he
               for (int32_t i = n; i >= 0; --i) cursor.Put(stack[static_cast<size_t>(i)]);
             }
             if (!tableFull) {
+              // The new entry is the last string and this one's first pixel: whole in the
+              // rows when this string was written right after the last one.
               prefix[next] = static_cast<uint16_t>(last);
               suffix[next] = static_cast<uint8_t>(first);
-              length[next] =
-                  last < next && length[last] != 0 ? static_cast<uint16_t>(length[last] + 1) : 0;
+              const bool chained = last < next && length[last] != 0;
+              length[next] = chained ? static_cast<uint16_t>(length[last] + 1) : 0;
+              copyOf[next] = chained && lastAt != nullptr && lastAt + length[last] == here &&
+                                     pixelsEnd - lastAt >= kWideCopy
+                                 ? lastAt
+                                 : nullptr;
               ++next;
               if (next >= limit) {
                 if (reader.CodeSize() > 11) {
@@ -284,6 +341,7 @@ void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t he
               }
             }
             last = incoming;
+            lastAt = at;
           }
           // Past the end of the data only zero codes would follow: each one is the index 0
           // the rows already hold, so decoding stops here with the same result.
