@@ -1,7 +1,7 @@
 // The LZW coder of GIF image data: the variable-length-code decoder that fills the rows of a
-// device-independent bitmap (bottom-up, 1, 4 or 8 bits per pixel, leftmost pixel in the high
-// bits) and the encoder that codes such rows into data sub-blocks, with the interlaced row
-// order both share.
+// device-independent bitmap (bottom-up, or top-down as the frame bitmap keeps them; 1, 4 or 8
+// bits per pixel, leftmost pixel in the high bits) and the encoder that codes bottom-up rows
+// into data sub-blocks, with the interlaced row order both share.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,11 @@ int32_t NextInterlacedRow(int32_t row, int32_t height, int32_t& pass);
 // Decodes the coded data (the minimum code size byte, the sub-blocks, the zero block) into the
 // zero-filled pixel block of height rows of DibStride(width, dibBits) bytes. Never fails:
 // corrupt data (a minimum code size outside 2..9, a code chain longer than 4096) sets corrupt
-// and ends decoding; rows the codes do not reach stay 0. Pixels are masked to colorBits.
+// and ends decoding; rows the codes do not reach stay 0. Pixels are masked to colorBits. The
+// first row of the block is the bottom one unless topDown.
 void DecodeFrameLzw(const uint8_t* data, int64_t size, int32_t width, int32_t height,
                     int32_t dibBits, bool interlaced, const TCoderProgress& progress,
-                    bool& corrupt, uint8_t* pixels, int32_t colorBits);
+                    bool& corrupt, uint8_t* pixels, int32_t colorBits, bool topDown = false);
 
 // Codes the rows of the pixel block (1, 4 or 8 bits per pixel) into the stream: the minimum
 // code size byte, sub-blocks of 255 bytes but the last, the zero block.

@@ -38,21 +38,44 @@ int32_t DibBitsOf(int32_t colorBits) {
   throw EInvalidGraphicOperation(kWrongColors);
 }
 
+// Whether the frame has pixels its coded bytes could fill.
+bool CanDecode(const TGIFItem& item) {
+  const int64_t width = item.ItemWidth;
+  const int64_t height = item.ItemHeight;
+  const int64_t codeSize = item.CodeStream ? item.CodeStream->GetSize() : 0;
+  return width > 0 && height > 0 && width * height <= MostPixelsFromCodes(codeSize);
+}
+
+// Decodes the frame's indices into its zero-filled pixel block of DIB rows at bits per pixel.
+void DecodeRows(TGIFFrame& frame, int32_t bits, uint8_t* pixels, bool topDown) {
+  TGIFItem& item = *frame.FrameData;
+  const uint8_t* data = nullptr;
+  int64_t size = 0;
+  if (item.CodeStream) {
+    item.CodeStream->SetPosition(0);
+    data = static_cast<const uint8_t*>(item.CodeStream->GetMemory());
+    size = item.CodeStream->GetSize();
+  }
+  bool corrupt = false;
+  DecodeFrameLzw(data, size, item.ItemWidth, item.ItemHeight, bits, frame.InterlacedRows,
+                 ReportCoderProgress(frame.OwnerImage), corrupt, pixels, item.ItemBits, topDown);
+  frame.DataCorrupt = frame.DataCorrupt || corrupt;
+}
+
 // The frame's indices in the bitmap, made an indexed bitmap of the frame's colours. The
-// pixels are decoded into the bitmap's own buffer, so a frame costs its memory once. False,
-// with the bitmap left empty and the frame marked DataCorrupt, for a frame that is empty,
-// larger than its coded bytes could fill, or that memory cannot hold.
+// pixels are decoded into the bitmap's own buffer, in its top-down row order, so a frame costs
+// its memory once and is written once. False, with the bitmap left empty and the frame marked
+// DataCorrupt, for a frame that is empty, larger than its coded bytes could fill, or that
+// memory cannot hold.
 bool DecodeIndices(TGIFFrame& frame, TBitmap& bitmap, int32_t bits) {
   TGIFItem& item = *frame.FrameData;
   const int64_t width = item.ItemWidth;
   const int64_t height = item.ItemHeight;
-  const int64_t codeSize = item.CodeStream ? item.CodeStream->GetSize() : 0;
   const platform::TPixelFormat format = bits == 1   ? platform::pf1bit
                                         : bits == 4 ? platform::pf4bit
                                                     : platform::pf8bit;
   bitmap.SetSize(0, 0);
-  if (width <= 0 || height <= 0 || width * height > MostPixelsFromCodes(codeSize) ||
-      !bitmap.SetPixelFormat(format) ||
+  if (!CanDecode(item) || !bitmap.SetPixelFormat(format) ||
       !bitmap.SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height)) ||
       bitmap.GetRowLength() != DibStride(width, bits)) {
     bitmap.SetSize(0, 0);
@@ -68,20 +91,7 @@ bool DecodeIndices(TGIFFrame& frame, TBitmap& bitmap, int32_t bits) {
     bitmap.SetMonochrome(table[0] == platform::TRGBQuad{0, 0, 0, 0} &&
                          table[1] == platform::TRGBQuad{255, 255, 255, 0});
   }
-  item.CodeStream->SetPosition(0);
-  bool corrupt = false;
-  // The coder fills DIB rows bottom-up; the bitmap keeps its rows top-down in one block.
-  uint8_t* pixels = bitmap.GetScanLine(0);
-  DecodeFrameLzw(static_cast<const uint8_t*>(item.CodeStream->GetMemory()), codeSize,
-                 static_cast<int32_t>(width), static_cast<int32_t>(height), bits,
-                 frame.InterlacedRows, ReportCoderProgress(frame.OwnerImage), corrupt, pixels,
-                 item.ItemBits);
-  const int64_t stride = bitmap.GetRowLength();
-  for (int64_t y = 0; y < height / 2; ++y) {
-    uint8_t* top = pixels + y * stride;
-    std::swap_ranges(top, top + stride, pixels + (height - 1 - y) * stride);
-  }
-  frame.DataCorrupt = frame.DataCorrupt || corrupt;
+  DecodeRows(frame, bits, bitmap.GetScanLine(0), true);
   return true;
 }
 
@@ -139,29 +149,35 @@ void DecodeToBitmap(TGIFFrame& frame, TBitmap& bitmap) {
 void DecodeToDib(TGIFFrame& frame, TMemoryStream& stream) {
   const int32_t bits = DibBitsOf(frame.FrameData->ItemBits);
   stream.Clear();
-  TBitmap bitmap;
-  if (!DecodeIndices(frame, bitmap, bits)) return;
-  const int32_t width = bitmap.GetWidth();
-  const int32_t height = bitmap.GetHeight();
-  const int64_t stride = bitmap.GetRowLength();
-  const int64_t imageSize = stride * height;
+  const TGIFItem& item = *frame.FrameData;
+  if (!CanDecode(item)) {
+    frame.DataCorrupt = true;
+    return;
+  }
+  const int32_t width = item.ItemWidth;
+  const int32_t height = item.ItemHeight;
+  const int64_t imageSize = DibStride(width, bits) * height;
   const int64_t tableSize = int64_t{4} << bits;
-  uint8_t header[platform::kBmpHeadersSize];
-  platform::FillBmpHeaders(header, width, height, bits, 1 << bits, imageSize, 0);
-  uint8_t quads[256][4];
-  MapToQuads(frame.FrameData->ItemColors, quads);
+  const int64_t pixelOffset = platform::kBmpHeadersSize + tableSize;
+  // The BMP's bottom-up rows are the coder's own order: it decodes straight into the stream.
   try {
-    stream.SetSize(54 + tableSize + imageSize);
-    stream.SetPosition(0);
-    stream.WriteBuffer(header, 54);
-    stream.WriteBuffer(quads, static_cast<int32_t>(tableSize));
-    for (int32_t y = height - 1; y >= 0; --y) {
-      stream.WriteBuffer(bitmap.GetScanLine(y), static_cast<int32_t>(stride));
-    }
+    stream.SetSize(pixelOffset + imageSize);
   } catch (const EStreamError&) {
     stream.Clear();
     frame.DataCorrupt = true;
     return;
+  }
+  auto* bytes = static_cast<uint8_t*>(stream.GetMemory());
+  platform::FillBmpHeaders(bytes, width, height, bits, 1 << bits, imageSize, 0);
+  uint8_t quads[256][4];
+  MapToQuads(item.ItemColors, quads);
+  std::memcpy(bytes + platform::kBmpHeadersSize, quads, static_cast<size_t>(tableSize));
+  std::memset(bytes + pixelOffset, 0, static_cast<size_t>(imageSize));
+  try {
+    DecodeRows(frame, bits, bytes + pixelOffset, false);
+  } catch (...) {
+    stream.Clear();
+    throw;
   }
   stream.SetPosition(0);
 }

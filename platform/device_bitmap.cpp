@@ -81,11 +81,17 @@ bool TBitmap::Reformat(int32_t width, int32_t height, TPixelFormat format) {
   if (rowLength > std::numeric_limits<int32_t>::max()) return false;
   const int64_t byteSize = rowLength * height;
   if (height != 0 && byteSize / height != rowLength) return false;
+  const int32_t columns = std::min(width, Width_);
+  const int32_t rows = columns > 0 ? std::min(height, Height_) : 0;
+  // Indices looked up into 32-bit pixels write every byte of a row.
+  const bool lookUp = IsIndexed(Format_) && bits == 32;
   std::unique_ptr<uint8_t[]> pixels;
   if (byteSize > 0) {
     pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(byteSize)]);
     if (!pixels) return false;
-    std::memset(pixels.get(), 0, static_cast<size_t>(byteSize));
+    if (!(lookUp && columns == width && rows == height)) {
+      std::memset(pixels.get(), 0, static_cast<size_t>(byteSize));
+    }
   }
   TRGBQuad table[256];
   if (format == Format_) {
@@ -97,8 +103,6 @@ bool TBitmap::Reformat(int32_t width, int32_t height, TPixelFormat format) {
                 table);
   }
 
-  const int32_t columns = std::min(width, Width_);
-  const int32_t rows = columns > 0 ? std::min(height, Height_) : 0;
   for (int32_t y = 0; y < rows; ++y) {
     const uint8_t* source = Pixels_.get() + static_cast<int64_t>(y) * RowLength_;
     uint8_t* target = pixels.get() + y * rowLength;
@@ -115,6 +119,11 @@ bool TBitmap::Reformat(int32_t width, int32_t height, TPixelFormat format) {
         WriteIndex(target, x, format,
                    index < length ? index : NearestEntry(table, length, ColorTable_[index]));
       }
+    } else if (lookUp) {
+      // An index becomes its table entry's four bytes as they stand (what WriteColor would
+      // write for that colour); a decoded indexed picture's last step, so kept to a look-up.
+      for (int32_t x = 0; x < columns; ++x)
+        std::memcpy(target + 4 * x, &ColorTable_[ReadIndex(source, x, Format_)], 4);
     } else {
       for (int32_t x = 0; x < columns; ++x)
         WriteColor(target, x, format, table, ReadColor(source, x, Format_, ColorTable_));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/gif/gif_test_support.h"
 
 namespace calmora::gif {
@@ -169,6 +171,34 @@ TEST(GifLzw, ACodeEqualToTheNextFreeCodeRepeatsTheLastStringAndItsFirstPixel) {
   EXPECT_EQ(ModelLzwDecode(coded, 6), (std::vector<uint8_t>(6, 1)));
 }
 
+TEST(GifLzw, TopDownRowsAreTheBottomUpRowsInTheOtherOrder) {
+  for (int32_t bits : {1, 4, 8}) {
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, interlaced " << interlaced);
+      const int32_t width = 37;
+      const int32_t height = 11;
+      std::vector<uint8_t> indices = RandomIndices(width * height, bits, 3);
+      for (size_t i = 0; i < indices.size(); i += 5) indices[i] = 0;
+      std::vector<uint8_t> rows = PackDibRows(indices, width, height, bits);
+      TMemoryStream out;
+      EncodeFrameLzw(out, width, height, bits, interlaced, nullptr, rows.data());
+      const std::string coded = test::StreamBytes(out);
+      const int64_t stride = DibStride(width, bits);
+      std::vector<uint8_t> topDown(rows.size(), 0);
+      bool corrupt = true;
+      DecodeFrameLzw(reinterpret_cast<const uint8_t*>(coded.data()),
+                     static_cast<int64_t>(coded.size()), width, height, bits, interlaced, nullptr,
+                     corrupt, topDown.data(), bits, true);
+      EXPECT_FALSE(corrupt);
+      for (int32_t y = 0; y < height; ++y) {
+        EXPECT_TRUE(std::equal(topDown.begin() + y * stride, topDown.begin() + (y + 1) * stride,
+                               rows.begin() + (height - 1 - y) * stride))
+            << "row " << y;
+      }
+    }
+  }
+}
+
 struct CorruptCase {
   const char* Name;
   std::string Coded;
@@ -200,6 +230,10 @@ TEST(GifLzw, CorruptDataLeavesUnreachedRowsAtZero) {
        {1, 1, 1, 1, 0, 0, 0, 0}, true},
       {"end code before the last row", Pack(2, {{4, 3}, {2, 3}, {2, 3}, {5, 3}}), 4, 2, 2,
        {2, 2, 0, 0, 0, 0, 0, 0}, false},
+      // A wide row: the strings are copied in blocks that run on past them, and what runs on
+      // must not stay once the end code comes.
+      {"end code inside a wide row", Pack(2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}), 20, 1, 2,
+       {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
       {"cut data", CutData(), 8, 8, 8, cutExpected, false},
       // Code 6 is a string even though a 256-colour table has an entry 6.
       {"strings under a larger colour table", Pack(2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}), 4, 1,
