@@ -51,6 +51,13 @@ std::unique_ptr<TPVVUserObject> CreateVectObjectByClassName(const std::string& N
   return nullptr;
 }
 
+std::string GetVectObjectClassName(const std::type_info& Class) {
+  if (!UserObjectClasses) return std::string();
+  for (const TPVVUserObjectClass& entry : *UserObjectClasses)
+    if (entry.Class && *entry.Class == Class) return entry.Name;
+  return std::string();
+}
+
 std::unique_ptr<std::string> CopyObjectText(const TPVOwned<std::string>& Source) {
   if (!Source) return nullptr;
   return std::make_unique<std::string>(*Source);
