@@ -354,6 +354,10 @@ class TPVVObjectList {
   void ReleaseSharedBitmap(int32_t index);
   void SetObjectBitmapIndex(int32_t hobj, int32_t index);
   void SetObjectBitmap(int32_t hobj, const TPVBitmap* Bitmap);
+  // A Width x Height 24-bit picture of the system icon (vect_stock_icon.h), black where the
+  // icon leaves it alone and all black for an icon that is not known, given as by
+  // SetObjectBitmap.
+  void SetObjectBitmapFromIcon(int32_t hobj, int32_t Icon, int32_t Width, int32_t Height);
   // The entry's bitmap; nil for a negative or absent index.
   TPVBitmap* GetSharedBitmap(int32_t index) const;
   // The last entry whose bitmap equals the given one, -1 when none.
