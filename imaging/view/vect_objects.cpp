@@ -9,7 +9,9 @@
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/proc/component/pictavo_proc_tools.h"
+#include "imaging/view/vect_stock_icon.h"
 #include "imaging/view/vect_unit.h"
+#include "platform/device_bitmap.h"
 
 namespace calmora {
 
@@ -49,6 +51,13 @@ std::unique_ptr<TPVVUserObject> CreateVectObjectByClassName(const std::string& N
     return std::unique_ptr<TPVVUserObject>(user);
   }
   return nullptr;
+}
+
+std::string GetVectObjectClassName(const std::type_info& Class) {
+  if (!UserObjectClasses) return std::string();
+  for (const TPVVUserObjectClass& entry : *UserObjectClasses)
+    if (entry.Class && *entry.Class == Class) return entry.Name;
+  return std::string();
 }
 
 std::unique_ptr<std::string> CopyObjectText(const TPVOwned<std::string>& Source) {
@@ -388,6 +397,21 @@ void TPVVObjectList::SetObjectBitmap(int32_t hobj, const TPVBitmap* Bitmap) {
       now = StoreBitmapCopy(*Bitmap);
   }
   ReleaseSharedBitmap(std::exchange(obj->BitmapIndex, now));
+}
+
+void TPVVObjectList::SetObjectBitmapFromIcon(int32_t hobj, int32_t Icon, int32_t Width,
+                                             int32_t Height) {
+  // A new device bitmap is black; the icon is drawn over it as onto any 24-bit bitmap.
+  platform::TBitmap picture;
+  picture.SetPixelFormat(platform::pf24bit);
+  picture.SetSize(std::max(Width, 0), std::max(Height, 0));
+  DrawStockIcon(picture, Icon, Width, Height);
+  {
+    TPVBitmap wrapper;
+    wrapper.EncapsulateTBitmap(&picture, false);  // borrowed: the wrapper never frees it
+    SetObjectBitmap(hobj, &wrapper);
+  }
+  if (hobj != PVV_TEMPLATE) Update();
 }
 
 }  // namespace calmora

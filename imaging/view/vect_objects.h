@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "imaging/base/geometry/geometry.h"
 #include "imaging/base/pixel_types.h"
 #include "platform/graphics_tools.h"
+#include "platform/key_codes.h"
 
 namespace calmora {
 
@@ -149,8 +151,8 @@ class TPVUserDataPtr {
 class TPVVObjectList;
 struct TPVVObject;
 
-// The base of user object classes (objects of kind pvvkUser). Mouse and key operations are
-// added with the tools that call them.
+// The base of user object classes (objects of kind pvvkUser). The view hands an object the
+// mouse while it is under the pointer: X and Y are client coordinates.
 class TPVVUserObject : public TObject {
  public:
   TPVVUserObject() = default;
@@ -165,6 +167,16 @@ class TPVVUserObject : public TObject {
   virtual std::unique_ptr<TPVVUserObject> Clone() const {
     return std::make_unique<TPVVUserObject>();
   }
+  // A button pressed over the object while objects are being selected.
+  virtual void MouseDown(platform::TMouseButton /*Button*/, platform::TShiftState /*Shift*/,
+                         int32_t /*X*/, int32_t /*Y*/) {}
+  virtual void MouseUp(platform::TMouseButton /*Button*/, platform::TShiftState /*Shift*/,
+                       int32_t /*X*/, int32_t /*Y*/) {}
+  // The pointer moved over the object, came onto it, or left it.
+  virtual void MouseMove(platform::TShiftState /*Shift*/, int32_t /*X*/, int32_t /*Y*/) {}
+  virtual void MouseEnter() {}
+  virtual void MouseLeave() {}
+  virtual void KeyDown(uint16_t& /*Key*/, platform::TShiftState /*Shift*/) {}
   // Draws the object onto the destination between its mapped corners (X1, Y1), (X2, Y2) at the
   // zoom factors zx, zy; with DrawingAlpha the destination is an 8-bit coverage plane.
   virtual void Draw(platform::TBitmap& /*Dest*/, int32_t /*X1*/, int32_t /*Y1*/,
@@ -271,6 +283,9 @@ struct TPVVObject {
 // A new instance of the first registered user object class named exactly Name; nil when no
 // class of that name is registered or it makes no user object.
 std::unique_ptr<TPVVUserObject> CreateVectObjectByClassName(const std::string& Name);
+// The name of the first user object class registered for the class (typeid of an instance);
+// empty when none is.
+std::string GetVectObjectClassName(const std::type_info& Class);
 
 // A copy of a zero-terminated text block, nil when the source has none.
 std::unique_ptr<std::string> CopyObjectText(const TPVOwned<std::string>& Source);
@@ -339,6 +354,10 @@ class TPVVObjectList {
   void ReleaseSharedBitmap(int32_t index);
   void SetObjectBitmapIndex(int32_t hobj, int32_t index);
   void SetObjectBitmap(int32_t hobj, const TPVBitmap* Bitmap);
+  // A Width x Height 24-bit picture of the system icon (vect_stock_icon.h), black where the
+  // icon leaves it alone and all black for an icon that is not known, given as by
+  // SetObjectBitmap.
+  void SetObjectBitmapFromIcon(int32_t hobj, int32_t Icon, int32_t Width, int32_t Height);
   // The entry's bitmap; nil for a negative or absent index.
   TPVBitmap* GetSharedBitmap(int32_t index) const;
   // The last entry whose bitmap equals the given one, -1 when none.

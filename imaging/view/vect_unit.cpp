@@ -20,12 +20,15 @@ void InitVectUnit() {
   UserObjectClasses = std::make_unique<std::vector<TPVVUserObjectClass>>();
 }
 
-void FinalizeVectUnit() { UserObjectClasses.reset(); }
+void FinalizeVectUnit() { FreeVectObjectClasses(); }
 
 void RegisterVectObjectClass(const std::string& Name,
-                             std::function<std::unique_ptr<TObject>()> Create) {
+                             std::function<std::unique_ptr<TObject>()> Create,
+                             const std::type_info& Class) {
   if (!UserObjectClasses) UserObjectClasses = std::make_unique<std::vector<TPVVUserObjectClass>>();
-  UserObjectClasses->push_back(TPVVUserObjectClass{Name, std::move(Create)});
+  UserObjectClasses->push_back(TPVVUserObjectClass{Name, std::move(Create), &Class});
 }
+
+void FreeVectObjectClasses() { UserObjectClasses.reset(); }
 
 }  // namespace calmora
