@@ -490,7 +490,7 @@ TEST(VectComposePaint, ShowsEachDrawnKindSelectedWithGrips) {
   poly.PolyBaseRect = TRect{0, 0, 120, 70};
   add(std::move(poly));
   TPVVObject ruler = MakeObject(pvvkRuler, 170, 200, 380, 200, 0x000000, kWhite);
-  ruler.RulerStyle = 0;
+  ruler.RulerStyle = 2;
   add(std::move(ruler));
   TPVVObject angle = MakeObject(pvvkAngle, 170, 220, 300, 290, 0x6000A0, kWhite);
   angle.AnglePoints[0] = TPoint{300, 230};
