@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "imaging/base/platform_queries.h"
 #include "imaging/base/streams/streams.h"
+#include "imaging/core/bitmap/bitmap.h"
 #include "platform/device_bitmap.h"
+#include "platform/picture.h"
+#include "platform/repeating_timer.h"
 
 namespace calmora {
 
@@ -15,6 +19,10 @@ namespace {
 
 // Solid red 255, green 255, blue 96.
 constexpr TColor kHintBrushColor = 0x60FFFF;
+// Milliseconds between the redraw timer's looks at the mouse button.
+constexpr uint32_t kRedrawInterval = 50;
+// Red 255, green 255, blue 186.
+constexpr TColor kGripBrushColor = 0xBAFFFF;
 
 int32_t PastEdge(int32_t A, int32_t B) {
   // One past the larger corner, kept within int32 for a corner at its very end.
@@ -25,13 +33,27 @@ int32_t PastEdge(int32_t A, int32_t B) {
 }  // namespace
 
 TPictavoVect::TPictavoVect(platform::TComponent* AOwner)
-    : TPictavoView(AOwner), HintBitmap(std::make_unique<platform::TBitmap>()) {
+    : TPictavoView(AOwner),
+      ObjGripImage(std::make_unique<platform::TPicture>()),
+      HintBitmap(std::make_unique<platform::TBitmap>()) {
+  GripPen.Color = 0x000000;
+  GripPen.Style = platform::psSolid;
+  GripPen.Mode = platform::pmCopy;
+  GripPen.Width = 1;
+  GripBrush.Color = kGripBrushColor;
+  GripBrush.Style = platform::bsSolid;
   HintBitmap->SetPixelFormat(platform::pf24bit);
   HintBitmap->SetSize(1, 1);
   HintFont.Color = 0x000000;
   HintFont.Bold = true;
   HintBrush.Color = kHintBrushColor;
   HintBrush.Style = platform::bsSolid;
+  PrimaryButtonDown = [] { return IsMouseButtonDown(); };
+  // Last, as the component makes it: nothing above may tick it.
+  RedrawTimer = std::make_unique<platform::TRepeatingTimer>(nullptr);
+  RedrawTimer->SetEnabled(false);
+  RedrawTimer->SetInterval(kRedrawInterval);
+  RedrawTimer->OnTimer = [this](TObject* Sender) { AntialiasTimerTick(Sender); };
 }
 
 TPictavoVect::~TPictavoVect() = default;
@@ -39,6 +61,12 @@ TPictavoVect::~TPictavoVect() = default;
 void TPictavoVect::Update() { TPictavoView::Update(); }
 
 void TPictavoVect::Paint() {
+  // Dragging with the button held: fast drawing until the timer sees the button released.
+  if (RedrawTimer && !RedrawTimer->GetEnabled() && !(FastDraw && FastDrawAllowed) &&
+      PrimaryButtonDown()) {
+    FastDraw = true;
+    RedrawTimer->SetEnabled(true);
+  }
   // Whether this paint draws the whole client area afresh, and so over the hint: a locked
   // paint leaves the picture, and the hint with its saved background, as they are.
   const bool coversHint =
@@ -50,6 +78,13 @@ void TPictavoVect::Paint() {
   // bring an old picture back.
   HintBitmap->SetWidth(1);
   if (UpdateLock == 0) ShowMeasureHint(LastHintPosition, LastHintPosition);
+}
+
+void TPictavoVect::AntialiasTimerTick(TObject* /*Sender*/) {
+  if (PrimaryButtonDown()) return;
+  RedrawTimer->SetEnabled(false);
+  FastDraw = false;
+  Update();
 }
 
 // ---- Object streams and rendering ----
@@ -79,18 +114,17 @@ void TPictavoVect::LoadAllFromFile(const std::string& FileName) {
 
 void TPictavoVect::GetObjectsExtent(TRect& Extent) {
   Extent = TRect{0, 0, 0, 0};
+  bool first = true;
   for (int32_t h = 0; h < ObjectCount(); ++h) {
     const TPVVObject* obj = GetObject(h);
     if (obj == nullptr) continue;
     const int32_t right = PastEdge(obj->X1, obj->X2);
     const int32_t bottom = PastEdge(obj->Y1, obj->Y2);
-    if (h == 0 || right > Extent.Right) Extent.Right = right;
-    if (h == 0 || bottom > Extent.Bottom) Extent.Bottom = bottom;
+    // The largest over the objects, even when every one lies left of or above the origin.
+    if (first || right > Extent.Right) Extent.Right = right;
+    if (first || bottom > Extent.Bottom) Extent.Bottom = bottom;
+    first = false;
   }
-}
-
-void TPictavoVect::CopyObjectsToBack() {
-  throw Exception("Vector objects cannot be drawn into the image by this view");
 }
 
 }  // namespace calmora

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/core/drawing/pv_canvas.h"
 #include "imaging/view/pictavo_view.h"
@@ -15,12 +16,18 @@
 namespace calmora {
 
 class TPVCanvas;
+namespace platform {
+class TPersistent;
+class TPicture;
+class TRepeatingTimer;
+}  // namespace platform
 
 // The vector mouse tools, as bit numbers of the 32-bit TPVVectorTools set.
 enum TPVVectorToolItems : uint8_t {
   pvvtMeasureArea = 0,       // the measure hint shows the area of the view's selection
   pvvtMeasurePerimeter = 1,  // the measure hint shows the length of the selection polygon
   pvvtMeasureDrag = 8,       // a drag measures a distance; nothing is created
+  pvvtEditPolyline = 14,     // the points of the single selected polyline are edited
 };
 using TPVVectorTools = uint32_t;
 constexpr TPVVectorTools VectorToolBit(TPVVectorToolItems Item) {
@@ -85,8 +92,20 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   void LoadFromFilePVV(const std::string& FileName) override;
   void LoadAllFromFile(const std::string& FileName) override;
   void GetObjectsExtent(TRect& Extent) override;
-  // Drawing objects into the image is not available yet: raises Exception.
-  void CopyObjectsToBack() override;
+  // The objects drawn into the current layer's image, not for export.
+  void CopyObjectsToBack() override { CopyObjectsToBack(false); }
+
+  // ---- Drawing the objects into an image (vect_export.cpp) ----
+  // DrawObjectsToBitmap into the current layer's image, then update and ImageChange.
+  void CopyObjectsToBack(bool ForExport);
+  // Draws every object (hobj -1) or one object into the bitmap in bitmap coordinates;
+  // ForExport asks for the export drawing (supersampled without the antialiased layer).
+  // FastDraw is off meanwhile. Any format: a bitmap that is not a 24-bit device bitmap is
+  // drawn through a 24-bit copy, and formats beyond 8 bits per channel keep the exact values
+  // of every pixel the drawing left unchanged.
+  void DrawObjectsToBitmap(TPVBitmap& Bitmap, bool ForExport, int32_t hobj);
+  // Stores DrawForExport and updates.
+  virtual void SetDrawForExport(bool Value);
 
   // ---- Drawing one object (vect_draw.cpp, vect_draw_shapes.cpp, vect_draw_bitmaps.cpp) ----
   // Draws the object onto Dest and answers whether it was drawn: visible and, with
@@ -114,6 +133,51 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // of the points as stored.
   void NormalizePolyline(TPVVObject& Obj);
 
+  // ---- Compositing the objects onto a destination (vect_compose.cpp) ----
+  // hobj -1 draws every object in drawing order, another handle only that object (nothing
+  // when it is not in the drawing order). ToImage: Dest is the image, in bitmap coordinates
+  // and unclipped; else client coordinates with the zoom, objects outside the shown area
+  // skipped. Objects that need a mask (soft shadow, highlight, translucent text) go through
+  // WorkBitmap; for export without the antialiased layer every object does, at twice the
+  // size with Supersample. Image is not used.
+  void DrawObjectsEx(TPVBitmap* Image, bool ToImage, platform::TBitmap& Dest, bool Supersample,
+                     int32_t hobj);
+  // The layers, then the objects with their grips over them.
+  void PaintLayersTo(TPVBitmap& Target, TPVRenderRowTable* RowTable, bool PaintBackground,
+                     bool DrawOverlays, const TRect* Clip) override;
+  // Every object, the selection's grips and, while polyline points are edited, their marks.
+  void DrawObjectsOnView(platform::TBitmap& Bitmap);
+
+  // ---- Grips (vect_grips.cpp) ----
+  void DrawSelectionGrips(platform::TCanvas& Canvas);
+  // The grips of one object at its client corners; none when it lies outside the shown image.
+  void DrawObjectGrips(platform::TCanvas& Canvas, const TPVVObject& Obj);
+  // Kind 0 a normal grip, 1 the centre (move) grip, centred on (X, Y); ObjGripImage when it
+  // holds a picture, which also sets GripSize.
+  void DrawGrip(platform::TCanvas& Canvas, TPVCanvas& PVCanvas, int32_t Kind, int32_t Y,
+                int32_t X);
+  // Red dots around the points of the single selected polyline.
+  void DrawPolylinePointMarks(platform::TCanvas& Canvas);
+  // Assigns the picture (nil empties it); a picture with a graphic sets GripSize to half its
+  // larger side.
+  void SetObjGripImage(platform::TPersistent* Value);
+  platform::TPicture* GetObjGripImage() const { return ObjGripImage.get(); }
+
+  platform::TPen GripPen;
+  platform::TBrush GripBrush;
+  uint8_t GripForm = 1;  // 0 square, 1 circle; other values draw no normal grips
+  int32_t GripSize = 5;  // half side in pixels
+  // Objects are moved by a diamond grip at their centre instead of by their body.
+  bool CentreMoveGrip = false;
+  std::unique_ptr<platform::TPicture> ObjGripImage;
+
+  // The compositing buffer: pv24RGB in a device bitmap, with a pv8g alpha plane whose device
+  // bitmap has the grey table, so that coverage is painted in grey colours. Made on first use,
+  // reallocated when the destination's size changes.
+  std::unique_ptr<TPVBitmap> WorkBitmap;
+  // Objects are being drawn into the image for export.
+  bool DrawForExport = false;
+
   // ---- Object drawing settings ----
   bool ObjAntialias = true;
   // Pen widths grow and shrink with the zoom.
@@ -125,6 +189,14 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // While both hold, objects are drawn without antialiasing (the mouse button is down).
   bool FastDraw = false;
   bool FastDrawAllowed = true;
+  // Started by a paint while the primary button is down; its ticks wait for the release and
+  // then repaint in full quality. 50 ms, disabled until then.
+  std::unique_ptr<platform::TRepeatingTimer> RedrawTimer;
+  // Whether the primary mouse button is down; tests put their own answer here.
+  std::function<bool()> PrimaryButtonDown;
+  // The redraw timer's tick: nothing while the button is held, else FastDraw ends, the timer
+  // stops and the view updates.
+  void AntialiasTimerTick(TObject* Sender);
   TPVDrawObjectEvent OnBeforeDrawObject;
   TPVDrawObjectEvent OnAfterDrawObject;
 
@@ -203,6 +275,21 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
                                   bool DrawingAlpha, bool& Handled);
   virtual bool DoAfterDrawObject(int32_t hobj, platform::TBitmap& Dest, const TRect& DestRect,
                                  bool DrawingAlpha, bool& Handled);
+
+ private:
+  // ---- Compositing steps (vect_compose.cpp) ----
+  // WorkBitmap at this size with its device-bitmap alpha plane; null without storage.
+  TPVBitmap* SizedWorkBitmap(int32_t Width, int32_t Height);
+  // The destination's pixels under a highlighter's box into the buffer at the same place,
+  // Scale times larger.
+  void CopyUnderHighlight(const TPVVObject& Obj, platform::TBitmap& Dest, bool UseZoom,
+                          int32_t Scale);
+  // The object drawn into the buffer's alpha plane in the grey of its opacity.
+  bool DrawCoverage(TPVVObject& Obj, int32_t hobj, bool ToImage, int32_t Scale);
+  void ComposeThroughBuffer(TPVVObject& Obj, int32_t hobj, bool ToImage,
+                            platform::TBitmap& Dest);
+  void ComposeSupersampled(const std::vector<int32_t>& Handles, bool ToImage,
+                           platform::TBitmap& Dest, int32_t Factor);
 };
 
 }  // namespace calmora

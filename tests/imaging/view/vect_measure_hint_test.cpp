@@ -414,7 +414,6 @@ TEST(VectMeasureHintTest, ObjectsExtentAndTheStreamsItCannotHandle) {
   EXPECT_FALSE(v.view->LoadAllFromStream(&stream));
   EXPECT_THROW(v.view->SaveToStreamPVV(&stream), Exception);
   EXPECT_THROW(v.view->SaveAllToStream(&stream, -1), Exception);
-  EXPECT_THROW(v.view->CopyObjectsToBack(), Exception);
   EXPECT_EQ(stream.GetSize(), 0);
   EXPECT_EQ(v.view->ObjectCount(), 2);
 }
