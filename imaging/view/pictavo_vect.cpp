@@ -9,6 +9,7 @@
 #include "imaging/base/platform_queries.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/view/vect_stock_icon.h"
 #include "platform/device_bitmap.h"
 #include "platform/picture.h"
 #include "platform/repeating_timer.h"
@@ -49,6 +50,8 @@ TPictavoVect::TPictavoVect(platform::TComponent* AOwner)
   HintBrush.Color = kHintBrushColor;
   HintBrush.Style = platform::bsSolid;
   PrimaryButtonDown = [] { return IsMouseButtonDown(); };
+  // The template's picture, which becomes shared bitmap entry 0.
+  SetObjectBitmapFromIcon(PVV_TEMPLATE, IDI_HAND, 64, 64);
   // Last, as the component makes it: nothing above may tick it.
   RedrawTimer = std::make_unique<platform::TRepeatingTimer>(nullptr);
   RedrawTimer->SetEnabled(false);
