@@ -21,115 +21,41 @@
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/imaging/view/vect_view_pixels.h"
 #include "tests/support/scoped_override.h"
 
 namespace calmora {
 namespace {
+
+using namespace test;
 
 constexpr uint32_t kBackground = 0x336699;
 constexpr uint32_t kPen = 0x0000FF;    // red
 constexpr uint32_t kBrush = 0x00FF00;  // green
 constexpr TRect kNothingDrawn{2000000000, 2000000000, -2000000000, -2000000000};
 
-// Pixels as 0x00BBGGRR.
-uint32_t PixelAt(platform::TBitmap& Bitmap, int32_t X, int32_t Y) {
-  const uint8_t* p = Bitmap.GetScanLine(Y) + static_cast<size_t>(X) * 3;
-  return static_cast<uint32_t>(p[2]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[0]) << 16);
-}
+// The plain drawing path (no antialiased layer), from before the view is made.
+struct PlainPath {
+  test::ScopedOverride<bool> plain_{GdiPlusEnabled, false};
+};
 
-// A background that differs from pixel to pixel, so that an AND or a copy shows everywhere.
-uint32_t Pattern(int32_t X, int32_t Y) {
-  return static_cast<uint32_t>((X * 7 + Y * 3) & 0xFF) |
-         (static_cast<uint32_t>((X * 5 + Y * 11) & 0xFF) << 8) |
-         (static_cast<uint32_t>((X + Y * 13) & 0xFF) << 16);
-}
-
-std::unique_ptr<platform::TBitmap> Destination(int32_t Width, int32_t Height,
-                                               const std::function<uint32_t(int, int)>& Fill) {
-  auto bitmap = std::make_unique<platform::TBitmap>();
-  bitmap->SetPixelFormat(platform::pf24bit);
-  bitmap->SetSize(Width, Height);
-  for (int32_t y = 0; y < Height; ++y) {
-    uint8_t* row = bitmap->GetScanLine(y);
-    for (int32_t x = 0; x < Width; ++x) {
-      const uint32_t c = Fill(x, y);
-      row[x * 3] = static_cast<uint8_t>(c >> 16);
-      row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
-      row[x * 3 + 2] = static_cast<uint8_t>(c);
-    }
-  }
-  return bitmap;
-}
-
-// Every pixel of the destination against the model; reports the first few differences.
-void ExpectPixels(platform::TBitmap& Bitmap, const std::function<uint32_t(int, int)>& Model,
-                  const std::string& What) {
-  int32_t wrong = 0;
-  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
-    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x) {
-      const uint32_t want = Model(x, y);
-      const uint32_t got = PixelAt(Bitmap, x, y);
-      if (want != got && ++wrong <= 5)
-        ADD_FAILURE() << What << " at (" << x << ", " << y << "): " << std::hex << got
-                      << " instead of " << want;
-    }
-  EXPECT_EQ(wrong, 0) << What;
-}
-
-bool Within(int32_t V, int32_t A, int32_t B) { return V >= std::min(A, B) && V <= std::max(A, B); }
-
-// A vector view in a shown parent over an image larger than its client area, so that the
-// image is not centred and bitmap (0, 0) is client (0, 0) at every zoom; the plain drawing
-// path (no antialiased layer), no antialiasing.
-class VectDraw : public ::testing::Test {
+// A vector view in a shown parent over an image larger than its client area (bitmap (0, 0) is
+// client (0, 0) at every zoom), on the plain path, without antialiasing.
+class VectDraw : public ::testing::Test, protected PlainPath, public VectInParentView {
  protected:
-  VectDraw() {
-    parent = std::make_unique<QWidget>();
-    parent->resize(340, 240);
-    view = new TPictavoVect(nullptr);
-    view->setParent(parent.get());
-    view->SetBorderStyle(platform::bsNone);
-    view->SetBounds(0, 0, 300, 200);
-    parent->show();
-    view->GetPVBitmap()->Allocate(2000, 2000, pv24RGB);
-    view->Update();
-    view->ObjAntialias = false;
-  }
-  void Zoom(double Percent) {
-    view->SetZoom(Percent);
-    view->SetViewXY(0, 0);  // a zoom keeps the centre; the models want the origin
-    view->Update();
-    view->ComputeImageExtent();
-    view->ComputeVisibleRect();
-    view->UpdateZoomTables();
-  }
-  int32_t MapX(int32_t X) { return view->XBmp2Scr(X); }
-  int32_t MapY(int32_t Y) { return view->YBmp2Scr(Y); }
+  VectDraw() { view->ObjAntialias = false; }
   static TPVVObject Object(TPVVObjKind Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    TPVVObject obj;
-    obj.Kind = Kind;
-    obj.X1 = X1;
-    obj.Y1 = Y1;
-    obj.X2 = X2;
-    obj.Y2 = Y2;
-    obj.PenColor = kPen;
-    obj.BrushColor = kBrush;
-    return obj;
+    return MakeObject(Kind, X1, Y1, X2, Y2, kPen, kBrush);
   }
   bool Draw(TPVVObject& Obj, platform::TBitmap& Dest, int32_t Scale = 1, bool UseZoom = true,
             TPVBitmap* Buffer = nullptr, bool DrawingAlpha = false) {
     return view->DrawObjects(Obj, 0, Dest, false, UseZoom, Buffer, Scale, DrawingAlpha);
   }
-
-  test::ScopedOverride<bool> plain_{GdiPlusEnabled, false};
-  std::unique_ptr<QWidget> parent;
-  TPictavoVect* view;
 };
 
 TEST_F(VectDraw, ZoomedCornersStartAtTheImageOrigin) {
-  // The models below take the view's own mapping; this pins it where the Part's examples
-  // need it.
+  // The models below take the view's own mapping; this pins it where the examples with known
+  // pixels need it.
   Zoom(200);
   EXPECT_EQ(MapX(10), 20);
   EXPECT_EQ(MapY(19), 38);
