@@ -17,6 +17,7 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/params/io_params.h"
 #include "tests/imaging/support/pnm.h"
+#include "tests/imaging/support/short_stream.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -201,19 +202,6 @@ inline std::string FirstDifference(const TPVBitmap& rendered, const TPVBitmap& p
   }
   return "";
 }
-
-// A stream that takes Limit bytes and then refuses every write.
-class ShortStream : public TMemoryStream {
- public:
-  explicit ShortStream(int64_t limit) : limit_(limit) {}
-  int32_t Write(const void* buffer, int32_t count) override {
-    const int64_t room = std::max<int64_t>(0, limit_ - GetPosition());
-    return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(room, count)));
-  }
-
- private:
-  int64_t limit_;
-};
 
 // A stream that stops taking bytes anywhere in the document ends as a failed save.
 inline void ExpectShortWritesFail(PageWriter writer, TPVBitmap& bitmap, TIOParamsVals& params) {

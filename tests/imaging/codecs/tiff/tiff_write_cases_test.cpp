@@ -23,6 +23,7 @@
 #include "imaging/proc/colors/quantizer.h"
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
 #include "tests/imaging/codecs/tiff/tiff_write_tools.h"
+#include "tests/imaging/support/short_stream.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/scratch_folder.h"
@@ -518,18 +519,6 @@ TEST(WriteTIFFStream, InsertModeLinksAPageBeforeTheIndexOrAppendsIt) {
 }
 
 TEST(WriteTIFFStream, AShortWriteAbortsAndKeepsThePageCount) {
-  // A stream that takes only the first N bytes.
-  class ShortStream : public TMemoryStream {
-   public:
-    explicit ShortStream(int64_t limit) : limit_(limit) {}
-    int32_t Write(const void* buffer, int32_t count) override {
-      const int64_t room = std::max<int64_t>(0, limit_ - GetPosition());
-      return TMemoryStream::Write(buffer, static_cast<int32_t>(std::min<int64_t>(count, room)));
-    }
-
-   private:
-    int64_t limit_;
-  };
   ScopedOverride<TTIFFLZWCompressProc> lzw(DefaultTIFFLZWCompress, CompressTIFFLZW);
   for (int code : {0, 4, 5, 8, 9, 7}) {
     auto bitmap = code == 4 ? Bilevel(100, 40) : Gradient(100, 40);
@@ -545,7 +534,7 @@ TEST(WriteTIFFStream, AShortWriteAbortsAndKeepsThePageCount) {
       SCOPED_TRACE(std::to_string(code) + " " + std::to_string(limit));
       TIOParamsVals params(nullptr);
       paramsFor(params);
-      ShortStream stream(limit);
+      test::ShortStream stream(limit);
       bool aborting = false;
       TPVProgressRecord progress;
       progress.Aborting = &aborting;
