@@ -54,13 +54,21 @@ inline void PaintBlack(uint8_t* Row, int64_t From, int64_t To, int32_t Width) {
 
 // The runs of one colour in horizontal mode: makeup codes and their terminating code.
 // Answers false when the bits form no code (Pos is then where the lookup failed); Sum is
-// negative when an EOL or a code without pixels came instead of a run.
-bool ReadHorizontalRun(const uint8_t* Data, int64_t DataLen, int64_t& Pos, int32_t FillOrder,
-                       int32_t Color, int64_t& Sum) {
-  const TCCITTCode* codes = CCITTRunCodes(Color);
+// negative when an EOL or a code without pixels came instead of a run. Below FastWindows a
+// code is looked up here, from one load, so only the fill before an EOL and the data's last
+// bytes take the general lookup.
+inline bool ReadHorizontalRun(const uint8_t* Data, int64_t DataLen, int64_t& Pos,
+                              int32_t FillOrder, int32_t Color, int64_t& Sum,
+                              uint64_t FastWindows, const uint8_t* Table) {
+  const TCCITTCode* codes = Color == kCCITTWhite ? kCCITTWhiteRunCodes : kCCITTBlackRunCodes;
   Sum = 0;
   for (;;) {
-    const int32_t index = DecodeCCITTRunCode(Data, DataLen, Pos, FillOrder, Color);
+    int32_t index = kCCITTRunTableLonger;
+    if (static_cast<uint64_t>(Pos) < FastWindows)
+      index = Table[LoadCCITTWindow(Data + (Pos >> 3), Pos & 7, FillOrder) >>
+                    (32 - kCCITTRunTableBits)];
+    if (index == kCCITTRunTableLonger)
+      index = DecodeCCITTRunCode(Data, DataLen, Pos, FillOrder, Color);
     if (index == kCCITTNoCode) return false;
     Pos += codes[index].Length;
     if (codes[index].Run < 0) {
@@ -245,15 +253,34 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
   // Below this a code's window is one load: eight bytes are left from its first bit's on
   // (and a position before the data, which is read as zeros, lies far above it).
   const uint64_t fastWindows = bits >= 64 ? static_cast<uint64_t>(bits) - 56 : 0;
+  // The run tables exist: the trees are built.
+  const uint8_t* whiteTable = CCITTRunCodeTable(kCCITTWhite);
+  const uint8_t* blackTable = CCITTRunCodeTable(kCCITTBlack);
   int64_t pos = BitPos;
   int64_t a0 = -1;  // before the row; a vertical code on bad data can move it back to -3
   int32_t color = kCCITTWhite;
   bool decodedAny = false;
   while (a0 < Width && pos < bits) {
     const int64_t modeStart = pos;
-    int32_t mode = CCITTModeCodeOf(static_cast<uint64_t>(pos) < fastWindows
-                                       ? LoadCCITTWindow(Data + (pos >> 3), pos & 7, FillOrder)
-                                       : ReadCCITTWindow(Data, DataLen, pos, FillOrder));
+    const uint32_t window = static_cast<uint64_t>(pos) < fastWindows
+                                ? LoadCCITTWindow(Data + (pos >> 3), pos & 7, FillOrder)
+                                : ReadCCITTWindow(Data, DataLen, pos, FillOrder);
+    if (window >> 31 != 0) {
+      // V0 codes, a 1 bit each: a row like the one above is mostly these, so the window's
+      // leading ones are decoded together without a mode lookup each. The window lies within
+      // the data, or past its end reads as zeros.
+      int32_t ones = ~window == 0 ? 32 : __builtin_clz(~window);
+      do {
+        const int32_t b1 = changes.B1(static_cast<int32_t>(a0), color == kCCITTWhite ? 1 : 0);
+        if (color == kCCITTBlack) PaintBlack(Row, a0, b1, Width);
+        a0 = b1;
+        color = Other(color);
+        ++pos;
+      } while (--ones > 0 && a0 < Width);
+      decodedAny = true;
+      continue;
+    }
+    int32_t mode = CCITTModeCodeOf(window);
     pos += kCCITTModeCodes[mode].Length;
     if (mode == 0 && FillBitsBeforeEOL) {
       pos = SkipFillZeros(Data, DataLen, pos, FillOrder, bits);
@@ -272,8 +299,11 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
       int64_t first = 0;
       int64_t second = 0;
       int64_t failedAt = pos;
-      if (!ReadHorizontalRun(Data, DataLen, failedAt, FillOrder, color, first) ||
-          !ReadHorizontalRun(Data, DataLen, failedAt, FillOrder, Other(color), second)) {
+      const bool white = color == kCCITTWhite;
+      if (!ReadHorizontalRun(Data, DataLen, failedAt, FillOrder, color, first, fastWindows,
+                             white ? whiteTable : blackTable) ||
+          !ReadHorizontalRun(Data, DataLen, failedAt, FillOrder, Other(color), second,
+                             fastWindows, white ? blackTable : whiteTable)) {
         // No code where a run must be: give up the mode and step one bit past the bad spot.
         pos = failedAt + 1;
         continue;
