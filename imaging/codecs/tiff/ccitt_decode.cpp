@@ -106,10 +106,15 @@ class TReferenceChanges {
     lastA0_ = -4;  // before any a0
     listed_ = Width <= kMaxListedWidth;
     if (!listed_) return;
+    // A row like the last one listed, as most rows of a page are (blank ones, and text rows
+    // repeating the one above), has its list already.
+    const size_t rowBytes = RowBytes(Width);
+    if (Width == listedWidth_ && std::memcmp(listedRow_.data(), Ref, rowBytes) == 0) return;
+    listedRow_.assign(Ref, Ref + rowBytes);
+    listedWidth_ = Width;
     // At most one change a pixel, and the ends that b1 and b2 may step onto.
     if (changes_.size() < static_cast<size_t>(Width) + 3) changes_.resize(size_t(Width) + 3);
     int32_t* out = changes_.data();
-    const size_t rowBytes = RowBytes(Width);
     uint64_t previous = 1;
     for (size_t byte = 0; byte < rowBytes; byte += 8) {
       uint64_t word = 0;
@@ -155,6 +160,20 @@ class TReferenceChanges {
     return changes[index_];
   }
 
+  // A listed row's changes from b1's on, for a run of V0 codes (null when the row is scanned):
+  // after a V0 code at b1, below Width, the next b1, of the other colour, is the next change.
+  const int32_t* ChangesFromB1() const {
+    return listed_ ? changes_.data() + index_ : nullptr;
+  }
+  // Takes the b1 as Steps changes further on than ChangesFromB1 answered, found so, with a0
+  // at the change before it.
+  void SteppedOver(size_t Steps) {
+    if (Steps == 0) return;
+    index_ += Steps;
+    after_ = index_;
+    lastA0_ = changes_[index_ - 1];
+  }
+
   // b2: the change after the b1 last found, or Width.
   int32_t B2(int32_t Value) const {
     if (!listed_) return FindRowChange(ref_, b1_, width_, Value);
@@ -167,6 +186,8 @@ class TReferenceChanges {
   static constexpr int32_t kMaxListedWidth = 1 << 15;
 
   std::vector<int32_t> changes_;
+  std::vector<uint8_t> listedRow_;  // the row the list was made of, listedWidth_ pixels wide
+  int32_t listedWidth_ = 0;
   const uint8_t* ref_ = nullptr;
   int32_t width_ = 0;
   int32_t b1_ = 0;
@@ -270,13 +291,22 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
       // leading ones are decoded together without a mode lookup each. The window lies within
       // the data, or past its end reads as zeros.
       int32_t ones = ~window == 0 ? 32 : __builtin_clz(~window);
-      do {
-        const int32_t b1 = changes.B1(static_cast<int32_t>(a0), color == kCCITTWhite ? 1 : 0);
+      int32_t b1 = changes.B1(static_cast<int32_t>(a0), color == kCCITTWhite ? 1 : 0);
+      const int32_t* next = changes.ChangesFromB1();
+      size_t steps = 0;
+      for (;;) {
         if (color == kCCITTBlack) PaintBlack(Row, a0, b1, Width);
         a0 = b1;
         color = Other(color);
         ++pos;
-      } while (--ones > 0 && a0 < Width);
+        if (--ones == 0 || a0 >= Width) break;
+        if (next != nullptr) {
+          b1 = next[++steps];
+        } else {
+          b1 = changes.B1(b1, color == kCCITTWhite ? 1 : 0);
+        }
+      }
+      changes.SteppedOver(steps);
       decodedAny = true;
       continue;
     }
