@@ -288,8 +288,8 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
                                 : ReadCCITTWindow(Data, DataLen, pos, FillOrder);
     if (window >> 31 != 0) {
       // V0 codes, a 1 bit each: a row like the one above is mostly these, so the window's
-      // leading ones are decoded together without a mode lookup each. The window lies within
-      // the data, or past its end reads as zeros.
+      // leading ones are decoded together without a mode lookup each. They all lie within
+      // the data, as the window reads zeros past its end.
       int32_t ones = ~window == 0 ? 32 : __builtin_clz(~window);
       int32_t b1 = changes.B1(static_cast<int32_t>(a0), color == kCCITTWhite ? 1 : 0);
       const int32_t* next = changes.ChangesFromB1();

@@ -149,6 +149,64 @@ TEST_F(CCITTDecode, TwoDimensionalRows) {
     }
 }
 
+// Rows repeating the one above, each with more changes than a 32-bit window has V0 codes,
+// then rows that move and differ: the page comes back as coded.
+TEST_F(CCITTDecode, RepeatedRowsOfManyChangesComeBackAsCoded) {
+  for (int32_t fill : {1, 2}) {
+    SCOPED_TRACE("fill " + std::to_string(fill));
+    const int32_t width = 203;
+    const size_t rowBytes = (width + 7) / 8;
+    // Coded rows: 1 black. Stripes of three, the same stripes a pixel on, then others.
+    std::vector<std::vector<uint8_t>> rows;
+    for (int32_t y = 0; y < 12; ++y) {
+      std::vector<uint8_t> row(rowBytes, 0);
+      const int32_t shift = y < 5 ? 0 : y < 8 ? 1 : y % 3;
+      const int32_t period = y < 10 ? 6 : 10;
+      for (int32_t x = 0; x < width; ++x)
+        if ((x + shift) % period < 3) row[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+      rows.push_back(row);
+    }
+    std::vector<uint8_t> coded(rows.size() * width * 4, 0);
+    int64_t bitPos = 0;
+    std::vector<uint8_t> above((width + 31) / 32 * 4, 0);
+    for (const std::vector<uint8_t>& row : rows) {
+      EncodeCCITTRow2DCodes(row.data(), above.data(), coded.data(), bitPos, width, fill);
+      std::copy(row.begin(), row.end(), above.begin());
+    }
+    std::vector<uint8_t> ref(rowBytes, 0xFF);
+    int64_t pos = 0;
+    for (size_t y = 0; y < rows.size(); ++y) {
+      SCOPED_TRACE("row " + std::to_string(y));
+      std::vector<uint8_t> row(rowBytes);
+      pos = DecodeCCITTRow2D(row.data(), coded.data(), static_cast<int64_t>(coded.size()), width,
+                             ref.data(), pos, fill, false);
+      std::vector<uint8_t> expected = rows[y];
+      for (uint8_t& b : expected) b = static_cast<uint8_t>(~b);
+      if (width % 8 != 0) {  // the bits after the last pixel are not compared
+        row.back() |= static_cast<uint8_t>(0xFFu >> (width % 8));
+        expected.back() |= static_cast<uint8_t>(0xFFu >> (width % 8));
+      }
+      EXPECT_EQ(row, expected);
+    }
+    EXPECT_EQ(pos, bitPos);
+  }
+}
+
+// The same reference bytes at another width end the row at that width: V0 codes against a
+// white row go to its right edge, and no further codes are read.
+TEST_F(CCITTDecode, WhiteReferenceBytesEndTheRowAtItsOwnWidth) {
+  const std::vector<uint8_t> data = StreamBytes("11111111", 1);
+  for (int32_t width : {197, 200, 197}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    std::vector<uint8_t> ref(25, 0xFF);
+    std::vector<uint8_t> row(25, 0);
+    EXPECT_EQ(DecodeCCITTRow2D(row.data(), data.data(), static_cast<int64_t>(data.size()), width,
+                               ref.data(), 0, 1, false),
+              1);
+    EXPECT_EQ(Pixels(row, width), std::string(width, '1'));
+  }
+}
+
 TEST_F(CCITTDecode, DataEndingWithFillEndsTheRowAsAnEOL) {
   // With fill allowed, zeros to the end of the data count as fill before an EOL: the black
   // run started by V0 reaches the end of the row, and the position goes back before the fill.
