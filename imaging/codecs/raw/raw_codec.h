@@ -69,6 +69,10 @@ inline constexpr int32_t kRawHistogramBins = 8192;
 // the white point comes out 255 (the curve's 442 is 255 x sqrt(3), against a white point of
 // twice the binned value). Always below 65,536.
 uint16_t RawBrightness(uint16_t Red, uint16_t Green, uint16_t Blue);
+// RawBrightness of Count pixels of four samples each (red, green, blue first) into Out, and
+// each counted in Histogram (kRawHistogramBins bins, brightness >> 3).
+void RawBrightnessRun(const uint16_t (*Pixels)[4], int64_t Count, uint16_t* Out,
+                      uint32_t* Histogram);
 // The white point over a histogram of kRawHistogramBins bins (brightness >> 3): the bin where
 // the counts summed from the top first exceed Pixels x Percentile, times 16; 1.0 when that is 0.
 double RawWhitePoint(const std::vector<uint32_t>& Histogram, int64_t Pixels, double Percentile);

@@ -119,6 +119,42 @@ int32_t RepeatOf(double ratio) {
   return static_cast<int32_t>(std::clamp(rounded, 1.0, 1000.0));
 }
 
+// The output rows, each a record, gathered into writes of about a megabyte: one write per row
+// would hand the processor between child and parent a few rows at a time.
+template <class Sample>
+bool SendRows(RecordWriter& writer, const ushort (*image)[4], const uint16_t* brightness,
+              const double* curve, int32_t decodedWidth, int32_t outWidth, int32_t outHeight,
+              int32_t trim) {
+  constexpr double kMost = sizeof(Sample) == 2 ? 65535.0 : 255.0;
+  const size_t recordBytes = 1 + static_cast<size_t>(outWidth) * 3 * sizeof(Sample);
+  const size_t perWrite = std::max<size_t>(1, (size_t{1} << 20) / recordBytes);
+  std::vector<uint8_t> records(recordBytes * perWrite);
+  size_t held = 0;
+  for (int32_t y = 0; y < outHeight; ++y) {
+    uint8_t* out = records.data() + held * recordBytes;
+    *out++ = raw_wire::kRow;
+    const int64_t first = int64_t{y + trim} * decodedWidth + trim;
+    for (int32_t x = 0; x < outWidth; ++x) {
+      const int64_t i = first + x;
+      const double factor = curve[brightness[i]];
+      for (int c = 0; c < 3; ++c) {
+        // Truncation towards zero and the cap, as min(trunc(value), most) gives them; the
+        // conversion through 64 bits keeps what a negative brightness setting made before.
+        const double value = image[i][c] * factor;
+        const auto sample = value >= kMost ? static_cast<uint32_t>(kMost)
+                                           : static_cast<uint32_t>(static_cast<int64_t>(value));
+        *out++ = static_cast<uint8_t>(sample);
+        if constexpr (sizeof(Sample) == 2) *out++ = static_cast<uint8_t>(sample >> 8);
+      }
+    }
+    if (++held == perWrite || y + 1 == outHeight) {
+      if (!writer.Send(records.data(), held * recordBytes)) return false;
+      held = 0;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void RunCameraRawDecode(int Channel, TStream* Stream, const TRawDecodeSettings& Settings,
@@ -182,34 +218,20 @@ void RunCameraRawDecode(int Channel, TStream* Stream, const TRawDecodeSettings& 
   // The output stage: brightness, white point, curve, rows.
   const ushort(*image)[4] = raw->imgdata.image;
   const int64_t pixels = int64_t{decodedWidth} * decodedHeight;
-  std::vector<uint16_t> brightness(static_cast<size_t>(pixels));
+  // Every entry is written before it is read: no zeroing of a large buffer.
+  const std::unique_ptr<uint16_t[]> brightness(new uint16_t[static_cast<size_t>(pixels)]);
   std::vector<uint32_t> histogram(kRawHistogramBins, 0);
-  for (int64_t i = 0; i < pixels; ++i) {
-    brightness[i] = RawBrightness(image[i][0], image[i][1], image[i][2]);
-    ++histogram[brightness[i] >> 3];
-  }
+  RawBrightnessRun(image, pixels, brightness.get(), histogram.data());
   const bool fuji = std::strcmp(id.make, "FUJIFILM") == 0;
   const double white = RawWhitePoint(histogram, pixels, fuji ? 0.005 : 0.01);
   const std::vector<double> curve =
       RawOutputCurve(white, Settings.Gamma, Settings.Bright, Settings.Sixteen);
-  const double most = Settings.Sixteen ? 65535.0 : 255.0;
-  std::vector<uint8_t> row(1 + static_cast<size_t>(outWidth) * 3 * (Settings.Sixteen ? 2 : 1));
-  row[0] = raw_wire::kRow;
-  for (int32_t y = 0; y < outHeight; ++y) {
-    uint8_t* out = row.data() + 1;
-    const int64_t first = int64_t{y + trim} * decodedWidth + trim;
-    for (int32_t x = 0; x < outWidth; ++x) {
-      const int64_t i = first + x;
-      const double factor = curve[brightness[i]];
-      for (int c = 0; c < 3; ++c) {
-        const double value = std::min(std::trunc(image[i][c] * factor), most);
-        const auto sample = static_cast<uint32_t>(value);
-        *out++ = static_cast<uint8_t>(sample);
-        if (Settings.Sixteen) *out++ = static_cast<uint8_t>(sample >> 8);
-      }
-    }
-    if (!writer.Send(row.data(), row.size())) return;
-  }
+  const bool sent = Settings.Sixteen
+                        ? SendRows<uint16_t>(writer, image, brightness.get(), curve.data(),
+                                             decodedWidth, outWidth, outHeight, trim)
+                        : SendRows<uint8_t>(writer, image, brightness.get(), curve.data(),
+                                            decodedWidth, outWidth, outHeight, trim);
+  if (!sent) return;
   writer.Progress(90);
   const uint8_t end = raw_wire::kEnd;
   writer.Send(&end, 1);
@@ -289,6 +311,9 @@ bool DecodeCameraRawInChild(TStream* Stream, const TRawDecodeSettings& Settings,
                             TPVBitmap& Bitmap) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  // Room for a whole write of rows, so the child runs on while the parent takes the last ones;
+  // a system that refuses the size keeps its default and is only slower.
+  ::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 
@@ -15,6 +19,34 @@ uint16_t RawBrightness(uint16_t Red, uint16_t Green, uint16_t Blue) {
   const double r = Red, g = Green, b = Blue;
   // At most 65,535 x sqrt(3) / 2, 56,754: always a curve index.
   return static_cast<uint16_t>(std::sqrt(r * r + g * g + b * b) / 2.0);
+}
+
+void RawBrightnessRun(const uint16_t (*Pixels)[4], int64_t Count, uint16_t* Out,
+                      uint32_t* Histogram) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // Two square roots at once: the sums of squares are whole numbers below 2^34, exact in a
+  // double as the one-pixel form computes them, and the packed root rounds as the single one.
+  const auto squares = [](const uint16_t* p) {
+    const uint64_t r = p[0], g = p[1], b = p[2];
+    return static_cast<double>(r * r + g * g + b * b);
+  };
+  const __m128d half = _mm_set1_pd(0.5);
+  for (; i + 2 <= Count; i += 2) {
+    const __m128d sums = _mm_set_pd(squares(Pixels[i + 1]), squares(Pixels[i]));
+    const __m128i values = _mm_cvttpd_epi32(_mm_mul_pd(_mm_sqrt_pd(sums), half));
+    const auto first = static_cast<uint16_t>(_mm_cvtsi128_si32(values));
+    const auto second = static_cast<uint16_t>(_mm_extract_epi16(values, 2));
+    Out[i] = first;
+    Out[i + 1] = second;
+    ++Histogram[first >> 3];
+    ++Histogram[second >> 3];
+  }
+#endif
+  for (; i < Count; ++i) {
+    Out[i] = RawBrightness(Pixels[i][0], Pixels[i][1], Pixels[i][2]);
+    ++Histogram[Out[i] >> 3];
+  }
 }
 
 double RawWhitePoint(const std::vector<uint32_t>& Histogram, int64_t Pixels, double Percentile) {

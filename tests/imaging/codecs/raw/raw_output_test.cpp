@@ -38,6 +38,30 @@ TEST(RawOutputStage, NeutralWhiteAtTheWhitePointComesOutWhite) {
   EXPECT_EQ(RawBrightness(65535, 65535, 65535), 56754);
 }
 
+// The run over many pixels (two at a time where it can) agrees with the one-pixel form,
+// including the extremes and an odd count that leaves one pixel on its own.
+TEST(RawOutputStage, BrightnessRunMatchesOnePixelAtATime) {
+  std::vector<uint16_t> pixels;
+  uint32_t state = 12345;
+  for (int i = 0; i < 20001; ++i) {
+    for (int c = 0; c < 4; ++c) {
+      state = state * 1664525u + 1013904223u;
+      pixels.push_back(static_cast<uint16_t>(i < 2 ? (i == 0 ? 65535 : 0) : state >> 16));
+    }
+  }
+  const auto* image = reinterpret_cast<const uint16_t(*)[4]>(pixels.data());
+  const int64_t count = static_cast<int64_t>(pixels.size() / 4);
+  std::vector<uint16_t> brightness(static_cast<size_t>(count));
+  std::vector<uint32_t> histogram(kRawHistogramBins, 0), expected(kRawHistogramBins, 0);
+  RawBrightnessRun(image, count, brightness.data(), histogram.data());
+  for (int64_t i = 0; i < count; ++i) {
+    const uint16_t one = RawBrightness(image[i][0], image[i][1], image[i][2]);
+    ASSERT_EQ(brightness[static_cast<size_t>(i)], one) << i;
+    ++expected[one >> 3];
+  }
+  EXPECT_EQ(histogram, expected);
+}
+
 TEST(RawOutputStage, WhitePointWalksTheHistogramFromTheTop) {
   std::vector<uint32_t> histogram(kRawHistogramBins, 0);
   histogram[8191] = 5;
