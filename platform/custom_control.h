@@ -177,6 +177,9 @@ class TCustomControl : public QWidget, public TComponent {
   // The left button's double click: DblClick, then MouseDown with ssDouble added.
   virtual void WMLButtonDblClk(TShiftState Shift, int32_t X, int32_t Y);
   virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+  // The key-down message itself, which the base turns into KeyDown: a control that handles
+  // the message adds its own work around the whole key handling.
+  virtual void WMKeyDown(uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(uint16_t& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
   // Tab, an arrow, Enter or Esc: true keeps the key from the focus chain and dialog keys.

@@ -103,6 +103,8 @@ void TCustomControl::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
 
+void TCustomControl::WMKeyDown(uint16_t& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+
 void TCustomControl::KeyUp(uint16_t& Key, TShiftState Shift) {
   if (OnKeyUp) OnKeyUp(this, Key, Shift);
 }
@@ -229,7 +231,7 @@ void TCustomControl::wheelEvent(QWheelEvent* event) {
 
 void TCustomControl::HandleKeyPress(QKeyEvent* event) {
   uint16_t key = KeyCode(event);
-  if (key != 0) KeyDown(key, KeyShift(event));
+  if (key != 0) WMKeyDown(key, KeyShift(event));
   // Delete types no character on the platform, whatever text the toolkit gives it.
   if (event->key() == Qt::Key_Delete) return;
   for (const char32_t character : event->text().toUcs4()) {

@@ -10,7 +10,9 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/vect_stock_icon.h"
+#include "platform/canvas.h"
 #include "platform/device_bitmap.h"
+#include "platform/log_font.h"
 #include "platform/picture.h"
 #include "platform/repeating_timer.h"
 
@@ -50,6 +52,14 @@ TPictavoVect::TPictavoVect(platform::TComponent* AOwner)
   HintBrush.Color = kHintBrushColor;
   HintBrush.Style = platform::bsSolid;
   PrimaryButtonDown = [] { return IsMouseButtonDown(); };
+  ComputeUnitScale(MUnit, UnitScaleX, UnitScaleY);
+  // The template writes in the view's font face Arial, in that font's colour, and measures
+  // in the view's unit.
+  platform::TFont templateFont = GetCanvas()->Font;
+  templateFont.Name = "Arial";
+  SetObjectFont(PVV_TEMPLATE, platform::LogFontOf(templateFont),
+                static_cast<int32_t>(templateFont.Color));
+  NewObject.RulerUnit = MUnit;
   // The template's picture, which becomes shared bitmap entry 0.
   SetObjectBitmapFromIcon(PVV_TEMPLATE, IDI_HAND, 64, 64);
   // Last, as the component makes it: nothing above may tick it.
@@ -57,11 +67,11 @@ TPictavoVect::TPictavoVect(platform::TComponent* AOwner)
   RedrawTimer->SetEnabled(false);
   RedrawTimer->SetInterval(kRedrawInterval);
   RedrawTimer->OnTimer = [this](TObject* Sender) { AntialiasTimerTick(Sender); };
+  // The layout the view's own constructor made ran before this view's part existed.
+  Update();
 }
 
 TPictavoVect::~TPictavoVect() = default;
-
-void TPictavoVect::Update() { TPictavoView::Update(); }
 
 void TPictavoVect::Paint() {
   // Dragging with the button held: fast drawing until the timer sees the button released.

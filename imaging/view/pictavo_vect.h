@@ -34,6 +34,26 @@ constexpr TPVVectorTools VectorToolBit(TPVVectorToolItems Item) {
   return static_cast<TPVVectorTools>(1u << Item);
 }
 
+// The mouse tools that making a MouseInteract mode active switches off: bits 2 to 14 and 16.
+inline constexpr TPVVectorTools MouseInteractClearsTools = 0x00017FFC;
+
+// How the objects' undo snapshots are kept: in the view's own list, or with the image's undo
+// of the view's processing component.
+enum TPVVUndoMode : uint8_t { pvumSeparated, pvumShared };
+
+// Fired for the object of handle hobj (a new one, one clicked, double-clicked or under the
+// pointer, one the user selected or deselected).
+using TPVVObjectClickEvent = std::function<void(TObject* Sender, int32_t hobj)>;
+using TPVVNewObject = TPVVObjectClickEvent;
+using TPVUserSelectObject = TPVVObjectClickEvent;
+// Before the selected objects move or resize by (OffsetX, OffsetY) through Grip; the handler
+// may change the displacement for this object and the ones after it.
+using TPVVObjectMoveResizeEvent = std::function<void(TObject* Sender, int32_t hobj,
+                                                     int32_t Grip, int32_t& OffsetX,
+                                                     int32_t& OffsetY)>;
+// A measured drag ended; Value is its length in the measure unit.
+using TPVVDragLenEndEvent = std::function<void(TObject* Sender, double Value)>;
+
 // Fired before the measure hint is drawn; the handler may change the text.
 using TPVVMeasureHintEvent = std::function<void(TObject* Sender, std::string& Text, double Value)>;
 
@@ -78,10 +98,94 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   explicit TPictavoVect(platform::TComponent* AOwner);
   ~TPictavoVect() override;
 
-  // Repaints; the object store's changes come here too.
+  // Nil: no image, no objects. Another vector view: its image, then a copy of its objects
+  // and its MeasureScale.
+  void Assign(TObject* Source) override;
+  // Repaints, and the text editor follows the new layout; the object store's changes come
+  // here too.
   void Update() override;
   // The view's paint overwrites the measure hint: the hint is drawn again over it.
   void Paint() override;
+  // Each stores the resolution, then the unit scales and the measure hint follow it.
+  void SetDpiX(int32_t Value) override;
+  void SetDpiY(int32_t Value) override;
+  // A view mode ends the vector tools it would fight with (MouseInteractClearsTools) and
+  // whatever the mouse was doing.
+  void SetMouseInteract(uint16_t Value) override;
+  void DoViewChange(int32_t Change) override;
+  // The drag's moving end stays on the content that scrolled under it.
+  void OffsetMouseCoords(int32_t& Dx, int32_t& Dy) override;
+
+  // ---- Published properties' writers (vect_properties.cpp); each stores first ----
+  // MUnit is also the template's ruler unit.
+  void SetMUnit(TPVUnits Value);
+  void SetFloatDigits(int32_t Value);
+  void SetFloatPrecision(int32_t Value);
+  void SetZoomObjectsWidth(bool Value);
+  void SetBitmapResampleFilter(TResampleFilter Value);
+  // Repaints only when the value changes.
+  void SetObjAntialias(bool Value);
+  void SetMeasureScale(double Value);
+
+  // ---- Mouse and text editing state ----
+  // No drag and, when an object was being edited in place, its editing ended.
+  void ResetMouseState() override;
+  bool IsTextEditing() const { return EditedObject >= 0; }
+  // Open and close the in-place editor of EditedObject; closing leaves EditedObject alone.
+  virtual void StartTextEdit() {}
+  virtual void EndTextEdit() {}
+  // The key handling of the control: the user object of the single selected object gets the
+  // key after the view.
+  void WMKeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+  // The arrows and the characters come to the view, not to the dialog's navigation.
+  static constexpr int32_t WMGetDlgCode() { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  static constexpr int32_t DLGC_WANTARROWS = 1;
+  static constexpr int32_t DLGC_WANTCHARS = 128;
+
+  // ---- Events and the virtual operations that fire them (vect_events.cpp) ----
+  // Marks the objects modified and fires OnVectorialChanged; the next
+  // DoVectorialChangedOnce fires it again.
+  void DoVectorialChanged() override;
+  // Places the in-place editor over EditedObject.
+  virtual void LayoutTextEditor() {}
+  // Grip's top bit does not reach the handler.
+  virtual void DoObjectMoveResize(int32_t hobj, int32_t Grip, int32_t& Dx, int32_t& Dy);
+  virtual void DoObjectClick(int32_t hobj);
+  virtual void DoObjectDblClick(int32_t hobj);
+  virtual void DoObjectOver(int32_t hobj);
+  // Fires OnVectorialChanged once for a burst of changes (one drag).
+  virtual void DoVectorialChangedOnce();
+  virtual void DoNewObject(int32_t hobj);
+  virtual void DoUserSelectObject(int32_t hobj);
+  virtual void DoUserDeselectObject(int32_t hobj);
+  void DoSelectObject() override;
+
+  int32_t EditedObject = -1;  // the object edited in place, -1 none
+  // Set by every change notification, never cleared here; ChangeNotified holds the burst's
+  // notification back.
+  bool Modified = false;
+  bool ChangeNotified = false;
+  int32_t ObjUndoLimit = 1;
+  bool ObjAutoUndo = false;
+  TPVVUndoMode ObjUndoMode = pvumSeparated;
+  bool SelectOnMouseDown = true;
+  // The moving end of a mouse drag, client coordinates.
+  int32_t DragEndX = 0, DragEndY = 0;
+  TNotifyEvent OnSelectObject;
+  TPVUserSelectObject OnUserSelectObject;
+  TPVUserSelectObject OnUserDeselectObject;
+  TNotifyEvent OnVectorialChanged;
+  // Kept for programs that set it; nothing fires it.
+  TNotifyEvent OnBeforeVectorialChanged;
+  TPVVDragLenEndEvent OnDragLenEnd;
+  TPVVNewObject OnNewObject;
+  TPVVObjectMoveResizeEvent OnObjectMoveResize;
+  TPVVObjectClickEvent OnObjectClick;
+  TPVVObjectClickEvent OnObjectDblClick;
+  TPVVObjectClickEvent OnObjectOver;
+  platform::TKeyEvent OnTextKeyDown;
+  TNotifyEvent OnActivateTextEdit;
+  TNotifyEvent OnDeactivateTextEdit;
 
   // The object streams are not readable or writable by this view yet: the loads answer false
   // (the stream is refused, nothing changes), the file loads and the saves raise Exception.
@@ -265,6 +369,24 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   bool ReflexAngleAsComplement = false;
 
  protected:
+  // F2 opens the editor of the first selected object when it is a text or memo, Esc closes
+  // it; then the view's keys.
+  void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+  bool WantSpecialKey(uint16_t Key, platform::TShiftState Shift) override;
+  // With the focus, an object being edited hands it to its editor.
+  void DoEnter() override;
+  virtual void FocusTextEditor() {}
+  // A new size ends the mouse's work and lays the view out.
+  void Resize() override;
+
+  // The events that have no operation of their own fire through these.
+  virtual void DoMeasureHint(std::string& Text, double Value);
+  virtual void DoDragLenEnd(double Value);
+  // Editor: the in-place editor that has the key.
+  virtual void DoTextKeyDown(TObject* Editor, uint16_t& Key, platform::TShiftState Shift);
+  virtual void DoActivateTextEdit();
+  virtual void DoDeactivateTextEdit();
+
   // Text and memo objects' text, drawn between the mapped corners over what DrawObjects drew;
   // this view draws none.
   virtual void DrawTextObject(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,

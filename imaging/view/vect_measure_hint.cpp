@@ -56,7 +56,7 @@ void TPictavoVect::ShowMeasureHint(int32_t X, int32_t Y) {
   LastMeasure = value;
   std::string text = FormatFloatText(value, ffFixed, FloatPrecision, FloatDigits) + " " +
                      UnitName(MUnit) + suffix;
-  if (OnMeasureHint) OnMeasureHint(this, text, value);
+  DoMeasureHint(text, value);
 
   // A box still on the screen is taken away first, or the new one would save it as background.
   HideMeasureHint();

@@ -98,6 +98,16 @@ class Probe : public TCustomControl {
   bool framed_;
 };
 
+// Handles the key message itself around the whole key handling, and logs both ends of it.
+class KeyMessageProbe : public Probe {
+ protected:
+  void WMKeyDown(uint16_t& key, TShiftState shift) override {
+    log.push_back("message " + std::to_string(key));
+    Probe::WMKeyDown(key, shift);
+    log.push_back("after " + std::to_string(key));
+  }
+};
+
 // A shown window holding the probe (at 20, 20) and a focusable neighbour (at 150, 20).
 struct Host {
   explicit Host(bool framed = false) {
@@ -253,6 +263,16 @@ TEST(CustomControlInputTest, KeysAsCodesAndCodePageCharacters) {
   QApplication::sendEvent(&probe, &repeatUp);
   QApplication::sendEvent(&probe, &repeatDown);
   EXPECT_EQ(probe.log, (std::vector<std::string>{"keydown 66", "char 98"}));
+}
+
+TEST(CustomControlInputTest, TheKeyMessageRunsKeyDownBeforeTheCharacters) {
+  KeyMessageProbe probe;
+  probe.OnKeyDown = [](TObject*, uint16_t& key, TShiftState) { key = 0; };
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(&probe, &press);
+  // KeyDown's handler may take the key: what follows it sees the changed key.
+  EXPECT_EQ(probe.log, (std::vector<std::string>{"message 65", "keydown 65", "after 0",
+                                                 "char 97"}));
 }
 
 TEST(CustomControlInputTest, SpecialKeysAskBeforeTheFocusChain) {
