@@ -12,9 +12,12 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/proc/component/pictavo_proc_tools.h"
 #include "imaging/view/vect_objects.h"
+#include "tests/imaging/view/vect_object_builders.h"
 
 namespace calmora {
 namespace {
+
+using test::MakeObject;
 
 // A store that counts the selection events it fires.
 class CountingList : public TPVVObjectList {
@@ -27,16 +30,6 @@ std::unique_ptr<TPVBitmap> Solid(uint8_t value) {
   auto bmp = std::make_unique<TPVBitmap>(5, 4, pv24RGB);
   for (int32_t y = 0; y < 4; ++y) std::memset(bmp->GetScanline(y), value, 15);
   return bmp;
-}
-
-TPVVObject MakeObject(TPVVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  TPVVObject obj;
-  obj.Kind = kind;
-  obj.X1 = x1;
-  obj.Y1 = y1;
-  obj.X2 = x2;
-  obj.Y2 = y2;
-  return obj;
 }
 
 TRect Corners(const TPVVObject& obj) { return TRect{obj.X1, obj.Y1, obj.X2, obj.Y2}; }

@@ -14,9 +14,12 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/pictavo_vect.h"
 #include "imaging/view/vect_unit.h"
+#include "tests/imaging/view/vect_object_builders.h"
 
 namespace calmora {
 namespace {
+
+using test::MakeObject;
 
 static_assert(std::is_base_of_v<TPVVObjectList, TPictavoVect>);
 
@@ -56,17 +59,6 @@ std::unique_ptr<TPVBitmap> SolidBitmap(uint8_t value) {
   auto bmp = std::make_unique<TPVBitmap>(4, 3, pv24RGB);
   for (int32_t y = 0; y < 3; ++y) std::memset(bmp->GetScanline(y), value, 12);
   return bmp;
-}
-
-TPVVObject MakeObject(TPVVObjKind kind, int32_t x1 = 0, int32_t y1 = 0, int32_t x2 = 10,
-                      int32_t y2 = 10) {
-  TPVVObject obj;
-  obj.Kind = kind;
-  obj.X1 = x1;
-  obj.Y1 = y1;
-  obj.X2 = x2;
-  obj.Y2 = y2;
-  return obj;
 }
 
 TEST(VectObjectsTest, TemplateDefaults) {

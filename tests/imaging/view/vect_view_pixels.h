@@ -14,6 +14,7 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/pictavo_vect.h"
 #include "platform/device_bitmap.h"
+#include "tests/imaging/view/vect_object_builders.h"
 
 namespace calmora::test {
 
@@ -98,12 +99,7 @@ struct VectInParentView {
 
 inline TPVVObject MakeObject(TPVVObjKind Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                              uint32_t Pen, uint32_t Brush) {
-  TPVVObject obj;
-  obj.Kind = Kind;
-  obj.X1 = X1;
-  obj.Y1 = Y1;
-  obj.X2 = X2;
-  obj.Y2 = Y2;
+  TPVVObject obj = MakeObject(Kind, X1, Y1, X2, Y2);
   obj.PenColor = static_cast<int32_t>(Pen);
   obj.BrushColor = static_cast<int32_t>(Brush);
   return obj;
