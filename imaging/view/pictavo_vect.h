@@ -168,6 +168,21 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   int32_t ObjUndoLimit = 1;
   bool ObjAutoUndo = false;
   TPVVUndoMode ObjUndoMode = pvumSeparated;
+
+  // ---- Objects undo (vect_undo.cpp) ----
+  // Before a change of the objects: with ObjAutoUndo a snapshot of them is kept, in the view's
+  // own list or (pvumShared) with the image's undo of the view's processing component.
+  void SaveUndo();
+  // The whole object set into a new snapshot of the own list, the oldest dropped beyond
+  // ObjUndoLimit; fires OnSaveUndo with pvuObject. Nothing when the limit is 0.
+  void SaveObjectsUndo();
+  void ClearObjectsUndo();
+  // Frees the newest snapshot of the own list.
+  void DropLastObjectsUndo();
+  // A mouse gesture whose mouse-down ran SaveUndo has ended. Unchanged: its snapshot goes and
+  // the list (own or shared) is as it was before the gesture; changed: the snapshot stays,
+  // newest.
+  void EndGestureUndo(bool Changed);
   bool SelectOnMouseDown = true;
   // The moving end of a mouse drag, client coordinates.
   int32_t DragEndX = 0, DragEndY = 0;
