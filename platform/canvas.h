@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics_tools.h"
@@ -45,14 +46,35 @@ inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFFu;
 // page 1252, one byte a character (the texts documents store).
 enum TTextCoding : uint8_t { tcUtf8, tcCp1252 };
 
+// Where TextOut's point lies on the text, numbered as the platform numbers them: one of left,
+// right or centre ORed with one of top, bottom or baseline. Updating the pen position instead
+// of taking the point is not offered.
+inline constexpr uint32_t TA_LEFT = 0;
+inline constexpr uint32_t TA_TOP = 0;
+inline constexpr uint32_t TA_RIGHT = 2;
+inline constexpr uint32_t TA_CENTER = 6;
+inline constexpr uint32_t TA_BOTTOM = 8;
+inline constexpr uint32_t TA_BASELINE = 24;
+
+// The metrics of the font texts are written in, in pixels: Height = Ascent + Descent, and the
+// internal leading is what Height has above the character height.
+struct TCanvasTextMetrics {
+  int32_t Height = 0;
+  int32_t Ascent = 0;
+  int32_t Descent = 0;
+  int32_t InternalLeading = 0;
+};
+
 // One text a canvas was asked to write, as OnTextOutput sees it, whatever the toolkit then
 // draws: what tests compare instead of glyph pixels.
 struct TCanvasTextOutput {
   std::string Bytes;
   TTextCoding Coding = tcUtf8;
-  // The reference point: the top-left of the text before it is turned by the escapement.
+  // The reference point, placed on the text by Align (TextOut; TextRect always takes the
+  // top-left), before the text is turned by the escapement about it.
   int32_t X = 0;
   int32_t Y = 0;
+  uint32_t Align = TA_LEFT | TA_TOP;
   LOGFONTA Font;  // the font written in: the selected record, else Font's (LogFontOf)
   uint32_t Color = 0;
   // TextRect's box; none for TextOut.
@@ -104,11 +126,20 @@ class TCanvas {
   // counter-clockwise on the screen; the brush, unless clear, fills the turned box first.
   // Widths and heights are measured unturned. Without a GUI application (no fonts) nothing is
   // drawn and every measure is 0, but OnTextOutput still sees each text.
-  // The text with its top-left at (x, y). The pen position moves to (x + width, y).
+  // The text with the point of the text alignment at (x, y) (the top-left by default). The pen
+  // position moves to (x + width, y).
   void TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding coding = tcUtf8);
+  // Sets TextOut's alignment (TA_ flags) and answers the one before.
+  uint32_t SetTextAlign(uint32_t align) { return std::exchange(TextAlign_, align); }
+  uint32_t GetTextAlign() const { return TextAlign_; }
   // The text's advance and the font's line height in pixels.
   int32_t TextWidth(const std::string& text, TTextCoding coding = tcUtf8) const;
   int32_t TextHeight(const std::string& text, TTextCoding coding = tcUtf8) const;
+  TCanvasTextMetrics GetTextMetrics() const;
+  // The black box of one character (the pixels its glyph covers), unturned; 0 x 0 for a blank
+  // or without fonts.
+  void GetGlyphBox(const std::string& character, TTextCoding coding, int32_t& width,
+                   int32_t& height) const;
   // A font made from a record, as the platform's CreateFontIndirect makes one, selected in
   // place of Font's face, size and styles; none selects Font again. Answers the record that
   // was selected before, so that a drawing can put it back (TSelectedLogFont does).
@@ -194,6 +225,7 @@ class TCanvas {
                   const std::optional<TRegionRect>& clip) const;
 
   std::optional<LOGFONTA> LogFont_;
+  uint32_t TextAlign_ = TA_LEFT | TA_TOP;
 
   TBitmap& Bitmap_;
   TCanvasPoint PenPos_;

@@ -4,6 +4,7 @@
 // the toolkit's characters.
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 #include "platform/canvas.h"
@@ -44,6 +45,7 @@ void TCanvas::ReportText(int32_t x, int32_t y, const std::string& text, TTextCod
   output.Coding = coding;
   output.X = x;
   output.Y = y;
+  output.Align = clip ? TA_LEFT | TA_TOP : TextAlign_;
   output.Font = TextLogFont();
   output.Color = Font.Color;
   output.Clip = clip;
@@ -58,13 +60,19 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding
   const QString shown = ToolkitText(text, coding);
   const int32_t width = metrics.horizontalAdvance(shown);
   const double turn = ToolkitTurn(LogFont_);
+  // The text box's top-left relative to the reference point, before the turn.
+  int32_t left = 0, top = 0;
+  if ((TextAlign_ & TA_CENTER) == TA_CENTER) left = -width / 2;
+  else if (TextAlign_ & TA_RIGHT) left = -width;
+  if ((TextAlign_ & TA_BASELINE) == TA_BASELINE) top = -metrics.ascent();
+  else if (TextAlign_ & TA_BOTTOM) top = -metrics.height();
   if (turn == 0.0) {
-    FillRect(x, y, x + width, y + metrics.height());
+    FillRect(x + left, y + top, x + left + width, y + top + metrics.height());
   } else if (Brush.Style != bsClear) {
     Paint([&](QPainter& painter) {
       painter.translate(x, y);
       painter.rotate(turn);
-      painter.fillRect(0, 0, width, metrics.height(),
+      painter.fillRect(left, top, width, metrics.height(),
                        QBrush(ToolkitColor(Brush.Color), ToolkitBrushStyle(Brush.Style)));
     });
   }
@@ -72,14 +80,38 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding
     painter.setFont(font);
     painter.setPen(ToolkitColor(Font.Color));
     if (turn == 0.0) {
-      painter.drawText(x, y + metrics.ascent(), shown);
+      painter.drawText(x + left, y + top + metrics.ascent(), shown);
       return;
     }
     painter.translate(x, y);
     painter.rotate(turn);
-    painter.drawText(0, metrics.ascent(), shown);
+    painter.drawText(left, top + metrics.ascent(), shown);
   });
   PenPos_ = TCanvasPoint{x + width, y};
+}
+
+TCanvasTextMetrics TCanvas::GetTextMetrics() const {
+  TCanvasTextMetrics result;
+  if (!FontsUsable()) return result;
+  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
+  const QFontMetrics metrics(font);
+  result.Ascent = metrics.ascent();
+  result.Descent = metrics.descent();
+  result.Height = result.Ascent + result.Descent;
+  result.InternalLeading = std::max(0, result.Height - font.pixelSize());
+  return result;
+}
+
+void TCanvas::GetGlyphBox(const std::string& character, TTextCoding coding, int32_t& width,
+                          int32_t& height) const {
+  width = height = 0;
+  if (!FontsUsable()) return;
+  const QString shown = ToolkitText(character, coding);
+  if (shown.isEmpty()) return;
+  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
+  const QRect box = QFontMetrics(font).tightBoundingRect(shown);
+  width = box.width();
+  height = box.height();
 }
 
 int32_t TCanvas::TextWidth(const std::string& text, TTextCoding coding) const {

@@ -235,5 +235,63 @@ TEST(CanvasTextTest, TurnedTextOverABrushFillsTheTurnedBox) {
   EXPECT_EQ(canvas.GetPixel(40 + width - 2, 100 + 2), kWhite);  // where unturned text would be
 }
 
+// The alignment moves the text box against the point: the same text written top-left at
+// (x, y) lands at (x - dx, y - dy) when the point is its baseline, right edge or centre.
+TEST(CanvasTextTest, TextAlignmentPlacesThePointOnTheText) {
+  TBitmap referenceBitmap;
+  TCanvas& reference = WhiteCanvas(referenceBitmap, 200, 100);
+  reference.SelectLogFont(Record("Arial", -24));
+  reference.TextOut(60, 30, "Hxg");
+  const TInkBox ink = InkOf(reference);
+  ASSERT_GT(ink.Count, 30);
+  const TCanvasTextMetrics metrics = reference.GetTextMetrics();
+  const int32_t width = reference.TextWidth("Hxg");
+  EXPECT_EQ(metrics.Height, metrics.Ascent + metrics.Descent);
+  EXPECT_EQ(metrics.Height, reference.TextHeight("Hxg"));
+  EXPECT_EQ(metrics.InternalLeading, metrics.Height - 24);
+  struct TCase {
+    uint32_t Align;
+    int32_t Dx, Dy;  // the reference point's place in the text box
+  };
+  const TCase cases[] = {{TA_LEFT | TA_TOP, 0, 0},
+                         {TA_BASELINE, 0, metrics.Ascent},
+                         {TA_BOTTOM, 0, metrics.Height},
+                         {TA_RIGHT | TA_TOP, width, 0},
+                         {TA_CENTER | TA_BASELINE, width / 2, metrics.Ascent}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Align);
+    TBitmap bitmap;
+    TCanvas& canvas = WhiteCanvas(bitmap, 200, 100);
+    canvas.SelectLogFont(Record("Arial", -24));
+    std::vector<TCanvasTextOutput> seen;
+    canvas.OnTextOutput = [&](const TCanvasTextOutput& output) { seen.push_back(output); };
+    EXPECT_EQ(canvas.SetTextAlign(c.Align), TA_LEFT | TA_TOP);
+    canvas.TextOut(60 + c.Dx, 30 + c.Dy, "Hxg");
+    EXPECT_EQ(canvas.GetTextAlign(), c.Align);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Align, c.Align);
+    EXPECT_EQ(seen[0].X, 60 + c.Dx);
+    const TInkBox moved = InkOf(canvas);
+    EXPECT_EQ(moved.Left, ink.Left);
+    EXPECT_EQ(moved.Top, ink.Top);
+    EXPECT_EQ(moved.Count, ink.Count);
+  }
+}
+
+TEST(CanvasTextTest, GlyphBoxIsTheInkOfOneCharacter) {
+  TBitmap bitmap;
+  TCanvas& canvas = WhiteCanvas(bitmap, 100, 100);
+  canvas.SelectLogFont(Record("Arial", -40));
+  canvas.TextOut(20, 20, "H");
+  const TInkBox ink = InkOf(canvas);
+  int32_t width = 0, height = 0;
+  canvas.GetGlyphBox("H", tcCp1252, width, height);
+  EXPECT_NEAR(width, ink.Right - ink.Left + 1, 1);
+  EXPECT_NEAR(height, ink.Bottom - ink.Top + 1, 1);
+  canvas.GetGlyphBox(" ", tcCp1252, width, height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+}
+
 }  // namespace
 }  // namespace calmora::platform
