@@ -14,7 +14,7 @@
 #include "imaging/utils_unit.h"
 #include "imaging/view/gdiplus_unit.h"
 #include "imaging/view/preset_images.h"
-#include "imaging/view/text_control_unit.h"
+#include "imaging/view/text/text_control_unit.h"
 #include "imaging/view/vect_unit.h"
 #include "imaging/view/view_unit.h"
 

@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include "platform/clipboard_formats.h"
+#include "platform/code_page_1252.h"
 
 namespace calmora::platform {
 
@@ -36,6 +37,12 @@ void TClipboard::Close() {
   if (clipboard == nullptr) return;
   auto* mime = new QMimeData;
   for (const auto& [format, data] : Pending_) {
+    if (format == CF_TEXT) {
+      // The block's text ends at its first zero byte.
+      const std::string text(data.c_str());
+      mime->setText(QString::fromStdString(Cp1252ToUtf8(text)));
+      continue;
+    }
     QString type = MimeOf(format);
     if (type.isEmpty()) continue;
     QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
@@ -62,6 +69,7 @@ bool TClipboard::HasFormat(uint32_t format) const {
   QClipboard* clipboard = System();
   const QMimeData* mime = clipboard != nullptr ? clipboard->mimeData() : nullptr;
   if (mime == nullptr) return false;
+  if (format == CF_TEXT) return mime->hasText();
   QString type = MimeOf(format);
   if (!type.isEmpty() && mime->hasFormat(type)) return true;
   return format == CF_BITMAP && mime->hasImage();
@@ -71,6 +79,12 @@ std::string TClipboard::GetAsHandle(uint32_t format) const {
   QClipboard* clipboard = System();
   const QMimeData* mime = clipboard != nullptr ? clipboard->mimeData() : nullptr;
   if (mime == nullptr) return {};
+  if (format == CF_TEXT) {
+    if (!mime->hasText()) return {};
+    std::string block = Utf8ToCp1252(mime->text().toStdString());
+    block.push_back('\0');
+    return block;
+  }
   QString type = MimeOf(format);
   if (!type.isEmpty() && mime->hasFormat(type)) {
     QByteArray bytes = mime->data(type);

@@ -1,6 +1,7 @@
 // The system clipboard as the toolkit's clipboard object: formats are set while it is open and
 // land together in one QMimeData when it closes; registered formats travel under their MIME
-// types, the bitmap format as Qt image data (and as its BMP bytes for our own reading).
+// types, the bitmap format as Qt image data (and as its BMP bytes for our own reading), 8-bit
+// text as the toolkit's plain text.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,11 @@
 
 namespace calmora::platform {
 
+// 8-bit text: code page 1252 bytes ending in a zero byte, lines ended by CR LF. On the
+// clipboard it is the toolkit's plain text; read back, characters the code page lacks become
+// '?' and a zero byte ends the block.
+inline constexpr uint32_t CF_TEXT = 1;
+
 class TClipboard {
  public:
   // Opening nests; the outermost Close puts what was set on the clipboard.
@@ -18,7 +24,7 @@ class TClipboard {
   void Close();
   // Empties the clipboard (or, while open, what is pending).
   void Clear();
-  // Data of a format: a registered format or CF_BITMAP (a BMP file's bytes).
+  // Data of a format: a registered format, CF_TEXT or CF_BITMAP (a BMP file's bytes).
   void SetAsHandle(uint32_t format, const std::string& data);
   bool HasFormat(uint32_t format) const;
   // Empty when the clipboard does not hold the format.

@@ -6,7 +6,7 @@
 #include "imaging/core/dpi_globals.h"
 #include "imaging/core/drawing/gdiplus_state.h"
 #include "imaging/library_statics.h"
-#include "imaging/view/text_control_unit.h"
+#include "imaging/view/text/text_control_unit.h"
 #include "imaging/view/vect_unit.h"
 #include "imaging/view/view_unit.h"
 #include "platform/clipboard_formats.h"

@@ -1,5 +1,5 @@
 // Set-up and clean-up of the text editor unit (its clipboard format).
-#include "imaging/view/text_control_unit.h"
+#include "imaging/view/text/text_control_unit.h"
 
 #include "platform/clipboard_formats.h"
 

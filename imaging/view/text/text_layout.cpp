@@ -1,0 +1,350 @@
+// The memo's layout: the box, then every line walked twice from its start (measuring where it
+// ends and how high it is, then drawing it aligned), recording each character's position and
+// the caret. With zoom the walk runs in layout units and only the output is scaled.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "imaging/base/color_helpers.h"
+#include "imaging/core/drawing/pv_canvas.h"
+#include "imaging/view/text/text_control.h"
+
+namespace calmora {
+
+namespace {
+
+// One character drawn with zoom: its point in layout units (left and top of the box added),
+// the byte and the character whose format it takes.
+struct TDeferredChar {
+  int32_t X = 0;
+  int32_t Y = 0;
+  char C = 0;
+  int32_t Index = 0;
+};
+
+uint32_t Complement(uint32_t color) { return ~color & 0xFFFFFFu; }
+
+// Selected characters are drawn inverted: brush and font colours complemented, brush solid.
+void SelectionColors(TPVCanvas& canvas) {
+  platform::TCanvas& surface = *canvas.Canvas;
+  canvas.Brush->SetColor(static_cast<TColor>(Complement(surface.Brush.Color)));
+  surface.Font.Color = Complement(surface.Font.Color);
+  canvas.Brush->SetStyle(platform::bsSolid);
+}
+
+void DrawChar(TPVCanvas& canvas, int32_t x, int32_t y, char c) {
+  canvas.Canvas->TextOut(x, y, std::string(1, c), platform::tcCp1252);
+}
+
+}  // namespace
+
+void TPVTextControl::SelectCharFormat(int32_t I, TPVCanvas& Canvas) {
+  platform::TCanvas& surface = *Canvas.Canvas;
+  platform::LOGFONTA font;
+  uint32_t fontColor = 0;
+  uint32_t backColor = 0;
+  platform::TBrushStyle backStyle = platform::bsSolid;
+  if (UniformFormat) {
+    font = platform::LogFontOf(DefaultFont);
+    font.lfHeight = FontHeightOf(DefaultFont);
+    fontColor = DefaultFont.Color;
+    backColor = DefaultBackBrush.Color;
+    backStyle = DefaultBackBrush.Style;
+  } else {
+    TPVTextFormat record = CurrentFormat;
+    GetCharFormat(I, record);
+    platform::TFont face;
+    face.Name = TextFormatFontName(record);
+    face.Bold = (record.FontStyle & kTextStyleBold) != 0;
+    face.Italic = (record.FontStyle & kTextStyleItalic) != 0;
+    face.Underline = (record.FontStyle & kTextStyleUnderline) != 0;
+    face.StrikeOut = (record.FontStyle & kTextStyleStrikeOut) != 0;
+    font = platform::LogFontOf(face);
+    font.lfHeight = record.FontHeight;
+    fontColor = static_cast<uint32_t>(record.FontColor);
+    backColor = static_cast<uint32_t>(record.BackColor);
+    backStyle = static_cast<platform::TBrushStyle>(std::min<uint8_t>(record.BackStyle, platform::bsDiagCross));
+  }
+  // Changing a font is the costly step: it is done only when the character's differs.
+  const std::optional<platform::LOGFONTA>& selected = surface.GetLogFont();
+  if (!selected || std::memcmp(&*selected, &font, sizeof font) != 0) surface.SelectLogFont(font);
+  if (!KeepColors) {
+    const uint32_t rgbFont = ColorToRGB(static_cast<TColor>(fontColor));
+    if (surface.Font.Color != rgbFont) surface.Font.Color = rgbFont;
+    if (surface.Brush.Color != ColorToRGB(static_cast<TColor>(backColor)))
+      Canvas.Brush->SetColor(static_cast<TColor>(backColor));
+  }
+  if (surface.Brush.Style != backStyle) Canvas.Brush->SetStyle(backStyle);
+}
+
+void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, int32_t Width,
+                                int32_t Height) {
+  if (Width <= 1 || Height <= 1 || !(Zoom > 0.0)) return;
+  platform::TCanvas& surface = *Canvas.Canvas;
+  LaidOutText.clear();
+  const bool zoomed = Zoom != 1.0;
+  std::vector<TDeferredChar> deferred;
+  EnsureCapacity(TextLength + 1);
+
+  // The box.
+  Canvas.Pen->SetWidth(1.0f);
+  surface.Font.Color = ColorToRGB(static_cast<TColor>(DefaultFont.Color));
+  Canvas.Pen->SetColor(static_cast<TColor>(DefaultFont.Color));
+  Canvas.Pen->SetStyle(FramePen.Style);
+  if (!KeepColors) Canvas.Pen->SetColor(static_cast<TColor>(FramePen.Color));
+  Canvas.Pen->SetMode(platform::pmCopy);
+  Canvas.Brush->SetColor(static_cast<TColor>(BoxBrush.Color));
+  Canvas.Brush->SetStyle(BoxBrush.Style);
+  Canvas.Rectangle(TRect{Left, Top, Left + static_cast<int32_t>(std::nearbyint(Width * Zoom)),
+                         Top + static_cast<int32_t>(std::nearbyint(Height * Zoom))});
+  Canvas.Pen->SetStyle(platform::psSolid);
+
+  // The text area, relative to the box.
+  const double w = Width, h = Height;
+  const int32_t areaW =
+      static_cast<int32_t>(std::trunc(w - w * MarginRight / 100 - w * MarginLeft / 100)) - 2;
+  const int32_t areaH =
+      static_cast<int32_t>(std::trunc(h - h * MarginBottom / 100 - h * MarginTop / 100)) - 2;
+  const int32_t x0 = static_cast<int32_t>(std::trunc(w * MarginLeft / 100)) + 1;
+  const int32_t y0 = static_cast<int32_t>(std::trunc(h * MarginTop / 100)) + 1;
+
+  const uint32_t savedAlign = surface.SetTextAlign(platform::TA_BASELINE | platform::TA_LEFT);
+  const std::optional<platform::LOGFONTA> savedFont = surface.GetLogFont();
+
+  // The walk's state.
+  bool measuring = true;
+  int32_t p = 0, lineStart = 0, breakAt = -1, lineTop = 0;
+  int32_t unscaledX = 0, scaledX = 0, previousEnd = 0;
+  double factor = 1.0;
+  int32_t lineHeight = 0, lineLeading = 0, lineDescent = 0;
+  int32_t lastHeight = 0, lastLeading = 0, lastDescent = 0;
+  int32_t firstVisited = -1;
+  int32_t measured = 0, lineFeedsDrawn = 0, drawn = 0;
+  bool growing = false;
+  const auto at = [](std::vector<int32_t>& v, int32_t k) -> int32_t& {
+    return v[static_cast<size_t>(k)];
+  };
+
+  const auto measureChar = [&](int32_t q, uint8_t c) {
+    const char shown = (c < 31 || c == 127) ? ' ' : static_cast<char>(c);
+    SelectCharFormat(q, Canvas);
+    if (at(WidthCache, q) == 0)
+      at(WidthCache, q) = surface.TextWidth(std::string(1, shown), platform::tcCp1252);
+    if (at(HeightCache, q) == 0) {
+      if (FixedCharHeight != 0) {
+        at(HeightCache, q) = FixedCharHeight;
+        at(LeadingCache, q) = at(DescentCache, q) = 0;
+      } else {
+        const platform::TCanvasTextMetrics metrics = surface.GetTextMetrics();
+        at(HeightCache, q) = metrics.Height;
+        at(LeadingCache, q) = std::abs(metrics.InternalLeading);
+        at(DescentCache, q) = std::abs(metrics.Descent);
+      }
+    }
+    if (measuring) {
+      lastHeight = at(HeightCache, q);
+      lastLeading = at(LeadingCache, q);
+      lastDescent = at(DescentCache, q);
+      lineHeight = std::max(lineHeight, lastHeight);
+      lineLeading = std::max(lineLeading, lastLeading);
+      lineDescent = std::max(lineDescent, lastDescent);
+    }
+    return at(WidthCache, q);
+  };
+
+  const auto lineOffset = [&](int32_t e, int32_t& offset) {
+    factor = 1.0;
+    offset = 0;
+    uint8_t alignment = CurrentFormat.Alignment;
+    const int32_t last = std::max(0, e - 1);
+    if (UniformFormat) {
+      alignment = DefaultAlignment;
+    } else if (last < TextLength) {
+      TPVTextFormat record = CurrentFormat;
+      GetCharFormat(last, record);
+      alignment = record.Alignment;
+    }
+    if (alignment == 0) return;
+    int32_t q = e - 1;
+    if (q >= 0 && CharAt(q) == 10) --q;
+    if (q >= 0 && CharAt(q) == 32) --q;
+    q = std::max(q, 0);
+    const int32_t right = at(CharX, q) + at(WidthCache, q);
+    switch (alignment) {
+      case 1: offset = areaW - right - 1; break;
+      case 2: offset = (areaW - right) / 2; break;
+      case 3: {
+        const uint8_t next = CharAt(q + 1);
+        const bool lastLine =
+            next == 0 || next == 10 || (q + 2 >= TextLength && CharAt(q + 2) == 0);
+        if (!lastLine) factor = static_cast<double>(areaW) / (right + 1);
+        break;
+      }
+      default: break;
+    }
+  };
+
+  const auto startDrawing = [&](int32_t e) {
+    measuring = false;
+    int32_t offset = 0;
+    lineOffset(e, offset);
+    unscaledX = scaledX = offset;
+    previousEnd = 0;
+    p = lineStart;
+  };
+
+  const auto nextLine = [&] {
+    if (CollectText) LaidOutText.push_back('\n');
+    lineTop += lineHeight + LineSpacing;
+    lineStart = p;
+    measuring = true;
+    lineHeight = lastHeight;
+    lineLeading = lastLeading;
+    lineDescent = lastDescent;
+    breakAt = -1;
+    unscaledX = scaledX = previousEnd = 0;
+    factor = 1.0;
+  };
+
+  const auto draw = [&](int32_t x, int32_t y, char c, int32_t index) {
+    if (zoomed) deferred.push_back({x, y, c, index});
+    else DrawChar(Canvas, x, y, c);
+  };
+
+  bool walking = Text() != nullptr;
+  while (walking) {
+    const uint8_t c = CharAt(p);
+    at(CharX, p) = x0 + scaledX;
+    at(CharY, p) = y0 + lineTop;
+    if (c == 0) {
+      if (!measuring) break;
+      breakAt = -1;
+      startDrawing(p);
+      continue;
+    }
+    if (firstVisited < 0) firstVisited = p;
+    if (c == 10) {
+      measureChar(p, c);
+      if (CaretIndex == firstVisited && p == firstVisited) {
+        CaretX = x0;
+        CaretY = y0;
+        CaretHeight = lineHeight;
+      } else if (p < CaretIndex) {
+        CaretX = x0;
+        CaretY = y0 + lineTop + lineHeight;
+        CaretHeight = lineHeight;
+      }
+      ++p;
+      if (measuring) {
+        startDrawing(p);
+      } else {
+        ++lineFeedsDrawn;
+        if (CharAt(p) == 0) break;
+        nextLine();
+      }
+      continue;
+    }
+    if (!measuring && p == breakAt) {
+      nextLine();
+      continue;
+    }
+    const int32_t charWidth = measureChar(p, c);
+    if (measuring) {
+      ++measured;
+      if (scaledX + charWidth + 2 >= areaW) {
+        // Wrap: back to the last space of the line, which stays on it; without one the line
+        // breaks before the character that does not fit.
+        int32_t q = p;
+        while (q > lineStart && CharAt(q) != 32) --q;
+        if (q == lineStart) q = p;
+        if (CharAt(q) == 32) ++q;
+        breakAt = q;
+        if (breakAt == lineStart) break;  // not even one character fits
+        startDrawing(q);
+        continue;
+      }
+    } else {
+      ++drawn;
+      const int32_t baseline = Top + y0 + lineTop + lineHeight - lineLeading;
+      if (baseline + lineDescent < Top + y0 + areaH) {
+        if (SelStart <= p && p < SelEnd) SelectionColors(Canvas);
+        if (unscaledX != scaledX && previousEnd < scaledX)
+          for (int32_t g = previousEnd; g < scaledX; ++g) draw(Left + x0 + g, baseline, ' ', p);
+        if (scaledX + charWidth < areaW) draw(Left + x0 + scaledX, baseline, static_cast<char>(c), p);
+        if (CollectText) LaidOutText.push_back(static_cast<char>(c));
+      } else if (AutoGrow && isVisible() && parentWidget() != nullptr) {
+        const auto grown = static_cast<int32_t>(
+            std::trunc((baseline + lineDescent + lineHeight) * Zoom));
+        SetBounds(x(), y(), this->width(), std::max(grown, 0));
+        growing = true;
+        break;
+      }
+      if (CaretIndex == p) {
+        CaretX = x0 + scaledX;
+        CaretY = y0 + lineTop;
+        CaretHeight = lineHeight;
+      } else if (p < CaretIndex) {
+        CaretX = x0 + scaledX + charWidth;
+        CaretY = y0 + lineTop;
+        CaretHeight = lineHeight;
+      }
+    }
+    unscaledX += charWidth;
+    previousEnd = scaledX + charWidth;
+    scaledX = static_cast<int32_t>(std::trunc(unscaledX * factor));
+    ++p;
+  }
+
+  if (!growing) {
+    if (measured == 0 && lineFeedsDrawn == 0 && drawn == 0) {
+      CaretX = x0;
+      CaretY = y0;
+      // The height of the canvas's font in pixels: a negative toolkit height is the character
+      // height, and a caret needs a positive one.
+      CaretHeight = std::abs(surface.TextLogFont().lfHeight);
+    }
+    if (zoomed) {
+      for (size_t k = 0; k < deferred.size(); ++k) {
+        const TDeferredChar& entry = deferred[k];
+        SelectCharFormat(entry.Index, Canvas);
+        if (std::optional<platform::LOGFONTA> font = surface.GetLogFont()) {
+          font->lfHeight = static_cast<int32_t>(std::trunc(font->lfHeight * Zoom));
+          surface.SelectLogFont(font);
+        }
+        const auto x = static_cast<int32_t>(std::trunc((entry.X - Left) * Zoom));
+        const auto y = static_cast<int32_t>(std::trunc((entry.Y - Top) * Zoom));
+        if (SelStart <= entry.Index && entry.Index < SelEnd) SelectionColors(Canvas);
+        if (k + 1 < deferred.size() && deferred[k + 1].Y == entry.Y) {
+          // A space narrower than a pixel still moves on, or the gap would never fill.
+          const int32_t space =
+              std::max(1, surface.TextWidth(" ", platform::tcCp1252));
+          const auto next =
+              Left + static_cast<int32_t>(std::trunc((deferred[k + 1].X - Left) * Zoom));
+          for (int32_t s = 0; Left + x + s * space < next; ++s)
+            DrawChar(Canvas, Left + x + s * space, Top + y, ' ');
+        }
+        DrawChar(Canvas, Left + x, Top + y, entry.C);
+      }
+      for (int32_t i = 0; i < TextLength; ++i) {
+        at(CharX, i) = static_cast<int32_t>(std::trunc(at(CharX, i) * Zoom));
+        at(CharY, i) = static_cast<int32_t>(std::trunc(at(CharY, i) * Zoom));
+      }
+      CaretX = static_cast<int32_t>(std::trunc(CaretX * Zoom));
+      CaretY = static_cast<int32_t>(std::trunc(CaretY * Zoom));
+      CaretHeight = static_cast<int32_t>(std::trunc(CaretHeight * Zoom));
+    }
+    if (AutoGrow && isVisible() && parentWidget() != nullptr &&
+        CaretY + CaretHeight > static_cast<int32_t>(std::trunc(areaH * Zoom)))
+      SetBounds(x(), y(), width(), CaretY + CaretHeight + lineDescent);
+    const int32_t caret = std::clamp(CaretIndex, 0, TextLength);
+    at(CharX, caret) = CaretX;
+    at(CharY, caret) = CaretY;
+  }
+  surface.SelectLogFont(savedFont);
+  surface.SetTextAlign(savedAlign);
+}
+
+}  // namespace calmora
