@@ -9,6 +9,8 @@
 #include "imaging/base/platform_queries.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/view/text/pv_edit.h"
+#include "imaging/view/text/text_control.h"
 #include "imaging/view/vect_stock_icon.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
@@ -62,6 +64,11 @@ TPictavoVect::TPictavoVect(platform::TComponent* AOwner)
   NewObject.RulerUnit = MUnit;
   // The template's picture, which becomes shared bitmap entry 0.
   SetObjectBitmapFromIcon(PVV_TEMPLATE, IDI_HAND, 64, 64);
+  // The in-place editors, hidden until an edit opens one; the view owns them.
+  TextEdit = new TPVEdit(this);
+  TextEdit->hide();
+  MemoEdit = new TPVTextControl(this);
+  MemoEdit->hide();
   // Last, as the component makes it: nothing above may tick it.
   RedrawTimer = std::make_unique<platform::TRepeatingTimer>(nullptr);
   RedrawTimer->SetEnabled(false);
@@ -71,7 +78,18 @@ TPictavoVect::TPictavoVect(platform::TComponent* AOwner)
   Update();
 }
 
-TPictavoVect::~TPictavoVect() = default;
+TPictavoVect::~TPictavoVect() {
+  // An open edit is written back to its object first, without the auto-size and focus work
+  // that only a living view needs.
+  Destroying();
+  if (TextEditorObject >= 0) {
+    EditedObject = TextEditorObject;
+    EndTextEdit();
+    EditedObject = -1;
+  }
+  delete TextEdit;
+  delete MemoEdit;
+}
 
 void TPictavoVect::Paint() {
   // Dragging with the button held: fast drawing until the timer sees the button released.

@@ -16,6 +16,8 @@
 namespace calmora {
 
 class TPVCanvas;
+class TPVEdit;
+class TPVTextControl;
 namespace platform {
 class TPersistent;
 class TPicture;
@@ -131,9 +133,27 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // No drag and, when an object was being edited in place, its editing ended.
   void ResetMouseState() override;
   bool IsTextEditing() const { return EditedObject >= 0; }
-  // Open and close the in-place editor of EditedObject; closing leaves EditedObject alone.
-  virtual void StartTextEdit() {}
-  virtual void EndTextEdit() {}
+  // Open and close the in-place editor of EditedObject; closing leaves EditedObject alone
+  // (vect_text_edit.cpp). An object whose text may not be edited, or that is neither a text
+  // nor a memo, opens nothing and EditedObject becomes -1.
+  virtual void StartTextEdit();
+  // Writes the editor's text back to the object it was opened for, hides the editor and
+  // announces the change; nothing while no editor is open.
+  virtual void EndTextEdit();
+  // The editors' key handlers and the single-line editor's change handler.
+  void TextEditKeyDown(TObject* Sender, uint16_t& Key, platform::TShiftState Shift);
+  void MemoEditKeyDown(TObject* Sender, uint16_t& Key, platform::TShiftState Shift);
+  void TextEditChange(TObject* Sender);
+  // The memo editor's OnCursorMoved itself.
+  platform::TNotifyEvent GetOnTextEditCursorMoved() const;
+  void SetOnTextEditCursorMoved(const platform::TNotifyEvent& Value);
+  // The two in-place editors, hidden until an edit opens one; owned by the view and freed with
+  // it.
+  TPVEdit* TextEdit = nullptr;
+  TPVTextControl* MemoEdit = nullptr;
+  // The object the open editor shows, -1 while both are hidden: the edit is written back to
+  // it even when EditedObject has changed meanwhile.
+  int32_t TextEditorObject = -1;
   // The key handling of the control: the user object of the single selected object gets the
   // key after the view.
   void WMKeyDown(uint16_t& Key, platform::TShiftState Shift) override;
@@ -146,8 +166,8 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // Marks the objects modified and fires OnVectorialChanged; the next
   // DoVectorialChangedOnce fires it again.
   void DoVectorialChanged() override;
-  // Places the in-place editor over EditedObject.
-  virtual void LayoutTextEditor() {}
+  // Places and styles the in-place editor over EditedObject.
+  virtual void LayoutTextEditor();
   // Grip's top bit does not reach the handler.
   virtual void DoObjectMoveResize(int32_t hobj, int32_t Grip, int32_t& Dx, int32_t& Dy);
   virtual void DoObjectClick(int32_t hobj);
@@ -390,7 +410,12 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   bool WantSpecialKey(uint16_t Key, platform::TShiftState Shift) override;
   // With the focus, an object being edited hands it to its editor.
   void DoEnter() override;
-  virtual void FocusTextEditor() {}
+  // The open editor takes the focus.
+  virtual void FocusTextEditor();
+  // The memo's part of opening, placing and closing (vect_text_edit_memo.cpp).
+  void StartMemoEdit(TPVVObject& Obj);
+  void LayoutMemoEditor(const TPVVObject& Obj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  void EndMemoEdit(TPVVObject* Obj);
   // A new size ends the mouse's work and lays the view out.
   void Resize() override;
 
@@ -402,8 +427,8 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   virtual void DoActivateTextEdit();
   virtual void DoDeactivateTextEdit();
 
-  // Text and memo objects' text, drawn between the mapped corners over what DrawObjects drew;
-  // this view draws none.
+  // Text and memo objects' text, drawn between the mapped corners over what DrawObjects drew
+  // (vect_draw_text.cpp); an object being edited leaves its text to the editor.
   virtual void DrawTextObject(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                               TPVVObject& Obj, int32_t hobj, double zx, double zy,
                               bool DrawingAlpha, TRect& DrawnRect);

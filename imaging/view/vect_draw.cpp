@@ -88,11 +88,6 @@ int32_t TPictavoVect::GetZoomedPenWidth(const TPVVObject& Obj, double zx, double
   return w;
 }
 
-void TPictavoVect::DrawTextObject(TPVCanvas& /*Canvas*/, int32_t /*X1*/, int32_t /*Y1*/,
-                                  int32_t /*X2*/, int32_t /*Y2*/, TPVVObject& /*Obj*/,
-                                  int32_t /*hobj*/, double /*zx*/, double /*zy*/,
-                                  bool /*DrawingAlpha*/, TRect& /*DrawnRect*/) {}
-
 bool TPictavoVect::DoBeforeDrawObject(int32_t hobj, platform::TBitmap& Dest,
                                       const TRect& DestRect, bool DrawingAlpha, bool& Handled) {
   if (!OnBeforeDrawObject) return false;
