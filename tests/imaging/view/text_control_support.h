@@ -52,6 +52,17 @@ inline void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
+// Ctrl with a letter key, with the control character the platforms' keyboards type for it
+// (QTest would type the letter itself).
+inline void CtrlKey(QWidget* widget, char letter) {
+  const int key = Qt::Key_A + (letter - 'A');
+  const QString text(QChar(static_cast<char16_t>(letter & 0x1F)));
+  QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier, text);
+  QApplication::sendEvent(widget, &release);
+}
+
 inline TPVTextFormat MakeFormat(const std::string& name, int32_t height, uint8_t style,
                                 int32_t color, int32_t back, uint8_t backStyle,
                                 uint8_t alignment) {
