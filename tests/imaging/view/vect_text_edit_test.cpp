@@ -171,7 +171,8 @@ TEST_F(Editing, AutoSizedBoxStaysOneMWiderThanTheText) {
       EXPECT_EQ(view->GetObject(h)->X2, 10 + static_cast<int32_t>((w + m) * 100 / zoom))
           << zoom << " " << typed;
       // The editor follows the box.
-      EXPECT_EQ(view->TextEdit->width(), view->XBmp2Scr(view->GetObject(h)->X2) - view->XBmp2Scr(10));
+      EXPECT_EQ(view->TextEdit->width(),
+                view->XBmp2Scr(view->GetObject(h)->X2) - view->XBmp2Scr(10));
     }
     // Ending the edit fits the box to the text alone.
     view->ResetMouseState();
