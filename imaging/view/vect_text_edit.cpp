@@ -63,6 +63,12 @@ class EditorFontOnCanvas {
 // ---- Opening ----
 
 void TPictavoVect::StartTextEdit() {
+  // A view whose size changed lays itself out on its next drawing, and a new size ends the
+  // mouse's work: were that to happen while the editor opens, it would close the edit half
+  // made and write the empty editor's text into the object. Lay out first.
+  const int32_t edited = EditedObject;
+  GetCanvas();
+  EditedObject = edited;
   TPVVObject* obj = GetObject(EditedObject);
   if (obj == nullptr || !obj->TextEditable ||
       (obj->Kind != pvvkText && obj->Kind != pvvkMemo)) {

@@ -288,6 +288,32 @@ TEST_F(Editing, OpeningAnotherObjectClosesTheFirstForItself) {
   EXPECT_EQ(view->EditedObject, second);
 }
 
+// A view not laid out at its size yet (resized by the toolkit, not shown) lays out when the editor
+// asks for its canvas; that new size must not close the edit it is opening and empty the
+// object.
+TEST(EditingUnshownView, OpeningKeepsTheText) {
+  for (const TPVVObjKind kind : {pvvkText, pvvkMemo}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    QWidget parent;
+    auto* view = new TPictavoVect(nullptr);
+    view->setParent(&parent);
+    view->GetPVBitmap()->Allocate(400, 300, pv24RGB);
+    view->resize(300, 200);  // the toolkit's size, which the control has not laid out yet
+    TPVVObject obj = TextObject();
+    obj.Kind = kind;
+    const int32_t h = view->AddObject(obj);
+    view->EditedObject = h;
+    view->StartTextEdit();
+    EXPECT_EQ(view->EditedObject, h);
+    EXPECT_EQ(*view->GetObject(h)->Text, "abc");
+    if (kind == pvvkText) {
+      EXPECT_EQ(view->TextEdit->GetText(), "abc");
+    }
+    view->ResetMouseState();
+    EXPECT_EQ(*view->GetObject(h)->Text, "abc");
+  }
+}
+
 TEST(EditingLifetime, AViewGoingWhileEditingWritesBackAndFreesTheEditors) {
   VectInParentView shown;
   TPictavoVect* view = shown.view;
