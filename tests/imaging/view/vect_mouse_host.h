@@ -126,7 +126,10 @@ class VectMouse {
  private:
   void Send(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons,
             Qt::KeyboardModifiers Mods) {
+    // Placing the pointer makes the toolkit send a move of its own, without buttons or keys:
+    // it goes first, as it would on a real screen.
     QCursor::setPos(view().mapToGlobal(At));
+    QApplication::processEvents();
     QMouseEvent event(Type, QPointF(At), QPointF(view().mapToGlobal(At)), Button, Buttons, Mods);
     QApplication::sendEvent(&view(), &event);
     // What the toolkit would paint before the next event arrives.
