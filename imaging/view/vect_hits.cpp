@@ -1,6 +1,7 @@
 // Hit testing of the vector objects: the object nearest a point, each kind's distance, the
 // grip of a selected object under the pointer and the polyline point or segment under it.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -38,6 +39,32 @@ double LineDistance(const TPVVObject& Obj, int32_t X, int32_t Y) {
 double LabelDistance(const TPVVObject& Obj, int32_t X, int32_t Y) {
   const TRect& r = Obj.LabelRect;
   return CalcDistanceToRectangle(X, Y, r.Left, r.Top, r.Right, r.Bottom, true, 1);
+}
+
+// A distance no object of the simple kinds can go below: each lies inside its corner box
+// grown by half its pen and two pixels for the rounding of sampled outlines. The other kinds
+// (points, label boxes) may reach outside their corners: no bound.
+double DistanceLowerBound(const TPVVObject& Obj, int32_t X, int32_t Y) {
+  switch (Obj.Kind) {
+    case pvvkLine:
+    case pvvkRuler:
+    case pvvkBox:
+    case pvvkEllipse:
+    case pvvkArc:
+    case pvvkBitmap:
+    case pvvkText:
+    case pvvkMemo:
+    case pvvkUser:
+      break;
+    default:
+      return -std::numeric_limits<double>::infinity();
+  }
+  const double grow = std::max(Obj.PenWidth, 0) / 2.0 + 2;
+  const double left = std::min(Obj.X1, Obj.X2) - grow, right = std::max(Obj.X1, Obj.X2) + grow;
+  const double top = std::min(Obj.Y1, Obj.Y2) - grow, bottom = std::max(Obj.Y1, Obj.Y2) + grow;
+  const double dx = std::max({left - X, 0.0, X - right});
+  const double dy = std::max({top - Y, 0.0, Y - bottom});
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 bool IsLineKind(TPVVObjKind Kind) {
@@ -109,6 +136,8 @@ int32_t TPictavoVect::FindObjectAt(int32_t X, int32_t Y, bool OnlySelectable,
     if (obj == nullptr || (obj->Style & PVV_VISIBLE) == 0) continue;
     if (OnlySelectable && (obj->Style & PVV_SELECTABLE) == 0) continue;
     if (!RectsIntersect(obj->X1, obj->Y1, obj->X2, obj->Y2, left, top, right, bottom)) continue;
+    // An object that cannot come strictly nearer than the best so far cannot win.
+    if (DistanceLowerBound(*obj, X, Y) >= best) continue;
     const double d = GetObjectDistance(*obj, X, Y);
     if (d < best) {
       best = d;

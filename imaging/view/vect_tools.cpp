@@ -56,6 +56,8 @@ void TPictavoVect::MouseDown(platform::TMouseButton Button, platform::TShiftStat
   SkipNextMove = doubleClick;
   const int32_t cx = ClampTo(X, OffsetX, OffsetX + ExtentWidth - 1);
   const int32_t cy = ClampTo(Y, OffsetY, OffsetY + ExtentHeight - 1);
+  // A gesture whose release never came (the mouse went elsewhere) settles its snapshot first.
+  if (UndoSavedAtDown) EndGestureUndo(Modified);
   UndoSavedAtDown = false;
 
   const bool wasEditing = EditedObject >= 0;
@@ -166,8 +168,10 @@ void TPictavoVect::MouseUp(platform::TMouseButton Button, platform::TShiftState 
     DoObjectClick(FindObjectAtClient(X, Y, distance));
   }
   // Every gesture whose press took a snapshot settles it: kept when the objects changed.
-  if (UndoSavedAtDown && ObjAutoUndo) EndGestureUndo(Modified);
-  UndoSavedAtDown = false;
+  if (left && UndoSavedAtDown) {
+    UndoSavedAtDown = false;
+    EndGestureUndo(Modified);
+  }
   const int32_t h = UserObjectAt(X, Y);
   if (h >= 0) GetObject(h)->UserObject->MouseUp(Button, Shift, X, Y);
   ShowMeasureHint(X, Y);
