@@ -9,40 +9,15 @@
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_hits_grips.h"
 #include "imaging/view/view_math.h"
 #include "platform/canvas.h"
 
 namespace calmora {
 
+using vect_grips::IsLineKind;
+using vect_grips::kBody;
 using view_math::Trunc;
-
-namespace {
-
-constexpr int32_t kGripBody = 3;
-constexpr int32_t kGripFirstAnglePoint = 10, kGripLastAnglePoint = 12;
-
-bool IsLineKind(TPVVObjKind Kind) {
-  return Kind == pvvkLine || Kind == pvvkRuler || Kind == pvvkLineLabel;
-}
-
-// The corner displacements (dx1, dy1, dx2, dy2) that a drag by (Dx, Dy) on a resizing grip
-// applies: each grip moves the corner fields it stands for.
-void GripCornerMoves(int32_t Grip, int32_t Dx, int32_t Dy, int32_t (&Moves)[4]) {
-  Moves[0] = Moves[1] = Moves[2] = Moves[3] = 0;
-  switch (Grip) {
-    case 1: Moves[0] = Dx; Moves[1] = Dy; break;
-    case 2: Moves[2] = Dx; Moves[3] = Dy; break;
-    case 4: Moves[2] = Dx; Moves[1] = Dy; break;
-    case 5: Moves[0] = Dx; Moves[3] = Dy; break;
-    case 6: Moves[0] = Dx; break;
-    case 7: Moves[2] = Dx; break;
-    case 8: Moves[1] = Dy; break;
-    case 9: Moves[3] = Dy; break;
-    default: break;
-  }
-}
-
-}  // namespace
 
 void TPictavoVect::SelectMouseDown(platform::TShiftState Shift, int32_t X, int32_t Y) {
   if (Shift.Contains(platform::ssDouble)) {
@@ -72,14 +47,15 @@ void TPictavoVect::SelectMouseDown(platform::TShiftState Shift, int32_t X, int32
   int32_t code = 0;
   FindGripAt(X, Y, code);
   GrabbedGrip = static_cast<uint8_t>(code);
-  if ((code == 0 || (code == kGripBody && !CentreMoveGrip)) && SelectOnMouseDown) {
+  if ((code == 0 || (code == kBody && !CentreMoveGrip)) && SelectOnMouseDown) {
     SelectAt(Shift, X, Y, true);
     FindGripAt(X, Y, code);
     GrabbedGrip = static_cast<uint8_t>(code);
   }
   if (GrabbedGrip == 0) return;
   for (int32_t h : Selection())
-    if (TPVVObject* obj = GetObject(h)) obj->ResizeStartRect = TRect{obj->X1, obj->Y1, obj->X2, obj->Y2};
+    if (TPVVObject* obj = GetObject(h))
+      obj->ResizeStartRect = TRect{obj->X1, obj->Y1, obj->X2, obj->Y2};
 }
 
 void TPictavoVect::DragDisplacement(int32_t X, int32_t Y, int32_t& Dx, int32_t& Dy) {
@@ -126,9 +102,9 @@ void TPictavoVect::DragGrabbed(platform::TShiftState Shift, int32_t X, int32_t Y
     obj = GetObject(h);
     if (obj == nullptr) continue;
     if ((obj->Style & PVV_SIZEABLE) != 0) {
-      if (grip >= kGripFirstAnglePoint && grip <= kGripLastAnglePoint) {
+      if (grip >= vect_grips::kFirstAnglePoint && grip <= vect_grips::kLastAnglePoint) {
         if (obj->Kind == pvvkAngle) {
-          TPoint& p = obj->AnglePoints[grip - kGripFirstAnglePoint];
+          TPoint& p = obj->AnglePoints[grip - vect_grips::kFirstAnglePoint];
           if (p.x != UnsetAnglePoint) p = TPoint{p.x + dx, p.y + dy};
           // The box follows the points, or hit tests and drawing would pass it over.
           const TRect b = AngleBoundingBox(obj->AnglePoints[0], obj->AnglePoints[1],
@@ -138,13 +114,13 @@ void TPictavoVect::DragGrabbed(platform::TShiftState Shift, int32_t X, int32_t Y
           obj->X2 = b.Right;
           obj->Y2 = b.Bottom;
         }
-      } else if (grip != kGripBody) {
-        int32_t moves[4];
-        GripCornerMoves(grip, dx, dy, moves);
-        ResizeObject(h, moves[0], moves[1], moves[2], moves[3], keepAspect, grip);
+      } else if (grip != kBody && grip > 0 && grip < vect_grips::kFirstAnglePoint) {
+        const bool* moves = vect_grips::kMovedCorners[grip];
+        ResizeObject(h, moves[0] ? dx : 0, moves[1] ? dy : 0, moves[2] ? dx : 0,
+                     moves[3] ? dy : 0, keepAspect, grip);
       }
     }
-    if ((obj->Style & PVV_MOVABLE) != 0 && grip == kGripBody) {
+    if ((obj->Style & PVV_MOVABLE) != 0 && grip == kBody) {
       const bool inside = int64_t{box.Left} + dx >= 0 && int64_t{box.Top} + dy >= 0 &&
                           int64_t{box.Right} + dx < imageWidth &&
                           int64_t{box.Bottom} + dy < imageHeight;
@@ -170,7 +146,7 @@ void TPictavoVect::RubberSelect(platform::TShiftState Shift, int32_t X, int32_t 
 }
 
 void TPictavoVect::SelectMouseUp(platform::TShiftState Shift, int32_t X, int32_t Y, bool Moved) {
-  if (GrabbedGrip != 0 && (Moved || GrabbedGrip != kGripBody)) {
+  if (GrabbedGrip != 0 && (Moved || GrabbedGrip != kBody)) {
     for (int32_t h : Selection()) {
       TPVVObject* obj = GetObject(h);
       if (obj != nullptr && obj->Kind != pvvkLine && obj->Kind != pvvkRuler &&
@@ -179,7 +155,7 @@ void TPictavoVect::SelectMouseUp(platform::TShiftState Shift, int32_t X, int32_t
     }
     DoVectorialChanged();
   }
-  const bool noDrag = GrabbedGrip == 0 || (GrabbedGrip == kGripBody && !Moved);
+  const bool noDrag = GrabbedGrip == 0 || (GrabbedGrip == kBody && !Moved);
   if (noDrag && (HasTool(pvvtSelect) || HasTool(pvvtEditPolyline)) && DragEndX == DownClampX &&
       DragEndY == DownClampY && (!SelectOnMouseDown || DeferredSelect))
     SelectAt(Shift, X, Y, false);

@@ -10,10 +10,12 @@
 #include "imaging/base/geometry/geometry.h"
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_hits_grips.h"
 #include "imaging/view/view_math.h"
 
 namespace calmora {
 
+using vect_grips::IsLineKind;
 using view_math::Trunc;
 
 namespace {
@@ -25,9 +27,6 @@ constexpr int32_t kPointCatch = 3;
 // A polyline's screen segment is under the pointer nearer than this.
 constexpr double kSegmentCatch = 1.5;
 
-// Grip codes.
-constexpr int32_t kGripFirst = 1, kGripSecond = 2, kGripBody = 3;
-constexpr int32_t kGripAnglePoint = 10;
 
 double LineDistance(const TPVVObject& Obj, int32_t X, int32_t Y) {
   const double d = CalcDistanceToSegment(X, Y, Obj.X1, Obj.Y1, Obj.X2, Obj.Y2);
@@ -65,10 +64,6 @@ double DistanceLowerBound(const TPVVObject& Obj, int32_t X, int32_t Y) {
   const double dx = std::max({left - X, 0.0, X - right});
   const double dy = std::max({top - Y, 0.0, Y - bottom});
   return std::sqrt(dx * dx + dy * dy);
-}
-
-bool IsLineKind(TPVVObjKind Kind) {
-  return Kind == pvvkLine || Kind == pvvkRuler || Kind == pvvkLineLabel;
 }
 
 }  // namespace
@@ -180,18 +175,18 @@ int32_t TPictavoVect::FindGripAt(int32_t X, int32_t Y, int32_t& Code) {
 
     int32_t code = 0;
     if (IsOnGrip(c.X1, c.Y1, X, Y)) {
-      code = kGripFirst;
+      code = vect_grips::kFirst;
     } else if (IsOnGrip(c.X2, c.Y2, X, Y)) {
-      code = kGripSecond;
+      code = vect_grips::kSecond;
     } else if (!CentreMoveGrip) {
       // A kind without a hit test (-1) counts as hit.
-      if (GetObjectDistance(*obj, bx, by) < 1) code = kGripBody;
+      if (GetObjectDistance(*obj, bx, by) < 1) code = vect_grips::kBody;
     } else {
       int32_t x1 = c.X1, y1 = c.Y1, x2 = c.X2, y2 = c.Y2;
       OrderCorners(x1, y1, x2, y2);
       const auto cx = static_cast<int32_t>(x1 + (int64_t{x2} - x1 + 1) / 2);
       const auto cy = static_cast<int32_t>(y1 + (int64_t{y2} - y1 + 1) / 2);
-      if (IsOnGrip(cx, cy, X, Y)) code = kGripBody;
+      if (IsOnGrip(cx, cy, X, Y)) code = vect_grips::kBody;
     }
     if (!IsLineKind(obj->Kind)) {
       const auto mx = static_cast<int32_t>((int64_t{c.X1} + c.X2) / 2);
@@ -206,17 +201,18 @@ int32_t TPictavoVect::FindGripAt(int32_t X, int32_t Y, int32_t& Code) {
     }
     if (obj->Kind == pvvkAngle) {
       // A selected angle is grabbed for moving wherever its point grips are not.
-      code = kGripBody;
+      code = vect_grips::kBody;
       for (int32_t p = 0; p < 3; ++p) {
         const TPoint& ap = obj->AnglePoints[p];
         if (ap.x != UnsetAnglePoint && IsOnGrip(XBmp2Scr(ap.x), YBmp2Scr(ap.y), X, Y)) {
-          code = kGripAnglePoint + p;
+          code = vect_grips::kFirstAnglePoint + p;
           break;
         }
       }
     }
-    if (obj->Kind == pvvkLineLabel && LabelDistance(*obj, bx, by) == 0) code = kGripSecond;
-    if (code != 0 && (obj->Style & PVV_SIZEABLE) == 0) code = kGripBody;
+    if (obj->Kind == pvvkLineLabel && LabelDistance(*obj, bx, by) == 0)
+      code = vect_grips::kSecond;
+    if (code != 0 && (obj->Style & PVV_SIZEABLE) == 0) code = vect_grips::kBody;
     if (code != 0) {
       Code = code;
       return static_cast<int32_t>(i);

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_hits_grips.h"
 
 namespace calmora {
 
 namespace {
 
 // The cursor of each grip code 0 to 12 (0: the view's default).
-constexpr int16_t kGripCursors[13] = {0,    1786, 1786, 1790, 1788, 1788, 1789,
+constexpr int16_t kGripCursors[vect_grips::kCount] = {0,    1786, 1786, 1790, 1788, 1788, 1789,
                                       1789, 1787, 1787, 1788, 1788, 1788};
 constexpr int16_t kPointCursor = 1790;
 constexpr int16_t kInsertPointCursor = 1791;
@@ -28,7 +29,7 @@ void TPictavoVect::ToolCursor(platform::TShiftState Shift, int32_t X, int32_t Y)
   } else if (HasTool(pvvtSelect)) {
     int32_t code = 0;
     FindGripAt(X, Y, code);
-    if (code > 0 && code < 13)
+    if (code > 0 && code < vect_grips::kCount)
       SetInteractionCursor(kGripCursors[code]);
     else
       RestoreCursor();

@@ -231,6 +231,32 @@ TEST(VectToolsEdit, MoveResizeHandlerChangesTheDisplacementForTheRest) {
   EXPECT_EQ(Corners(*view.GetObject(1)), (TRect{60, 10, 90, 40}));
 }
 
+TEST_P(SelectAtZoom, CtrlKeepsADraggedLineEndOnItsLine) {
+  struct Case {
+    const char* name;
+    QPoint grip, to;
+    TRect want;
+  };
+  const Case cases[] = {
+      {"end, horizontal", {60, 10}, {100, 14}, {10, 10, 100, 10}},
+      {"start, vertical", {10, 10}, {63, 50}, {60, 50, 60, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VectMouse host(GetParam());
+    auto& view = host.view();
+    host.Tools({pvvtSelect});
+    const int32_t h = view.AddObject(MakeObject(pvvkLine, 10, 10, 60, 10));
+    view.SelectObject(h);
+    host.Repaint();
+    // The start is dragged onto the vertical through the end first.
+    const QPoint mid = c.grip.x() == 10 ? QPoint(58, 30) : QPoint(80, 12);
+    host.Drag(At(c.grip.x(), c.grip.y()), {At(mid.x(), mid.y()), At(c.to.x(), c.to.y())},
+              Qt::ControlModifier);
+    EXPECT_EQ(Corners(*view.GetObject(h)), c.want);
+  }
+}
+
 // ---- Rubber band ----
 
 TEST_P(SelectAtZoom, RubberBandSelectsWhatLiesWhollyInside) {
@@ -439,6 +465,14 @@ TEST(VectToolsEdit, SelectedAngleIsGrabbedEverywhereAndByItsPoints) {
     EXPECT_EQ(view.FindGripAt(c.at.x(), c.at.y(), code), 0);
     EXPECT_EQ(code, c.code);
   }
+  // Its point grips show the corner cursor.
+  view.HasOwner = true;
+  host.Tools({pvvtSelect});
+  host.Repaint();
+  host.Hover(QPoint(100, 50));
+  EXPECT_EQ(view.Cursor, 1788);
+  host.Hover(QPoint(200, 150));
+  EXPECT_EQ(view.Cursor, 1790);
   // Its vertex dragged, the box follows.
   host.Tools({pvvtSelect});
   host.Repaint();
