@@ -28,8 +28,21 @@ class TRepeatingTimer;
 enum TPVVectorToolItems : uint8_t {
   pvvtMeasureArea = 0,       // the measure hint shows the area of the view's selection
   pvvtMeasurePerimeter = 1,  // the measure hint shows the length of the selection polygon
+  pvvtCreateLine = 2,        // a drag creates a line
+  pvvtCreateBox = 3,         // a drag creates a box
+  pvvtCreateEllipse = 4,     // a drag creates an ellipse
+  pvvtCreateBitmap = 5,      // a drag creates a bitmap object
+  pvvtCreateText = 6,        // a drag creates a text object
+  pvvtSelect = 7,            // objects are selected, moved and resized
   pvvtMeasureDrag = 8,       // a drag measures a distance; nothing is created
+  pvvtCreateRuler = 9,       // a drag creates a ruler
+  pvvtCreatePolyline = 10,   // clicks, or a drag with the button held, create a polyline
+  pvvtCreateAngle = 11,      // three clicks create an angle
+  pvvtCreateMemo = 12,       // a drag creates a memo object
+  pvvtCreateLineLabel = 13,  // a drag creates a labelled line
   pvvtEditPolyline = 14,     // the points of the single selected polyline are edited
+  pvvtDragOnly = 15,         // a click without movement creates nothing
+  pvvtCreateUser = 16,       // a drag creates a user object
 };
 using TPVVectorTools = uint32_t;
 constexpr TPVVectorTools VectorToolBit(TPVVectorToolItems Item) {
@@ -161,6 +174,114 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   static constexpr int32_t WMGetDlgCode() { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
   static constexpr int32_t DLGC_WANTARROWS = 1;
   static constexpr int32_t DLGC_WANTCHARS = 128;
+
+  // ---- Mouse tools (vect_tools*.cpp, vect_rubber.cpp, vect_hits.cpp, vect_edit*.cpp) ----
+  // The view's own handler first, then the vector tools: creating objects, measuring,
+  // selecting, moving and resizing objects and editing polyline points.
+  void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X,
+                 int32_t Y) override;
+  void MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X,
+               int32_t Y) override;
+  // Rubber bands from the drag origin to (DragEndX, DragEndY) in pen mode pmNot: drawing one
+  // twice restores the screen.
+  void DrawRubberLine();
+  void DrawRubberRect();
+  void DrawRubberEllipse();
+  // The ruler or angle being created, drawn over a fresh repaint.
+  void DrawRubberRuler();
+  void DrawRubberAngle();
+  // The template's Style lets a drag size new objects.
+  bool CanSizeNewObject() const { return (NewObject.Style & PVV_SIZEABLE) != 0; }
+  // Leaves an object creation unfinished: a polyline or angle being made stays as it is.
+  void EndObjectCreation();
+
+  // ---- Hit testing (vect_hits.cpp) ----
+  // The object nearest to the bitmap point, topmost on ties, among the visible objects that
+  // overlap the shown part; PVV_NONE when none, or when HitTolerance is set and the nearest is
+  // farther. Distance gets the nearest distance in any case.
+  int32_t FindObjectAt(int32_t X, int32_t Y, bool OnlySelectable, double& Distance);
+  // Bitmap pixels from the point to the object; -1 for kinds without a hit test.
+  double GetObjectDistance(const TPVVObject& Obj, int32_t X, int32_t Y);
+  // FindObjectAt over all visible objects at a client point.
+  int32_t FindObjectAtClient(int32_t X, int32_t Y, double& Distance);
+  // The client point lies on the grip centred at (GX, GY): left and top edges in, right and
+  // bottom out.
+  bool IsOnGrip(int32_t GX, int32_t GY, int32_t X, int32_t Y) const;
+  // The index in Selection of the first selected object with a grip under the client point,
+  // Code its grip (1 to 12); -4 and Code 0 when none.
+  int32_t FindGripAt(int32_t X, int32_t Y, int32_t& Code);
+  // The point of the single selected polyline under the client point, -1 none.
+  int32_t FindPolylinePoint(int32_t X, int32_t Y);
+  // The index of the point that starts the segment under the client point, -1 none.
+  int32_t FindPolylineSegment(int32_t X, int32_t Y);
+
+  // ---- Selecting, moving and resizing (vect_edit*.cpp) ----
+  // The selection after a click at the client point; AtMouseDown on an already selected
+  // object with SelectOnMouseDown defers the choice to the mouse up.
+  void SelectAt(platform::TShiftState Shift, int32_t X, int32_t Y, bool AtMouseDown);
+  // Adds the selectable objects (hobj, or PVV_NONE for all) lying inside the bitmap rectangle.
+  void SelectObjectsInRect(int32_t hobj, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+  void MoveObject(int32_t hobj, int32_t Dx, int32_t Dy);
+  // With KeepAspect the corner grips keep the proportions of ResizeStartRect.
+  void ResizeObject(int32_t hobj, int32_t Dx1, int32_t Dy1, int32_t Dx2, int32_t Dy2,
+                    bool KeepAspect, int32_t Grip);
+  // The box of the selected objects' corners, from (image width, image height, 0, 0).
+  void GetSelectionBox(TRect& Box);
+
+  // ---- Steps of the mouse handlers; X, Y are client coordinates ----
+  // The kind the first drag-creating tool makes, 0 when none is on.
+  uint8_t DragCreationKind() const;
+  bool HasTool(TPVVectorToolItems Item) const { return (VectorTools & VectorToolBit(Item)) != 0; }
+  void AngleClick(platform::TShiftState Shift, int32_t X, int32_t Y);
+  void PolylineClick(platform::TShiftState Shift, int32_t X, int32_t Y);
+  // The polyline being created is complete: selected and announced.
+  void FinishPolyline();
+  // One move of a drag that creates CreatingKind, to the clamped point.
+  void CreationDrag(platform::TShiftState Shift, int32_t X, int32_t Y);
+  // Rubber line, or rubber angle, while clicks create a polyline or an angle.
+  void CreationHover(platform::TShiftState Shift, int32_t X, int32_t Y);
+  // The release of a drag that created CreatingKind: the new object, or the measured length.
+  void FinishCreation();
+  void SelectMouseDown(platform::TShiftState Shift, int32_t X, int32_t Y);
+  void EditPolylineMouseDown(int32_t X, int32_t Y);
+  // The drag's displacement in bitmap pixels since the last move, by the clamped point.
+  void DragDisplacement(int32_t X, int32_t Y, int32_t& Dx, int32_t& Dy);
+  void DragGrabbed(platform::TShiftState Shift, int32_t X, int32_t Y);
+  void DragPolylinePoint(int32_t X, int32_t Y);
+  void RubberSelect(platform::TShiftState Shift, int32_t X, int32_t Y);
+  // The release when nothing was being created: grips, deferred selection, point edits.
+  void SelectMouseUp(platform::TShiftState Shift, int32_t X, int32_t Y, bool Moved);
+  void DeletePolylinePoint(TPVVObject& Obj, int32_t Index);
+  void InsertPolylinePoint(TPVVObject& Obj, int32_t After, int32_t X, int32_t Y);
+  // The hover cursor of the tools: polyline points and segments, or the grip under the point.
+  void ToolCursor(platform::TShiftState Shift, int32_t X, int32_t Y);
+  // The user object (kind pvvkUser) lying exactly under the client point, -1 none.
+  int32_t UserObjectAt(int32_t X, int32_t Y);
+  void HoverUserObjects(platform::TShiftState Shift, int32_t X, int32_t Y);
+
+  // ---- Mouse tool state and settings ----
+  uint8_t CreatingKind = 0;  // the kind a drag or clicks are creating, 0 none
+  int32_t MouseX = 0, MouseY = 0;  // raw client point of the last move
+  int32_t NewPolyline = -1, NewAngle = -1;  // the objects being created by clicks
+  int32_t PolyLastX = 0, PolyLastY = 0;  // client point of the polyline's last point
+  bool SkipNextMove = false;
+  bool UndoSavedAtDown = false;
+  int32_t HoverUserObject = -1;  // the user object under the pointer, -1 none
+  uint8_t GrabbedGrip = 0;       // the grip a drag moves, 0 none
+  int32_t AppliedDX = 0, AppliedDY = 0;  // bitmap displacement the drag has applied
+  bool DeferredSelect = false;
+  int32_t GrabbedPoint = -1;      // the polyline point being dragged
+  int32_t InsertAfterPoint = -1;  // the polyline point a click inserts after
+  // 0: a double click ends a polyline; 1: the mouse never ends it; 2: the release does.
+  uint8_t PolylineFinish = 0;
+  bool PolylineUnclamped = false;
+  bool CreateCentred = false;
+  bool EditNewText = true;
+  int32_t HitTolerance = -1;  // client pixels; -1 any distance hits
+  bool HitClearBoxInside = false;
+  bool AllowMoveOutside = true;
+  bool AllowRubberSelect = true;
 
   // ---- Events and the virtual operations that fire them (vect_events.cpp) ----
   // Marks the objects modified and fires OnVectorialChanged; the next

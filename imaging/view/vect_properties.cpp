@@ -90,6 +90,7 @@ void TPictavoVect::OffsetMouseCoords(int32_t& Dx, int32_t& Dy) {
 
 void TPictavoVect::ResetMouseState() {
   DragInProgress = 0;
+  EndObjectCreation();
   EndTextEdit();
   if (EditedObject < 0) return;
   EditedObject = -1;

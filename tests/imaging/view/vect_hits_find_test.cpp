@@ -1,0 +1,287 @@
+// FindObjectAt over 10,000 random objects of every hit-tested kind, against a plain scan with
+// distances worked out here: the nearest object wins, the topmost on ties, only visible
+// (and, when asked, selectable) objects overlapping the shown part count, and the hit
+// tolerance turns far answers into none. Ellipses are measured by a fine search along the
+// curve, so their distances agree within a tolerance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "imaging/view/pictavo_vect.h"
+#include "tests/imaging/view/vect_mouse_host.h"
+#include "tests/imaging/view/vect_object_builders.h"
+#include "tests/support/qt_test_app.h"
+
+namespace calmora {
+namespace {
+
+using test::MakeObject;
+
+// ---- Distances of the model ----
+
+double Segment(double px, double py, double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 == 0 ? 0 : ((px - x1) * dx + (py - y1) * dy) / length2;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (x1 + t * dx), py - (y1 + t * dy));
+}
+
+double Outline(double px, double py, const TRect& r, bool filled) {
+  if (filled && px >= r.Left && px <= r.Right && py >= r.Top && py <= r.Bottom) return 0;
+  return std::min({Segment(px, py, r.Left, r.Top, r.Right, r.Top),
+                   Segment(px, py, r.Right, r.Top, r.Right, r.Bottom),
+                   Segment(px, py, r.Right, r.Bottom, r.Left, r.Bottom),
+                   Segment(px, py, r.Left, r.Bottom, r.Left, r.Top)});
+}
+
+// The ellipse in the box, centred on its left + half width (whole pixels); the nearest point
+// of the curve is found coarsely, then narrowed down around the best sample.
+double Ellipse(double px, double py, const TRect& r, bool filled) {
+  const double hw = (r.Right - r.Left) / 2, hh = (r.Bottom - r.Top) / 2;
+  const double cx = r.Left + hw, cy = r.Top + hh;
+  if (filled && hw > 0 && hh > 0) {
+    const double u = (px - cx) / hw, v = (py - cy) / hh;
+    if (u * u + v * v <= 1) return 0;
+  }
+  auto at = [&](double t) {
+    return std::hypot(px - (cx + hw * std::cos(t)), py - (cy + hh * std::sin(t)));
+  };
+  constexpr int kSamples = 360;
+  const double step = 2 * std::numbers::pi / kSamples;
+  int best = 0;
+  for (int i = 1; i < kSamples; ++i)
+    if (at(i * step) < at(best * step)) best = i;
+  double lo = (best - 1) * step, hi = (best + 1) * step;
+  for (int i = 0; i < 60; ++i) {
+    const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    if (at(m1) < at(m2))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  return at((lo + hi) / 2);
+}
+
+double Chain(double px, double py, const std::vector<TPoint>& points) {
+  double d = 1e300;
+  for (size_t i = 0; i + 1 < points.size(); ++i)
+    d = std::min(d, Segment(px, py, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y));
+  return points.size() == 1 ? std::hypot(px - points[0].x, py - points[0].y) : d;
+}
+
+double ModelDistance(const TPVVObject& o, int32_t x, int32_t y) {
+  const TRect box{o.X1, o.Y1, o.X2, o.Y2};
+  const bool solid = o.BrushStyle != platform::bsClear;
+  switch (o.Kind) {
+    case pvvkLine: {
+      const double d = Segment(x, y, o.X1, o.Y1, o.X2, o.Y2);
+      if (o.PenWidth <= 1) return d;
+      return d < o.PenWidth / 2.0 ? 0 : d - o.PenWidth / 2.0;
+    }
+    case pvvkRuler:
+      return Segment(x, y, o.X1, o.Y1, o.X2, o.Y2);
+    case pvvkBox:
+      return Outline(x, y, box, solid);
+    case pvvkEllipse:
+      return Ellipse(x, y, box, solid);
+    case pvvkBitmap:
+    case pvvkText:
+    case pvvkMemo:
+      return Outline(x, y, box, true);
+    case pvvkPolyline:
+      return Chain(x, y, *o.PolyPoints);
+    case pvvkAngle:
+      return Chain(x, y, {o.AnglePoints[0], o.AnglePoints[1], o.AnglePoints[2]});
+    default:
+      return -1;
+  }
+}
+
+// ---- The random scene ----
+
+constexpr int32_t kImageSide = 2000;
+constexpr int kObjects = 10000;
+// At 200 % with the view's origin at client (1000, 1000), its 300 x 200 client area shows
+// bitmap x 500 to 650 and y 500 to 600.
+const TRect kShown{500, 500, 650, 600};
+
+TPVVObject RandomObject(std::mt19937& rng) {
+  std::uniform_int_distribution<int32_t> at(0, kImageSide - 1), size(0, 60), pen(1, 5),
+      percent(0, 99);
+  const TPVVObjKind kinds[] = {pvvkLine,     pvvkRuler, pvvkBox,      pvvkEllipse, pvvkBitmap,
+                               pvvkText,     pvvkMemo,  pvvkPolyline, pvvkAngle};
+  const TPVVObjKind kind = kinds[std::uniform_int_distribution<size_t>(0, 8)(rng)];
+  int32_t x = at(rng), y = at(rng), w = size(rng), h = size(rng);
+  // Ellipses with half-axes of 15 to 30, which their polygons follow closely enough.
+  if (kind == pvvkEllipse) {
+    w = 30 + w / 2;
+    h = 30 + h / 2;
+  }
+  TPVVObject o = MakeObject(kind, x, y, x + w, y + h);
+  o.BrushStyle = percent(rng) < 50 ? platform::bsSolid : platform::bsClear;
+  if (kind == pvvkLine) {
+    o.PenWidth = pen(rng);
+    if (percent(rng) < 50) std::swap(o.Y1, o.Y2);  // lines keep their direction
+  }
+  if (kind == pvvkPolyline) {
+    std::vector<TPoint> points;
+    const int count = 1 + percent(rng) % 5;
+    for (int i = 0; i < count; ++i)
+      points.push_back({x + std::uniform_int_distribution<int32_t>(0, w)(rng),
+                        y + std::uniform_int_distribution<int32_t>(0, h)(rng)});
+    TRect b{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const TPoint& p : points) {
+      b.Left = std::min(b.Left, p.x);
+      b.Top = std::min(b.Top, p.y);
+      b.Right = std::max(b.Right, p.x);
+      b.Bottom = std::max(b.Bottom, p.y);
+    }
+    o.PolyPoints.emplace(points);
+    o.PolyBaseRect = b;
+    o.X1 = b.Left;
+    o.Y1 = b.Top;
+    o.X2 = b.Right;
+    o.Y2 = b.Bottom;
+  }
+  if (kind == pvvkAngle) {
+    o.AnglePoints[0] = {x, y};
+    o.AnglePoints[1] = {x + w / 2, y + h};
+    o.AnglePoints[2] = {x + w, y};
+    const TRect b = AngleBoundingBox(o.AnglePoints[0], o.AnglePoints[1], o.AnglePoints[2]);
+    o.X1 = b.Left;
+    o.Y1 = b.Top;
+    o.X2 = b.Right;
+    o.Y2 = b.Bottom;
+  }
+  if (percent(rng) < 10) o.Style &= static_cast<uint8_t>(~PVV_VISIBLE);
+  if (percent(rng) < 10) o.Style &= static_cast<uint8_t>(~PVV_SELECTABLE);
+  return o;
+}
+
+bool Overlaps(const TPVVObject& o, const TRect& r) {
+  return std::max(o.X1, o.X2) >= r.Left && std::min(o.X1, o.X2) <= r.Right &&
+         std::max(o.Y1, o.Y2) >= r.Top && std::min(o.Y1, o.Y2) <= r.Bottom;
+}
+
+// The view's ellipses are polygons of a few integer samples (fewer still for an outline):
+// within this of the true curve for the ellipses of the scene.
+constexpr double kEllipseTolerance = 2.5;
+double Tolerance(const TPVVObject& o) { return o.Kind == pvvkEllipse ? kEllipseTolerance : 1e-9; }
+
+TEST(VectHitsFind, RandomSceneAgreesWithAPlainScan) {
+  test::VectMouse host(200, kImageSide, kImageSide);
+  auto& view = host.view();
+  view.SetViewXY(1000, 1000);
+  host.Repaint();
+  ASSERT_EQ(view.ViewX, 1000);
+  std::mt19937 rng(20261212);
+  for (int i = 0; i < kObjects; ++i) view.AddObject(RandomObject(rng));
+
+  std::uniform_int_distribution<int32_t> qx(kShown.Left - 30, kShown.Right + 30),
+      qy(kShown.Top - 30, kShown.Bottom + 30);
+  int checkedWinners = 0, checkedTies = 0, checkedMisses = 0;
+  for (int q = 0; q < 400; ++q) {
+    const int32_t x = qx(rng), y = qy(rng);
+    const bool onlySelectable = q % 2 == 1;
+    const bool tolerant = q % 3 == 2;
+    // 6 client pixels at 200 %: 3 bitmap pixels.
+    view.HitTolerance = tolerant ? 6 : -1;
+    // The plain scan, topmost first, a strictly nearer object replacing the one found.
+    std::vector<double> d(kObjects, -2);
+    double best = 2147483647.0;
+    int32_t winner = PVV_NONE;
+    for (int32_t h = kObjects - 1; h >= 0; --h) {
+      const TPVVObject& o = *view.GetObject(h);
+      if ((o.Style & PVV_VISIBLE) == 0) continue;
+      if (onlySelectable && (o.Style & PVV_SELECTABLE) == 0) continue;
+      if (!Overlaps(o, kShown)) continue;
+      d[static_cast<size_t>(h)] = ModelDistance(o, x, y);
+      if (d[static_cast<size_t>(h)] < best) {
+        best = d[static_cast<size_t>(h)];
+        winner = h;
+      }
+    }
+    double distance = 0;
+    const int32_t found = view.FindObjectAt(x, y, onlySelectable, distance);
+    SCOPED_TRACE("query " + std::to_string(q) + " at " + std::to_string(x) + "," +
+                 std::to_string(y));
+    if (winner < 0) {
+      EXPECT_EQ(found, PVV_NONE);
+      continue;
+    }
+    const double tol = Tolerance(*view.GetObject(winner));
+    if (tolerant && std::fabs(best - 3.0) <= 2 * kEllipseTolerance) continue;  // too near to tell
+    if (tolerant && best > 3.0) {
+      EXPECT_EQ(found, PVV_NONE);
+      ++checkedMisses;
+      continue;
+    }
+    ASSERT_GE(found, 0);
+    EXPECT_NEAR(distance, best, tol + Tolerance(*view.GetObject(found)));
+    // Others as near as the winner, within what the model can tell apart.
+    bool nearTie = false, exactOnly = true;
+    for (int32_t h = 0; h < kObjects; ++h) {
+      if (h == winner || d[static_cast<size_t>(h)] < -1) continue;
+      const double t = Tolerance(*view.GetObject(h)) + tol;
+      if (std::fabs(d[static_cast<size_t>(h)] - best) <= t) {
+        nearTie = true;
+        exactOnly = exactOnly && t < 1e-6;
+      }
+    }
+    if (!nearTie || (exactOnly && best == 0 && tol < 1e-6)) {
+      EXPECT_EQ(found, winner) << "best " << best << ", found at " << d[static_cast<size_t>(found)];
+      ++(nearTie ? checkedTies : checkedWinners);
+    } else {
+      EXPECT_LE(d[static_cast<size_t>(found)], best + 2 * kEllipseTolerance);
+    }
+  }
+  // The scene is dense enough that every rule was put to the test many times.
+  EXPECT_GT(checkedWinners, 100);
+  EXPECT_GT(checkedTies, 10);
+  EXPECT_GT(checkedMisses, 10);
+}
+
+TEST(VectHitsFind, DistanceOfEachKind) {
+  struct Case {
+    const char* name;
+    TPVVObject obj;
+    TPoint at;
+    double want;
+  };
+  TPVVObject wideLine = MakeObject(pvvkLine, 10, 10, 110, 10);
+  wideLine.PenWidth = 6;
+  TPVVObject clearBox = MakeObject(pvvkBox, 10, 10, 110, 60);
+  TPVVObject solidBox = clearBox;
+  solidBox.BrushStyle = platform::bsSolid;
+  TPVVObject arc = MakeObject(pvvkArc, 10, 10, 110, 110);
+  arc.BrushStyle = platform::bsSolid;
+  TPVVObject label = MakeObject(pvvkLineLabel, 10, 10, 20, 10);
+  label.LabelRect = TRect{100, 100, 140, 120};
+  const Case cases[] = {
+      {"wide line, inside its pen", wideLine, {60, 12}, 0},
+      {"wide line, beyond its pen", wideLine, {60, 20}, 7},
+      {"clear box, inside", clearBox, {30, 30}, 20},
+      {"solid box, inside", solidBox, {30, 30}, 0},
+      {"arc, inside never counts", arc, {60, 60}, 50 - 1},  // its polygon cuts the curve
+      {"labelled line, in its label", label, {120, 110}, 0},
+      {"labelled line, by its line", label, {15, 13}, 3},
+      {"no kind", MakeObject(pvvkNone), {500, 500}, -1},
+  };
+  test::VectMouse host(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(host.view().GetObjectDistance(c.obj, c.at.x, c.at.y), c.want, 0.5);
+  }
+  // With HitClearBoxInside a clear box counts its inside too.
+  host.view().HitClearBoxInside = true;
+  EXPECT_EQ(host.view().GetObjectDistance(clearBox, 30, 30), 0);
+}
+
+}  // namespace
+}  // namespace calmora
