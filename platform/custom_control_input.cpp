@@ -30,32 +30,6 @@ TShiftState MouseShift(const QMouseEvent* event) {
                       static_cast<unsigned>(event->buttons().toInt()));
 }
 
-TShiftState KeyShift(const QKeyEvent* event) {
-  return ShiftStateOf(static_cast<unsigned>(event->modifiers().toInt()), 0);
-}
-
-uint16_t KeyCode(const QKeyEvent* event) {
-  return VirtualKeyOf(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-}
-
-// The keys the platform lets a dialog take before the control unless the control wants them.
-bool IsSpecialKey(int key) {
-  switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 void TCustomControl::ClientPosition(const QMouseEvent* event, int32_t& X, int32_t& Y) const {
@@ -138,7 +112,7 @@ bool TCustomControl::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Asked before the toolkit's own handling, which moves the focus on Tab.
-    if (IsSpecialKey(key->key()) && WantSpecialKey(KeyCode(key), KeyShift(key))) {
+    if (IsDialogKey(key->key()) && WantSpecialKey(KeyCodeOf(*key), KeyShiftOf(*key))) {
       HandleKeyPress(key);
       key->accept();
       return true;
@@ -207,12 +181,12 @@ void TCustomControl::keyPressEvent(QKeyEvent* event) { HandleKeyPress(event); }
 void TCustomControl::keyReleaseEvent(QKeyEvent* event) {
   // A held key repeats its presses only, as on the platform.
   if (event->isAutoRepeat()) return;
-  uint16_t key = KeyCode(event);
+  uint16_t key = KeyCodeOf(*event);
   if (key == 0) {
     event->ignore();
     return;
   }
-  KeyUp(key, KeyShift(event));
+  KeyUp(key, KeyShiftOf(*event));
 }
 
 void TCustomControl::wheelEvent(QWheelEvent* event) {
@@ -230,8 +204,8 @@ void TCustomControl::wheelEvent(QWheelEvent* event) {
 }
 
 void TCustomControl::HandleKeyPress(QKeyEvent* event) {
-  uint16_t key = KeyCode(event);
-  if (key != 0) WMKeyDown(key, KeyShift(event));
+  uint16_t key = KeyCodeOf(*event);
+  if (key != 0) WMKeyDown(key, KeyShiftOf(*event));
   // Delete types no character on the platform, whatever text the toolkit gives it.
   if (event->key() == Qt::Key_Delete) return;
   for (const char32_t character : event->text().toUcs4()) {

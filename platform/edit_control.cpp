@@ -10,6 +10,7 @@
 
 #include "platform/code_page_1252.h"
 #include "platform/font_names.h"
+#include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
 
@@ -40,37 +41,6 @@ class Cp1252Validator : public QValidator {
     return Acceptable;
   }
 };
-
-QColor ToQColor(uint32_t color) {
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
-}
-
-// The keys the platform lets a dialog take before the control unless the control wants them.
-bool IsSpecialKey(int key) {
-  switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      return true;
-    default:
-      return false;
-  }
-}
-
-uint16_t KeyCode(const QKeyEvent* event) {
-  return VirtualKeyOf(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
-}
-
-TShiftState KeyShift(const QKeyEvent* event) {
-  return ShiftStateOf(static_cast<unsigned>(event->modifiers().toInt()), 0);
-}
 
 // A character that types itself into the text (a tab does too), not an editing command.
 bool IsTypedCharacter(char32_t character) {
@@ -147,8 +117,8 @@ void TEdit::SetColor(uint32_t Color) {
 void TEdit::ApplyPalette() {
   QPalette colours = palette();
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    colours.setColor(group, QPalette::Base, ToQColor(color_));
-    colours.setColor(group, QPalette::Text, ToQColor(font_.Color));
+    colours.setColor(group, QPalette::Base, ToolkitColor(color_));
+    colours.setColor(group, QPalette::Text, ToolkitColor(font_.Color));
   }
   setPalette(colours);
 }
@@ -207,7 +177,7 @@ bool TEdit::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Asked before the toolkit's own handling, which moves the focus on Tab.
-    if (IsSpecialKey(key->key()) && WantSpecialKey(KeyCode(key), KeyShift(key))) {
+    if (IsDialogKey(key->key()) && WantSpecialKey(KeyCodeOf(*key), KeyShiftOf(*key))) {
       HandleKeyPress(key);
       key->accept();
       return true;
@@ -224,15 +194,15 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
 void TEdit::keyReleaseEvent(QKeyEvent* event) {
   // A held key repeats its presses only, as on the platform.
   if (event->isAutoRepeat()) return;
-  uint16_t key = KeyCode(event);
-  if (key != 0) KeyUp(key, KeyShift(event));
+  uint16_t key = KeyCodeOf(*event);
+  if (key != 0) KeyUp(key, KeyShiftOf(*event));
   event->accept();
 }
 
 void TEdit::HandleKeyPress(QKeyEvent* event) {
-  uint16_t key = KeyCode(event);
+  uint16_t key = KeyCodeOf(*event);
   if (key != 0) {
-    KeyDown(key, KeyShift(event));
+    KeyDown(key, KeyShiftOf(*event));
     if (key == 0) return;
   }
   // The one level of undo kept here, not the toolkit's history.

@@ -1,8 +1,9 @@
 // The toolkit's keys as virtual-key codes: letters, digits and function keys by arithmetic, the
 // rest through one table; punctuation by the key that types it on a US keyboard, so a shifted
-// character gives the code of its unshifted key.
+// character gives the code of its unshifted key. Also what the controls read of a key event.
 #include "platform/key_codes.h"
 
+#include <QKeyEvent>
 #include <Qt>
 
 namespace calmora::platform {
@@ -92,6 +93,31 @@ TShiftState ShiftStateOf(unsigned modifiers, unsigned buttons) {
   if (buttons & Qt::RightButton) shift.Include(ssRight);
   if (buttons & Qt::MiddleButton) shift.Include(ssMiddle);
   return shift;
+}
+
+uint16_t KeyCodeOf(const QKeyEvent& event) {
+  return VirtualKeyOf(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+}
+
+TShiftState KeyShiftOf(const QKeyEvent& event) {
+  return ShiftStateOf(static_cast<unsigned>(event.modifiers().toInt()), 0);
+}
+
+bool IsDialogKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace calmora::platform

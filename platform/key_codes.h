@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QKeyEvent;
+
 namespace calmora::platform {
 
 // The shift state's members, numbered as the toolkit numbers them.
@@ -76,5 +78,12 @@ uint16_t VirtualKeyOf(int qtKey, bool keypad);
 // The shift state of the toolkit's keyboard modifiers and mouse buttons (Qt::KeyboardModifiers
 // and Qt::MouseButtons as their integer values).
 TShiftState ShiftStateOf(unsigned modifiers, unsigned buttons);
+
+// A key event's virtual-key code and shift state, as the controls receive them.
+uint16_t KeyCodeOf(const QKeyEvent& event);
+TShiftState KeyShiftOf(const QKeyEvent& event);
+// The toolkit keys a dialog may take before a control unless the control wants them: Tab, the
+// arrows, Enter and Esc.
+bool IsDialogKey(int qtKey);
 
 }  // namespace calmora::platform
