@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/canvas_text_font.h"
 #include "platform/device_bitmap.h"
 #include "platform/device_pixels.h"
 
@@ -30,12 +31,61 @@ QRegion PainterClip(const TRegion& clip) {
 
 }  // namespace
 
+// A painter over an image that works on the bitmap's buffer.
+struct TCanvasOpenPainter {
+  TCanvasOpenPainter(QImage image, TPixelFormat format)
+      : Image(std::move(image)), Format(format), Painter(&Image) {}
+  // The image still lies on the bitmap's pixels as they are laid out now. A bitmap resized or
+  // reformatted during the session has moved them, and the painter would write elsewhere.
+  bool Covers(TBitmap& bitmap) const {
+    return Image.constBits() == bitmap.GetScanLine(0) && Image.width() == bitmap.GetWidth() &&
+           Image.height() == bitmap.GetHeight() && Image.bytesPerLine() == bitmap.GetRowLength() &&
+           Format == bitmap.GetPixelFormat();
+  }
+  QImage Image;
+  TPixelFormat Format;
+  QPainter Painter;
+};
+
+TCanvas::TCanvas(TBitmap& bitmap) : Bitmap_(bitmap) {}
+
+TCanvas::~TCanvas() = default;
+
+QPainter* TCanvas::SessionPainter() {
+  if (SessionPainter_ && SessionPainter_->Covers(Bitmap_)) return &SessionPainter_->Painter;
+  SessionPainter_.reset();
+  QImage image = Bitmap_.GetImage();
+  if (image.isNull()) return nullptr;
+  SessionPainter_ = std::make_unique<TCanvasOpenPainter>(std::move(image), Bitmap_.GetPixelFormat());
+  // The painter must work on the bitmap's buffer, not on a copy the image made of it.
+  if (!SessionPainter_->Painter.isActive() || !SessionPainter_->Covers(Bitmap_)) {
+    SessionPainter_.reset();
+    return nullptr;
+  }
+  return &SessionPainter_->Painter;
+}
+
+void TCanvas::EndPaintSession() {
+  if (PaintSessions_ > 0 && --PaintSessions_ == 0) SessionPainter_.reset();
+}
+
 bool TCanvas::Paint(const std::function<void(QPainter&)>& paint) {
   if (Bitmap_.GetWidth() < 1 || Bitmap_.GetHeight() < 1) return false;
   if (IsIndexed(Bitmap_.GetPixelFormat())) {
     const bool painted = PaintIndexed(paint);
     Changed();
     return painted;
+  }
+  if (PaintSessions_ > 0) {
+    if (QPainter* painter = SessionPainter()) {
+      // Each paint starts from the fresh painter's state and leaves nothing behind.
+      painter->save();
+      if (Clip_) painter->setClipRegion(PainterClip(*Clip_));
+      paint(*painter);
+      painter->restore();
+      Changed();
+      return true;
+    }
   }
   QImage image = Bitmap_.GetImage();
   if (image.isNull()) return false;

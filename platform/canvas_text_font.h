@@ -1,0 +1,53 @@
+// The toolkit fonts a canvas writes in, kept between its text calls: making a font and its
+// metrics costs far more than drawing one character, and texts are mostly written in a few
+// fonts over and over.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/graphics_tools.h"
+#include "platform/log_font.h"
+
+namespace calmora::platform {
+
+// One toolkit font with its metrics, as ToolkitFont makes it from the key it was asked for.
+struct TCanvasFont {
+  explicit TCanvasFont(const QFont& font) : Font(font), Metrics(font) {}
+  QFont Font;
+  QFontMetrics Metrics;
+  // Advances of one-character texts, by the character: a text is mostly written and measured
+  // one character at a time, and the toolkit lays out even one character as a whole text.
+  std::unordered_map<char16_t, int32_t> Advances;
+
+  int32_t Advance(char16_t character);
+};
+
+// The fonts of the last few keys, the most recent first. A key is the selected record, else
+// the face's fields that make the font (its colour and character set do not), so a change of
+// either finds or makes the right font without anyone having to say that something changed.
+class TCanvasFontCache {
+ public:
+  // The font for the record when there is one, else for the face. Shared, so that a caller
+  // keeps it while a change notice it runs meanwhile makes other fonts.
+  std::shared_ptr<TCanvasFont> For(const std::optional<LOGFONTA>& record, const TFont& face);
+
+ private:
+  struct TEntry {
+    std::optional<LOGFONTA> Record;
+    TFont Face;
+    std::shared_ptr<TCanvasFont> Font;
+  };
+  bool Matches(const TEntry& entry, const std::optional<LOGFONTA>& record,
+               const TFont& face) const;
+
+  std::vector<TEntry> Entries_;
+};
+
+}  // namespace calmora::platform
