@@ -95,7 +95,13 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding
                        QBrush(ToolkitColor(Brush.Color), ToolkitBrushStyle(Brush.Style)));
     });
   }
+  const QGlyphRun* glyph = turn == 0.0 && unit ? &cached.Glyph(*unit) : nullptr;
   Paint([&](QPainter& painter) {
+    if (glyph != nullptr && !glyph->isEmpty()) {
+      painter.setPen(ToolkitColor(Font.Color));
+      painter.drawGlyphRun(QPointF(x + left, y + top + metrics.ascent()), *glyph);
+      return;
+    }
     painter.setFont(font);
     painter.setPen(ToolkitColor(Font.Color));
     if (turn == 0.0) {

@@ -33,6 +33,24 @@ int32_t TCanvasFont::Advance(char16_t character) {
   return advance;
 }
 
+const QGlyphRun& TCanvasFont::Glyph(char16_t character) {
+  const auto found = Glyphs_.find(character);
+  if (found != Glyphs_.end()) return found->second;
+  QGlyphRun run;
+  const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
+  const bool plain = !control && character != 0xAD && !QChar::isSurrogate(character);
+  if (plain && !Font.underline() && !Font.strikeOut()) {
+    if (!Raw_) Raw_ = QRawFont::fromFont(Font);
+    const QList<quint32> glyphs = Raw_->glyphIndexesForString(QString(QChar(character)));
+    if (Raw_->isValid() && glyphs.size() == 1 && glyphs.front() != 0) {
+      run.setRawFont(*Raw_);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions({QPointF(0, 0)});
+    }
+  }
+  return Glyphs_.emplace(character, std::move(run)).first->second;
+}
+
 bool TCanvasFontCache::Matches(const TEntry& entry, const std::optional<LOGFONTA>& record,
                                const TFont& face) const {
   if (record.has_value() != entry.Record.has_value()) return false;

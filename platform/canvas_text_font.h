@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +29,16 @@ struct TCanvasFont {
   std::unordered_map<char16_t, int32_t> Advances;
 
   int32_t Advance(char16_t character);
+  // The glyph of one character, drawn at the baseline point as the toolkit's text drawing
+  // draws it, without laying the character out as a text again: none (an empty run) for a
+  // character the font lacks (the text drawing takes it from another font), one the text
+  // drawing treats specially (controls, the soft hyphen), and for underlined or struck-out
+  // fonts, whose lines only the text drawing draws.
+  const QGlyphRun& Glyph(char16_t character);
+
+ private:
+  std::optional<QRawFont> Raw_;
+  std::unordered_map<char16_t, QGlyphRun> Glyphs_;
 };
 
 // The fonts of the last few keys, the most recent first. A key is the selected record, else
