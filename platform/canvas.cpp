@@ -2,16 +2,19 @@
 // formats through a 32-bit scratch image mapped back to the colour table.
 #include "platform/canvas.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QRegion>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/canvas_text_font.h"
 #include "platform/device_bitmap.h"
 #include "platform/device_pixels.h"
+#include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
 
@@ -45,6 +48,9 @@ struct TCanvasOpenPainter {
   QImage Image;
   TPixelFormat Format;
   QPainter Painter;
+  // The colour the glyph drawing left as the pen, which a fresh painter does not have; none
+  // while the pen is the fresh one.
+  std::optional<QRgb> GlyphPen;
 };
 
 TCanvas::TCanvas(TBitmap& bitmap) : Bitmap_(bitmap) {}
@@ -79,6 +85,10 @@ bool TCanvas::Paint(const std::function<void(QPainter&)>& paint) {
   if (PaintSessions_ > 0) {
     if (QPainter* painter = SessionPainter()) {
       // Each paint starts from the fresh painter's state and leaves nothing behind.
+      if (SessionPainter_->GlyphPen) {
+        painter->setPen(QPen());
+        SessionPainter_->GlyphPen.reset();
+      }
       painter->save();
       if (Clip_) painter->setClipRegion(PainterClip(*Clip_));
       paint(*painter);
@@ -98,6 +108,28 @@ bool TCanvas::Paint(const std::function<void(QPainter&)>& paint) {
   // The image works on the bitmap's buffer; a painter that made it copy itself would have
   // painted somewhere else.
   return image.constBits() == Bitmap_.GetScanLine(0);
+}
+
+void TCanvas::PaintGlyphs(double x, double y, const QGlyphRun& glyphs, uint32_t color) {
+  const QRgb rgb = ToolkitColor(color).rgb();
+  QPainter* painter = PaintSessions_ > 0 && !Clip_ && !IsIndexed(Bitmap_.GetPixelFormat()) &&
+                              Bitmap_.GetWidth() > 0 && Bitmap_.GetHeight() > 0
+                          ? SessionPainter()
+                          : nullptr;
+  if (painter == nullptr) {
+    Paint([&](QPainter& fresh) {
+      fresh.setPen(QColor(rgb));
+      fresh.drawGlyphRun(QPointF(x, y), glyphs);
+    });
+    return;
+  }
+  // Consecutive characters mostly share their colour: the pen changes only when it differs.
+  if (SessionPainter_->GlyphPen != rgb) {
+    painter->setPen(QColor(rgb));
+    SessionPainter_->GlyphPen = rgb;
+  }
+  painter->drawGlyphRun(QPointF(x, y), glyphs);
+  Changed();
 }
 
 void TCanvas::Changed() const {

@@ -16,6 +16,7 @@
 #include "platform/log_font.h"
 #include "platform/region.h"
 
+class QGlyphRun;
 class QPainter;
 
 namespace calmora::platform {
@@ -230,6 +231,9 @@ class TCanvas {
   // The session's painter, opened on first use and opened again when the bitmap's pixels have
   // moved; null when the bitmap cannot be painted in place.
   QPainter* SessionPainter();
+  // Draws one glyph run in a colour: on the session's painter without saving its state when
+  // nothing else needs it (no clip), else as any paint.
+  void PaintGlyphs(double x, double y, const QGlyphRun& glyphs, uint32_t color);
   void EndPaintSession();
   // The toolkit font of the selected record, else of Font.
   std::shared_ptr<TCanvasFont> TextFont() const;

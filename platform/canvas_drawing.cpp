@@ -127,13 +127,19 @@ bool FillWholeBytePixels(TBitmap& bitmap, int32_t l, int32_t t, int32_t r, int32
   if (format != pf15bit && format != pf16bit && format != pf24bit && format != pf32bit &&
       format != pfDevice)
     return false;
-  const size_t size = static_cast<size_t>(StorageBitCount(format) / 8);
-  const size_t copied = size == 4 ? 3 : size;
   uint8_t pixel[4] = {};
   WriteColor(pixel, 0, format, nullptr, QuadOf(color & 0xFFFFFF));
-  for (int32_t y = t; y < b; ++y) {
-    uint8_t* at = bitmap.GetScanLine(y) + size * static_cast<size_t>(l);
-    for (int32_t x = l; x < r; ++x, at += size) std::memcpy(at, pixel, copied);
+  // The sizes are constants in each loop, so that the copies become plain stores.
+  const auto fill = [&]<size_t size, size_t copied>() {
+    for (int32_t y = t; y < b; ++y) {
+      uint8_t* at = bitmap.GetScanLine(y) + size * static_cast<size_t>(l);
+      for (int32_t x = l; x < r; ++x, at += size) std::memcpy(at, pixel, copied);
+    }
+  };
+  switch (StorageBitCount(format)) {
+    case 16: fill.operator()<2, 2>(); break;
+    case 24: fill.operator()<3, 3>(); break;
+    default: fill.operator()<4, 3>(); break;
   }
   return true;
 }

@@ -96,12 +96,12 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding
     });
   }
   const QGlyphRun* glyph = turn == 0.0 && unit ? &cached.Glyph(*unit) : nullptr;
+  if (glyph != nullptr && !glyph->isEmpty()) {
+    PaintGlyphs(x + left, y + top + metrics.ascent(), *glyph, Font.Color);
+    PenPos_ = TCanvasPoint{x + width, y};
+    return;
+  }
   Paint([&](QPainter& painter) {
-    if (glyph != nullptr && !glyph->isEmpty()) {
-      painter.setPen(ToolkitColor(Font.Color));
-      painter.drawGlyphRun(QPointF(x + left, y + top + metrics.ascent()), *glyph);
-      return;
-    }
     painter.setFont(font);
     painter.setPen(ToolkitColor(Font.Color));
     if (turn == 0.0) {

@@ -201,6 +201,9 @@ TEST(CanvasPaintSessionTest, EveryPaintStartsFromAFreshPainter) {
       painter.setRenderHint(QPainter::Antialiasing);
       painter.setOpacity(0.5);
     });
+    // One character drawn from its glyph, which changes the pen of the shared painter.
+    canvas.Font.Color = 0x0000FF;
+    canvas.TextOut(1, 1, "x");
   }
   // The canvas's clip reaches a session's paint as it reaches a separate one.
   canvas.IntersectClipRect(2, 2, 8, 8);
