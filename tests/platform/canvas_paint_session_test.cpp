@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/code_page_1252.h"
 #include "platform/device_bitmap.h"
 #include "platform/font_names.h"
 #include "platform/log_font.h"
@@ -307,6 +310,52 @@ TEST(CanvasFontCacheTest, TextIsDrawnInTheFontAsItIsNow) {
     return BytesOf(bitmap);
   };
   EXPECT_EQ(write(true), write(false));
+}
+
+// One-character texts, drawn from cached glyphs, give the pixels of the toolkit's own text
+// drawing of the same character, for every character of the code page, in plain, bold,
+// italic, aliased and underlined fonts, inside a session and out.
+TEST(CanvasFontCacheTest, OneCharacterTextsDrawAsTheToolkitDrawsThem) {
+  std::vector<LOGFONTA> fonts = {Record("Arial", -11), Record("Times New Roman", -17),
+                                 Record("Courier New", 14), Record("Arial", -9)};
+  fonts[0].lfQuality = NONANTIALIASED_QUALITY;
+  fonts[1].lfWeight = 700;
+  fonts[2].lfItalic = 1;
+  fonts[3].lfUnderline = 1;
+  constexpr int kX = 6, kBaseline = 24;
+  for (const LOGFONTA& record : fonts)
+    for (const bool inSession : {false, true}) {
+      TBitmap bitmap;
+      bitmap.SetPixelFormat(pf24bit);
+      bitmap.SetSize(40, 36);
+      TCanvas& canvas = *bitmap.GetCanvas();
+      canvas.SelectLogFont(record);
+      canvas.SetTextAlign(TA_BASELINE | TA_LEFT);
+      canvas.Brush.Style = bsClear;
+      canvas.Font.Color = 0x2060C0;
+      std::optional<TCanvasPaintSession> session;
+      if (inSession) session.emplace(canvas);
+      QImage expected(40, 36, QImage::Format_BGR888);
+      for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = 0xFFFFFF;
+        canvas.FillRect(0, 0, 40, 36);
+        canvas.Brush.Style = bsClear;
+        canvas.TextOut(kX, kBaseline, std::string(1, static_cast<char>(byte)), tcCp1252);
+        expected.fill(Qt::white);
+        {
+          QPainter painter(&expected);
+          painter.setFont(ToolkitFont(record));
+          painter.setPen(QColor(0xC0, 0x60, 0x20));
+          painter.drawText(kX, kBaseline, QString(QChar(static_cast<char16_t>(
+                                              Cp1252ToUnicode(static_cast<uint8_t>(byte))))));
+        }
+        bool same = true;
+        for (int y = 0; y < 36 && same; ++y)
+          same = std::memcmp(bitmap.GetScanLine(y), expected.constScanLine(y), 3 * 40) == 0;
+        EXPECT_TRUE(same) << record.lfFaceName << " byte " << byte << (inSession ? " in a session" : "");
+      }
+    }
 }
 
 }  // namespace
