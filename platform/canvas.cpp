@@ -62,7 +62,8 @@ QPainter* TCanvas::SessionPainter() {
   SessionPainter_.reset();
   QImage image = Bitmap_.GetImage();
   if (image.isNull()) return nullptr;
-  SessionPainter_ = std::make_unique<TCanvasOpenPainter>(std::move(image), Bitmap_.GetPixelFormat());
+  SessionPainter_ =
+      std::make_unique<TCanvasOpenPainter>(std::move(image), Bitmap_.GetPixelFormat());
   // The painter must work on the bitmap's buffer, not on a copy the image made of it.
   if (!SessionPainter_->Painter.isActive() || !SessionPainter_->Covers(Bitmap_)) {
     SessionPainter_.reset();

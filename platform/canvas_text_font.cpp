@@ -26,10 +26,10 @@ bool SameFace(const TFont& a, const TFont& b) {
 }  // namespace
 
 int32_t TCanvasFont::Advance(char16_t character) {
-  const auto found = Advances.find(character);
-  if (found != Advances.end()) return found->second;
+  const auto found = Advances_.find(character);
+  if (found != Advances_.end()) return found->second;
   const int32_t advance = Metrics.horizontalAdvance(QString(QChar(character)));
-  Advances.emplace(character, advance);
+  Advances_.emplace(character, advance);
   return advance;
 }
 
@@ -59,7 +59,8 @@ bool TCanvasFontCache::Matches(const TEntry& entry, const std::optional<LOGFONTA
   return SameFace(face, entry.Face);
 }
 
-std::shared_ptr<TCanvasFont> TCanvasFontCache::For(const std::optional<LOGFONTA>& record, const TFont& face) {
+std::shared_ptr<TCanvasFont> TCanvasFontCache::For(const std::optional<LOGFONTA>& record,
+                                                   const TFont& face) {
   auto found = std::find_if(Entries_.begin(), Entries_.end(),
                             [&](const TEntry& entry) { return Matches(entry, record, face); });
   if (found == Entries_.end()) {

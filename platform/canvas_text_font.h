@@ -24,10 +24,10 @@ struct TCanvasFont {
   explicit TCanvasFont(const QFont& font) : Font(font), Metrics(font) {}
   QFont Font;
   QFontMetrics Metrics;
-  // Advances of one-character texts, by the character: a text is mostly written and measured
-  // one character at a time, and the toolkit lays out even one character as a whole text.
-  std::unordered_map<char16_t, int32_t> Advances;
 
+  // The advance of a one-character text, kept by the character: a text is mostly written and
+  // measured one character at a time, and the toolkit lays out even one character as a whole
+  // text.
   int32_t Advance(char16_t character);
   // The glyph of one character, drawn at the baseline point as the toolkit's text drawing
   // draws it, without laying the character out as a text again: none (an empty run) for a
@@ -37,6 +37,7 @@ struct TCanvasFont {
   const QGlyphRun& Glyph(char16_t character);
 
  private:
+  std::unordered_map<char16_t, int32_t> Advances_;
   std::optional<QRawFont> Raw_;
   std::unordered_map<char16_t, QGlyphRun> Glyphs_;
 };
@@ -56,8 +57,7 @@ class TCanvasFontCache {
     TFont Face;
     std::shared_ptr<TCanvasFont> Font;
   };
-  bool Matches(const TEntry& entry, const std::optional<LOGFONTA>& record,
-               const TFont& face) const;
+  bool Matches(const TEntry& entry, const std::optional<LOGFONTA>& record, const TFont& face) const;
 
   std::vector<TEntry> Entries_;
 };

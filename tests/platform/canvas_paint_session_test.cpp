@@ -71,7 +71,8 @@ void MixedDrawing(TCanvas& canvas) {
   canvas.SetTextAlign(TA_BASELINE | TA_LEFT);
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = 0xE0E0E0;
-  for (int i = 0; i < 6; ++i) canvas.TextOut(10 + 7 * i, 45, std::string(1, "memo\xE9!"[i]), tcCp1252);
+  for (int i = 0; i < 6; ++i)
+    canvas.TextOut(10 + 7 * i, 45, std::string(1, "memo\xE9!"[i]), tcCp1252);
   canvas.SetTextAlign(TA_LEFT | TA_TOP);
   canvas.SetPixel(5, 5, 0x123456);
   canvas.CopyRect(90, 40, 120, 60, canvas, 0, 0, 30, 20);
@@ -114,7 +115,8 @@ TEST_P(CanvasPaintSessionTest, GivesTheBytesOfSeparateCalls) {
   EXPECT_EQ(shared.second, separate.second);  // one change notice per operation either way
   ASSERT_EQ(shared.first.size(), separate.first.size());
   size_t differing = 0;
-  for (size_t i = 0; i < shared.first.size(); ++i) differing += shared.first[i] != separate.first[i];
+  for (size_t i = 0; i < shared.first.size(); ++i)
+    differing += shared.first[i] != separate.first[i];
   EXPECT_EQ(differing, 0u);
   // The drawing did reach the bitmap: more than the white fill.
   TBitmap white;
@@ -124,11 +126,12 @@ TEST_P(CanvasPaintSessionTest, GivesTheBytesOfSeparateCalls) {
   EXPECT_NE(BytesOf(white), shared.first);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CanvasPaintSessionTest,
-                         ::testing::Values(TSessionCase{pf8bit, false}, TSessionCase{pf4bit, true},
-                                           TSessionCase{pf15bit, false}, TSessionCase{pf16bit, true},
-                                           TSessionCase{pf24bit, false}, TSessionCase{pf24bit, true},
-                                           TSessionCase{pf32bit, false}, TSessionCase{pf32bit, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CanvasPaintSessionTest,
+    ::testing::Values(TSessionCase{pf8bit, false}, TSessionCase{pf4bit, true},
+                      TSessionCase{pf15bit, false}, TSessionCase{pf16bit, true},
+                      TSessionCase{pf24bit, false}, TSessionCase{pf24bit, true},
+                      TSessionCase{pf32bit, false}, TSessionCase{pf32bit, true}));
 
 // A bitmap resized and reformatted inside a session moves its pixels: the painting follows
 // them as separate calls would.
@@ -175,9 +178,14 @@ TEST(CanvasPaintSessionTest, EveryPaintStartsFromAFreshPainter) {
     qreal Opacity;
   };
   const auto stateOf = [](QPainter& painter) {
-    return TState{painter.transform().isIdentity(), painter.hasClipping(), painter.pen(),
-                  painter.brush(), painter.font(), painter.compositionMode(),
-                  painter.renderHints(), painter.opacity()};
+    return TState{painter.transform().isIdentity(),
+                  painter.hasClipping(),
+                  painter.pen(),
+                  painter.brush(),
+                  painter.font(),
+                  painter.compositionMode(),
+                  painter.renderHints(),
+                  painter.opacity()};
   };
   TState fresh{};
   ASSERT_TRUE(canvas.Paint([&](QPainter& painter) { fresh = stateOf(painter); }));
@@ -347,13 +355,15 @@ TEST(CanvasFontCacheTest, OneCharacterTextsDrawAsTheToolkitDrawsThem) {
           QPainter painter(&expected);
           painter.setFont(ToolkitFont(record));
           painter.setPen(QColor(0xC0, 0x60, 0x20));
-          painter.drawText(kX, kBaseline, QString(QChar(static_cast<char16_t>(
-                                              Cp1252ToUnicode(static_cast<uint8_t>(byte))))));
+          painter.drawText(
+              kX, kBaseline,
+              QString(QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<uint8_t>(byte))))));
         }
         bool same = true;
         for (int y = 0; y < 36 && same; ++y)
           same = std::memcmp(bitmap.GetScanLine(y), expected.constScanLine(y), 3 * 40) == 0;
-        EXPECT_TRUE(same) << record.lfFaceName << " byte " << byte << (inSession ? " in a session" : "");
+        EXPECT_TRUE(same) << record.lfFaceName << " byte " << byte
+                          << (inSession ? " in a session" : "");
       }
     }
 }

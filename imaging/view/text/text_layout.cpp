@@ -64,8 +64,8 @@ TCharLook LookOfRecord(const TPVTextFormat& record) {
   TCharLook look = LookOfFace(face, record.FontHeight);
   look.FontColor = static_cast<uint32_t>(record.FontColor);
   look.BackColor = static_cast<uint32_t>(record.BackColor);
-  look.BackStyle =
-      static_cast<platform::TBrushStyle>(std::min<uint8_t>(record.BackStyle, platform::bsDiagCross));
+  look.BackStyle = static_cast<platform::TBrushStyle>(
+      std::min<uint8_t>(record.BackStyle, platform::bsDiagCross));
   return look;
 }
 

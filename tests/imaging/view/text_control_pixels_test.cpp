@@ -131,7 +131,8 @@ TEST_P(TextControlPixelsTest, LayoutPaintsWhatTheModelPaints) {
   for (const TPVTextFormat& f : tc.Formats) list.push_back(std::make_unique<TPVTextFormat>(f));
   auto& formatOf = index.emplace(static_cast<size_t>(n) + 1, 0);
   for (size_t r = 0; r < tc.Runs.size(); ++r)
-    for (int32_t i = tc.Runs[r].first; i <= n; ++i) formatOf[static_cast<size_t>(i)] = tc.Runs[r].second;
+    for (int32_t i = tc.Runs[r].first; i <= n; ++i)
+      formatOf[static_cast<size_t>(i)] = tc.Runs[r].second;
   TPVTextControl control(nullptr);
   control.Lend(text, records, index);
   control.PrepareText();
@@ -161,7 +162,9 @@ TEST_P(TextControlPixelsTest, LayoutPaintsWhatTheModelPaints) {
   const auto ch = [&](int32_t q) -> uint8_t {
     return q >= 0 && q < n ? static_cast<uint8_t>(tc.Text[static_cast<size_t>(q)]) : 0;
   };
-  const auto at = [](const std::vector<int32_t>& v, int32_t q) { return v[static_cast<size_t>(q)]; };
+  const auto at = [](const std::vector<int32_t>& v, int32_t q) {
+    return v[static_cast<size_t>(q)];
+  };
   const auto recordOf = [&](int32_t q) -> const TPVTextFormat& {
     return tc.Formats[static_cast<size_t>(formatOf[static_cast<size_t>(std::clamp(q, 0, n - 1))])];
   };
@@ -186,7 +189,8 @@ TEST_P(TextControlPixelsTest, LayoutPaintsWhatTheModelPaints) {
       }
       lastH = at(control.HeightCache, q), lastL = at(control.LeadingCache, q);
       lastD = at(control.DescentCache, q);
-      lineH = std::max(lineH, lastH), lineL = std::max(lineL, lastL), lineD = std::max(lineD, lastD);
+      lineH = std::max(lineH, lastH), lineL = std::max(lineL, lastL),
+      lineD = std::max(lineD, lastD);
       if (c == 10) {
         end = q + 1;
         break;
@@ -239,14 +243,17 @@ TEST_P(TextControlPixelsTest, LayoutPaintsWhatTheModelPaints) {
     const int32_t r = kLeft + boxW - 1, b = kTop + boxH - 1;
     painter.fillRect(kLeft + 1, kTop + 1, boxW - 2, boxH - 2, ColorOf(control.BoxBrush.Color));
     for (int32_t x = kLeft; x <= r; ++x)
-      for (const int32_t y : {kTop, b}) expected.setPixelColor(x, y, ColorOf(control.FramePen.Color));
+      for (const int32_t y : {kTop, b})
+        expected.setPixelColor(x, y, ColorOf(control.FramePen.Color));
     for (int32_t y = kTop; y <= b; ++y)
-      for (const int32_t x : {kLeft, r}) expected.setPixelColor(x, y, ColorOf(control.FramePen.Color));
+      for (const int32_t x : {kLeft, r})
+        expected.setPixelColor(x, y, ColorOf(control.FramePen.Color));
     const auto selected = [&](int32_t q) { return tc.SelStart <= q && q < tc.SelEnd; };
     if (tc.Zoom == 1.0) {
       for (const TEntry& e : entries)
-        PaintChar(painter, LookOf(recordOf(e.Index), recordOf(e.Index).FontHeight, selected(e.Index)),
-                  e.X, e.Y, e.C);
+        PaintChar(painter,
+                  LookOf(recordOf(e.Index), recordOf(e.Index).FontHeight, selected(e.Index)), e.X,
+                  e.Y, e.C);
     } else {
       // Each entry scaled; spaces in its format fill from it to the next entry of its line.
       const auto scale = [&](int32_t v) { return static_cast<int32_t>(std::trunc(v * tc.Zoom)); };
@@ -256,7 +263,8 @@ TEST_P(TextControlPixelsTest, LayoutPaintsWhatTheModelPaints) {
         const TLook look = LookOf(record, scale(record.FontHeight), selected(e.Index));
         const int32_t x = kLeft + scale(e.X - kLeft), y = kTop + scale(e.Y - kTop);
         if (k + 1 < entries.size() && entries[k + 1].Y == e.Y) {
-          const int32_t space = std::max(1, QFontMetrics(look.Font).horizontalAdvance(QStringLiteral(" ")));
+          const int32_t space =
+              std::max(1, QFontMetrics(look.Font).horizontalAdvance(QStringLiteral(" ")));
           const int32_t next = kLeft + scale(entries[k + 1].X - kLeft);
           for (int32_t s = x; s < next; s += space) PaintChar(painter, look, s, y, ' ');
         }
@@ -279,7 +287,8 @@ TEST_P(TextControlPixelsTest, LayoutPaintsWhatTheModelPaints) {
   const uint32_t inverted = ~static_cast<uint32_t>(recordOf(tc.SelStart).BackColor) & 0xFFFFFF;
   int32_t invertedPixels = 0;
   for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) invertedPixels += bitmap.GetCanvas()->GetPixel(x, y) == inverted;
+    for (int32_t x = 0; x < width; ++x)
+      invertedPixels += bitmap.GetCanvas()->GetPixel(x, y) == inverted;
   EXPECT_GT(invertedPixels, 20);
 }
 
@@ -290,9 +299,10 @@ TPVTextFormat With(TPVTextFormat record, uint8_t alignment) {
   record.Alignment = alignment;
   return record;
 }
-const TPVTextFormat kBold = MakeFormat("Times New Roman", -18, kTextStyleBold, 0x0000C0, 0x80FFFF, 0, 0);
-const TPVTextFormat kMono = MakeFormat("Courier New", 15, kTextStyleItalic | kTextStyleUnderline,
-                                       0x800000, 0xFFFFFF, 1, 0);
+const TPVTextFormat kBold =
+    MakeFormat("Times New Roman", -18, kTextStyleBold, 0x0000C0, 0x80FFFF, 0, 0);
+const TPVTextFormat kMono =
+    MakeFormat("Courier New", 15, kTextStyleItalic | kTextStyleUnderline, 0x800000, 0xFFFFFF, 1, 0);
 const TPVTextFormat kHatched = MakeFormat("Arial", -14, 0, 0x006000, 0xC0C0FF, 6, 0);
 
 const std::string kProse =
@@ -302,23 +312,46 @@ const std::string kProse =
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TextControlPixelsTest,
-    ::testing::Values(
-        TCase{"FormatsLeftRightCentre", kProse,
-              {With(kPlain, 0), With(kBold, 1), With(kMono, 2), With(kHatched, 0)},
-              {{0, 0}, {10, 1}, {30, 3}, {60, 0}, {127, 1}, {145, 2}},
-              1.0, 4, 25, 0.0, 0, false},
-        TCase{"JustifiedWithSelection", kProse,
-              {With(kPlain, 3), With(kBold, 3), With(kHatched, 3)},
-              {{0, 0}, {40, 1}, {50, 0}, {90, 2}, {127, 0}},
-              1.0, 35, 120, 3.0, 2, true},
-        TCase{"JustifiedZoomed", kProse,
-              {With(kPlain, 3), With(kBold, 3), With(kMono, 2)},
-              {{0, 0}, {20, 1}, {28, 0}, {150, 2}},
-              2.0, 10, 70, 0.0, 0, true},
-        TCase{"FormatsZoomed", kProse,
-              {With(kPlain, 1), With(kHatched, 0), With(kBold, 2)},
-              {{0, 0}, {35, 1}, {80, 2}, {140, 0}},
-              2.0, 60, 140, 5.0, 1, false}),
+    ::testing::Values(TCase{"FormatsLeftRightCentre",
+                            kProse,
+                            {With(kPlain, 0), With(kBold, 1), With(kMono, 2), With(kHatched, 0)},
+                            {{0, 0}, {10, 1}, {30, 3}, {60, 0}, {127, 1}, {145, 2}},
+                            1.0,
+                            4,
+                            25,
+                            0.0,
+                            0,
+                            false},
+                      TCase{"JustifiedWithSelection",
+                            kProse,
+                            {With(kPlain, 3), With(kBold, 3), With(kHatched, 3)},
+                            {{0, 0}, {40, 1}, {50, 0}, {90, 2}, {127, 0}},
+                            1.0,
+                            35,
+                            120,
+                            3.0,
+                            2,
+                            true},
+                      TCase{"JustifiedZoomed",
+                            kProse,
+                            {With(kPlain, 3), With(kBold, 3), With(kMono, 2)},
+                            {{0, 0}, {20, 1}, {28, 0}, {150, 2}},
+                            2.0,
+                            10,
+                            70,
+                            0.0,
+                            0,
+                            true},
+                      TCase{"FormatsZoomed",
+                            kProse,
+                            {With(kPlain, 1), With(kHatched, 0), With(kBold, 2)},
+                            {{0, 0}, {35, 1}, {80, 2}, {140, 0}},
+                            2.0,
+                            60,
+                            140,
+                            5.0,
+                            1,
+                            false}),
     [](const ::testing::TestParamInfo<TCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace
