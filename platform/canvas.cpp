@@ -2,15 +2,19 @@
 // formats through a 32-bit scratch image mapped back to the colour table.
 #include "platform/canvas.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QRegion>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/canvas_text_font.h"
 #include "platform/device_bitmap.h"
 #include "platform/device_pixels.h"
+#include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
 
@@ -30,12 +34,69 @@ QRegion PainterClip(const TRegion& clip) {
 
 }  // namespace
 
+// A painter over an image that works on the bitmap's buffer.
+struct TCanvasOpenPainter {
+  TCanvasOpenPainter(QImage image, TPixelFormat format)
+      : Image(std::move(image)), Format(format), Painter(&Image) {}
+  // The image still lies on the bitmap's pixels as they are laid out now. A bitmap resized or
+  // reformatted during the session has moved them, and the painter would write elsewhere.
+  bool Covers(TBitmap& bitmap) const {
+    return Image.constBits() == bitmap.GetScanLine(0) && Image.width() == bitmap.GetWidth() &&
+           Image.height() == bitmap.GetHeight() && Image.bytesPerLine() == bitmap.GetRowLength() &&
+           Format == bitmap.GetPixelFormat();
+  }
+  QImage Image;
+  TPixelFormat Format;
+  QPainter Painter;
+  // The colour the glyph drawing left as the pen, which a fresh painter does not have; none
+  // while the pen is the fresh one.
+  std::optional<QRgb> GlyphPen;
+};
+
+TCanvas::TCanvas(TBitmap& bitmap) : Bitmap_(bitmap) {}
+
+TCanvas::~TCanvas() = default;
+
+QPainter* TCanvas::SessionPainter() {
+  if (SessionPainter_ && SessionPainter_->Covers(Bitmap_)) return &SessionPainter_->Painter;
+  SessionPainter_.reset();
+  QImage image = Bitmap_.GetImage();
+  if (image.isNull()) return nullptr;
+  SessionPainter_ =
+      std::make_unique<TCanvasOpenPainter>(std::move(image), Bitmap_.GetPixelFormat());
+  // The painter must work on the bitmap's buffer, not on a copy the image made of it.
+  if (!SessionPainter_->Painter.isActive() || !SessionPainter_->Covers(Bitmap_)) {
+    SessionPainter_.reset();
+    return nullptr;
+  }
+  return &SessionPainter_->Painter;
+}
+
+void TCanvas::EndPaintSession() {
+  if (PaintSessions_ > 0 && --PaintSessions_ == 0) SessionPainter_.reset();
+}
+
 bool TCanvas::Paint(const std::function<void(QPainter&)>& paint) {
   if (Bitmap_.GetWidth() < 1 || Bitmap_.GetHeight() < 1) return false;
   if (IsIndexed(Bitmap_.GetPixelFormat())) {
     const bool painted = PaintIndexed(paint);
     Changed();
     return painted;
+  }
+  if (PaintSessions_ > 0) {
+    if (QPainter* painter = SessionPainter()) {
+      // Each paint starts from the fresh painter's state and leaves nothing behind.
+      if (SessionPainter_->GlyphPen) {
+        painter->setPen(QPen());
+        SessionPainter_->GlyphPen.reset();
+      }
+      painter->save();
+      if (Clip_) painter->setClipRegion(PainterClip(*Clip_));
+      paint(*painter);
+      painter->restore();
+      Changed();
+      return true;
+    }
   }
   QImage image = Bitmap_.GetImage();
   if (image.isNull()) return false;
@@ -48,6 +109,28 @@ bool TCanvas::Paint(const std::function<void(QPainter&)>& paint) {
   // The image works on the bitmap's buffer; a painter that made it copy itself would have
   // painted somewhere else.
   return image.constBits() == Bitmap_.GetScanLine(0);
+}
+
+void TCanvas::PaintGlyphs(double x, double y, const QGlyphRun& glyphs, uint32_t color) {
+  const QRgb rgb = ToolkitColor(color).rgb();
+  QPainter* painter = PaintSessions_ > 0 && !Clip_ && !IsIndexed(Bitmap_.GetPixelFormat()) &&
+                              Bitmap_.GetWidth() > 0 && Bitmap_.GetHeight() > 0
+                          ? SessionPainter()
+                          : nullptr;
+  if (painter == nullptr) {
+    Paint([&](QPainter& fresh) {
+      fresh.setPen(QColor(rgb));
+      fresh.drawGlyphRun(QPointF(x, y), glyphs);
+    });
+    return;
+  }
+  // Consecutive characters mostly share their colour: the pen changes only when it differs.
+  if (SessionPainter_->GlyphPen != rgb) {
+    painter->setPen(QColor(rgb));
+    SessionPainter_->GlyphPen = rgb;
+  }
+  painter->drawGlyphRun(QPointF(x, y), glyphs);
+  Changed();
 }
 
 void TCanvas::Changed() const {

@@ -16,11 +16,15 @@
 #include "platform/log_font.h"
 #include "platform/region.h"
 
+class QGlyphRun;
 class QPainter;
 
 namespace calmora::platform {
 
 class TBitmap;
+class TCanvasFontCache;
+struct TCanvasFont;
+struct TCanvasOpenPainter;
 
 struct TCanvasPoint {
   int32_t X = 0;
@@ -86,7 +90,8 @@ struct TCanvasTextOutput {
 // canvas follows every size and format change.
 class TCanvas {
  public:
-  explicit TCanvas(TBitmap& bitmap) : Bitmap_(bitmap) {}
+  explicit TCanvas(TBitmap& bitmap);
+  ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
@@ -97,7 +102,8 @@ class TCanvas {
   // paint indexed images (and dots antialiased lines on 1-bit ones), so 1, 4 and 8 bits are
   // painted on a 32-bit copy whose changed pixels take the nearest colour-table entry; pixels
   // the painting left alone keep their index. False, with paint not called, for an empty
-  // bitmap or a format without pixels (pfCustom).
+  // bitmap or a format without pixels (pfCustom). While a TCanvasPaintSession lives, the
+  // in-place formats share one painter, each paint starting from its fresh state.
   bool Paint(const std::function<void(QPainter&)>& paint);
 
   // ---- The toolkit's drawing operations (canvas_drawing.cpp) ----
@@ -219,7 +225,18 @@ class TCanvas {
   int32_t LockCount() const { return LockCount_; }
 
  private:
+  friend class TCanvasPaintSession;
+
   bool PaintIndexed(const std::function<void(QPainter&)>& paint);
+  // The session's painter, opened on first use and opened again when the bitmap's pixels have
+  // moved; null when the bitmap cannot be painted in place.
+  QPainter* SessionPainter();
+  // Draws one glyph run in a colour: on the session's painter without saving its state when
+  // nothing else needs it (no clip), else as any paint.
+  void PaintGlyphs(double x, double y, const QGlyphRun& glyphs, uint32_t color);
+  void EndPaintSession();
+  // The toolkit font of the selected record, else of Font.
+  std::shared_ptr<TCanvasFont> TextFont() const;
   void Changed() const;
   void ReportText(int32_t x, int32_t y, const std::string& text, TTextCoding coding,
                   const std::optional<TRegionRect>& clip) const;
@@ -231,6 +248,25 @@ class TCanvas {
   TCanvasPoint PenPos_;
   std::unique_ptr<TRegion> Clip_;
   int32_t LockCount_ = 0;
+  mutable std::unique_ptr<TCanvasFontCache> Fonts_;
+  int32_t PaintSessions_ = 0;
+  std::unique_ptr<TCanvasOpenPainter> SessionPainter_;
+};
+
+// Keeps one painter open over the canvas's bitmap for a run of drawing calls (a layout that
+// writes thousands of characters), instead of one painter per call. Pixels come out as with
+// separate calls, and operations that write the bitmap's rows directly still land in order:
+// the painter writes each paint through at once. Indexed formats keep their own path.
+// Sessions nest; the canvas must outlive its sessions.
+class TCanvasPaintSession {
+ public:
+  explicit TCanvasPaintSession(TCanvas& canvas) : Canvas_(canvas) { ++canvas.PaintSessions_; }
+  ~TCanvasPaintSession() { Canvas_.EndPaintSession(); }
+  TCanvasPaintSession(const TCanvasPaintSession&) = delete;
+  TCanvasPaintSession& operator=(const TCanvasPaintSession&) = delete;
+
+ private:
+  TCanvas& Canvas_;
 };
 
 // Selects a font made from a record for its lifetime and then puts back the one selected

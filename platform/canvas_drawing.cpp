@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -117,6 +118,32 @@ class TPixelWriter : public TPixelReader {
   uint32_t IndexMask_ = 0;
 };
 
+// Fills [l, r) x [t, b), inside the bitmap, with one colour in a format of whole-byte pixels:
+// one pixel's bytes made once and repeated, as a copy-mode writer would write each of them. The
+// fourth byte of a 32-bit pixel is not colour and keeps its value. False for other formats.
+bool FillWholeBytePixels(TBitmap& bitmap, int32_t l, int32_t t, int32_t r, int32_t b,
+                         uint32_t color) {
+  const TPixelFormat format = bitmap.GetPixelFormat();
+  if (format != pf15bit && format != pf16bit && format != pf24bit && format != pf32bit &&
+      format != pfDevice)
+    return false;
+  uint8_t pixel[4] = {};
+  WriteColor(pixel, 0, format, nullptr, QuadOf(color & 0xFFFFFF));
+  // The sizes are constants in each loop, so that the copies become plain stores.
+  const auto fill = [&]<size_t size, size_t copied>() {
+    for (int32_t y = t; y < b; ++y) {
+      uint8_t* at = bitmap.GetScanLine(y) + size * static_cast<size_t>(l);
+      for (int32_t x = l; x < r; ++x, at += size) std::memcpy(at, pixel, copied);
+    }
+  };
+  switch (StorageBitCount(format)) {
+    case 16: fill.operator()<2, 2>(); break;
+    case 24: fill.operator()<3, 3>(); break;
+    default: fill.operator()<4, 3>(); break;
+  }
+  return true;
+}
+
 Qt::PenStyle ToolkitPenStyle(TPenStyle style) {
   switch (style) {
     case psDash: return Qt::DashLine;
@@ -176,10 +203,12 @@ void TCanvas::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
   if (l >= r || t >= b) return;
   if (Brush.Style == bsSolid) {
     const TCanvasClipGuard clip(*this, l, t, r, b);
-    TPixelWriter writer(Bitmap_, pmCopy);
-    writer.SetColor(Brush.Color);
-    for (int32_t y = t; y < b; ++y)
-      for (int32_t x = l; x < r; ++x) writer.Put(x, y);
+    if (!FillWholeBytePixels(Bitmap_, l, t, r, b, Brush.Color)) {
+      TPixelWriter writer(Bitmap_, pmCopy);
+      writer.SetColor(Brush.Color);
+      for (int32_t y = t; y < b; ++y)
+        for (int32_t x = l; x < r; ++x) writer.Put(x, y);
+    }
     Changed();
     return;
   }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/canvas.h"
+#include "platform/canvas_text_font.h"
 #include "platform/code_page_1252.h"
 #include "platform/font_names.h"
 #include "platform/toolkit_styles.h"
@@ -26,12 +27,27 @@ QString ToolkitText(const std::string& bytes, TTextCoding coding) {
   return text;
 }
 
+// The one UTF-16 unit a text of one character stands for; none for longer texts and for a
+// byte that is not a character by itself in UTF-8.
+std::optional<char16_t> SingleUnit(const std::string& bytes, TTextCoding coding) {
+  if (bytes.size() != 1) return std::nullopt;
+  const auto byte = static_cast<uint8_t>(bytes[0]);
+  if (coding == tcCp1252) return static_cast<char16_t>(Cp1252ToUnicode(byte));
+  if (byte < 0x80) return static_cast<char16_t>(byte);
+  return std::nullopt;
+}
+
 // The toolkit turns clockwise on the screen; the escapement counts counter-clockwise.
 double ToolkitTurn(const std::optional<LOGFONTA>& font) {
   return font ? -font->lfEscapement / 10.0 : 0.0;
 }
 
 }  // namespace
+
+std::shared_ptr<TCanvasFont> TCanvas::TextFont() const {
+  if (!Fonts_) Fonts_ = std::make_unique<TCanvasFontCache>();
+  return Fonts_->For(LogFont_, Font);
+}
 
 std::optional<LOGFONTA> TCanvas::SelectLogFont(const std::optional<LOGFONTA>& font) {
   return std::exchange(LogFont_, font);
@@ -55,10 +71,13 @@ void TCanvas::ReportText(int32_t x, int32_t y, const std::string& text, TTextCod
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding coding) {
   ReportText(x, y, text, coding, std::nullopt);
   if (!FontsUsable()) return;
-  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
-  const QFontMetrics metrics(font);
+  const std::shared_ptr<TCanvasFont> held = TextFont();
+  TCanvasFont& cached = *held;
+  const QFont& font = cached.Font;
+  const QFontMetrics& metrics = cached.Metrics;
   const QString shown = ToolkitText(text, coding);
-  const int32_t width = metrics.horizontalAdvance(shown);
+  const std::optional<char16_t> unit = SingleUnit(text, coding);
+  const int32_t width = unit ? cached.Advance(*unit) : metrics.horizontalAdvance(shown);
   const double turn = ToolkitTurn(LogFont_);
   // The text box's top-left relative to the reference point, before the turn.
   int32_t left = 0, top = 0;
@@ -75,6 +94,12 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding
       painter.fillRect(left, top, width, metrics.height(),
                        QBrush(ToolkitColor(Brush.Color), ToolkitBrushStyle(Brush.Style)));
     });
+  }
+  const QGlyphRun* glyph = turn == 0.0 && unit ? &cached.Glyph(*unit) : nullptr;
+  if (glyph != nullptr && !glyph->isEmpty()) {
+    PaintGlyphs(x + left, y + top + metrics.ascent(), *glyph, Font.Color);
+    PenPos_ = TCanvasPoint{x + width, y};
+    return;
   }
   Paint([&](QPainter& painter) {
     painter.setFont(font);
@@ -93,12 +118,13 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text, TTextCoding
 TCanvasTextMetrics TCanvas::GetTextMetrics() const {
   TCanvasTextMetrics result;
   if (!FontsUsable()) return result;
-  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
-  const QFontMetrics metrics(font);
+  const std::shared_ptr<TCanvasFont> held = TextFont();
+  const TCanvasFont& cached = *held;
+  const QFontMetrics& metrics = cached.Metrics;
   result.Ascent = metrics.ascent();
   result.Descent = metrics.descent();
   result.Height = result.Ascent + result.Descent;
-  result.InternalLeading = std::max(0, result.Height - font.pixelSize());
+  result.InternalLeading = std::max(0, result.Height - cached.Font.pixelSize());
   return result;
 }
 
@@ -108,21 +134,22 @@ void TCanvas::GetGlyphBox(const std::string& character, TTextCoding coding, int3
   if (!FontsUsable()) return;
   const QString shown = ToolkitText(character, coding);
   if (shown.isEmpty()) return;
-  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
-  const QRect box = QFontMetrics(font).tightBoundingRect(shown);
+  const QRect box = TextFont()->Metrics.tightBoundingRect(shown);
   width = box.width();
   height = box.height();
 }
 
 int32_t TCanvas::TextWidth(const std::string& text, TTextCoding coding) const {
   if (!FontsUsable()) return 0;
-  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
-  return QFontMetrics(font).horizontalAdvance(ToolkitText(text, coding));
+  const std::shared_ptr<TCanvasFont> held = TextFont();
+  TCanvasFont& cached = *held;
+  if (const std::optional<char16_t> unit = SingleUnit(text, coding)) return cached.Advance(*unit);
+  return cached.Metrics.horizontalAdvance(ToolkitText(text, coding));
 }
 
 int32_t TCanvas::TextHeight(const std::string&, TTextCoding) const {
   if (!FontsUsable()) return 0;
-  return QFontMetrics(LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font)).height();
+  return TextFont()->Metrics.height();
 }
 
 void TCanvas::TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x,
@@ -132,8 +159,10 @@ void TCanvas::TextRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
   ReportText(x, y, text, coding, TRegionRect{left, top, right, bottom});
   FillRect(left, top, right, bottom);
   if (!FontsUsable() || right <= left || bottom <= top) return;
-  const QFont font = LogFont_ ? ToolkitFont(*LogFont_) : ToolkitFont(Font);
-  const QFontMetrics metrics(font);
+  const std::shared_ptr<TCanvasFont> held = TextFont();
+  const TCanvasFont& cached = *held;
+  const QFont& font = cached.Font;
+  const QFontMetrics& metrics = cached.Metrics;
   const double turn = ToolkitTurn(LogFont_);
   Paint([&](QPainter& painter) {
     painter.setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);

@@ -39,51 +39,98 @@ void DrawChar(TPVCanvas& canvas, int32_t x, int32_t y, char c) {
   canvas.Canvas->TextOut(x, y, std::string(1, c), platform::tcCp1252);
 }
 
+// What a character's format puts on the canvas: its font, its colours and its background.
+struct TCharLook {
+  platform::LOGFONTA Font;
+  uint32_t FontColor = 0;
+  uint32_t BackColor = 0;
+  platform::TBrushStyle BackStyle = platform::bsSolid;
+};
+
+TCharLook LookOfFace(const platform::TFont& face, int32_t height) {
+  TCharLook look;
+  look.Font = platform::LogFontOf(face);
+  look.Font.lfHeight = height;
+  return look;
+}
+
+TCharLook LookOfRecord(const TPVTextFormat& record) {
+  platform::TFont face;
+  face.Name = TextFormatFontName(record);
+  face.Bold = (record.FontStyle & kTextStyleBold) != 0;
+  face.Italic = (record.FontStyle & kTextStyleItalic) != 0;
+  face.Underline = (record.FontStyle & kTextStyleUnderline) != 0;
+  face.StrikeOut = (record.FontStyle & kTextStyleStrikeOut) != 0;
+  TCharLook look = LookOfFace(face, record.FontHeight);
+  look.FontColor = static_cast<uint32_t>(record.FontColor);
+  look.BackColor = static_cast<uint32_t>(record.BackColor);
+  look.BackStyle = static_cast<platform::TBrushStyle>(
+      std::min<uint8_t>(record.BackStyle, platform::bsDiagCross));
+  return look;
+}
+
+// Puts a look on the canvas, each property only when it differs: changing the font is the
+// costly step.
+void ApplyLook(const TCharLook& look, bool keepColors, TPVCanvas& canvas) {
+  platform::TCanvas& surface = *canvas.Canvas;
+  const std::optional<platform::LOGFONTA>& selected = surface.GetLogFont();
+  if (!selected || std::memcmp(&*selected, &look.Font, sizeof look.Font) != 0)
+    surface.SelectLogFont(look.Font);
+  if (!keepColors) {
+    const uint32_t rgbFont = ColorToRGB(static_cast<TColor>(look.FontColor));
+    if (surface.Font.Color != rgbFont) surface.Font.Color = rgbFont;
+    if (surface.Brush.Color != ColorToRGB(static_cast<TColor>(look.BackColor)))
+      canvas.Brush->SetColor(static_cast<TColor>(look.BackColor));
+  }
+  if (surface.Brush.Style != look.BackStyle) canvas.Brush->SetStyle(look.BackStyle);
+}
+
+// The looks of one layout. The formats do not change while a layout runs, and a text holds few
+// of them, so each character's look is built again only when its record differs from the
+// previous character's.
+class TLookCache {
+ public:
+  explicit TLookCache(const TPVTextControl& control) : Control_(control) {}
+
+  const TCharLook& Of(int32_t I) {
+    if (Control_.UniformFormat) {
+      if (!Uniform_) {
+        Uniform_ = LookOfFace(Control_.DefaultFont, FontHeightOf(Control_.DefaultFont));
+        Uniform_->FontColor = Control_.DefaultFont.Color;
+        Uniform_->BackColor = Control_.DefaultBackBrush.Color;
+        Uniform_->BackStyle = Control_.DefaultBackBrush.Style;
+      }
+      return *Uniform_;
+    }
+    TPVTextFormat record = Control_.CurrentFormat;
+    Control_.GetCharFormat(I, record);
+    if (!Last_ || !SameTextFormat(record, LastRecord_)) {
+      LastRecord_ = record;
+      Last_ = LookOfRecord(record);
+    }
+    return *Last_;
+  }
+
+ private:
+  const TPVTextControl& Control_;
+  std::optional<TCharLook> Uniform_;
+  TPVTextFormat LastRecord_;
+  std::optional<TCharLook> Last_;
+};
+
 }  // namespace
 
 void TPVTextControl::SelectCharFormat(int32_t I, TPVCanvas& Canvas) {
-  platform::TCanvas& surface = *Canvas.Canvas;
-  platform::LOGFONTA font;
-  uint32_t fontColor = 0;
-  uint32_t backColor = 0;
-  platform::TBrushStyle backStyle = platform::bsSolid;
-  if (UniformFormat) {
-    font = platform::LogFontOf(DefaultFont);
-    font.lfHeight = FontHeightOf(DefaultFont);
-    fontColor = DefaultFont.Color;
-    backColor = DefaultBackBrush.Color;
-    backStyle = DefaultBackBrush.Style;
-  } else {
-    TPVTextFormat record = CurrentFormat;
-    GetCharFormat(I, record);
-    platform::TFont face;
-    face.Name = TextFormatFontName(record);
-    face.Bold = (record.FontStyle & kTextStyleBold) != 0;
-    face.Italic = (record.FontStyle & kTextStyleItalic) != 0;
-    face.Underline = (record.FontStyle & kTextStyleUnderline) != 0;
-    face.StrikeOut = (record.FontStyle & kTextStyleStrikeOut) != 0;
-    font = platform::LogFontOf(face);
-    font.lfHeight = record.FontHeight;
-    fontColor = static_cast<uint32_t>(record.FontColor);
-    backColor = static_cast<uint32_t>(record.BackColor);
-    backStyle = static_cast<platform::TBrushStyle>(std::min<uint8_t>(record.BackStyle, platform::bsDiagCross));
-  }
-  // Changing a font is the costly step: it is done only when the character's differs.
-  const std::optional<platform::LOGFONTA>& selected = surface.GetLogFont();
-  if (!selected || std::memcmp(&*selected, &font, sizeof font) != 0) surface.SelectLogFont(font);
-  if (!KeepColors) {
-    const uint32_t rgbFont = ColorToRGB(static_cast<TColor>(fontColor));
-    if (surface.Font.Color != rgbFont) surface.Font.Color = rgbFont;
-    if (surface.Brush.Color != ColorToRGB(static_cast<TColor>(backColor)))
-      Canvas.Brush->SetColor(static_cast<TColor>(backColor));
-  }
-  if (surface.Brush.Style != backStyle) Canvas.Brush->SetStyle(backStyle);
+  ApplyLook(TLookCache(*this).Of(I), KeepColors, Canvas);
 }
 
 void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, int32_t Width,
                                 int32_t Height) {
   if (Width <= 1 || Height <= 1 || !(Zoom > 0.0)) return;
   platform::TCanvas& surface = *Canvas.Canvas;
+  // One painter for the thousands of characters, instead of one each.
+  const platform::TCanvasPaintSession session(surface);
+  TLookCache looks(*this);
   LaidOutText.clear();
   const bool zoomed = Zoom != 1.0;
   std::vector<TDeferredChar> deferred;
@@ -130,7 +177,7 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
 
   const auto measureChar = [&](int32_t q, uint8_t c) {
     const char shown = (c < 31 || c == 127) ? ' ' : static_cast<char>(c);
-    SelectCharFormat(q, Canvas);
+    ApplyLook(looks.Of(q), KeepColors, Canvas);
     if (at(WidthCache, q) == 0)
       at(WidthCache, q) = surface.TextWidth(std::string(1, shown), platform::tcCp1252);
     if (at(HeightCache, q) == 0) {
@@ -309,11 +356,10 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
     if (zoomed) {
       for (size_t k = 0; k < deferred.size(); ++k) {
         const TDeferredChar& entry = deferred[k];
-        SelectCharFormat(entry.Index, Canvas);
-        if (std::optional<platform::LOGFONTA> font = surface.GetLogFont()) {
-          font->lfHeight = static_cast<int32_t>(std::trunc(font->lfHeight * Zoom));
-          surface.SelectLogFont(font);
-        }
+        // The character's format with its font height zoomed, put on the canvas at once.
+        TCharLook look = looks.Of(entry.Index);
+        look.Font.lfHeight = static_cast<int32_t>(std::trunc(look.Font.lfHeight * Zoom));
+        ApplyLook(look, KeepColors, Canvas);
         const auto x = static_cast<int32_t>(std::trunc((entry.X - Left) * Zoom));
         const auto y = static_cast<int32_t>(std::trunc((entry.Y - Top) * Zoom));
         if (SelStart <= entry.Index && entry.Index < SelEnd) SelectionColors(Canvas);
