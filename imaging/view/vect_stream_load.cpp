@@ -1,6 +1,9 @@
 // Reading the vector-object (PVV) stream and the combined layers-and-objects stream: the whole
 // stream is read aside first, and the view takes it in one step only when every part of it
 // was sound. Also the file forms and the load without a vector view.
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -13,7 +16,6 @@
 #include "imaging/view/le_bytes.h"
 #include "imaging/view/pictavo_vect.h"
 #include "imaging/view/vect_stream.h"
-#include "imaging/zlib/z_streams.h"
 
 namespace calmora {
 
@@ -22,19 +24,44 @@ namespace {
 // The records' block is inflated whole before it is parsed. No object set comes near this;
 // a few packed bytes that claim more are refused, not given the memory.
 constexpr int64_t kMaxRecordsBytes = int64_t{512} << 20;
-constexpr int32_t kInflateChunk = 65536;
+constexpr size_t kInflateChunk = 65536;
 
+struct TInflateEnd {
+  z_stream& z;
+  ~TInflateEnd() { inflateEnd(&z); }
+};
+
+// Inflates the zlib block at the stream's position into Block and leaves the stream right
+// after the block. The block must end as zlib blocks end (its check value read and right):
+// a stream cut short is damaged even where every record happens to be complete.
 bool InflateRecords(TStream* stream, std::vector<uint8_t>& block) {
-  TZDecompressionStream inflater(stream);
+  const int64_t start = stream->GetPosition();
+  std::vector<uint8_t> packed;
+  {
+    TPVByteReader rest(stream);
+    if (rest.Left() > INT32_MAX) return false;
+    packed.resize(static_cast<size_t>(rest.Left()));
+    if (!rest.Read(packed.data(), static_cast<int64_t>(packed.size()))) return false;
+  }
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  const TInflateEnd end{z};
+  z.next_in = packed.data();
+  z.avail_in = static_cast<uInt>(packed.size());
   block.clear();
   for (;;) {
     const size_t used = block.size();
+    if (static_cast<int64_t>(used) >= kMaxRecordsBytes) return false;
     block.resize(used + kInflateChunk);
-    const int32_t got = inflater.Read(block.data() + used, kInflateChunk);
-    block.resize(used + static_cast<size_t>(std::max(got, 0)));
-    if (got <= 0) break;
-    if (static_cast<int64_t>(block.size()) > kMaxRecordsBytes) return false;
+    z.next_out = block.data() + used;
+    z.avail_out = static_cast<uInt>(kInflateChunk);
+    const int result = inflate(&z, Z_NO_FLUSH);
+    block.resize(block.size() - z.avail_out);
+    if (result == Z_STREAM_END) break;
+    // Z_BUF_ERROR with output room left means the input ran out before the block ended.
+    if (result != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) return false;
   }
+  stream->SetPosition(start + static_cast<int64_t>(z.total_in));
   return true;
 }
 
@@ -56,7 +83,10 @@ bool TPictavoVect::ReadPVVStream(TStream* Stream, TPVVScratchStream& Scratch) {
         version == kPVVFirstVersion ? in.ReadLE<int32_t>() : in.ReadLE<double>();
     if (in.Failed()) return false;
   }
-  if (!ReadPVVBitmapEntries(Stream, version, StreamIO(), Scratch.Bitmaps)) return false;
+  // A component of its own: a reader fills the parameters with what it read, and the view's
+  // component writes with its parameters.
+  TPictavoIO reader(nullptr);
+  if (!ReadPVVBitmapEntries(Stream, version, reader, Scratch.Bitmaps)) return false;
 
   std::vector<uint8_t> block;
   if (!InflateRecords(Stream, block)) return false;

@@ -281,7 +281,7 @@ def hostile():
         'memo_bitmap_outside': stream(q, {'records': {10: {'memo_bitmap_index': 9}}}),
         'depth_10000': stream(q, body=deep_body(10000)),
         'depth_17': stream(q, body=deep_body(17)),
-        'unterminated_face': stream(q, {'records': {6: {'font': FONT[:-1] + b'x'}}}),
+        'unterminated_face': stream(q, {'records': {6: {'font': FONT[:-32] + b'x' * 32}}}),
         'long_alpha': stream('7', {'alpha': alpha_block(extra=10)}),
         'short_alpha': stream('7', {'alpha': alpha_block(short=2)}),
         'alpha_length_lie': stream('7', {'alpha': i32(0x7FFFFFF0)}),
