@@ -13,6 +13,7 @@
 #include "imaging/io/formats/view_stream_signatures.h"
 #include "imaging/view/pictavo_vect.h"
 #include "tests/imaging/view/vect_stream_test_support.h"
+#include "tests/support/fuzz_seed_corpus.h"
 #include "tests/support/qt_test_app.h"
 
 namespace calmora {
@@ -257,6 +258,36 @@ TEST_F(VectStreamVersions, ContainersMayNestSixteenDeep) {
   ASSERT_TRUE(test::LoadPVV(view, streams_->File("deep_16.pvv")));
   ASSERT_EQ(view.DrawCount(), 1);
   EXPECT_EQ(view.GetObject(0)->Kind, pvvkBox);
+}
+
+// The fuzz target's seeds: our writer's stream of every kind but the user object (which the
+// target has no class for), a combined stream, and the script's streams of a few versions; a
+// leading byte picks the reader. Each loads, and fuzz/corpus holds exactly these bytes
+// (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew).
+TEST_F(VectStreamVersions, FuzzCorpusHoldsTheSeeds) {
+  auto seed = [](uint8_t reader, const Bytes& stream) {
+    Bytes bytes{reader};
+    bytes.insert(bytes.end(), stream.begin(), stream.end());
+    return bytes;
+  };
+  TPictavoVect view(nullptr);
+  test::AddFixtureObjects(view);
+  view.GetObject(11)->UserObject.reset();
+  view.GetPVBitmap()->Allocate(6, 4, pv24RGB);
+  view.GetPVBitmap()->Fill(0x336699);
+  TMemoryStream all;
+  view.SaveAllToStream(&all, -1);
+  test::SeedFiles seeds = {{"ours.pvv", seed(0, test::SavePVV(view))},
+                           {"ours_combined.all", seed(1, test::Contents(all))}};
+  for (const char v : {'1', '2', '7', 'Q'})
+    seeds.push_back({std::string("script_") + v + ".pvv", seed(0, streams_->Version(v))});
+  for (const auto& [name, bytes] : seeds) {
+    SCOPED_TRACE(name);
+    TPictavoVect target(nullptr);
+    TPVMemStream s(bytes.data() + 1, static_cast<int64_t>(bytes.size()) - 1);
+    EXPECT_TRUE(bytes[0] == 1 ? target.LoadAllFromStream(&s) : target.LoadFromStreamPVV(&s));
+  }
+  test::ExpectSeedCorpus("pvv_stream", seeds);
 }
 
 }  // namespace
