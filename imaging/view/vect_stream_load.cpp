@@ -192,7 +192,6 @@ int32_t TPictavoVect::ReadObject(TStream* Stream, uint8_t Version, bool WithBitm
   if (records.size() == 1 && records[0].Obj.Kind != pvvkNone)
     return AddScratchRecord(records[0]);
   for (TPVVScratchRecord& record : records) AddScratchRecord(record);
-  if (!records.empty()) Update();
   return PVV_ALL;
 }
 
