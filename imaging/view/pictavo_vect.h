@@ -181,7 +181,7 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // ---- Objects undo (vect_undo.cpp) ----
   // Before a change of the objects: with ObjAutoUndo a snapshot of them is kept, in the view's
   // own list or (pvumShared) with the image's undo of the view's processing component.
-  void SaveUndo();
+  void SaveUndo() override;
   // The whole object set into a new snapshot of the own list, the oldest dropped beyond
   // ObjUndoLimit; fires OnSaveUndo with pvuObject. Nothing when the limit is 0.
   void SaveObjectsUndo();

@@ -224,8 +224,8 @@ void WritePVVRecord(TLEBytes& out, TStream* Stream, const TPVVObject& obj, int32
   if (kind == pvvkUser) {
     // An instance whose class is not registered could not be made again by a reader: it is
     // written as absent rather than as a record nobody can read past.
-    const std::string className =
-        obj.UserObject ? GetVectObjectClassName(typeid(*obj.UserObject)) : std::string();
+    const TPVVUserObject* user = obj.UserObject.get();
+    const std::string className = user ? GetVectObjectClassName(typeid(*user)) : std::string();
     out.PutBool(!className.empty());
     if (!className.empty()) {
       out.PutString(className);
