@@ -222,8 +222,9 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // from '1' to 'Q'. The stream is read whole before the view changes: false for a refused
   // header (the stream then stands 4 bytes further on) or damaged data, the view unchanged.
   bool LoadFromStreamPVV(TStream* Stream) override;
-  // The stream must start at position 0: the int32 position of the PVV part, the layers
-  // stream with its images in the form Codec selects (-1 raw), then the PVV stream.
+  // At the stream's position (the start of the stream, as files and undo have it): the int32
+  // absolute position of the PVV part, the layers stream with its images in the form Codec
+  // selects (-1 raw), then the PVV stream.
   void SaveAllToStream(TStream* Stream, int32_t Codec) override;
   // Both parts are read before either is taken: false, layers and objects unchanged, when
   // either is refused.
@@ -244,7 +245,8 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   void CompactSharedBitmaps();
 
  private:
-  // The component that writes and reads the streams' images; made on first use.
+  // The component that writes the streams' images as PNG; made on first use. Reading uses a
+  // component of its own, since a reader leaves what it read in the parameters.
   TPictavoIO& StreamIO();
   // A whole PVV stream at the stream's position into Scratch; false for a refused header or
   // damage. Nothing of the view changes.
