@@ -66,6 +66,8 @@ struct TPVFreeDeleter {
 // One record read but not yet added. Its user data stays out of Obj (which would free it as
 // its own) until the object it belongs to takes it over.
 struct TPVVScratchRecord {
+  // Starts from the template's plain fields (its owned blocks are not copied).
+  explicit TPVVScratchRecord(const TPVVObject& Template) : Obj(Template) {}
   TPVVObject Obj;
   std::unique_ptr<void, TPVFreeDeleter> UserData;
   int32_t UserDataLen = 0;

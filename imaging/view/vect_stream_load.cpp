@@ -49,6 +49,9 @@ bool InflateRecords(TStream* stream, std::vector<uint8_t>& block) {
   z.next_in = packed.data();
   z.avail_in = static_cast<uInt>(packed.size());
   block.clear();
+  // Records pack to about a quarter of their size: one guess saves most of the regrowth.
+  block.reserve(static_cast<size_t>(std::min<int64_t>(4 * static_cast<int64_t>(packed.size()),
+                                                      kMaxRecordsBytes)));
   for (;;) {
     const size_t used = block.size();
     if (static_cast<int64_t>(used) >= kMaxRecordsBytes) return false;

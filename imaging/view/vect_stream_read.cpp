@@ -230,7 +230,8 @@ bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordCont
                    int32_t Depth, std::vector<TPVVScratchRecord>& Out) {
   const uint8_t v = Context.Version;
   const TPVVObject& tmpl = *Context.Template;
-  TPVVScratchRecord rec{TPVVObject(tmpl), nullptr, 0};
+  // Built in place; a container's own record goes again before its nested ones are read.
+  TPVVScratchRecord& rec = Out.emplace_back(tmpl);
   TPVVObject& obj = rec.Obj;
   // The reader's defaults; the template's values stand for the fields that have none.
   obj.BitmapIndex = -1;
@@ -330,11 +331,10 @@ bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordCont
 
   if (kind == pvvkNone) {
     // A container adds nothing of its own: its records stand in its place.
+    Out.pop_back();
     for (int32_t i = 0; i < nested; ++i)
       if (!ReadPVVRecord(In, Block, Context, Depth + 1, Out)) return false;
-    return true;
   }
-  Out.push_back(std::move(rec));
   return true;
 }
 

@@ -18,12 +18,14 @@ void TPictavoVect::ForgetGestureUndo() {
 }
 
 void TPictavoVect::SaveUndo() {
+  // Whatever an earlier snapshot kept aside belongs to that one: a gesture that begins now
+  // without a snapshot must find nothing to take back.
+  ForgetGestureUndo();
   if (!ObjAutoUndo) return;
   if (ObjUndoMode == pvumSeparated) {
     SaveObjectsUndo();
     return;
   }
-  ForgetGestureUndo();
   gestureMode_ = pvumShared;
   gestureSnapshot_ = GetProc()->SaveUndoKeeping(pvuObject, droppedShared_);
 }

@@ -18,18 +18,8 @@ namespace {
 
 using test::Bytes;
 
-class VectStreamHostile : public ::testing::Test {
+class VectStreamHostile : public test::ScriptStreamsSuite {
  protected:
-  static void SetUpTestSuite() {
-    test::SetUpStreams();
-    streams_ = new test::ScriptStreams();
-    streams_->Make();
-  }
-  static void TearDownTestSuite() {
-    delete streams_;
-    streams_ = nullptr;
-  }
-
   // A view with objects, a bitmap and a scale of its own, and its state as PVV bytes.
   void SetUp() override {
     test::SetUpStreams();
@@ -48,13 +38,11 @@ class VectStreamHostile : public ::testing::Test {
     EXPECT_EQ(test::SavePVV(view_), before_) << name;
   }
 
-  static test::ScriptStreams* streams_;
   TPictavoVect view_{nullptr};
   Bytes before_;
   int32_t templateEntry_ = -1;
   TPVBitmap* templateBitmap_ = nullptr;
 };
-test::ScriptStreams* VectStreamHostile::streams_ = nullptr;
 
 TEST_F(VectStreamHostile, EveryHostileStreamIsRefusedWithTheViewUnchanged) {
   std::istringstream names(test::ReadFileBytes(streams_->Path("hostile.txt")));

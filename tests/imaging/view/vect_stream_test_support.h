@@ -256,4 +256,19 @@ class ScriptStreams {
   ScratchFolder folder_{"calmora-pvv"};
 };
 
+// A suite whose tests share the script's streams, written once for the suite.
+class ScriptStreamsSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SetUpStreams();
+    streams_ = new ScriptStreams();
+    streams_->Make();
+  }
+  static void TearDownTestSuite() {
+    delete streams_;
+    streams_ = nullptr;
+  }
+  static inline ScriptStreams* streams_ = nullptr;
+};
+
 }  // namespace calmora::test

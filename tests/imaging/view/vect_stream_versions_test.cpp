@@ -21,20 +21,7 @@ namespace {
 
 using test::Bytes;
 
-class VectStreamVersions : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    test::SetUpStreams();
-    streams_ = new test::ScriptStreams();
-    streams_->Make();
-  }
-  static void TearDownTestSuite() {
-    delete streams_;
-    streams_ = nullptr;
-  }
-  static test::ScriptStreams* streams_;
-};
-test::ScriptStreams* VectStreamVersions::streams_ = nullptr;
+using VectStreamVersions = test::ScriptStreamsSuite;
 
 bool SameFont(const TPVOwned<LOGFONTA>& font, int32_t height, const char* face) {
   return font && font->lfHeight == height && std::strcmp(font->lfFaceName, face) == 0;

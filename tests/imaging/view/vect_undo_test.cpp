@@ -89,6 +89,22 @@ TEST(VectUndo, GesturesKeepTheirSnapshotOnlyWhenTheyChangedSomething) {
         }
 }
 
+TEST(VectUndo, AGestureWithoutASnapshotTakesNoEarlierOneBack) {
+  test::SetUpStreams();
+  for (const TPVVUndoMode mode : {pvumSeparated, pvumShared}) {
+    SCOPED_TRACE(int(mode));
+    UndoView u(mode, true, 3);
+    u.view.SaveUndo();  // a change outside any gesture
+    u.view.AddObject(test::MakeObject(pvvkArc, 2, 2, 9, 9));
+    const std::vector<Bytes> before = u.List();
+    ASSERT_EQ(before.size(), 1u);
+    u.view.ObjAutoUndo = false;
+    u.view.SaveUndo();  // mouse down saves nothing now
+    u.view.EndGestureUndo(false);
+    EXPECT_EQ(u.List(), before);
+  }
+}
+
 TEST(VectUndo, OwnSnapshotsFireTheEventAndLimitZeroStoresNone) {
   test::SetUpStreams();
   UndoView one(pvumSeparated, true, 1);
