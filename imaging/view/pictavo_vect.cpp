@@ -9,9 +9,11 @@
 #include "imaging/base/platform_queries.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/pictavo_io.h"
 #include "imaging/view/text/pv_edit.h"
 #include "imaging/view/text/text_control.h"
 #include "imaging/view/vect_stock_icon.h"
+#include "imaging/view/vect_stream.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 #include "platform/log_font.h"
@@ -119,29 +121,6 @@ void TPictavoVect::AntialiasTimerTick(TObject* /*Sender*/) {
 }
 
 // ---- Object streams and rendering ----
-
-void TPictavoVect::SaveToStreamPVV(TStream* /*Stream*/) {
-  throw Exception("Vector objects cannot be written to a stream by this view");
-}
-
-bool TPictavoVect::LoadFromStreamPVV(TStream* /*Stream*/) { return false; }
-
-void TPictavoVect::SaveAllToStream(TStream* /*Stream*/, int32_t /*Codec*/) {
-  throw Exception("Vector objects cannot be written to a stream by this view");
-}
-
-bool TPictavoVect::LoadAllFromStream(TStream* /*Stream*/) { return false; }
-
-void TPictavoVect::LoadFromFilePVV(const std::string& FileName) {
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-  if (!LoadFromStreamPVV(&file)) throw Exception("Cannot read vector objects from " + FileName);
-}
-
-void TPictavoVect::LoadAllFromFile(const std::string& FileName) {
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-  if (!LoadAllFromStream(&file))
-    throw Exception("Cannot read layers and vector objects from " + FileName);
-}
 
 void TPictavoVect::GetObjectsExtent(TRect& Extent) {
   Extent = TRect{0, 0, 0, 0};

@@ -18,6 +18,9 @@ namespace calmora {
 class TPVCanvas;
 class TPVEdit;
 class TPVTextControl;
+class TPictavoIO;
+struct TPVVScratchRecord;
+struct TPVVScratchStream;
 namespace platform {
 class TPersistent;
 class TPicture;
@@ -102,6 +105,12 @@ void DrawBitmapBorder(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2, int32_
 // The same frame on a 24-bit device bitmap.
 void DrawBitmapBorderOnTBitmap(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2,
                                int32_t Thickness, platform::TBitmap& Bitmap, TColor Color);
+
+// A vector-object stream (Combined false) or a combined layers-and-objects stream read where no
+// vector view is attached: a hidden temporary view loads it, its layers are merged, the
+// objects are drawn into the image (a white page as large as they reach when the stream has
+// no image) and Bitmap takes it. False, Bitmap unchanged, when the stream is refused.
+bool LoadObjectsWithoutView(TStream* Stream, bool Combined, TPVBitmap& Bitmap);
 
 // Its objects, template, selection and shared bitmaps are the TPVVObjectList it is.
 class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TPVVObjectList {
@@ -313,17 +322,20 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   // ---- Objects undo (vect_undo.cpp) ----
   // Before a change of the objects: with ObjAutoUndo a snapshot of them is kept, in the view's
   // own list or (pvumShared) with the image's undo of the view's processing component.
-  void SaveUndo();
+  void SaveUndo() override;
   // The whole object set into a new snapshot of the own list, the oldest dropped beyond
   // ObjUndoLimit; fires OnSaveUndo with pvuObject. Nothing when the limit is 0.
   void SaveObjectsUndo();
   void ClearObjectsUndo();
-  // Frees the newest snapshot of the own list.
+  // Frees the newest snapshot: of the own list, or (pvumShared) the newest pvuObject entry of
+  // the processing component.
   void DropLastObjectsUndo();
   // A mouse gesture whose mouse-down ran SaveUndo has ended. Unchanged: its snapshot goes and
   // the list (own or shared) is as it was before the gesture; changed: the snapshot stays,
   // newest.
   void EndGestureUndo(bool Changed);
+  // The objects' own undo snapshots (pvumSeparated), PVV streams, oldest first.
+  std::vector<std::unique_ptr<TMemoryStream>> UndoList;
   bool SelectOnMouseDown = true;
   // The moving end of a mouse drag, client coordinates.
   int32_t DragEndX = 0, DragEndY = 0;
@@ -343,14 +355,58 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   TNotifyEvent OnActivateTextEdit;
   TNotifyEvent OnDeactivateTextEdit;
 
-  // The object streams are not readable or writable by this view yet: the loads answer false
-  // (the stream is refused, nothing changes), the file loads and the saves raise Exception.
+  // ---- Object streams (vect_stream_*.cpp) ----
+  // The objects and the bitmaps they use as a PVV stream (version 'Q') at the stream's
+  // position; the stream ends after it. Empty bitmap entries are compacted away first.
   void SaveToStreamPVV(TStream* Stream) override;
+  // Replaces every object, the bitmap table and MeasureScale with the stream's, of any version
+  // from '1' to 'Q'. The stream is read whole before the view changes: false for a refused
+  // header (the stream then stands 4 bytes further on) or damaged data, the view unchanged.
   bool LoadFromStreamPVV(TStream* Stream) override;
+  // At the stream's position (the start of the stream, as files and undo have it): the int32
+  // absolute position of the PVV part, the layers stream with its images in the form Codec
+  // selects (-1 raw), then the PVV stream.
   void SaveAllToStream(TStream* Stream, int32_t Codec) override;
+  // Both parts are read before either is taken: false, layers and objects unchanged, when
+  // either is refused.
   bool LoadAllFromStream(TStream* Stream) override;
-  void LoadFromFilePVV(const std::string& FileName) override;
-  void LoadAllFromFile(const std::string& FileName) override;
+  // The file loads answer the stream load's result; a file that cannot be opened gives false.
+  bool LoadFromFilePVV(const std::string& FileName) override;
+  bool LoadAllFromFile(const std::string& FileName) override;
+  // One object record (version 'Q') of the object; PVV_NONE and PVV_ALL write every object of
+  // the drawing order, other negative handles but PVV_LAST write nothing.
+  void WriteObject(TStream* Stream, int32_t hobj);
+  // Reads one record of the version at the stream's position (a stream whose size is known)
+  // and adds its object; a container's nested records are added in its place and PVV_ALL is
+  // answered. WithBitmaps: a bitmap index names an entry of this view's table, else it is
+  // dropped. Damaged data adds nothing and answers PVV_NONE.
+  int32_t ReadObject(TStream* Stream, uint8_t Version, bool WithBitmaps);
+  // Removes the empty entries of the shared bitmap table, keeping the others' order, and
+  // renumbers the template's and every object's BitmapIndex.
+  void CompactSharedBitmaps();
+
+ private:
+  // The component that writes the streams' images as PNG; made on first use. Reading uses a
+  // component of its own, since a reader leaves what it read in the parameters.
+  TPictavoIO& StreamIO();
+  // A whole PVV stream at the stream's position into Scratch; false for a refused header or
+  // damage. Nothing of the view changes.
+  bool ReadPVVStream(TStream* Stream, TPVVScratchStream& Scratch);
+  // The view takes what was read: objects, bitmap table and MeasureScale.
+  void TakePVVStream(TPVVScratchStream& Scratch);
+  // Adds a scratch record's object and hands its user data over; answers the handle.
+  int32_t AddScratchRecord(TPVVScratchRecord& Record);
+  // The undo entries the last snapshot's push dropped beyond the limit, kept until the gesture
+  // it began ends (or the next snapshot), so that a gesture that changed nothing can put the
+  // list back exactly as it was.
+  void ForgetGestureUndo();
+  std::unique_ptr<TPictavoIO> streamIO_;
+  bool gestureSnapshot_ = false;  // the last SaveUndo pushed a snapshot
+  TPVVUndoMode gestureMode_ = pvumSeparated;
+  std::vector<std::unique_ptr<TMemoryStream>> droppedOwn_;
+  std::vector<TPVUndoEntry> droppedShared_;
+
+ public:
   void GetObjectsExtent(TRect& Extent) override;
   // The objects drawn into the current layer's image, not for export.
   void CopyObjectsToBack() override { CopyObjectsToBack(false); }

@@ -370,6 +370,10 @@ class TPVVObjectList {
   bool ShareBitmaps = true;
   TPVVObject NewObject;  // the template, handle -1
 
+ protected:
+  // The table itself, for the streams: writing compacts it, reading builds it anew.
+  std::vector<TPVVSharedBitmap>& SharedBitmapTable() { return sharedBitmaps_; }
+
  private:
   int32_t LastHandle() const { return ObjectCount() - 1; }
   int32_t Resolve(int32_t hobj) const { return hobj == PVV_LAST ? LastHandle() : hobj; }

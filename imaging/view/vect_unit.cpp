@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "imaging/core/view/view_services.h"
+#include "imaging/view/pictavo_vect.h"
 #include "platform/clipboard_formats.h"
 
 namespace calmora {
@@ -18,9 +20,13 @@ void InitVectUnit() {
   for (size_t i = 0; i < TextEditorShortcuts.size(); ++i)
     TextEditorShortcuts[i] = platform::CtrlShortCut(keys[i]);
   UserObjectClasses = std::make_unique<std::vector<TPVVUserObjectClass>>();
+  LoadObjectsWithoutViewProc = LoadObjectsWithoutView;
 }
 
-void FinalizeVectUnit() { FreeVectObjectClasses(); }
+void FinalizeVectUnit() {
+  LoadObjectsWithoutViewProc = nullptr;
+  FreeVectObjectClasses();
+}
 
 void RegisterVectObjectClass(const std::string& Name,
                              std::function<std::unique_ptr<TObject>()> Create,

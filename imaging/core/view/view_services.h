@@ -131,6 +131,13 @@ class TPictavoViewServices {
 using TLoadLayersWithoutViewProc = bool (*)(TStream* Stream, TPVBitmap& Bitmap);
 inline TLoadLayersWithoutViewProc LoadLayersWithoutViewProc = nullptr;
 
+// The same for a vector-object stream (Combined false) or a combined layers-and-objects stream
+// where no vector view is attached: the vector view's unit installs a procedure that reads it
+// into a hidden temporary view, draws the objects into its image and gives Bitmap the result;
+// false, with Bitmap unchanged, when the stream is refused. Null until that unit is set up.
+using TLoadObjectsWithoutViewProc = bool (*)(TStream* Stream, bool Combined, TPVBitmap& Bitmap);
+inline TLoadObjectsWithoutViewProc LoadObjectsWithoutViewProc = nullptr;
+
 // The vector-object view (TPictavoVect), a TPictavoView with vector objects above the image.
 class TPictavoVectServices {
  public:
@@ -145,8 +152,9 @@ class TPictavoVectServices {
   virtual void SaveAllToStream(TStream* Stream, int32_t Codec) = 0;
   // Reads what SaveAllToStream wrote; false when the layers part is refused.
   virtual bool LoadAllFromStream(TStream* Stream) = 0;
-  virtual void LoadFromFilePVV(const std::string& FileName) = 0;
-  virtual void LoadAllFromFile(const std::string& FileName) = 0;
+  // The file forms of the two loads; false also when the file cannot be opened.
+  virtual bool LoadFromFilePVV(const std::string& FileName) = 0;
+  virtual bool LoadAllFromFile(const std::string& FileName) = 0;
   // (0, 0) to the largest right and bottom of all objects, plus one.
   virtual void GetObjectsExtent(TRect& Extent) = 0;
   // Draws the objects into the view's image.

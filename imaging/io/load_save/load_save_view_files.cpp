@@ -1,7 +1,8 @@
 // Vector-object and layer files (kinds 25 to 27): loaded by an attached view of the kind that
 // holds such content. A layer file without an attached view goes through the temporary view
-// that the view's unit installs (LoadLayersWithoutViewProc) into the working bitmap; the other
-// kinds fail honestly without a fitting view.
+// that the view's unit installs (LoadLayersWithoutViewProc) into the working bitmap, and a
+// vector-object or combined file without a vector view through the one the vector view's unit
+// installs (LoadObjectsWithoutViewProc); without those the load fails honestly.
 #include <exception>
 
 #include "imaging/base/streams/streams.h"
@@ -54,20 +55,23 @@ void TPictavoIO::RunViewFileLoad(const std::u16string& FileName, TPVFileFormatId
   auto* view = dynamic_cast<TPictavoViewServices*>(AttachedPictavo);
   const std::string name = Utf8Of(FileName);
   bool loaded = false;
+  const bool objectsKind = Kind == kFormatPVV || Kind == kFormatLayersAndObjects;
   if (Kind == kFormatPVV && vect != nullptr) {
-    vect->LoadFromFilePVV(name);
-    PutObjectsOnTransparentPage(*AttachedPictavo, *vect);
-    loaded = true;
+    loaded = vect->LoadFromFilePVV(name);
+    if (loaded) PutObjectsOnTransparentPage(*AttachedPictavo, *vect);
   } else if (Kind == kFormatLayers && view != nullptr) {
     loaded = view->LoadLayersFromFile(name);
   } else if (Kind == kFormatLayersAndObjects && vect != nullptr) {
-    vect->LoadAllFromFile(name);
-    loaded = true;
-  } else if (Kind == kFormatLayers && view == nullptr && LoadLayersWithoutViewProc != nullptr &&
-             WorkBitmap != nullptr) {
+    loaded = vect->LoadAllFromFile(name);
+  } else if (WorkBitmap != nullptr && ((Kind == kFormatLayers && view == nullptr &&
+                                        LoadLayersWithoutViewProc != nullptr) ||
+                                       (objectsKind && LoadObjectsWithoutViewProc != nullptr))) {
     try {
       TPVWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-      loaded = LoadLayersWithoutViewProc(&file, *WorkBitmap);
+      loaded = Kind == kFormatLayers
+                   ? LoadLayersWithoutViewProc(&file, *WorkBitmap)
+                   : LoadObjectsWithoutViewProc(&file, Kind == kFormatLayersAndObjects,
+                                                *WorkBitmap);
     } catch (const std::exception&) {
       loaded = false;
     }
@@ -98,6 +102,10 @@ void TPictavoIO::RunViewStreamLoad(TStream* Stream, TPVFileFormatId Kind) {
     } else if (Kind == kFormatLayers && view == nullptr && LoadLayersWithoutViewProc != nullptr &&
                WorkBitmap != nullptr) {
       loaded = LoadLayersWithoutViewProc(Stream, *WorkBitmap);
+      if (loaded) Update();
+    } else if (Kind != kFormatLayers && LoadObjectsWithoutViewProc != nullptr &&
+               WorkBitmap != nullptr) {
+      loaded = LoadObjectsWithoutViewProc(Stream, Kind == kFormatLayersAndObjects, *WorkBitmap);
       if (loaded) Update();
     }
   }

@@ -145,6 +145,13 @@ class TPictavoProc : public platform::TComponent {
   virtual void Redo();
   virtual void RedoAt(int32_t Position);
   void SaveUndoCaptioned(const std::string& Caption, TPVUndoSource Source);
+  // SaveUndo, but the entries its push drops beyond the limit go to Dropped (oldest first)
+  // instead of being freed; answers whether an entry was pushed. A caller that may take its
+  // snapshot back (a gesture that changed nothing) removes it and returns Dropped with
+  // PutBackUndo, leaving the stack exactly as it was.
+  bool SaveUndoKeeping(TPVUndoSource Source, std::vector<TPVUndoEntry>& Dropped);
+  // Puts entries that SaveUndoKeeping dropped back below the oldest entry, in their order.
+  void PutBackUndo(std::vector<TPVUndoEntry> Entries);
   void ClearUndoAt(int32_t Position);
   void ClearAllUndo();
   void ClearAllRedo();
@@ -170,7 +177,10 @@ class TPictavoProc : public platform::TComponent {
   // image kind found no usable target (then not even the event fires).
   std::unique_ptr<TObject> TakeSnapshot(TPVUndoSource Source, bool& ImageCheckFailed);
   // Whether a new entry was pushed.
-  bool PushUndo(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source);
+  bool PushUndo(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source,
+                std::vector<TPVUndoEntry>* Dropped = nullptr);
+  // SaveUndo's steps, the dropped entries kept when Dropped is given.
+  void SaveUndoTo(TPVUndoSource Source, std::vector<TPVUndoEntry>* Dropped);
   bool PushRedo(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source);
   void RestoreAt(TPVUndoLists Lists, int32_t Position, bool SaveRedoFirst);
   void RestoreSnapshot(TObject& Snapshot, TPVUndoSource Source);

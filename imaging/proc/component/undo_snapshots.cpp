@@ -62,9 +62,10 @@ std::unique_ptr<TObject> TPictavoProc::TakeSnapshot(TPVUndoSource Source, bool& 
   }
 }
 
-bool TPictavoProc::PushUndo(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source) {
+bool TPictavoProc::PushUndo(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source,
+                            std::vector<TPVUndoEntry>* Dropped) {
   if (!Snapshot) return false;
-  UndoLists().Push(std::move(Snapshot), Source, undoLimit_);
+  UndoLists().Push(std::move(Snapshot), Source, undoLimit_, Dropped);
   return true;
 }
 
@@ -74,13 +75,24 @@ bool TPictavoProc::PushRedo(std::unique_ptr<TObject> Snapshot, TPVUndoSource Sou
   return true;
 }
 
-void TPictavoProc::SaveUndo(TPVUndoSource Source) {
+void TPictavoProc::SaveUndo(TPVUndoSource Source) { SaveUndoTo(Source, nullptr); }
+
+bool TPictavoProc::SaveUndoKeeping(TPVUndoSource Source, std::vector<TPVUndoEntry>& Dropped) {
+  SaveUndoTo(Source, &Dropped);
+  return undoPushed_;
+}
+
+void TPictavoProc::PutBackUndo(std::vector<TPVUndoEntry> Entries) {
+  UndoLists().PutBackOldest(std::move(Entries));
+}
+
+void TPictavoProc::SaveUndoTo(TPVUndoSource Source, std::vector<TPVUndoEntry>* Dropped) {
   undoPushed_ = false;
   if (undoLimit_ <= 0) return;
   bool imageCheckFailed = false;
   std::unique_ptr<TObject> snapshot = TakeSnapshot(Source, imageCheckFailed);
   if (imageCheckFailed) return;
-  undoPushed_ = PushUndo(std::move(snapshot), Source);
+  undoPushed_ = PushUndo(std::move(snapshot), Source, Dropped);
   // Heard even when nothing could be taken: listeners count requests, not entries.
   if (OnSaveUndo) OnSaveUndo(this, Source);
 }

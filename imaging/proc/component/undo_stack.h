@@ -28,6 +28,13 @@ using TPVSaveUndoEvent = std::function<void(TObject* Sender, TPVUndoSource Sourc
 
 using TPVSnapshotList = std::vector<std::unique_ptr<TObject>>;
 
+// One entry taken out of a stack, with everything needed to put it back.
+struct TPVUndoEntry {
+  std::unique_ptr<TObject> Snapshot;
+  TPVUndoSource Source = pvuUnknown;
+  std::string Caption;
+};
+
 // The three lists of one stack, by reference; they always have equal lengths.
 struct TPVUndoLists {
   TPVSnapshotList& Snapshots;
@@ -39,8 +46,12 @@ struct TPVUndoLists {
   // such entry (negative positions included).
   int32_t IndexFromNewest(int32_t Position) const;
   // Drops the oldest entries while the stack holds Limit (a negative one acting as 0) or more,
-  // then appends the snapshot with an empty caption.
-  void Push(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source, int32_t Limit);
+  // then appends the snapshot with an empty caption. With Dropped the dropped entries go
+  // there, oldest first, instead of being freed.
+  void Push(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source, int32_t Limit,
+            std::vector<TPVUndoEntry>* Dropped = nullptr);
+  // Puts entries back below the oldest one, in their order: the reverse of the drops.
+  void PutBackOldest(std::vector<TPVUndoEntry> Entries);
   // Frees and removes the entry at list index Index (nothing outside the lists).
   void RemoveAt(int32_t Index);
   // Frees and removes every entry, the oldest first.

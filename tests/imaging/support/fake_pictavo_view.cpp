@@ -285,12 +285,14 @@ bool FakePictavoVect::LoadAllFromStream(TStream* Stream) {
   return true;
 }
 
-void FakePictavoVect::LoadFromFilePVV(const std::string& FileName) {
+bool FakePictavoVect::LoadFromFilePVV(const std::string& FileName) {
   Calls.push_back("LoadFromFilePVV " + FileName);
+  return FileLoadResult;
 }
 
-void FakePictavoVect::LoadAllFromFile(const std::string& FileName) {
+bool FakePictavoVect::LoadAllFromFile(const std::string& FileName) {
   Calls.push_back("LoadAllFromFile " + FileName);
+  return FileLoadResult;
 }
 
 }  // namespace calmora::test

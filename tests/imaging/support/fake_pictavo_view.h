@@ -163,14 +163,16 @@ class FakePictavoVect : public FakePictavoView, public TPictavoVectServices {
   // int32 offset of the PVV part, every layer's record (bitmaps included), the PVV stream.
   void SaveAllToStream(TStream* Stream, int32_t Codec) override;
   bool LoadAllFromStream(TStream* Stream) override;
-  void LoadFromFilePVV(const std::string& FileName) override;
-  void LoadAllFromFile(const std::string& FileName) override;
+  // Both record the call and answer FileLoadResult.
+  bool LoadFromFilePVV(const std::string& FileName) override;
+  bool LoadAllFromFile(const std::string& FileName) override;
   void GetObjectsExtent(TRect& Extent) override { Extent = ObjectsExtent; }
   void CopyObjectsToBack() override { Calls.push_back("CopyObjectsToBack"); }
 
   std::string Objects;
   TRect ObjectsExtent;
   int32_t LastCodec = 0;
+  bool FileLoadResult = true;
 };
 
 }  // namespace calmora::test

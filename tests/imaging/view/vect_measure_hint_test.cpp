@@ -393,7 +393,7 @@ TEST(VectMeasureHintTest, NumbersFollowTheNumberFormattingInACommaLocale) {
   EXPECT_DOUBLE_EQ(v.view->LastMeasure, value);
 }
 
-TEST(VectMeasureHintTest, ObjectsExtentAndTheStreamsItCannotHandle) {
+TEST(VectMeasureHintTest, ObjectsExtentAndRefusedEmptyStreams) {
   VectInParent v;
   TRect extent{1, 2, 3, 4};
   v.view->GetObjectsExtent(extent);
@@ -409,12 +409,10 @@ TEST(VectMeasureHintTest, ObjectsExtentAndTheStreamsItCannotHandle) {
   v.view->GetObjectsExtent(extent);
   EXPECT_EQ(extent, (TRect{0, 0, 91, 71}));
 
+  // An empty stream is refused and the objects stay.
   TMemoryStream stream;
   EXPECT_FALSE(v.view->LoadFromStreamPVV(&stream));
   EXPECT_FALSE(v.view->LoadAllFromStream(&stream));
-  EXPECT_THROW(v.view->SaveToStreamPVV(&stream), Exception);
-  EXPECT_THROW(v.view->SaveAllToStream(&stream, -1), Exception);
-  EXPECT_EQ(stream.GetSize(), 0);
   EXPECT_EQ(v.view->ObjectCount(), 2);
 }
 

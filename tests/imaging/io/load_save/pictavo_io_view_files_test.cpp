@@ -46,6 +46,26 @@ TEST(ViewFiles, EachKindReachesItsViewOperation) {
   }
 }
 
+TEST(ViewFiles, AViewThatRefusesTheFileSetsAborting) {
+  for (TPVFileFormatId kind : {kFormatPVV, kFormatLayersAndObjects}) {
+    SCOPED_TRACE(kind);
+    FakePictavoVect view;
+    view.ObjectsExtent = TRect{0, 0, 5, 3};
+    view.FileLoadResult = false;
+    TPictavoIO io(nullptr);
+    io.SetAttachedPictavo(&view);
+    int finishes = 0;
+    io.OnFinishWork = [&finishes](TObject*) { ++finishes; };
+    io.LoadFromFilePVV(u"damaged.pvv", kind);
+    EXPECT_EQ(view.Calls.size(), 1u);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(io.Params->FileType, kind);
+    // No page is made for objects that were not loaded.
+    EXPECT_NE(view.GetPVBitmap()->GetWidth(), 5);
+  }
+}
+
 TEST(ViewFiles, WithoutAFittingViewNothingIsLoaded) {
   for (TPVFileFormatId kind : {kFormatPVV, kFormatLayers, kFormatLayersAndObjects}) {
     SCOPED_TRACE(kind);

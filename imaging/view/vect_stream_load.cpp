@@ -1,0 +1,283 @@
+// Reading the vector-object (PVV) stream and the combined layers-and-objects stream: the whole
+// stream is read aside first, and the view takes it in one step only when every part of it
+// was sound. Also the file forms and the load without a vector view.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "imaging/base/streams/byte_reader.h"
+#include "imaging/base/streams/streams.h"
+#include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/pictavo_io.h"
+#include "imaging/view/le_bytes.h"
+#include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_stream.h"
+
+namespace calmora {
+
+namespace {
+
+// The records' block is inflated whole before it is parsed. No object set comes near this;
+// a few packed bytes that claim more are refused, not given the memory.
+constexpr int64_t kMaxRecordsBytes = int64_t{512} << 20;
+constexpr size_t kInflateChunk = 65536;
+
+struct TInflateEnd {
+  z_stream& z;
+  ~TInflateEnd() { inflateEnd(&z); }
+};
+
+// Inflates the zlib block at the stream's position into Block and leaves the stream right
+// after the block. The block must end as zlib blocks end (its check value read and right):
+// a stream cut short is damaged even where every record happens to be complete.
+bool InflateRecords(TStream* stream, std::vector<uint8_t>& block) {
+  const int64_t start = stream->GetPosition();
+  std::vector<uint8_t> packed;
+  {
+    TPVByteReader rest(stream);
+    if (rest.Left() > INT32_MAX) return false;
+    packed.resize(static_cast<size_t>(rest.Left()));
+    if (!rest.Read(packed.data(), static_cast<int64_t>(packed.size()))) return false;
+  }
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  const TInflateEnd end{z};
+  z.next_in = packed.data();
+  z.avail_in = static_cast<uInt>(packed.size());
+  block.clear();
+  // Records pack to about a quarter of their size: one guess saves most of the regrowth.
+  block.reserve(static_cast<size_t>(std::min<int64_t>(4 * static_cast<int64_t>(packed.size()),
+                                                      kMaxRecordsBytes)));
+  for (;;) {
+    const size_t used = block.size();
+    if (static_cast<int64_t>(used) >= kMaxRecordsBytes) return false;
+    block.resize(used + kInflateChunk);
+    z.next_out = block.data() + used;
+    z.avail_out = static_cast<uInt>(kInflateChunk);
+    const int result = inflate(&z, Z_NO_FLUSH);
+    block.resize(block.size() - z.avail_out);
+    if (result == Z_STREAM_END) break;
+    // Z_BUF_ERROR with output room left means the input ran out before the block ended.
+    if (result != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) return false;
+  }
+  stream->SetPosition(start + static_cast<int64_t>(z.total_in));
+  return true;
+}
+
+}  // namespace
+
+bool TPictavoVect::ReadPVVStream(TStream* Stream, TPVVScratchStream& Scratch) {
+  // The signature and version are taken first, so a refused header leaves the stream 4 bytes
+  // further on.
+  uint8_t head[4] = {};
+  if (Stream->Read(head, 4) != 4) return false;
+  const uint8_t version = head[3];
+  if (std::memcmp(head, kPVVSignature, 3) != 0 || version < kPVVFirstVersion ||
+      version > kPVVVersion)
+    return false;
+  {
+    TPVByteReader in(Stream);
+    in.Skip(4);  // the length: what follows says where the stream ends
+    Scratch.MeasureScale =
+        version == kPVVFirstVersion ? in.ReadLE<int32_t>() : in.ReadLE<double>();
+    if (in.Failed()) return false;
+  }
+  // A component of its own: a reader fills the parameters with what it read, and the view's
+  // component writes with its parameters.
+  TPictavoIO reader(nullptr);
+  if (!ReadPVVBitmapEntries(Stream, version, reader, Scratch.Bitmaps)) return false;
+
+  std::vector<uint8_t> block;
+  if (!InflateRecords(Stream, block)) return false;
+  TPVByteReader in(block.data(), static_cast<int64_t>(block.size()));
+  const int32_t count = in.ReadLE<int32_t>();
+  if (count < 0 || !in.CheckCount(count, kPVVMinRecordBytes)) return false;
+  TPVVRecordContext context;
+  context.Version = version;
+  context.Template = &NewObject;
+  context.EntryCount = static_cast<int32_t>(Scratch.Bitmaps.size());
+  context.Owner = this;
+  Scratch.Records.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i)
+    if (!ReadPVVRecord(in, block.data(), context, 0, Scratch.Records)) return false;
+  return true;
+}
+
+int32_t TPictavoVect::AddScratchRecord(TPVVScratchRecord& Record) {
+  const int32_t h = AddObject(Record.Obj);
+  TPVVObject* obj = GetObject(h);
+  if (obj->UserObject) obj->UserObject->Owner = this;
+  // The block moves to the object, which frees it from now on; the scratch record lets go.
+  if (Record.UserData) {
+    obj->UserData = Record.UserData.release();
+    obj->UserDataLen = Record.UserDataLen;
+    Record.UserDataLen = 0;
+  }
+  return h;
+}
+
+void TPictavoVect::TakePVVStream(TPVVScratchStream& Scratch) {
+  const bool shareBitmaps = ShareBitmaps;
+  ShareBitmaps = true;
+  // The template's bitmap is set aside and given back at the end, where it finds its entry
+  // again when objects use the same picture.
+  std::unique_ptr<TPVBitmap> templateBitmap;
+  if (TPVBitmap* own = GetSharedBitmap(NewObject.BitmapIndex)) {
+    templateBitmap = std::make_unique<TPVBitmap>();
+    templateBitmap->Assign(own);
+    SetObjectBitmap(PVV_TEMPLATE, nullptr);
+  }
+  // Loading saves no undo snapshot.
+  const bool autoUndo = ObjAutoUndo;
+  ObjAutoUndo = false;
+  RemoveAllObjects();
+  ObjAutoUndo = autoUndo;
+  MeasureScale = Scratch.MeasureScale;
+
+  std::vector<TPVVSharedBitmap>& table = SharedBitmapTable();
+  table.clear();
+  for (auto& bitmap : Scratch.Bitmaps) table.push_back(TPVVSharedBitmap{std::move(bitmap), 0});
+  for (TPVVScratchRecord& record : Scratch.Records) AddScratchRecord(record);
+  // The use counts are now the objects' own; an image nobody uses is let go.
+  for (TPVVSharedBitmap& entry : table)
+    if (entry.UseCount == 0) entry.Bitmap.reset();
+
+  ShareBitmaps = shareBitmaps;
+  if (templateBitmap) SetObjectBitmap(PVV_TEMPLATE, templateBitmap.get());
+  Update();
+}
+
+bool TPictavoVect::LoadFromStreamPVV(TStream* Stream) {
+  if (Stream == nullptr) return false;
+  TPVVScratchStream scratch;
+  try {
+    if (!ReadPVVStream(Stream, scratch)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  TakePVVStream(scratch);
+  return true;
+}
+
+int32_t TPictavoVect::ReadObject(TStream* Stream, uint8_t Version, bool WithBitmaps) {
+  if (Stream == nullptr || Version < kPVVFirstVersion || Version > kPVVVersion) return PVV_NONE;
+  std::vector<TPVVScratchRecord> records;
+  int64_t consumed = 0;
+  const int64_t start = Stream->GetPosition();
+  try {
+    std::vector<uint8_t> block;
+    {
+      TPVByteReader rest(Stream);
+      block.resize(static_cast<size_t>(rest.Left()));
+      if (!rest.Read(block.data(), static_cast<int64_t>(block.size()))) return PVV_NONE;
+    }
+    TPVByteReader in(block.data(), static_cast<int64_t>(block.size()));
+    TPVVRecordContext context;
+    context.Version = Version;
+    context.Template = &NewObject;
+    context.EntryCount = WithBitmaps ? SharedBitmapCount() : -1;
+    context.Owner = this;
+    if (!ReadPVVRecord(in, block.data(), context, 0, records)) {
+      Stream->SetPosition(start);
+      return PVV_NONE;
+    }
+    consumed = in.Position();
+  } catch (const std::exception&) {
+    Stream->SetPosition(start);
+    return PVV_NONE;
+  }
+  Stream->SetPosition(start + consumed);
+  // A record of a container may hold any number of objects, or none.
+  if (records.size() == 1 && records[0].Obj.Kind != pvvkNone)
+    return AddScratchRecord(records[0]);
+  for (TPVVScratchRecord& record : records) AddScratchRecord(record);
+  return PVV_ALL;
+}
+
+void TPictavoVect::SaveAllToStream(TStream* Stream, int32_t Codec) {
+  const int64_t start = Stream->GetPosition();
+  TLEBytes word;
+  word.Put<int32_t>(0);
+  Stream->WriteBuffer(word.Bytes.data(), 4);
+  SaveLayersToStream(Stream, Codec);
+  const int64_t pvvStart = Stream->GetPosition();
+  if (pvvStart > INT32_MAX) throw Exception("The layers are too large for a combined stream");
+  word.Bytes.clear();
+  word.Put(static_cast<int32_t>(pvvStart));
+  Stream->SetPosition(start);
+  Stream->WriteBuffer(word.Bytes.data(), 4);
+  Stream->SetPosition(pvvStart);
+  SaveToStreamPVV(Stream);
+}
+
+bool TPictavoVect::LoadAllFromStream(TStream* Stream) {
+  if (Stream == nullptr) return false;
+  TPVVScratchStream scratch;
+  try {
+    const int64_t start = Stream->GetPosition();
+    int32_t pvvStart = 0;
+    {
+      TPVByteReader in(Stream);
+      pvvStart = in.ReadLE<int32_t>();
+      if (in.Failed()) return false;
+    }
+    // The objects lie after the layers' header and inside the stream.
+    if (pvvStart < start + 4 || pvvStart > Stream->GetSize()) return false;
+    // The objects are read first and taken last, so that a refused part leaves both as they
+    // were.
+    Stream->SetPosition(pvvStart);
+    if (!ReadPVVStream(Stream, scratch)) return false;
+    const int64_t end = Stream->GetPosition();
+    Stream->SetPosition(start + 4);
+    if (!LoadLayersFromStream(Stream)) return false;
+    Stream->SetPosition(end);
+  } catch (const std::exception&) {
+    return false;
+  }
+  TakePVVStream(scratch);
+  return true;
+}
+
+bool TPictavoVect::LoadFromFilePVV(const std::string& FileName) {
+  try {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return LoadFromStreamPVV(&file);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TPictavoVect::LoadAllFromFile(const std::string& FileName) {
+  try {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return LoadAllFromStream(&file);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool LoadObjectsWithoutView(TStream* Stream, bool Combined, TPVBitmap& Bitmap) {
+  TPictavoVect view(nullptr);
+  if (Combined) {
+    if (!view.LoadAllFromStream(Stream)) return false;
+    view.LayersMergeAll();
+    // The top layer alone is not the picture.
+    if (view.GetLayersCount() != 1) return false;
+  } else {
+    if (!view.LoadFromStreamPVV(Stream)) return false;
+    TRect extent;
+    view.GetObjectsExtent(extent);
+    TPVBitmap* page = view.GetPVBitmap();
+    if (page == nullptr || extent.Right < 1 || extent.Bottom < 1) return false;
+    if (!page->Allocate(extent.Right, extent.Bottom, pv24RGB)) return false;
+    page->Fill(0xFFFFFF);
+  }
+  view.CopyObjectsToBack();
+  return Bitmap.Assign(view.GetCurrentBitmap());
+}
+
+}  // namespace calmora
