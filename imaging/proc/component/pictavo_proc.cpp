@@ -44,11 +44,11 @@ void TPictavoProc::LeaveView() {
   if (attachedPictavo_ == nullptr) return;
   TPVView* view = attachedPictavo_;
   attachedPictavo_ = nullptr;
-  // A view being destroyed has already dropped its callbacks (it told us so through them).
-  if (!view->GetComponentState().Contains(platform::csDestroying)) {
-    view->UnregisterBitmapChangeEvent(viewChangeHandle_);
-    RemoveFreeNotification(view);
-  }
+  // A view that has begun its destruction may not have reached its callbacks yet (a derived
+  // view frees this component first), so the callback always goes; the view's own list of
+  // notices is left to it.
+  view->UnregisterBitmapChangeEvent(viewChangeHandle_);
+  if (!view->GetComponentState().Contains(platform::csDestroying)) RemoveFreeNotification(view);
   viewChangeHandle_ = kNoRegistration;
 }
 

@@ -245,6 +245,23 @@ TEST_P(PictavoProcAttach, AViewThatOwnsTheComponentFreesItCleanly) {
   delete view;  // frees the component too
 }
 
+// A derived view that marks itself destroying and frees the component before its base has
+// told the callbacks: the component takes its callback back, so nothing calls into it freed.
+TEST_P(PictavoProcAttach, FreedWhileItsViewIsBeingDestroyedLeavesNoCallback) {
+  struct ViewFreeingItsComponent : FakePictavoView {
+    ~ViewFreeingItsComponent() override {
+      Destroying();
+      delete Proc;
+    }
+    TPictavoProc* Proc = nullptr;
+  };
+  auto* view = new ViewFreeingItsComponent;
+  MakeBitmap(*view->Layers[0]->Bitmap, GetParam(), 5, 5, pv24RGB);
+  view->Proc = new TPictavoProc(nullptr);
+  view->Proc->SetAttachedPictavo(view);
+  delete view;  // ASan reports a call into the freed component here without the fix
+}
+
 TEST_P(PictavoProcAttach, OperationsOnAnImageControlRepaintIt) {
   platform::TImage image(nullptr);
   platform::TBitmap& picture = *image.GetPicture()->GetBitmap();
