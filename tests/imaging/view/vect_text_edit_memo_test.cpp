@@ -179,6 +179,34 @@ TEST_F(MemoEditing, CursorEventIsTheMemosOwn) {
   EXPECT_EQ(moves, 1);
 }
 
+// The object holds the editor's containers, so a save in the middle of an edit carries every
+// typed character and its format, and the edit goes on afterwards.
+TEST_F(MemoEditing, SavingWhileEditingCarriesWhatWasTyped) {
+  TPVVObject obj = MemoObject();
+  obj.MemoFixedFormat = false;
+  const int32_t h = Open(obj);
+  TPVTextControl& memo = *view->MemoEdit;
+  std::string typed;
+  for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
+  QTest::keyClicks(&memo, QString::fromLatin1(typed.c_str()));
+  const std::string expected = typed + "hello world";
+  ASSERT_EQ(*Object(h).Text, expected);
+  TMemoryStream saved;
+  view->SaveToStreamPVV(&saved);
+  saved.SetPosition(0);
+  TPictavoVect copy(nullptr);
+  ASSERT_TRUE(copy.LoadFromStreamPVV(&saved));
+  ASSERT_EQ(copy.DrawCount(), 1);
+  const TPVVObject& loaded = *copy.GetObject(copy.DrawOrder()[0]);
+  ASSERT_TRUE(loaded.Text);
+  EXPECT_EQ(*loaded.Text, expected);
+  ASSERT_TRUE(loaded.MemoCharFormats);
+  ASSERT_GE(loaded.MemoCharFormats->size(), expected.size());
+  EXPECT_EQ(view->EditedObject, h);
+  QTest::keyClicks(&memo, "!");
+  EXPECT_EQ(Object(h).Text->substr(0, 1001), typed + "!");
+}
+
 TEST(MemoEditingLifetime, AViewGoingWhileEditingLeavesTheContainersToTheObject) {
   VectInParentView shown;
   TPictavoVect* view = shown.view;
