@@ -202,8 +202,12 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   void DrawRubberAngle();
   // The template's Style lets a drag size new objects.
   bool CanSizeNewObject() const { return (NewObject.Style & PVV_SIZEABLE) != 0; }
-  // Leaves an object creation unfinished: a polyline or angle being made stays as it is.
+  // Abandons an object creation: an angle or a polyline too short to stand is discarded, a
+  // longer polyline stays as made and is announced, and the template gets back the kind and
+  // corners it had before the creation began.
   void EndObjectCreation();
+  // The template's kind and corners, kept when a creation by clicks begins.
+  void KeepTemplateShape();
 
   // ---- Hit testing (vect_hits.cpp) ----
   // The object nearest to the bitmap point, topmost on ties, among the visible objects that
@@ -267,12 +271,19 @@ class TPictavoVect : public TPictavoView, public TPictavoVectServices, public TP
   void ToolCursor(platform::TShiftState Shift, int32_t X, int32_t Y);
   // The user object (kind pvvkUser) lying exactly under the client point, -1 none.
   int32_t UserObjectAt(int32_t X, int32_t Y);
+  // The user object of a kind-12 object, nil for any other handle.
+  TPVVUserObject* UserObjectOf(int32_t hobj);
   void HoverUserObjects(platform::TShiftState Shift, int32_t X, int32_t Y);
+  // The objects are gone: no object is under the pointer any more.
+  void ObjectsRemoved() override { HoverUserObject = -1; }
 
   // ---- Mouse tool state and settings ----
   uint8_t CreatingKind = 0;  // the kind a drag or clicks are creating, 0 none
   int32_t MouseX = 0, MouseY = 0;  // raw client point of the last move
   int32_t NewPolyline = -1, NewAngle = -1;  // the objects being created by clicks
+  // The template's kind and corners before the creation by clicks under way.
+  TPVVObjKind KeptTemplateKind = pvvkNone;
+  TRect KeptTemplateCorners{};
   int32_t PolyLastX = 0, PolyLastY = 0;  // client point of the polyline's last point
   bool SkipNextMove = false;
   bool UndoSavedAtDown = false;

@@ -7,6 +7,7 @@
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_saturate.h"
 #include "imaging/view/view_math.h"
 #include "platform/canvas.h"
 
@@ -77,23 +78,24 @@ void TPictavoVect::SelectObjectsInRect(int32_t hobj, int32_t X1, int32_t Y1, int
 void TPictavoVect::MoveObject(int32_t hobj, int32_t Dx, int32_t Dy) {
   TPVVObject* obj = GetObject(hobj);
   if (obj == nullptr) return;
-  obj->X1 += Dx;
-  obj->Y1 += Dy;
-  obj->X2 += Dx;
-  obj->Y2 += Dy;
+  obj->X1 = vect_saturate::Add(obj->X1, Dx);
+  obj->Y1 = vect_saturate::Add(obj->Y1, Dy);
+  obj->X2 = vect_saturate::Add(obj->X2, Dx);
+  obj->Y2 = vect_saturate::Add(obj->Y2, Dy);
   if (obj->Kind != pvvkAngle) return;
   for (TPoint& p : obj->AnglePoints)
-    if (p.x != UnsetAnglePoint) p = TPoint{p.x + Dx, p.y + Dy};
+    if (p.x != UnsetAnglePoint)
+      p = TPoint{vect_saturate::Add(p.x, Dx), vect_saturate::Add(p.y, Dy)};
 }
 
 void TPictavoVect::ResizeObject(int32_t hobj, int32_t Dx1, int32_t Dy1, int32_t Dx2,
                                 int32_t Dy2, bool KeepAspect, int32_t Grip) {
   TPVVObject* obj = GetObject(hobj);
   if (obj == nullptr) return;
-  obj->X1 += Dx1;
-  obj->Y1 += Dy1;
-  obj->X2 += Dx2;
-  obj->Y2 += Dy2;
+  obj->X1 = vect_saturate::Add(obj->X1, Dx1);
+  obj->Y1 = vect_saturate::Add(obj->Y1, Dy1);
+  obj->X2 = vect_saturate::Add(obj->X2, Dx2);
+  obj->Y2 = vect_saturate::Add(obj->Y2, Dy2);
   if (!KeepAspect) return;
   const TRect& start = obj->ResizeStartRect;
   const double startWidth = static_cast<double>(start.Right) - start.Left;
@@ -103,9 +105,9 @@ void TPictavoVect::ResizeObject(int32_t hobj, int32_t Dx1, int32_t Dy1, int32_t 
   // The height follows the width in the proportions the object had when it was grabbed.
   const int32_t height = Round(width * startHeight / startWidth);
   if (Grip == 1 || Grip == 4)
-    obj->Y1 = obj->Y2 - height;
+    obj->Y1 = vect_saturate::Sub(obj->Y2, height);
   else if (Grip == 2 || Grip == 5)
-    obj->Y2 = obj->Y1 + height;
+    obj->Y2 = vect_saturate::Add(obj->Y1, height);
 }
 
 void TPictavoVect::GetSelectionBox(TRect& Box) {

@@ -160,6 +160,8 @@ void TPictavoVect::SelectMouseUp(platform::TShiftState Shift, int32_t X, int32_t
       DragEndY == DownClampY && (!SelectOnMouseDown || DeferredSelect))
     SelectAt(Shift, X, Y, false);
   DeferredSelect = false;
+  // A dragged point ends its drag's burst of changes the way a grip drag does.
+  if (GrabbedPoint >= 0 && Modified) DoVectorialChanged();
   if (GrabbedPoint >= 0 && Shift.Contains(platform::ssCtrl) && SelectionCount() == 1)
     if (TPVVObject* obj = GetObject(Selection().front())) DeletePolylinePoint(*obj, GrabbedPoint);
   GrabbedPoint = -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_saturate.h"
 #include "imaging/view/view_math.h"
 
 namespace calmora {
@@ -43,8 +44,12 @@ void TPictavoVect::DragPolylinePoint(int32_t X, int32_t Y) {
   };
   const TRect before = clientBox(*obj);
   TPoint& p = (*obj->PolyPoints)[static_cast<size_t>(GrabbedPoint)];
-  p = TPoint{p.x + dx, p.y + dy};
-  if (dx != 0 || dy != 0) Modified = true;
+  p = TPoint{vect_saturate::Add(p.x, dx), vect_saturate::Add(p.y, dy)};
+  if (dx != 0 || dy != 0) {
+    // Announced once for the whole drag, as a grip drag is; the release announces the end.
+    DoVectorialChangedOnce();
+    Modified = true;
+  }
   NormalizePolyline(*obj);
   const TRect after = clientBox(*obj);
   InvalidateViewRect(TRect{std::min(before.Left, after.Left), std::min(before.Top, after.Top),
@@ -58,7 +63,7 @@ void TPictavoVect::DeletePolylinePoint(TPVVObject& Obj, int32_t Index) {
     return;
   Obj.PolyPoints->erase(Obj.PolyPoints->begin() + Index);
   NormalizePolyline(Obj);
-  Modified = true;
+  DoVectorialChanged();
 }
 
 void TPictavoVect::InsertPolylinePoint(TPVVObject& Obj, int32_t After, int32_t X, int32_t Y) {
@@ -73,7 +78,7 @@ void TPictavoVect::InsertPolylinePoint(TPVVObject& Obj, int32_t After, int32_t X
   const TPoint p{Round((XScr2Bmp(X) + base.Left * sx - Obj.X1) / sx),
                  Round((YScr2Bmp(Y) + base.Top * sy - Obj.Y1) / sy)};
   Obj.PolyPoints->insert(Obj.PolyPoints->begin() + After + 1, p);
-  Modified = true;
+  DoVectorialChanged();
 }
 
 }  // namespace calmora

@@ -222,8 +222,25 @@ void TPVVObjectList::RemoveAllObjects() {
   if (kept) SetObjectBitmap(PVV_TEMPLATE, kept.get());
 
   drawOrder_.clear();
+  ObjectsRemoved();
   DoVectorialChanged();
   Update();
+}
+
+void TPVVObjectList::DiscardObject(int32_t hobj) {
+  TPVVObject* obj = GetObject(hobj);
+  if (obj == nullptr || obj == &NewObject) return;
+  hobj = Resolve(hobj);
+  FreeObjectData(*obj);
+  drawOrder_.erase(std::remove(drawOrder_.begin(), drawOrder_.end(), hobj), drawOrder_.end());
+  selection_.erase(std::remove(selection_.begin(), selection_.end(), hobj), selection_.end());
+  if (hobj == LastHandle()) {
+    objects_.pop_back();
+    return;
+  }
+  // An empty record at the origin, so that nothing that scans every record meets its old box.
+  obj->Kind = pvvkNone;
+  obj->X1 = obj->Y1 = obj->X2 = obj->Y2 = 0;
 }
 
 int32_t TPVVObjectList::CopyObjectTo(int32_t hobj, TPVVObjectList& Target) {

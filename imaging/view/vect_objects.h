@@ -319,6 +319,8 @@ class TPVVObjectList {
   virtual void ResetMouseState() {}
   virtual void DoVectorialChanged() {}
   virtual void DoSelectObject() {}
+  // Every object has just been removed.
+  virtual void ObjectsRemoved() {}
 
   // ---- Object store ----
   TPVVObject* GetObject(int32_t hobj);
@@ -327,6 +329,9 @@ class TPVVObjectList {
   void FreeObjectText(TPVVObject& Obj);
   void FreeAllObjectData();
   void RemoveAllObjects();
+  // Takes one object out of the drawing order and the selection and frees what it owns; the
+  // last record goes from the store, any other stays as an empty record nothing refers to.
+  void DiscardObject(int32_t hobj);
   int32_t CopyObjectTo(int32_t hobj, TPVVObjectList& Target);
   void CopyAllObjectsTo(TPVVObjectList& Target);
   void AddPolylinePoint(int32_t hobj, int32_t x, int32_t y);

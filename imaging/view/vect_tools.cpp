@@ -38,10 +38,40 @@ uint8_t TPictavoVect::DragCreationKind() const {
   return 0;
 }
 
+void TPictavoVect::KeepTemplateShape() {
+  KeptTemplateKind = NewObject.Kind;
+  KeptTemplateCorners = TRect{NewObject.X1, NewObject.Y1, NewObject.X2, NewObject.Y2};
+}
+
 void TPictavoVect::EndObjectCreation() {
+  const bool byClicks = CreatingKind == pvvkAngle || CreatingKind == pvvkPolyline;
+  const int32_t angle = CreatingKind == pvvkAngle ? NewAngle : -1;
+  const int32_t polyline = CreatingKind == pvvkPolyline ? NewPolyline : -1;
   CreatingKind = 0;
   NewPolyline = -1;
   NewAngle = -1;
+  if (byClicks) {
+    // The template's box was emptied for the first point: a later click-placed object would
+    // get its inverted size.
+    NewObject.Kind = KeptTemplateKind;
+    NewObject.X1 = KeptTemplateCorners.Left;
+    NewObject.Y1 = KeptTemplateCorners.Top;
+    NewObject.X2 = KeptTemplateCorners.Right;
+    NewObject.Y2 = KeptTemplateCorners.Bottom;
+  }
+  // An angle is made by its third click: before it there is no angle to keep.
+  if (angle >= 0 && GetObject(angle) != nullptr) DiscardObject(angle);
+  const TPVVObject* line = polyline >= 0 ? GetObject(polyline) : nullptr;
+  if (line != nullptr) {
+    // Two points make a line the user drew and the undo step already keeps: it stays, as
+    // made. A single point is no line.
+    if (line->PolyPointCount() < 2) {
+      DiscardObject(polyline);
+    } else {
+      DoVectorialChanged();
+      DoNewObject(polyline);
+    }
+  }
   GrabbedGrip = 0;
   GrabbedPoint = -1;
   InsertAfterPoint = -1;
@@ -146,7 +176,16 @@ void TPictavoVect::MouseUp(platform::TMouseButton Button, platform::TShiftState 
   const bool left = Button == platform::mbLeft;
   const bool idleClick = !moved && HasTool(pvvtDragOnly) && !HasTool(pvvtSelect) &&
                          !HasTool(pvvtMeasurePerimeter) && !HasTool(pvvtMeasureArea);
-  if (left && !clicksCreating && !idleClick && EditedObject < 0) {
+  if (left && !clicksCreating && !idleClick && EditedObject >= 0) {
+    // The press opened an editor: the edit that follows is this gesture's change, so its
+    // snapshot, which holds the text before the edit, is kept.
+    if (UndoSavedAtDown) {
+      UndoSavedAtDown = false;
+      EndGestureUndo(true);
+    }
+    return;
+  }
+  if (left && !clicksCreating && !idleClick) {
     if (CreatingKind != 0)
       FinishCreation();
     else

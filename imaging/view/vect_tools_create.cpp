@@ -42,6 +42,7 @@ void CopyCorners(const TPVVObject& From, TPVVObject& To) {
 void TPictavoVect::AngleClick(platform::TShiftState Shift, int32_t X, int32_t Y) {
   TPVVObject* angle = CreatingKind == pvvkAngle ? GetObject(NewAngle) : nullptr;
   if (angle == nullptr) {
+    KeepTemplateShape();
     CreatingKind = pvvkAngle;
     NewObject.Kind = pvvkAngle;
     NewObject.AnglePoints[0] = TPoint{XScr2Bmp(X), YScr2Bmp(Y)};
@@ -83,6 +84,7 @@ void TPictavoVect::AngleClick(platform::TShiftState Shift, int32_t X, int32_t Y)
 
 void TPictavoVect::PolylineClick(platform::TShiftState Shift, int32_t X, int32_t Y) {
   if (CreatingKind != pvvkPolyline || GetObject(NewPolyline) == nullptr) {
+    KeepTemplateShape();
     CreatingKind = pvvkPolyline;
     NewObject.Kind = pvvkPolyline;
     SetEmptyCorners(NewObject);

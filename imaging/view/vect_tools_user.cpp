@@ -14,17 +14,25 @@ int32_t TPictavoVect::UserObjectAt(int32_t X, int32_t Y) {
   return obj != nullptr && obj->Kind == pvvkUser && obj->UserObject ? h : -1;
 }
 
+TPVVUserObject* TPictavoVect::UserObjectOf(int32_t hobj) {
+  TPVVObject* obj = hobj >= 0 ? GetObject(hobj) : nullptr;
+  return obj != nullptr && obj->Kind == pvvkUser ? obj->UserObject.get() : nullptr;
+}
+
 void TPictavoVect::HoverUserObjects(platform::TShiftState Shift, int32_t X, int32_t Y) {
   const int32_t h = UserObjectAt(X, Y);
   if (h != HoverUserObject) {
-    // The object left may have been removed meanwhile, or replaced by another kind.
-    const TPVVObject* previous = HoverUserObject >= 0 ? GetObject(HoverUserObject) : nullptr;
-    if (previous != nullptr && previous->Kind == pvvkUser && previous->UserObject)
-      previous->UserObject->MouseLeave();
-    if (h >= 0) GetObject(h)->UserObject->MouseEnter();
+    // The object left may have been removed meanwhile, or replaced by another kind; each
+    // handler may remove objects, so every object is looked up again after one ran.
+    const int32_t previous = HoverUserObject;
     HoverUserObject = h;
+    if (TPVVUserObject* left = UserObjectOf(previous)) left->MouseLeave();
+    // A handler that removed the objects reset the hover: what lay under the pointer is gone.
+    if (HoverUserObject != h) return;
+    if (TPVVUserObject* entered = UserObjectOf(h)) entered->MouseEnter();
+    if (HoverUserObject != h) return;
   }
-  if (h >= 0) GetObject(h)->UserObject->MouseMove(Shift, X, Y);
+  if (TPVVUserObject* over = UserObjectOf(h)) over->MouseMove(Shift, X, Y);
 }
 
 }  // namespace calmora
