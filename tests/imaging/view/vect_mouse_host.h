@@ -70,9 +70,10 @@ class RecordingVect : public OpenVect {
 
 // The view fills a 300 x 200 client area without scroll bars, the image at the client origin
 // (not centred), so that client = bitmap x zoom / 100 from the image's top-left.
-class VectMouse {
+template <typename View = RecordingVect>
+class VectMouseOf {
  public:
-  explicit VectMouse(double Zoom = 100, int32_t ImageWidth = 300, int32_t ImageHeight = 200) {
+  explicit VectMouseOf(double Zoom = 100, int32_t ImageWidth = 300, int32_t ImageHeight = 200) {
     view().Center = false;
     view().SetScrollBars(ssNone);
     view().GetPVBitmap()->Allocate(ImageWidth, ImageHeight, pv24RGB);
@@ -81,7 +82,7 @@ class VectMouse {
     view().SetViewXY(0, 0);
     Repaint();
   }
-  RecordingVect& view() { return *shown_.view; }
+  View& view() { return *shown_.view; }
   void Repaint() {
     view().Update();
     view().Paint();
@@ -135,7 +136,9 @@ class VectMouse {
     // What the toolkit would paint before the next event arrives.
     QApplication::processEvents();
   }
-  VectShown<RecordingVect> shown_;
+  VectShown<View> shown_;
 };
+
+using VectMouse = VectMouseOf<>;
 
 }  // namespace calmora::test
