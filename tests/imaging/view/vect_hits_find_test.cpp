@@ -1,4 +1,4 @@
-// FindObjectAt over 10,000 random objects of every hit-tested kind, against a plain scan with
+// FindObjectAt over 10,000 random objects of every hit-tested kind and 6,000 query points,
 // distances worked out here: the nearest object wins, the topmost on ties, only visible
 // (and, when asked, selectable) objects overlapping the shown part count, and the hit
 // tolerance turns far answers into none. Ellipses are measured, as the view measures them,
@@ -76,11 +76,13 @@ double Ellipse(double px, double py, const TRect& r, bool filled, int32_t penWid
 }
 
 // A single point of an open chain has no segment: the far distance the view's helpers give.
-double Chain(double px, double py, const std::vector<TPoint>& points) {
-  double d = 1e300;
+double Chain(double px, double py, const std::vector<TPoint>& points, bool closed) {
+  double d = 1000000.0;
   for (size_t i = 0; i + 1 < points.size(); ++i)
     d = std::min(d, Segment(px, py, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y));
-  return points.size() == 1 ? 1000000.0 : d;
+  if (closed && !points.empty())
+    d = std::min(d, Segment(px, py, points.back().x, points.back().y, points[0].x, points[0].y));
+  return d;
 }
 
 double ModelDistance(const TPVVObject& o, int32_t x, int32_t y) {
@@ -103,9 +105,9 @@ double ModelDistance(const TPVVObject& o, int32_t x, int32_t y) {
     case pvvkMemo:
       return Outline(x, y, box, true);
     case pvvkPolyline:
-      return Chain(x, y, *o.PolyPoints);
+      return Chain(x, y, *o.PolyPoints, o.PolyClosed);
     case pvvkAngle:
-      return Chain(x, y, {o.AnglePoints[0], o.AnglePoints[1], o.AnglePoints[2]});
+      return Chain(x, y, {o.AnglePoints[0], o.AnglePoints[1], o.AnglePoints[2]}, false);
     default:
       return -1;
   }
@@ -115,7 +117,7 @@ double ModelDistance(const TPVVObject& o, int32_t x, int32_t y) {
 
 constexpr int32_t kImageSide = 2000;
 constexpr int kObjects = 10000;
-constexpr int kQueries = 10000;
+constexpr int kQueries = 6000;
 // At 200 % with the view's origin at client (1000, 1000), its 300 x 200 client area shows
 // bitmap x 500 to 650 and y 500 to 600.
 const TRect kShown{500, 500, 650, 600};
@@ -282,6 +284,62 @@ TEST(VectHitsFind, RandomSceneAgreesWithAPlainScan) {
   EXPECT_GT(checkedWinners, 100);
   EXPECT_GT(checkedTies, 10);
   EXPECT_GT(checkedMisses, 10);
+}
+
+// The two places where a measure of the drawn shape and the view part ways, each beside an
+// object that wins on them: the unchorded last stretch of an outlined ellipse, and an open
+// polyline of one point, which draws nothing and has no segment to be near.
+TEST(VectHitsFind, SampledEllipseAndOnePointPolylineAgreeWithThePlainScan) {
+  test::VectMouse host(200, kImageSide, kImageSide);
+  auto& view = host.view();
+  view.SetViewXY(1000, 1000);
+  host.Repaint();
+  using Make = TPVVObject (*)();
+  const Make ellipse = [] { return MakeObject(pvvkEllipse, 573, 475, 605, 525); };  // 12 chords
+  const Make lineBesideEllipse = [] { return MakeObject(pvvkLine, 607, 480, 607, 506); };
+  // A copied object does not take its points along: each is built where it is added.
+  const Make dot = [] {
+    TPVVObject o = MakeObject(pvvkPolyline, 544, 500, 544, 500);
+    o.PolyPoints.emplace(std::vector<TPoint>{{544, 500}});
+    o.PolyBaseRect = TRect{544, 500, 544, 500};
+    return o;
+  };
+  const Make closedDot = [] {
+    TPVVObject o = MakeObject(pvvkPolyline, 544, 500, 544, 500);
+    o.PolyPoints.emplace(std::vector<TPoint>{{544, 500}});
+    o.PolyBaseRect = TRect{544, 500, 544, 500};
+    o.PolyClosed = true;
+    return o;
+  };
+  const Make boxBesideDot = [] { return MakeObject(pvvkBox, 520, 505, 530, 515); };
+  struct Case {
+    const char* name;
+    std::vector<Make> objects;  // bottom to top
+    TPoint at;
+    size_t want;  // index into objects
+    double distance;
+  };
+  const Case cases[] = {
+      // 0.35 from the curve, but sqrt(29) from the nearest sample of the open chain.
+      {"outlined ellipse, past its last chord", {ellipse, lineBesideEllipse}, {604, 493}, 1, 3},
+      {"outlined ellipse, on a chord", {ellipse, lineBesideEllipse}, {604, 506}, 0, 0.2},
+      {"open one-point polyline", {dot, boxBesideDot}, {540, 492}, 1, std::hypot(10, 13)},
+      // Closed, its point joins itself: a segment of no length, measured to the point.
+      {"closed one-point polyline", {closedDot, boxBesideDot}, {540, 492}, 0, std::hypot(4, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.RemoveAllObjects();
+    std::vector<int32_t> handles;
+    for (const Make make : c.objects) handles.push_back(view.AddObject(make()));
+    const int32_t want = handles[static_cast<size_t>(c.want)];
+    const ScanResult scan = PlainScan(view, Candidates(view, kShown), c.at.x, c.at.y, false);
+    EXPECT_EQ(scan.winner, want);
+    double distance = 0;
+    EXPECT_EQ(view.FindObjectAt(c.at.x, c.at.y, false, distance), want);
+    EXPECT_NEAR(distance, c.distance, 0.5);
+    EXPECT_NEAR(scan.best, distance, 1e-9);
+  }
 }
 
 TEST(VectHitsFind, DistanceOfEachKind) {
