@@ -1,8 +1,9 @@
-// FindObjectAt over 10,000 random objects of every hit-tested kind and 6,000 query points,
-// distances worked out here: the nearest object wins, the topmost on ties, only visible
-// (and, when asked, selectable) objects overlapping the shown part count, and the hit
-// tolerance turns far answers into none. Ellipses are measured, as the view measures them,
-// against the polygon of their integer samples; a polyline of one point has no segment.
+// FindObjectAt over 10,000 random objects of every hit-tested kind at 6,000 query points,
+// against a plain scan with distances worked out here: the nearest object wins, the topmost
+// on ties, only visible (and, when asked, selectable) objects overlapping the shown part
+// count, and the hit tolerance turns far answers into none. Ellipses are measured, as the
+// view measures them, against the polygon of their integer samples; a polyline of one point
+// has no segment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
