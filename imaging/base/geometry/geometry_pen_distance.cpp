@@ -274,12 +274,17 @@ class EllipseSearch {
     return {TruncToInt64(std::cos(a) * rx), TruncToInt64(std::sin(a) * ry)};
   }
 
-  // The chords (spokes) k = 1..v-1 of a sample count v whose k / v lies in the group's share.
+  // The chords (spokes) k = 1..v of a sample count v whose k / v lies in the group's share;
+  // chord v returns to sample 0 (its angle is the whole turn), so the outline closes, and the
+  // last share takes it.
   std::pair<int64_t, int64_t> Indexes(const EllipseGroup& group, int64_t v) const {
-    if (group.depth == 0) return {1, v - 1};  // the whole turn
+    if (group.depth == 0) return {1, v};  // the whole turn
     const __int128 whole = __int128{1} << group.depth;
+    const int64_t high = group.part + 1 == whole
+                             ? v
+                             : CeilDivide(__int128{group.part + 1} * v, whole) - 1;
     return {std::max<int64_t>(1, CeilDivide(__int128{group.part} * v, whole)),
-            std::min<int64_t>(v - 1, CeilDivide(__int128{group.part + 1} * v, whole) - 1)};
+            std::min<int64_t>(v, high)};
   }
 
   // A box holding every sample the group's chords (or spokes) end at; false when it has none.

@@ -44,9 +44,9 @@ double Outline(double px, double py, const TRect& r, bool filled) {
 // The view measures an ellipse against integer samples of the curve, not the curve itself:
 // per pen offset l, radii (half width + l, half height + l) in whole pixels about left + half
 // width, v = trunc(2 pi min radius) samples (an eighth of them for an outline, at least 2),
-// sample k at (trunc(cos(2 pi k / v) rx), trunc(sin(2 pi k / v) ry)). An outline is the chain
-// of chords from sample 0 to sample v - 1, which stops one chord short of closing; a filled
-// ellipse is the whole-pixel distance to the spokes from the centre to samples 1 to v - 1.
+// sample k at (trunc(cos(2 pi k / v) rx), trunc(sin(2 pi k / v) ry)). An outline is the closed
+// chain of chords from sample 0 through sample v (where sample 0 lies again); a filled ellipse
+// is the whole-pixel distance to the spokes from the centre to samples 1 to v.
 double Ellipse(double px, double py, const TRect& r, bool filled, int32_t penWidth) {
   const int64_t hw = (int64_t{r.Right} - r.Left) / 2, hh = (int64_t{r.Bottom} - r.Top) / 2;
   px -= static_cast<double>(r.Left + hw);
@@ -63,7 +63,7 @@ double Ellipse(double px, double py, const TRect& r, bool filled, int32_t penWid
       return std::pair<double, double>(std::trunc(std::cos(a) * static_cast<long double>(rx)),
                                        std::trunc(std::sin(a) * static_cast<long double>(ry)));
     };
-    for (int64_t k = 1; k < v; ++k) {
+    for (int64_t k = 1; k <= v; ++k) {
       const auto [x, y] = sample(k);
       if (filled) {
         best = std::min(best, std::trunc(Segment(px, py, 0, 0, x, y)));
@@ -287,8 +287,8 @@ TEST(VectHitsFind, RandomSceneAgreesWithAPlainScan) {
   EXPECT_GT(checkedMisses, 10);
 }
 
-// The two places where a measure of the drawn shape and the view part ways, each beside an
-// object that wins on them: the unchorded last stretch of an outlined ellipse, and an open
+// Two places where a careless measure goes wrong, each beside an object that competes: the last
+// stretch of an outlined ellipse, closed by the chord back to its first sample, and an open
 // polyline of one point, which draws nothing and has no segment to be near.
 TEST(VectHitsFind, SampledEllipseAndOnePointPolylineAgreeWithThePlainScan) {
   test::VectMouse host(200, kImageSide, kImageSide);
@@ -321,8 +321,9 @@ TEST(VectHitsFind, SampledEllipseAndOnePointPolylineAgreeWithThePlainScan) {
     double distance;
   };
   const Case cases[] = {
-      // 0.35 from the curve, but sqrt(29) from the nearest sample of the open chain.
-      {"outlined ellipse, past its last chord", {ellipse, lineBesideEllipse}, {604, 493}, 1, 3},
+      // 0.35 from the curve and within a pixel of the closing chord; a chain left open would
+      // put it sqrt(29) away, behind the line at 3.
+      {"outlined ellipse, on its closing chord", {ellipse, lineBesideEllipse}, {604, 493}, 0, 0.5},
       {"outlined ellipse, on a chord", {ellipse, lineBesideEllipse}, {604, 506}, 0, 0.2},
       {"open one-point polyline", {dot, boxBesideDot}, {540, 492}, 1, std::hypot(10, 13)},
       // Closed, its point joins itself: a segment of no length, measured to the point.

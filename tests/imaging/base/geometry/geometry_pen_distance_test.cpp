@@ -46,12 +46,13 @@ double ModelEllipse(int32_t x, int32_t y, int32_t left, int32_t top, int32_t rig
     int64_t v = static_cast<int64_t>(2 * Pi * std::min(rx, ry));
     if (!filled) v /= 8;
     v = std::max<int64_t>(v, 2);
-    std::vector<int64_t> sx(static_cast<size_t>(v)), sy(static_cast<size_t>(v));
-    for (int64_t k = 0; k < v; ++k) {
+    // Samples 0 to v: the last lies where the first does, closing the outline.
+    std::vector<int64_t> sx(static_cast<size_t>(v + 1)), sy(static_cast<size_t>(v + 1));
+    for (int64_t k = 0; k <= v; ++k) {
       sx[k] = static_cast<int64_t>(std::cos(2 * Pi * k / v) * rx);
       sy[k] = static_cast<int64_t>(std::sin(2 * Pi * k / v) * ry);
     }
-    for (int64_t k = 1; k < v; ++k)
+    for (int64_t k = 1; k <= v; ++k)
       best = std::min(best, filled ? std::trunc(ModelSegment(px, py, 0, 0, sx[k], sy[k]))
                                    : ModelSegment(px, py, sx[k - 1], sy[k - 1], sx[k], sy[k]));
   }

@@ -244,8 +244,12 @@ TEST(GeometryDistances, Ellipse) {
   EXPECT_DOUBLE_EQ(CalcDistanceToEllipse(70, 40, 0, 0, 100, 100, true, 1), 0);
   EXPECT_NEAR(CalcDistanceToEllipse(50, 50, 0, 0, 100, 100, false, 1), 50, 1.5);
   EXPECT_NEAR(CalcDistanceToEllipse(150, 50, 0, 0, 100, 100, false, 1), 50, 1e-9);
-  // Filled, the spokes end at samples 1..v-1: the nearest end is (49, 1), truncated to 51.
-  EXPECT_DOUBLE_EQ(CalcDistanceToEllipse(150, 50, 0, 0, 100, 100, true, 1), 51);
+  // Filled, the spokes end at samples 1..v, the last back at (50, 0) where sample 0 lies.
+  EXPECT_DOUBLE_EQ(CalcDistanceToEllipse(150, 50, 0, 0, 100, 100, true, 1), 50);
+  // Outlined, the chord from sample v - 1 back to sample 0 closes the curve: (31, 18) in a
+  // 32 x 50 box lies about 0.7 from it, where an open chain would leave the nearest sample
+  // sqrt(29) away.
+  EXPECT_LT(CalcDistanceToEllipse(31, 18, 0, 0, 32, 50, false, 1), 1);
   EXPECT_NEAR(CalcDistanceToEllipse(100, 50, 0, 0, 100, 100, false, 1), 0, 1e-9);
   // A pen of width 10 reaches 5 pixels further out.
   EXPECT_NEAR(CalcDistanceToEllipse(155, 50, 0, 0, 100, 100, false, 10), 50, 1e-9);
