@@ -263,7 +263,9 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
 
   bool walking = Text() != nullptr;
   while (walking) {
-    const uint8_t c = CharAt(p);
+    // The arrays hold TextLength + 1 entries: a text that grew behind the control's back (the
+    // lender replacing it) ends there for the walk, which never indexes past them.
+    const uint8_t c = p < TextLength ? CharAt(p) : 0;
     at(CharX, p) = x0 + scaledX;
     at(CharY, p) = y0 + lineTop;
     if (c == 0) {
