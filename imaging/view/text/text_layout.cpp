@@ -53,6 +53,10 @@ void SelectionColors(TPVCanvas& canvas) {
 }
 
 void DrawChar(TPVCanvas& canvas, int32_t x, int32_t y, char c) {
+  // A point this far out lies on no bitmap, and the canvas adds the glyph's size to it: a huge
+  // box or spacing from a file must not overflow that sum.
+  constexpr int64_t kFarOut = int64_t{1} << 30;
+  if (std::abs(int64_t{x}) > kFarOut || std::abs(int64_t{y}) > kFarOut) return;
   canvas.Canvas->TextOut(x, y, std::string(1, c), platform::tcCp1252);
 }
 
@@ -168,12 +172,12 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
 
   // The text area, relative to the box.
   const double w = Width, h = Height;
-  const double left = SaneMargin(MarginLeft), top = SaneMargin(MarginTop);
-  const double right = SaneMargin(MarginRight), bottom = SaneMargin(MarginBottom);
-  const int32_t areaW = Sum(view_math::Trunc(w - w * right / 100 - w * left / 100), -2);
-  const int32_t areaH = Sum(view_math::Trunc(h - h * bottom / 100 - h * top / 100), -2);
-  const int32_t x0 = Sum(view_math::Trunc(w * left / 100), 1);
-  const int32_t y0 = Sum(view_math::Trunc(h * top / 100), 1);
+  const double marginL = SaneMargin(MarginLeft), marginT = SaneMargin(MarginTop);
+  const double marginR = SaneMargin(MarginRight), marginB = SaneMargin(MarginBottom);
+  const int32_t areaW = Sum(view_math::Trunc(w - w * marginR / 100 - w * marginL / 100), -2);
+  const int32_t areaH = Sum(view_math::Trunc(h - h * marginB / 100 - h * marginT / 100), -2);
+  const int32_t x0 = Sum(view_math::Trunc(w * marginL / 100), 1);
+  const int32_t y0 = Sum(view_math::Trunc(h * marginT / 100), 1);
 
   // Gap spaces of a stretched line are drawn only up to the right of what may be drawn: a huge
   // box stretches a line by billions of units, each a space.
