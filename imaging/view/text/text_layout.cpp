@@ -166,8 +166,17 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
   Canvas.Pen->SetMode(platform::pmCopy);
   Canvas.Brush->SetColor(static_cast<TColor>(BoxBrush.Color));
   Canvas.Brush->SetStyle(BoxBrush.Style);
-  Canvas.Rectangle(TRect{Left, Top, Sum(Left, view_math::Round(Width * Zoom)),
-                         Sum(Top, view_math::Round(Height * Zoom))});
+  // A box reaching millions of pixels past what may be drawn (a huge box or zoom) is cut
+  // there: its outline is drawn pixel by pixel, and beyond that distance none of it shows.
+  const platform::TRegionRect drawable = surface.ClipRect();
+  constexpr int64_t kReach = int64_t{1} << 20;
+  const auto near = [&](int64_t v, int32_t low, int32_t high) {
+    return Sum(std::clamp<int64_t>(v, low - kReach, high + kReach));
+  };
+  Canvas.Rectangle(
+      TRect{near(Left, drawable.Left, drawable.Right), near(Top, drawable.Top, drawable.Bottom),
+            near(int64_t{Left} + view_math::Round(Width * Zoom), drawable.Left, drawable.Right),
+            near(int64_t{Top} + view_math::Round(Height * Zoom), drawable.Top, drawable.Bottom)});
   Canvas.Pen->SetStyle(platform::psSolid);
 
   // The text area, relative to the box.
