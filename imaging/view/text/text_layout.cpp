@@ -355,13 +355,17 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
       ++drawn;
       const int32_t baseline = Sum(Top, y0, lineTop, lineHeight, -int64_t{lineLeading});
       if (int64_t{baseline} + lineDescent < int64_t{Top} + y0 + areaH) {
-        if (SelStart <= p && p < SelEnd) SelectionColors(Canvas);
+        const bool selected = SelStart <= p && p < SelEnd;
+        if (selected) SelectionColors(Canvas);
         if (unscaledX != scaledX && previousEnd < scaledX)
           for (int32_t g = previousEnd; g < std::min(scaledX, gapLimit); ++g)
             draw(Sum(Left, x0, g), baseline, ' ', p);
         if (int64_t{scaledX} + charWidth < areaW)
           draw(Sum(Left, x0, scaledX), baseline, static_cast<char>(c), p);
         if (CollectText) LaidOutText.push_back(static_cast<char>(c));
+        // With KeepColors no look puts the caller's colours back: the inversion is undone, or
+        // the next selected character would be inverted twice.
+        if (selected && KeepColors) SelectionColors(Canvas);
       } else if (AutoGrow && isVisible() && parentWidget() != nullptr) {
         const int32_t grown = view_math::Trunc(
             (static_cast<double>(baseline) + lineDescent + lineHeight) * Zoom);
@@ -403,7 +407,8 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
         ApplyLook(look, KeepColors, Canvas);
         const int32_t x = view_math::Trunc((static_cast<double>(entry.X) - Left) * Zoom);
         const int32_t y = view_math::Trunc((static_cast<double>(entry.Y) - Top) * Zoom);
-        if (SelStart <= entry.Index && entry.Index < SelEnd) SelectionColors(Canvas);
+        const bool selected = SelStart <= entry.Index && entry.Index < SelEnd;
+        if (selected) SelectionColors(Canvas);
         if (k + 1 < deferred.size() && deferred[k + 1].Y == entry.Y) {
           // A space narrower than a pixel still moves on, or the gap would never fill.
           const int32_t space =
@@ -417,6 +422,7 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
             DrawChar(Canvas, Sum(gap), Sum(Top, y), ' ');
         }
         DrawChar(Canvas, Sum(Left, x), Sum(Top, y), entry.C);
+        if (selected && KeepColors) SelectionColors(Canvas);
       }
       for (int32_t i = 0; i < TextLength; ++i) {
         at(CharX, i) = view_math::Trunc(at(CharX, i) * Zoom);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,17 @@ using test::ShownTextControl;
 uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// The record in memory has the byte form's layout, as the format list holds it.
+static_assert(sizeof(TPVTextFormat) == TextFormatRecordSize);
+static_assert(offsetof(TPVTextFormat, UseCount) == kTextFormatUseCountAt);
+static_assert(offsetof(TPVTextFormat, FontName) == kTextFormatFontNameAt);
+static_assert(offsetof(TPVTextFormat, FontHeight) == kTextFormatFontHeightAt);
+static_assert(offsetof(TPVTextFormat, FontStyle) == kTextFormatFontStyleAt);
+static_assert(offsetof(TPVTextFormat, FontColor) == kTextFormatFontColorAt);
+static_assert(offsetof(TPVTextFormat, BackColor) == kTextFormatBackColorAt);
+static_assert(offsetof(TPVTextFormat, BackStyle) == kTextFormatBackStyleAt);
+static_assert(offsetof(TPVTextFormat, Alignment) == kTextFormatAlignmentAt);
 
 TEST(TextControlFormatTest, ByteFormPutsEveryFieldAtItsOffset) {
   TPVTextFormat record = MakeFormat("Arial", -13, 0x0B, 0x00332211, 0x00665544, 6, 3);
