@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <optional>
+#include <utility>
 
 #include "platform/clipboard_formats.h"
 #include "platform/code_page_1252.h"
@@ -28,11 +30,17 @@ QClipboard* System() {
 }  // namespace
 
 void TClipboard::Open() {
-  if (OpenCount_++ == 0) Pending_.clear();
+  if (OpenCount_++ == 0) {
+    Pending_.clear();
+    Changed_ = false;
+  }
 }
 
 void TClipboard::Close() {
   if (OpenCount_ == 0 || --OpenCount_ > 0) return;
+  // An opening that only read leaves the clipboard as it is: replacing its data with nothing
+  // would empty it for every program.
+  if (!std::exchange(Changed_, false)) return;
   QClipboard* clipboard = System();
   if (clipboard == nullptr) return;
   auto* mime = new QMimeData;
@@ -55,13 +63,17 @@ void TClipboard::Close() {
 
 void TClipboard::Clear() {
   Pending_.clear();
-  if (OpenCount_ > 0) return;
+  if (OpenCount_ > 0) {
+    Changed_ = true;
+    return;
+  }
   if (QClipboard* clipboard = System()) clipboard->clear();
 }
 
 void TClipboard::SetAsHandle(uint32_t format, const std::string& data) {
   Open();
   Pending_[format] = data;
+  Changed_ = true;
   Close();
 }
 
@@ -81,7 +93,12 @@ std::string TClipboard::GetAsHandle(uint32_t format) const {
   if (mime == nullptr) return {};
   if (format == CF_TEXT) {
     if (!mime->hasText()) return {};
-    std::string block = Utf8ToCp1252(mime->text().toStdString());
+    // A character the code page cannot write is left out: a stand-in such as '?' would be
+    // pasted as if it were part of the text.
+    std::string block;
+    for (const char32_t character : mime->text().toUcs4())
+      if (const std::optional<uint8_t> byte = UnicodeToCp1252(character))
+        block.push_back(static_cast<char>(*byte));
     block.push_back('\0');
     return block;
   }

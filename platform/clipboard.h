@@ -1,7 +1,8 @@
 // The system clipboard as the toolkit's clipboard object: formats are set while it is open and
 // land together in one QMimeData when it closes; registered formats travel under their MIME
 // types, the bitmap format as Qt image data (and as its BMP bytes for our own reading), 8-bit
-// text as the toolkit's plain text.
+// text as the toolkit's plain text. An opening in which nothing was set or cleared leaves the
+// clipboard alone.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,14 @@
 namespace calmora::platform {
 
 // 8-bit text: code page 1252 bytes ending in a zero byte, lines ended by CR LF. On the
-// clipboard it is the toolkit's plain text; read back, characters the code page lacks become
-// '?' and a zero byte ends the block.
+// clipboard it is the toolkit's plain text; read back, characters the code page lacks are left
+// out and a zero byte ends the block.
 inline constexpr uint32_t CF_TEXT = 1;
 
 class TClipboard {
  public:
-  // Opening nests; the outermost Close puts what was set on the clipboard.
+  // Opening nests; the outermost Close puts what was set on the clipboard, when something was
+  // set or the clipboard cleared while it was open.
   void Open();
   void Close();
   // Empties the clipboard (or, while open, what is pending).
@@ -34,6 +36,7 @@ class TClipboard {
 
  private:
   int32_t OpenCount_ = 0;
+  bool Changed_ = false;  // set or cleared since the outermost Open
   std::map<uint32_t, std::string> Pending_;
 };
 

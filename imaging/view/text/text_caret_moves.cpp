@@ -11,6 +11,15 @@ namespace {
 
 bool IsBlank(uint8_t c) { return c <= 32; }
 
+// The line moves read the positions of the last layout at the caret and around it: on a
+// control never laid out (or whose text changed since) the arrays may be shorter than the
+// text, and such a move does nothing.
+bool PositionsCoverText(const TPVTextControl& c) {
+  const auto need = static_cast<size_t>(c.TextLength) + 1;
+  return c.TextLength >= 0 && c.CaretIndex >= 0 && c.CaretIndex <= c.TextLength &&
+         c.CharX.size() >= need && c.CharY.size() >= need;
+}
+
 }  // namespace
 
 bool TPVTextControl::CaretLeft() {
@@ -45,6 +54,7 @@ bool TPVTextControl::WordRight() {
 }
 
 bool TPVTextControl::LineHome() {
+  if (!PositionsCoverText(*this)) return false;
   const int32_t old = CaretIndex;
   int32_t i = CaretIndex;
   while (i > 0 && CharY[static_cast<size_t>(i)] >= CaretY) --i;
@@ -54,6 +64,7 @@ bool TPVTextControl::LineHome() {
 }
 
 bool TPVTextControl::LineEnd() {
+  if (!PositionsCoverText(*this)) return false;
   const int32_t old = CaretIndex;
   int32_t i = CaretIndex;
   while (i < TextLength && CharY[static_cast<size_t>(i)] == CaretY) ++i;
@@ -63,6 +74,7 @@ bool TPVTextControl::LineEnd() {
 }
 
 bool TPVTextControl::LineUp() {
+  if (!PositionsCoverText(*this)) return false;
   const int32_t caret = CaretIndex;
   const auto y = [&](int32_t k) { return CharY[static_cast<size_t>(k)]; };
   const auto x = [&](int32_t k) { return CharX[static_cast<size_t>(k)]; };
@@ -80,6 +92,7 @@ bool TPVTextControl::LineUp() {
 }
 
 bool TPVTextControl::LineDown() {
+  if (!PositionsCoverText(*this)) return false;
   const int32_t caret = CaretIndex;
   const auto y = [&](int32_t k) { return CharY[static_cast<size_t>(k)]; };
   const auto x = [&](int32_t k) { return CharX[static_cast<size_t>(k)]; };
@@ -97,7 +110,7 @@ bool TPVTextControl::LineDown() {
 }
 
 void TPVTextControl::CaretFromPoint(int32_t X, int32_t Y) {
-  if (CharX.empty()) EnsureCapacity(TextLength + 1);
+  EnsureCapacity(TextLength + 1);  // never laid out: every position is still -1
   const auto y = [&](int32_t k) { return CharY[static_cast<size_t>(k)]; };
   const auto x = [&](int32_t k) { return CharX[static_cast<size_t>(k)]; };
   int32_t c = 0;

@@ -55,7 +55,7 @@ uint8_t TPVTextControl::CharAt(int32_t p) const {
 
 TPVTextFormat TPVTextControl::DefaultFormat() const {
   TPVTextFormat record;
-  SetTextFormatFontName(record, DefaultFont.Name);
+  SetTextFormatFaceName(record, DefaultFont.Name);
   record.FontHeight = FontHeightOf(DefaultFont);
   record.FontStyle = TextStyleOf(DefaultFont);
   record.FontColor = static_cast<int32_t>(DefaultFont.Color);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/code_page_1252.h"
+
 namespace calmora {
 
 namespace {
@@ -64,6 +66,14 @@ void SetTextFormatFontName(TPVTextFormat& Record, const std::string& Name) {
 
 std::string TextFormatFontName(const TPVTextFormat& Record) {
   return std::string(reinterpret_cast<const char*>(Record.FontName + 1), Record.FontName[0]);
+}
+
+void SetTextFormatFaceName(TPVTextFormat& Record, const std::string& Face) {
+  SetTextFormatFontName(Record, platform::Utf8ToCp1252(Face));
+}
+
+std::string TextFormatFaceName(const TPVTextFormat& Record) {
+  return platform::Cp1252ToUtf8(TextFormatFontName(Record));
 }
 
 uint8_t TextStyleOf(const platform::TFont& Font) {

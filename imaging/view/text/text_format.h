@@ -36,6 +36,10 @@ TPVTextFormat ReadTextFormat(const uint8_t* In);
 // The name as its length byte and up to 255 bytes; a longer name is cut.
 void SetTextFormatFontName(TPVTextFormat& Record, const std::string& Name);
 std::string TextFormatFontName(const TPVTextFormat& Record);
+// The name as the toolkit's face name (UTF-8) and back: the record holds code page 1252 bytes,
+// and a character the code page cannot write becomes '?'.
+void SetTextFormatFaceName(TPVTextFormat& Record, const std::string& Face);
+std::string TextFormatFaceName(const TPVTextFormat& Record);
 
 // Style bits of a record.
 inline constexpr uint8_t kTextStyleBold = 1;

@@ -19,7 +19,7 @@ void TPVTextControl::ChangeSelection(Change change) {
 
 void TPVTextControl::ApplyFont(const platform::TFont& Font) {
   const auto apply = [&](TPVTextFormat& record) {
-    SetTextFormatFontName(record, Font.Name);
+    SetTextFormatFaceName(record, Font.Name);
     record.FontHeight = FontHeightOf(Font);
     record.FontStyle = TextStyleOf(Font);
     record.FontColor = static_cast<int32_t>(Font.Color);

@@ -1,5 +1,7 @@
 // The memo's keys: editing and caret keys by key code, the editor's shortcuts, typed
 // characters and the special keys it wants before the focus chain takes them.
+#include <cstdlib>
+
 #include "imaging/view/text/text_control.h"
 #include "imaging/view/vect_unit.h"
 #include "platform/dialogs.h"
@@ -15,8 +17,11 @@ using platform::ssShift;
 // The toolkit font of a record, for presetting the font dialog.
 platform::TFont FontOfFormat(const TPVTextFormat& record, const platform::TFont& base) {
   platform::TFont font = base;
-  font.Name = TextFormatFontName(record);
-  font.Size = FontSizeForHeight(record.FontHeight, font.PixelsPerInch);
+  font.Name = TextFormatFaceName(record);
+  // A positive height is the cell height: the size is taken from its magnitude either way, so
+  // the dialog never starts at a negative size; no height keeps the base's size.
+  if (record.FontHeight != 0)
+    font.Size = FontSizeForHeight(-std::abs(record.FontHeight), font.PixelsPerInch);
   font.Bold = (record.FontStyle & kTextStyleBold) != 0;
   font.Italic = (record.FontStyle & kTextStyleItalic) != 0;
   font.Underline = (record.FontStyle & kTextStyleUnderline) != 0;

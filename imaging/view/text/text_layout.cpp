@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
 #include "imaging/base/color_helpers.h"
 #include "imaging/core/drawing/pv_canvas.h"
 #include "imaging/view/text/text_control.h"
+#include "imaging/view/view_math.h"
 
 namespace calmora {
 
@@ -25,6 +27,21 @@ struct TDeferredChar {
   int32_t Index = 0;
 };
 
+// Positions are sums of values a file may set to anything (margins, line spacing, fixed
+// heights, boxes): they are added in 64 bits and kept within int32, never overflowing.
+template <typename... Values>
+int32_t Sum(Values... values) {
+  const int64_t sum = (int64_t{0} + ... + static_cast<int64_t>(values));
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// A margin in percent of the box: one that is not a number counts as none, and no margin
+// reaches past the box.
+double SaneMargin(double percent) {
+  return std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0.0;
+}
+
 uint32_t Complement(uint32_t color) { return ~color & 0xFFFFFFu; }
 
 // Selected characters are drawn inverted: brush and font colours complemented, brush solid.
@@ -36,6 +53,10 @@ void SelectionColors(TPVCanvas& canvas) {
 }
 
 void DrawChar(TPVCanvas& canvas, int32_t x, int32_t y, char c) {
+  // A point this far out lies on no bitmap, and the canvas adds the glyph's size to it: a huge
+  // box or spacing from a file must not overflow that sum.
+  constexpr int64_t kFarOut = int64_t{1} << 30;
+  if (std::abs(int64_t{x}) > kFarOut || std::abs(int64_t{y}) > kFarOut) return;
   canvas.Canvas->TextOut(x, y, std::string(1, c), platform::tcCp1252);
 }
 
@@ -56,7 +77,7 @@ TCharLook LookOfFace(const platform::TFont& face, int32_t height) {
 
 TCharLook LookOfRecord(const TPVTextFormat& record) {
   platform::TFont face;
-  face.Name = TextFormatFontName(record);
+  face.Name = TextFormatFaceName(record);
   face.Bold = (record.FontStyle & kTextStyleBold) != 0;
   face.Italic = (record.FontStyle & kTextStyleItalic) != 0;
   face.Underline = (record.FontStyle & kTextStyleUnderline) != 0;
@@ -126,7 +147,7 @@ void TPVTextControl::SelectCharFormat(int32_t I, TPVCanvas& Canvas) {
 
 void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, int32_t Width,
                                 int32_t Height) {
-  if (Width <= 1 || Height <= 1 || !(Zoom > 0.0)) return;
+  if (Width <= 1 || Height <= 1 || !(Zoom > 0.0) || !std::isfinite(Zoom)) return;
   platform::TCanvas& surface = *Canvas.Canvas;
   // One painter for the thousands of characters, instead of one each.
   const platform::TCanvasPaintSession session(surface);
@@ -145,18 +166,33 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
   Canvas.Pen->SetMode(platform::pmCopy);
   Canvas.Brush->SetColor(static_cast<TColor>(BoxBrush.Color));
   Canvas.Brush->SetStyle(BoxBrush.Style);
-  Canvas.Rectangle(TRect{Left, Top, Left + static_cast<int32_t>(std::nearbyint(Width * Zoom)),
-                         Top + static_cast<int32_t>(std::nearbyint(Height * Zoom))});
+  // A box reaching millions of pixels past what may be drawn (a huge box or zoom) is cut
+  // there: its outline is drawn pixel by pixel, and beyond that distance none of it shows.
+  const platform::TRegionRect drawable = surface.ClipRect();
+  constexpr int64_t kReach = int64_t{1} << 20;
+  const auto near = [&](int64_t v, int32_t low, int32_t high) {
+    return Sum(std::clamp<int64_t>(v, low - kReach, high + kReach));
+  };
+  Canvas.Rectangle(
+      TRect{near(Left, drawable.Left, drawable.Right), near(Top, drawable.Top, drawable.Bottom),
+            near(int64_t{Left} + view_math::Round(Width * Zoom), drawable.Left, drawable.Right),
+            near(int64_t{Top} + view_math::Round(Height * Zoom), drawable.Top, drawable.Bottom)});
   Canvas.Pen->SetStyle(platform::psSolid);
 
   // The text area, relative to the box.
   const double w = Width, h = Height;
-  const int32_t areaW =
-      static_cast<int32_t>(std::trunc(w - w * MarginRight / 100 - w * MarginLeft / 100)) - 2;
-  const int32_t areaH =
-      static_cast<int32_t>(std::trunc(h - h * MarginBottom / 100 - h * MarginTop / 100)) - 2;
-  const int32_t x0 = static_cast<int32_t>(std::trunc(w * MarginLeft / 100)) + 1;
-  const int32_t y0 = static_cast<int32_t>(std::trunc(h * MarginTop / 100)) + 1;
+  const double marginL = SaneMargin(MarginLeft), marginT = SaneMargin(MarginTop);
+  const double marginR = SaneMargin(MarginRight), marginB = SaneMargin(MarginBottom);
+  const int32_t areaW = Sum(view_math::Trunc(w - w * marginR / 100 - w * marginL / 100), -2);
+  const int32_t areaH = Sum(view_math::Trunc(h - h * marginB / 100 - h * marginT / 100), -2);
+  const int32_t x0 = Sum(view_math::Trunc(w * marginL / 100), 1);
+  const int32_t y0 = Sum(view_math::Trunc(h * marginT / 100), 1);
+
+  // Gap spaces of a stretched line are drawn only up to the right of what may be drawn: a huge
+  // box stretches a line by billions of units, each a space.
+  const int32_t gapLimit =
+      Sum(view_math::Trunc((static_cast<double>(surface.ClipRect().Right) - Left) / Zoom),
+          -int64_t{x0}, 1);
 
   const uint32_t savedAlign = surface.SetTextAlign(platform::TA_BASELINE | platform::TA_LEFT);
   const std::optional<platform::LOGFONTA> savedFont = surface.GetLogFont();
@@ -187,8 +223,8 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
       } else {
         const platform::TCanvasTextMetrics metrics = surface.GetTextMetrics();
         at(HeightCache, q) = metrics.Height;
-        at(LeadingCache, q) = std::abs(metrics.InternalLeading);
-        at(DescentCache, q) = std::abs(metrics.Descent);
+        at(LeadingCache, q) = Sum(std::abs(int64_t{metrics.InternalLeading}));
+        at(DescentCache, q) = Sum(std::abs(int64_t{metrics.Descent}));
       }
     }
     if (measuring) {
@@ -219,15 +255,15 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
     if (q >= 0 && CharAt(q) == 10) --q;
     if (q >= 0 && CharAt(q) == 32) --q;
     q = std::max(q, 0);
-    const int32_t right = at(CharX, q) + at(WidthCache, q);
+    const int32_t right = Sum(at(CharX, q), at(WidthCache, q));
     switch (alignment) {
-      case 1: offset = areaW - right - 1; break;
-      case 2: offset = (areaW - right) / 2; break;
+      case 1: offset = Sum(areaW, -int64_t{right}, -1); break;
+      case 2: offset = Sum((int64_t{areaW} - right) / 2); break;
       case 3: {
         const uint8_t next = CharAt(q + 1);
         const bool lastLine =
             next == 0 || next == 10 || (q + 2 >= TextLength && CharAt(q + 2) == 0);
-        if (!lastLine) factor = static_cast<double>(areaW) / (right + 1);
+        if (!lastLine && right >= 0) factor = static_cast<double>(areaW) / (right + 1.0);
         break;
       }
       default: break;
@@ -245,7 +281,7 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
 
   const auto nextLine = [&] {
     if (CollectText) LaidOutText.push_back('\n');
-    lineTop += lineHeight + LineSpacing;
+    lineTop = Sum(lineTop, lineHeight, LineSpacing);
     lineStart = p;
     measuring = true;
     lineHeight = lastHeight;
@@ -263,9 +299,11 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
 
   bool walking = Text() != nullptr;
   while (walking) {
-    const uint8_t c = CharAt(p);
-    at(CharX, p) = x0 + scaledX;
-    at(CharY, p) = y0 + lineTop;
+    // The arrays hold TextLength + 1 entries: a text that grew behind the control's back (the
+    // lender replacing it) ends there for the walk, which never indexes past them.
+    const uint8_t c = p < TextLength ? CharAt(p) : 0;
+    at(CharX, p) = Sum(x0, scaledX);
+    at(CharY, p) = Sum(y0, lineTop);
     if (c == 0) {
       if (!measuring) break;
       breakAt = -1;
@@ -281,7 +319,7 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
         CaretHeight = lineHeight;
       } else if (p < CaretIndex) {
         CaretX = x0;
-        CaretY = y0 + lineTop + lineHeight;
+        CaretY = Sum(y0, lineTop, lineHeight);
         CaretHeight = lineHeight;
       }
       ++p;
@@ -301,7 +339,7 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
     const int32_t charWidth = measureChar(p, c);
     if (measuring) {
       ++measured;
-      if (scaledX + charWidth + 2 >= areaW) {
+      if (int64_t{scaledX} + charWidth + 2 >= areaW) {
         // Wrap: back to the last space of the line, which stays on it; without one the line
         // breaks before the character that does not fit.
         int32_t q = p;
@@ -315,33 +353,39 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
       }
     } else {
       ++drawn;
-      const int32_t baseline = Top + y0 + lineTop + lineHeight - lineLeading;
-      if (baseline + lineDescent < Top + y0 + areaH) {
-        if (SelStart <= p && p < SelEnd) SelectionColors(Canvas);
+      const int32_t baseline = Sum(Top, y0, lineTop, lineHeight, -int64_t{lineLeading});
+      if (int64_t{baseline} + lineDescent < int64_t{Top} + y0 + areaH) {
+        const bool selected = SelStart <= p && p < SelEnd;
+        if (selected) SelectionColors(Canvas);
         if (unscaledX != scaledX && previousEnd < scaledX)
-          for (int32_t g = previousEnd; g < scaledX; ++g) draw(Left + x0 + g, baseline, ' ', p);
-        if (scaledX + charWidth < areaW) draw(Left + x0 + scaledX, baseline, static_cast<char>(c), p);
+          for (int32_t g = previousEnd; g < std::min(scaledX, gapLimit); ++g)
+            draw(Sum(Left, x0, g), baseline, ' ', p);
+        if (int64_t{scaledX} + charWidth < areaW)
+          draw(Sum(Left, x0, scaledX), baseline, static_cast<char>(c), p);
         if (CollectText) LaidOutText.push_back(static_cast<char>(c));
+        // With KeepColors no look puts the caller's colours back: the inversion is undone, or
+        // the next selected character would be inverted twice.
+        if (selected && KeepColors) SelectionColors(Canvas);
       } else if (AutoGrow && isVisible() && parentWidget() != nullptr) {
-        const auto grown = static_cast<int32_t>(
-            std::trunc((baseline + lineDescent + lineHeight) * Zoom));
+        const int32_t grown = view_math::Trunc(
+            (static_cast<double>(baseline) + lineDescent + lineHeight) * Zoom);
         SetBounds(x(), y(), this->width(), std::max(grown, 0));
         growing = true;
         break;
       }
       if (CaretIndex == p) {
-        CaretX = x0 + scaledX;
-        CaretY = y0 + lineTop;
+        CaretX = Sum(x0, scaledX);
+        CaretY = Sum(y0, lineTop);
         CaretHeight = lineHeight;
       } else if (p < CaretIndex) {
-        CaretX = x0 + scaledX + charWidth;
-        CaretY = y0 + lineTop;
+        CaretX = Sum(x0, scaledX, charWidth);
+        CaretY = Sum(y0, lineTop);
         CaretHeight = lineHeight;
       }
     }
-    unscaledX += charWidth;
-    previousEnd = scaledX + charWidth;
-    scaledX = static_cast<int32_t>(std::trunc(unscaledX * factor));
+    unscaledX = Sum(unscaledX, charWidth);
+    previousEnd = Sum(scaledX, charWidth);
+    scaledX = view_math::Trunc(unscaledX * factor);
     ++p;
   }
 
@@ -351,40 +395,46 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
       CaretY = y0;
       // The height of the canvas's font in pixels: a negative toolkit height is the character
       // height, and a caret needs a positive one.
-      CaretHeight = std::abs(surface.TextLogFont().lfHeight);
+      CaretHeight = Sum(std::abs(int64_t{surface.TextLogFont().lfHeight}));
     }
     if (zoomed) {
+      const int32_t drawableRight = surface.ClipRect().Right;
       for (size_t k = 0; k < deferred.size(); ++k) {
         const TDeferredChar& entry = deferred[k];
         // The character's format with its font height zoomed, put on the canvas at once.
         TCharLook look = looks.Of(entry.Index);
-        look.Font.lfHeight = static_cast<int32_t>(std::trunc(look.Font.lfHeight * Zoom));
+        look.Font.lfHeight = view_math::Trunc(look.Font.lfHeight * Zoom);
         ApplyLook(look, KeepColors, Canvas);
-        const auto x = static_cast<int32_t>(std::trunc((entry.X - Left) * Zoom));
-        const auto y = static_cast<int32_t>(std::trunc((entry.Y - Top) * Zoom));
-        if (SelStart <= entry.Index && entry.Index < SelEnd) SelectionColors(Canvas);
+        const int32_t x = view_math::Trunc((static_cast<double>(entry.X) - Left) * Zoom);
+        const int32_t y = view_math::Trunc((static_cast<double>(entry.Y) - Top) * Zoom);
+        const bool selected = SelStart <= entry.Index && entry.Index < SelEnd;
+        if (selected) SelectionColors(Canvas);
         if (k + 1 < deferred.size() && deferred[k + 1].Y == entry.Y) {
           // A space narrower than a pixel still moves on, or the gap would never fill.
           const int32_t space =
               std::max(1, surface.TextWidth(" ", platform::tcCp1252));
-          const auto next =
-              Left + static_cast<int32_t>(std::trunc((deferred[k + 1].X - Left) * Zoom));
-          for (int32_t s = 0; Left + x + s * space < next; ++s)
-            DrawChar(Canvas, Left + x + s * space, Top + y, ' ');
+          const int64_t next =
+              int64_t{Left} + view_math::Trunc((static_cast<double>(deferred[k + 1].X) - Left) * Zoom);
+          // Spaces starting right of what may be drawn show nothing: a huge zoom makes gaps
+          // of millions of pixels, which would otherwise take millions of spaces.
+          const int64_t end = std::min<int64_t>(next, drawableRight);
+          for (int64_t gap = int64_t{Left} + x; gap < end; gap += space)
+            DrawChar(Canvas, Sum(gap), Sum(Top, y), ' ');
         }
-        DrawChar(Canvas, Left + x, Top + y, entry.C);
+        DrawChar(Canvas, Sum(Left, x), Sum(Top, y), entry.C);
+        if (selected && KeepColors) SelectionColors(Canvas);
       }
       for (int32_t i = 0; i < TextLength; ++i) {
-        at(CharX, i) = static_cast<int32_t>(std::trunc(at(CharX, i) * Zoom));
-        at(CharY, i) = static_cast<int32_t>(std::trunc(at(CharY, i) * Zoom));
+        at(CharX, i) = view_math::Trunc(at(CharX, i) * Zoom);
+        at(CharY, i) = view_math::Trunc(at(CharY, i) * Zoom);
       }
-      CaretX = static_cast<int32_t>(std::trunc(CaretX * Zoom));
-      CaretY = static_cast<int32_t>(std::trunc(CaretY * Zoom));
-      CaretHeight = static_cast<int32_t>(std::trunc(CaretHeight * Zoom));
+      CaretX = view_math::Trunc(CaretX * Zoom);
+      CaretY = view_math::Trunc(CaretY * Zoom);
+      CaretHeight = view_math::Trunc(CaretHeight * Zoom);
     }
     if (AutoGrow && isVisible() && parentWidget() != nullptr &&
-        CaretY + CaretHeight > static_cast<int32_t>(std::trunc(areaH * Zoom)))
-      SetBounds(x(), y(), width(), CaretY + CaretHeight + lineDescent);
+        int64_t{CaretY} + CaretHeight > view_math::Trunc(areaH * Zoom))
+      SetBounds(x(), y(), width(), Sum(CaretY, CaretHeight, lineDescent));
     const int32_t caret = std::clamp(CaretIndex, 0, TextLength);
     at(CharX, caret) = CaretX;
     at(CharY, caret) = CaretY;

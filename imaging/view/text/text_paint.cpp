@@ -5,6 +5,7 @@
 #include "imaging/core/drawing/gdiplus_state.h"
 #include "imaging/core/drawing/pv_canvas.h"
 #include "imaging/view/text/text_control.h"
+#include "imaging/view/view_math.h"
 #include "platform/canvas.h"
 #include "platform/caret.h"
 
@@ -20,8 +21,8 @@ void TPVTextControl::Paint() {
   PaintBackground();
   {
     TPVCanvas canvas(*BackBuffer->GetCanvas(), false, GdiPlusAvailable());
-    LayoutText(canvas, 0, 0, static_cast<int32_t>(std::trunc(clientWidth / Zoom)),
-               static_cast<int32_t>(std::trunc(clientHeight / Zoom)));
+    LayoutText(canvas, 0, 0, view_math::Trunc(clientWidth / Zoom),
+               view_math::Trunc(clientHeight / Zoom));
   }
   GetCanvas()->CopyRect(0, 0, clientWidth, clientHeight, *BackBuffer->GetCanvas(), 0, 0,
                         clientWidth, clientHeight);

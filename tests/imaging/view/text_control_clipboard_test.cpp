@@ -3,6 +3,9 @@
 // text is not read.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <cstring>
 #include <string>
 
@@ -114,6 +117,32 @@ TEST(TextControlClipboardTest, CopyWithoutSelectionLeavesTheClipboard) {
   Insert(c, "abc", c.CurrentFormat);
   c.CopyToClipboard();
   EXPECT_EQ(platform::Clipboard().GetAsHandle(platform::CF_TEXT), std::string("kept\0", 5));
+}
+
+TEST(TextControlClipboardTest, PastingLeavesTheClipboardAsItWas) {
+  ShownTextControl shown;
+  TPVTextControl& c = *shown.control;
+  auto* mime = new QMimeData;
+  mime->setText(QStringLiteral("hi"));
+  mime->setData(QStringLiteral("application/x-other-program"), QByteArray("\x05", 1));
+  QGuiApplication::clipboard()->setMimeData(mime);
+  test::CtrlKey(&c, 'V');
+  test::CtrlKey(&c, 'V');
+  EXPECT_EQ(TextOf(c), "hihi");
+  const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->text(), QStringLiteral("hi"));
+  EXPECT_EQ(now->data(QStringLiteral("application/x-other-program")), QByteArray("\x05", 1));
+}
+
+TEST(TextControlClipboardTest, PastedCharactersWithoutAByteAreLeftOut) {
+  ShownTextControl shown;
+  TPVTextControl& c = *shown.control;
+  // a, Greek alpha (no byte), b, euro sign (0x80).
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("a\xCE\xB1" "b\xE2\x82\xAC"));
+  test::CtrlKey(&c, 'V');
+  EXPECT_EQ(TextOf(c), "ab\x80");
+  EXPECT_EQ(c.TextLength, 3);
 }
 
 }  // namespace

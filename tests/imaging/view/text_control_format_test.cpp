@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "platform/font_names.h"
+#include "platform/font_dialog.h"
 #include "tests/imaging/view/text_control_support.h"
 
 namespace calmora {
@@ -18,6 +20,17 @@ using test::ShownTextControl;
 uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// The record in memory has the byte form's layout, as the format list holds it.
+static_assert(sizeof(TPVTextFormat) == TextFormatRecordSize);
+static_assert(offsetof(TPVTextFormat, UseCount) == kTextFormatUseCountAt);
+static_assert(offsetof(TPVTextFormat, FontName) == kTextFormatFontNameAt);
+static_assert(offsetof(TPVTextFormat, FontHeight) == kTextFormatFontHeightAt);
+static_assert(offsetof(TPVTextFormat, FontStyle) == kTextFormatFontStyleAt);
+static_assert(offsetof(TPVTextFormat, FontColor) == kTextFormatFontColorAt);
+static_assert(offsetof(TPVTextFormat, BackColor) == kTextFormatBackColorAt);
+static_assert(offsetof(TPVTextFormat, BackStyle) == kTextFormatBackStyleAt);
+static_assert(offsetof(TPVTextFormat, Alignment) == kTextFormatAlignmentAt);
 
 TEST(TextControlFormatTest, ByteFormPutsEveryFieldAtItsOffset) {
   TPVTextFormat record = MakeFormat("Arial", -13, 0x0B, 0x00332211, 0x00665544, 6, 3);
@@ -109,6 +122,46 @@ TEST(TextControlFormatTest, TabAndTheCaretKeysReachTheControl) {
   // The special-key query runs KeyUp for the keys it wants.
   EXPECT_NE(std::find(ups.begin(), ups.end(), platform::VK_TAB), ups.end());
   EXPECT_NE(std::find(ups.begin(), ups.end(), platform::VK_LEFT), ups.end());
+}
+
+// The font dialog starts at a positive size whichever convention the record's height uses,
+// and with the record's face name as the toolkit spells it; the chosen face is stored as code
+// page 1252 bytes and read back as the same name.
+TEST(TextControlFormatTest, FontDialogPresetAndChosenFaceName) {
+  const struct {
+    int32_t height;
+    int32_t size;  // at 96 pixels to the inch
+  } cases[] = {{-16, 12}, {16, 12}, {-32, 24}, {40, 30}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.height);
+    ShownTextControl shown;
+    TPVTextControl& c = *shown.control;
+    c.CurrentFormat = MakeFormat("Caf\xE9 Sans", test.height, 0, 0, 0xFFFFFF, 0, 0);
+    c.DefaultFont.PixelsPerInch = 96;
+    platform::TFont preset;
+    const std::string chosenFace = "D\xC3\xA9j\xC3\xA0 Vu";  // UTF-8, as the toolkit names it
+    const platform::FontHook previous =
+        platform::SetFontHook([&](const platform::FontRequest& request, platform::TFont& font) {
+          preset = request.Initial;
+          font = request.Initial;
+          font.Name = chosenFace;
+          return true;
+        });
+    test::CtrlKey(&c, 'F');
+    platform::SetFontHook(previous);
+    EXPECT_EQ(preset.Size, test.size);
+    EXPECT_EQ(preset.Name, "Caf\xC3\xA9 Sans");
+    EXPECT_EQ(TextFormatFontName(c.CurrentFormat), "D\xE9j\xE0 Vu");
+  }
+}
+
+TEST(TextControlFormatTest, DefaultFaceIsStoredAsCodePage1252Bytes) {
+  ShownTextControl shown;
+  TPVTextControl& c = *shown.control;
+  c.DefaultFont.Name = "Caf\xC3\xA9";
+  c.PrepareText();
+  EXPECT_EQ(TextFormatFontName(c.CurrentFormat), "Caf\xE9");
+  EXPECT_EQ(TextFormatFaceName(c.CurrentFormat), "Caf\xC3\xA9");
 }
 
 }  // namespace

@@ -358,5 +358,18 @@ TEST(TextControlLayoutTest, ZeroWidthSpaceEndsTheGapFill) {
   ExpectModel(f, 8, 100);
 }
 
+// The lender may replace the text while it is lent: the walk trusts TextLength, not the
+// string, and never writes a position past the arrays.
+TEST(TextControlLayoutTest, TextReplacedBehindTheControlEndsTheWalkAtItsLength) {
+  Fixture f;
+  f.Lend("ab", {MakeFormat("Arial", -12, 0, 0, 0xFFFFFF, 1, 0)}, {0, 0, 0});
+  *f.text = std::string(600, 'x');
+  f.control.CollectText = true;
+  f.Run(400, 400);
+  EXPECT_EQ(f.control.LaidOutText, "xx");
+  EXPECT_EQ(f.control.CharX.size(), 3u);
+  EXPECT_EQ(f.control.CharY[2], f.control.CharY[0]);
+}
+
 }  // namespace
 }  // namespace calmora

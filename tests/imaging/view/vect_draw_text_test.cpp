@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -362,6 +363,47 @@ TEST_F(DrawingText, TranslucentBlackTextComposesToItsOpacity) {
       EXPECT_NEAR(darkest, 128, 10);
     else
       EXPECT_LT(darkest, 10);
+  }
+}
+
+// Memos read from a file may carry any value: each of these is drawn through the view without
+// undefined arithmetic (the sanitizers would stop the test), a crash or a hang.
+TEST_F(DrawingText, HostileMemoFieldsDrawSafely) {
+  const struct {
+    const char* what;
+    void (*spoil)(TPVVObject& obj);
+  } cases[] = {
+      {"NaN margins", [](TPVVObject& o) { for (double& m : o.MemoMargins) m = std::numeric_limits<double>::quiet_NaN(); }},
+      {"infinite margins", [](TPVVObject& o) { o.MemoMargins[0] = std::numeric_limits<double>::infinity(); o.MemoMargins[1] = -std::numeric_limits<double>::infinity(); }},
+      {"huge margins", [](TPVVObject& o) { for (double& m : o.MemoMargins) m = 1e300; }},
+      {"huge negative margins", [](TPVVObject& o) { for (double& m : o.MemoMargins) m = -1e300; }},
+      {"line spacing near INT_MAX", [](TPVVObject& o) { o.MemoLineSpacing = std::numeric_limits<int32_t>::max() - 1; }},
+      {"line spacing INT_MIN", [](TPVVObject& o) { o.MemoLineSpacing = std::numeric_limits<int32_t>::min(); }},
+      {"fixed height near INT_MAX", [](TPVVObject& o) { o.MemoFixedCharHeight = std::numeric_limits<int32_t>::max() - 1; }},
+      {"fixed height INT_MIN", [](TPVVObject& o) { o.MemoFixedCharHeight = std::numeric_limits<int32_t>::min(); }},
+      {"huge box", [](TPVVObject& o) { o.X1 = -2000000000; o.X2 = 2000000000; o.Y1 = -2000000000; o.Y2 = 2000000000; }},
+      {"huge justified box", [](TPVVObject& o) { o.X1 = 0; o.X2 = 2147483000; o.TextAlign = 3; }},
+      {"huge right-aligned box", [](TPVVObject& o) { o.X1 = -2147483000; o.X2 = 2147483000; o.TextAlign = 1; }},
+      {"font height INT_MIN", [](TPVVObject& o) { o.Font->lfHeight = std::numeric_limits<int32_t>::min(); }},
+      {"font height INT_MAX", [](TPVVObject& o) { o.Font->lfHeight = std::numeric_limits<int32_t>::max(); }},
+      {"everything at once", [](TPVVObject& o) {
+         o.MemoMargins[2] = std::numeric_limits<double>::quiet_NaN();
+         o.MemoLineSpacing = std::numeric_limits<int32_t>::max();
+         o.MemoFixedCharHeight = std::numeric_limits<int32_t>::max();
+         o.X2 = 2147483000;
+         o.Y2 = 2147483000;
+         o.TextAlign = 3;
+       }},
+  };
+  for (const double zoom : {1.0, 2.5}) {
+    shown.Zoom(zoom * 100);
+    for (const auto& test : cases) {
+      SCOPED_TRACE(testing::Message() << test.what << " at zoom " << zoom);
+      TPVVObject obj = MemoObject();
+      obj.Text.emplace("a memo of words\nwrapped in  its box and laid out with spaces");
+      test.spoil(obj);
+      Draw(obj);
+    }
   }
 }
 
