@@ -25,7 +25,7 @@ TPVByteReader::TPVByteReader(const void* memory, int64_t size)
     : memory_(static_cast<const uint8_t*>(memory)),
       size_(memory ? std::max<int64_t>(size, 0) : 0) {}
 
-bool TPVByteReader::Read(void* Buffer, int64_t Count) {
+bool TPVByteReader::ReadChecked(void* Buffer, int64_t Count) {
   auto* bytes = static_cast<uint8_t*>(Buffer);
   bool complete = !failed_ && Count >= 0 && Count <= Left() && (bytes != nullptr || Count == 0);
   if (complete && Count > 0) {

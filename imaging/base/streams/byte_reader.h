@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -45,7 +46,16 @@ class TPVByteReader {
 
   // Exactly Count bytes into Buffer, or false: the reader fails and Buffer gets Count zeros.
   // A negative count fails too.
-  bool Read(void* Buffer, int64_t Count);
+  bool Read(void* Buffer, int64_t Count) {
+    // Parsers read a block in memory field by field: a read that fits is copied here, inline;
+    // everything else (streams, failures, nothing to copy) takes the full path.
+    if (memory_ != nullptr && Count > 0 && Count <= Left() && Buffer != nullptr) {
+      std::memcpy(Buffer, memory_ + position_, static_cast<size_t>(Count));
+      position_ += Count;
+      return true;
+    }
+    return ReadChecked(Buffer, Count);
+  }
   // Passes over Count bytes; a stream seeks instead of reading them.
   bool Skip(int64_t count);
   // Moves to NewPosition bytes from where the reader started (0 up to and with the end).
@@ -78,7 +88,14 @@ class TPVByteReader {
   template <class T>
   T Decode(std::endian order) {
     uint8_t bytes[sizeof(T)];
-    Read(bytes, sizeof(T));  // zeros when it fails
+    // The same test as Read's own, with the width known here, so a field of a block in
+    // memory costs a compare and a load.
+    if (memory_ != nullptr && static_cast<int64_t>(sizeof(T)) <= Left()) {
+      std::memcpy(bytes, memory_ + position_, sizeof(T));
+      position_ += static_cast<int64_t>(sizeof(T));
+    } else {
+      Read(bytes, sizeof(T));  // zeros when it fails
+    }
     Bits<sizeof(T)> bits = 0;
     for (size_t i = 0; i < sizeof(T); ++i) {
       const size_t next = order == std::endian::big ? i : sizeof(T) - 1 - i;
@@ -87,6 +104,8 @@ class TPVByteReader {
     return std::bit_cast<T>(bits);
   }
 
+  // Read for every case the inline copy does not take.
+  bool ReadChecked(void* Buffer, int64_t Count);
   bool ReadFromStream(uint8_t* buffer, int64_t count);
 
   TStream* stream_ = nullptr;
