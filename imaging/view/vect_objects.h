@@ -323,6 +323,10 @@ class TPVVObjectList {
   // ---- Object store ----
   TPVVObject* GetObject(int32_t hobj);
   int32_t AddObject(const TPVVObject& Source);
+  // The same object as AddObject(*Source) gives, but the record itself goes into the store and
+  // its blocks stay with it instead of being copied; blocks the copy would not carry are freed.
+  // A user object is still cloned, as AddObject does, and its source instance freed.
+  int32_t AddObject(std::unique_ptr<TPVVObject> Source);
   void FreeObjectData(TPVVObject& Obj);
   void FreeObjectText(TPVVObject& Obj);
   void FreeAllObjectData();
@@ -381,6 +385,10 @@ class TPVVObjectList {
   int32_t StoreBitmapCopy(const TPVBitmap& Bitmap);
   // Appends the deep copy of Source; BitmapIndex is left to the caller (-1).
   int32_t AppendCopy(const TPVVObject& Source);
+  // Appends Record itself, trimmed to what AppendCopy would have made of it.
+  int32_t AppendTaken(std::unique_ptr<TPVVObject> Record);
+  // Makes room for one more record and appends it to the drawing order; answers its handle.
+  int32_t AppendRecord(std::unique_ptr<TPVVObject> Record);
 
   std::vector<std::unique_ptr<TPVVObject>> objects_;
   std::vector<int32_t> drawOrder_;

@@ -57,12 +57,24 @@ class TPVByteReader {
     return ReadChecked(Buffer, Count);
   }
   // Passes over Count bytes; a stream seeks instead of reading them.
-  bool Skip(int64_t count);
+  bool Skip(int64_t count) {
+    if (memory_ != nullptr && !failed_ && count >= 0 && count <= Left()) {
+      position_ += count;
+      return true;
+    }
+    return SkipChecked(count);
+  }
   // Moves to NewPosition bytes from where the reader started (0 up to and with the end).
   bool SeekTo(int64_t newPosition);
   // Whether Count items of ItemSize bytes each are still there; otherwise the reader fails.
   // This is the check between a count read from the data and the buffer sized from it.
-  bool CheckCount(int64_t count, int64_t itemSize = 1);
+  bool CheckCount(int64_t count, int64_t itemSize = 1) {
+    // Divided rather than multiplied: a count from the data may be large enough to overflow.
+    const bool fits =
+        !failed_ && count >= 0 && itemSize >= 0 && (itemSize == 0 || count <= Left() / itemSize);
+    if (!fits) failed_ = true;
+    return fits;
+  }
   // A text ended by a zero byte that lies within the next MaxBytes bytes: reads through the
   // zero and gives the bytes before it. Without such a zero the reader fails and Text is
   // empty.
@@ -106,6 +118,7 @@ class TPVByteReader {
 
   // Read for every case the inline copy does not take.
   bool ReadChecked(void* Buffer, int64_t Count);
+  bool SkipChecked(int64_t count);
   bool ReadFromStream(uint8_t* buffer, int64_t count);
 
   TStream* stream_ = nullptr;
