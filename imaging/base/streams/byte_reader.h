@@ -97,22 +97,30 @@ class TPVByteReader {
       Size == 1, uint8_t,
       std::conditional_t<Size == 2, uint16_t, std::conditional_t<Size == 4, uint32_t, uint64_t>>>;
 
+  // The bytes in reverse order.
+  template <class U>
+  static U ReverseBytes(U value) {
+    const uint64_t bytes = value;
+    uint64_t reversed = 0;
+    for (size_t i = 0; i < sizeof(U); ++i) reversed = reversed << 8 | (bytes >> (8 * i) & 0xFF);
+    return static_cast<U>(reversed);
+  }
+
   template <class T>
   T Decode(std::endian order) {
-    uint8_t bytes[sizeof(T)];
+    // The bytes as they are stored, then turned round when their order is not the host's.
+    Bits<sizeof(T)> bits = 0;
     // The same test as Read's own, with the width known here, so a field of a block in
     // memory costs a compare and a load.
     if (memory_ != nullptr && static_cast<int64_t>(sizeof(T)) <= Left()) {
-      std::memcpy(bytes, memory_ + position_, sizeof(T));
+      std::memcpy(&bits, memory_ + position_, sizeof(T));
       position_ += static_cast<int64_t>(sizeof(T));
     } else {
+      uint8_t bytes[sizeof(T)];
       Read(bytes, sizeof(T));  // zeros when it fails
+      std::memcpy(&bits, bytes, sizeof(T));
     }
-    Bits<sizeof(T)> bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-      const size_t next = order == std::endian::big ? i : sizeof(T) - 1 - i;
-      bits = static_cast<Bits<sizeof(T)>>(uint64_t{bits} << 8 | bytes[next]);
-    }
+    if (order != std::endian::native) bits = ReverseBytes(bits);
     return std::bit_cast<T>(bits);
   }
 
