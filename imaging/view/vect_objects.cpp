@@ -238,6 +238,7 @@ int32_t TPVVObjectList::AppendTaken(std::unique_ptr<TPVVObject> Record) {
 }
 
 int32_t TPVVObjectList::AddObject(std::unique_ptr<TPVVObject> Source) {
+  if (!Source) return PVV_NONE;
   const bool holdsBitmap = HoldsBitmap(*Source);
   const int32_t index = Source->BitmapIndex;
   const int32_t n = AppendTaken(std::move(Source));

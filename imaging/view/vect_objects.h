@@ -323,10 +323,6 @@ class TPVVObjectList {
   // ---- Object store ----
   TPVVObject* GetObject(int32_t hobj);
   int32_t AddObject(const TPVVObject& Source);
-  // The same object as AddObject(*Source) gives, but the record itself goes into the store and
-  // its blocks stay with it instead of being copied; blocks the copy would not carry are freed.
-  // A user object is still cloned, as AddObject does, and its source instance freed.
-  int32_t AddObject(std::unique_ptr<TPVVObject> Source);
   void FreeObjectData(TPVVObject& Obj);
   void FreeObjectText(TPVVObject& Obj);
   void FreeAllObjectData();
@@ -375,6 +371,12 @@ class TPVVObjectList {
   TPVVObject NewObject;  // the template, handle -1
 
  protected:
+  // For the stream reader, whose records are made for the store: the same object as
+  // AddObject(*Source) gives, but the record itself goes into the store and its blocks stay
+  // with it instead of being copied; blocks the copy would not carry are freed. A user object
+  // is still cloned, as AddObject does, and its source instance freed. Nil adds nothing and
+  // answers PVV_NONE.
+  int32_t AddObject(std::unique_ptr<TPVVObject> Source);
   // The table itself, for the streams: writing compacts it, reading builds it anew.
   std::vector<TPVVSharedBitmap>& SharedBitmapTable() { return sharedBitmaps_; }
 
