@@ -2,6 +2,7 @@
 #include "imaging/view/vect_objects.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -92,13 +93,18 @@ TPVVObject* TPVVObjectList::GetObject(int32_t hobj) {
   return objects_[static_cast<size_t>(hobj)].get();
 }
 
-int32_t TPVVObjectList::AppendCopy(const TPVVObject& Source) {
+int32_t TPVVObjectList::AppendRecord(std::unique_ptr<TPVVObject> Record) {
   if (objects_.size() % GrowBlock == 0) objects_.reserve(objects_.size() + GrowBlock);
   if (drawOrder_.size() % GrowBlock == 0) drawOrder_.reserve(drawOrder_.size() + GrowBlock);
-  // The record copy takes the plain fields; every owned block starts empty.
-  objects_.push_back(std::make_unique<TPVVObject>(Source));
+  objects_.push_back(std::move(Record));
   const int32_t n = LastHandle();
   drawOrder_.push_back(n);
+  return n;
+}
+
+int32_t TPVVObjectList::AppendCopy(const TPVVObject& Source) {
+  // The record copy takes the plain fields; every owned block starts empty.
+  const int32_t n = AppendRecord(std::make_unique<TPVVObject>(Source));
   TPVVObject& obj = *objects_.back();
   obj.BitmapIndex = -1;
   obj.UserData = nullptr;  // user data stays with the source
@@ -169,6 +175,74 @@ int32_t TPVVObjectList::AppendCopy(const TPVVObject& Source) {
 int32_t TPVVObjectList::AddObject(const TPVVObject& Source) {
   const int32_t n = AppendCopy(Source);
   if (HoldsBitmap(Source)) SetObjectBitmapIndex(n, Source.BitmapIndex);
+  return n;
+}
+
+// Keeps of the record's blocks exactly those AppendCopy copies, in the shape it gives them,
+// so that both ways of adding give the same object.
+int32_t TPVVObjectList::AppendTaken(std::unique_ptr<TPVVObject> Record) {
+  const int32_t n = AppendRecord(std::move(Record));
+  TPVVObject& obj = *objects_.back();
+  const TPVVObjKind kind = obj.Kind;
+  obj.BitmapIndex = -1;
+  // A copy takes no user data, and a source going away frees its own: so does this one.
+  if (obj.UserDataLen > 0) std::free(static_cast<void*>(obj.UserData));
+  obj.UserData = nullptr;
+  obj.UserDataLen = 0;
+
+  if (!obj.SoftShadow) obj.SoftShadow.emplace();
+
+  if (kind == pvvkUser && obj.UserObject) {
+    obj.UserObject.reset(obj.UserObject->Clone());
+    obj.UserObject->Record = &obj;
+    obj.UserObject->SetHandle(n);
+  } else {
+    obj.UserObject.reset();
+  }
+
+  const bool textKind = kind == pvvkText || kind == pvvkLineLabel || kind == pvvkUser;
+  if (textKind) {
+    if (!obj.Text) obj.Text.emplace();
+  } else if (kind != pvvkMemo && kind != pvvkBitmap) {
+    obj.Text.reset();
+  }
+  if (!textKind && kind != pvvkMemo && kind != pvvkRuler && kind != pvvkAngle) obj.Font.reset();
+  if (!textKind || obj.CurvePointCount() == 0) obj.CurvePoints.reset();
+
+  if (kind == pvvkMemo && obj.MemoCharFormats) {
+    const size_t len = obj.Text ? std::strlen(obj.Text->c_str()) : 0;
+    std::vector<int32_t>& formats = *obj.MemoCharFormats;
+    // As the copy: what the array has for the text's characters, zeros after it.
+    const size_t have = std::min(len, formats.size());
+    formats.resize(len + 1);
+    std::fill(formats.begin() + static_cast<std::ptrdiff_t>(have), formats.end(), 0);
+    if (!obj.MemoFormats) obj.MemoFormats.emplace();
+    for (auto& record : *obj.MemoFormats)
+      if (!record) record = std::make_unique<TPVTextFormat>();
+  } else {
+    obj.MemoCharFormats.reset();
+    obj.MemoFormats.reset();
+  }
+
+  if (!obj.Name) obj.Name.emplace();
+
+  if (kind != pvvkLine && kind != pvvkRuler && kind != pvvkPolyline && kind != pvvkLineLabel)
+    OrderCorners(obj.X1, obj.Y1, obj.X2, obj.Y2);
+
+  if (kind != pvvkPolyline) {
+    obj.PolyPoints.reset();
+    obj.PolyBaseRect = TRect{};
+  }
+  obj.PolyScreenPoints.reset();
+  return n;
+}
+
+int32_t TPVVObjectList::AddObject(std::unique_ptr<TPVVObject> Source) {
+  if (!Source) return PVV_NONE;
+  const bool holdsBitmap = HoldsBitmap(*Source);
+  const int32_t index = Source->BitmapIndex;
+  const int32_t n = AppendTaken(std::move(Source));
+  if (holdsBitmap) SetObjectBitmapIndex(n, index);
   return n;
 }
 

@@ -376,6 +376,12 @@ class TPVVObjectList {
   TPVVObject NewObject;  // the template, handle -1
 
  protected:
+  // For the stream reader, whose records are made for the store: the same object as
+  // AddObject(*Source) gives, but the record itself goes into the store and its blocks stay
+  // with it instead of being copied; blocks the copy would not carry are freed. A user object
+  // is still cloned, as AddObject does, and its source instance freed. Nil adds nothing and
+  // answers PVV_NONE.
+  int32_t AddObject(std::unique_ptr<TPVVObject> Source);
   // The table itself, for the streams: writing compacts it, reading builds it anew.
   std::vector<TPVVSharedBitmap>& SharedBitmapTable() { return sharedBitmaps_; }
 
@@ -386,6 +392,10 @@ class TPVVObjectList {
   int32_t StoreBitmapCopy(const TPVBitmap& Bitmap);
   // Appends the deep copy of Source; BitmapIndex is left to the caller (-1).
   int32_t AppendCopy(const TPVVObject& Source);
+  // Appends Record itself, trimmed to what AppendCopy would have made of it.
+  int32_t AppendTaken(std::unique_ptr<TPVVObject> Record);
+  // Makes room for one more record and appends it to the drawing order; answers its handle.
+  int32_t AppendRecord(std::unique_ptr<TPVVObject> Record);
 
   std::vector<std::unique_ptr<TPVVObject>> objects_;
   std::vector<int32_t> drawOrder_;

@@ -63,12 +63,14 @@ struct TPVFreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-// One record read but not yet added. Its user data stays out of Obj (which would free it as
-// its own) until the object it belongs to takes it over.
+// One record read but not yet added. The record is made where the store will keep it and
+// handed over whole. Its user data stays out of Obj (which would free it as its own) until the
+// object it belongs to takes it over.
 struct TPVVScratchRecord {
   // Starts from the template's plain fields (its owned blocks are not copied).
-  explicit TPVVScratchRecord(const TPVVObject& Template) : Obj(Template) {}
-  TPVVObject Obj;
+  explicit TPVVScratchRecord(const TPVVObject& Template)
+      : Obj(std::make_unique<TPVVObject>(Template)) {}
+  std::unique_ptr<TPVVObject> Obj;
   std::unique_ptr<void, TPVFreeDeleter> UserData;
   int32_t UserDataLen = 0;
 };

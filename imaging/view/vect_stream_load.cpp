@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "imaging/base/streams/byte_reader.h"
@@ -24,42 +26,75 @@ namespace {
 // The records' block is inflated whole before it is parsed. No object set comes near this;
 // a few packed bytes that claim more are refused, not given the memory.
 constexpr int64_t kMaxRecordsBytes = int64_t{512} << 20;
-constexpr size_t kInflateChunk = 65536;
+constexpr int64_t kFirstGuess = 65536;
 
 struct TInflateEnd {
   z_stream& z;
   ~TInflateEnd() { inflateEnd(&z); }
 };
 
+// The inflated records: filled by zlib, so never cleared first.
+struct TRecordsBlock {
+  std::unique_ptr<uint8_t[]> Data;
+  int64_t Size = 0;
+};
+
+// The packed bytes from the stream's position to its end. The two memory streams whose Read
+// only copies from their block lend that block; any other stream (one that may deliver short,
+// or fail) is read into Copy through its own Read.
+bool PackedRest(TStream* stream, std::vector<uint8_t>& copy, const uint8_t*& data,
+                int64_t& size) {
+  const std::type_info& type = typeid(*stream);
+  if (type == typeid(TPVMemStream) || type == typeid(TMemoryStream)) {
+    auto* memory = static_cast<TCustomMemoryStream*>(stream);
+    const int64_t start = memory->GetPosition();
+    size = std::max<int64_t>(0, memory->GetSize() - start);
+    data = size > 0 ? static_cast<const uint8_t*>(memory->GetMemory()) + start : nullptr;
+    if (size > INT32_MAX) return false;
+    // Where reading it would have left the stream, for a block that turns out damaged.
+    if (size > 0) memory->SetPosition(start + size);
+    return true;
+  }
+  TPVByteReader rest(stream);
+  if (rest.Left() > INT32_MAX) return false;
+  copy.resize(static_cast<size_t>(rest.Left()));
+  if (!rest.Read(copy.data(), static_cast<int64_t>(copy.size()))) return false;
+  data = copy.data();
+  size = static_cast<int64_t>(copy.size());
+  return true;
+}
+
 // Inflates the zlib block at the stream's position into Block and leaves the stream right
 // after the block. The block must end as zlib blocks end (its check value read and right):
 // a stream cut short is damaged even where every record happens to be complete.
-bool InflateRecords(TStream* stream, std::vector<uint8_t>& block) {
+bool InflateRecords(TStream* stream, TRecordsBlock& block) {
   const int64_t start = stream->GetPosition();
-  std::vector<uint8_t> packed;
-  {
-    TPVByteReader rest(stream);
-    if (rest.Left() > INT32_MAX) return false;
-    packed.resize(static_cast<size_t>(rest.Left()));
-    if (!rest.Read(packed.data(), static_cast<int64_t>(packed.size()))) return false;
-  }
+  std::vector<uint8_t> copy;
+  const uint8_t* packed = nullptr;
+  int64_t packedSize = 0;
+  if (!PackedRest(stream, copy, packed, packedSize)) return false;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   const TInflateEnd end{z};
-  z.next_in = packed.data();
-  z.avail_in = static_cast<uInt>(packed.size());
-  block.clear();
-  // Records pack to about a quarter of their size: one guess saves most of the regrowth.
-  block.reserve(static_cast<size_t>(std::min<int64_t>(4 * static_cast<int64_t>(packed.size()),
-                                                      kMaxRecordsBytes)));
+  z.next_in = const_cast<uint8_t*>(packed);
+  z.avail_in = static_cast<uInt>(packedSize);
+  // Records pack to a fifth of their size or less: one guess mostly holds them all, and
+  // zlib then inflates in one call, without copying its window out between calls.
+  int64_t capacity = std::clamp(8 * packedSize, kFirstGuess, kMaxRecordsBytes);
+  block.Data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
+  block.Size = 0;
   for (;;) {
-    const size_t used = block.size();
-    if (static_cast<int64_t>(used) >= kMaxRecordsBytes) return false;
-    block.resize(used + kInflateChunk);
-    z.next_out = block.data() + used;
-    z.avail_out = static_cast<uInt>(kInflateChunk);
+    if (block.Size == capacity) {
+      if (capacity >= kMaxRecordsBytes) return false;
+      capacity = std::min(2 * capacity, kMaxRecordsBytes);
+      auto larger = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
+      std::memcpy(larger.get(), block.Data.get(), static_cast<size_t>(block.Size));
+      block.Data = std::move(larger);
+    }
+    z.next_out = block.Data.get() + block.Size;
+    z.avail_out = static_cast<uInt>(capacity - block.Size);
     const int result = inflate(&z, Z_NO_FLUSH);
-    block.resize(block.size() - z.avail_out);
+    block.Size = capacity - z.avail_out;
     if (result == Z_STREAM_END) break;
     // Z_BUF_ERROR with output room left means the input ran out before the block ended.
     if (result != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) return false;
@@ -91,9 +126,9 @@ bool TPictavoVect::ReadPVVStream(TStream* Stream, TPVVScratchStream& Scratch) {
   TPictavoIO reader(nullptr);
   if (!ReadPVVBitmapEntries(Stream, version, reader, Scratch.Bitmaps)) return false;
 
-  std::vector<uint8_t> block;
+  TRecordsBlock block;
   if (!InflateRecords(Stream, block)) return false;
-  TPVByteReader in(block.data(), static_cast<int64_t>(block.size()));
+  TPVByteReader in(block.Data.get(), block.Size);
   const int32_t count = in.ReadLE<int32_t>();
   if (count < 0 || !in.CheckCount(count, kPVVMinRecordBytes)) return false;
   TPVVRecordContext context;
@@ -103,12 +138,13 @@ bool TPictavoVect::ReadPVVStream(TStream* Stream, TPVVScratchStream& Scratch) {
   context.Owner = this;
   Scratch.Records.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i)
-    if (!ReadPVVRecord(in, block.data(), context, 0, Scratch.Records)) return false;
+    if (!ReadPVVRecord(in, block.Data.get(), context, 0, Scratch.Records)) return false;
   return true;
 }
 
 int32_t TPictavoVect::AddScratchRecord(TPVVScratchRecord& Record) {
-  const int32_t h = AddObject(Record.Obj);
+  // The record itself goes into the store: nothing read is copied again.
+  const int32_t h = AddObject(std::move(Record.Obj));
   TPVVObject* obj = GetObject(h);
   if (obj->UserObject) obj->UserObject->Owner = this;
   // The block moves to the object, which frees it from now on; the scratch record lets go.
@@ -124,12 +160,21 @@ void TPictavoVect::TakePVVStream(TPVVScratchStream& Scratch) {
   const bool shareBitmaps = ShareBitmaps;
   ShareBitmaps = true;
   // The template's bitmap is set aside and given back at the end, where it finds its entry
-  // again when objects use the same picture.
+  // again when objects use the same picture. An entry the template alone uses is taken as it
+  // stands: releasing it would free it anyway, so a copy would only cost time.
+  std::vector<TPVVSharedBitmap>& table = SharedBitmapTable();
   std::unique_ptr<TPVBitmap> templateBitmap;
   if (TPVBitmap* own = GetSharedBitmap(NewObject.BitmapIndex)) {
-    templateBitmap = std::make_unique<TPVBitmap>();
-    templateBitmap->Assign(own);
-    SetObjectBitmap(PVV_TEMPLATE, nullptr);
+    TPVVSharedBitmap& entry = table[static_cast<size_t>(NewObject.BitmapIndex)];
+    if (entry.UseCount <= 1) {
+      templateBitmap = std::move(entry.Bitmap);
+      entry.UseCount = 0;
+      NewObject.BitmapIndex = -1;
+    } else {
+      templateBitmap = std::make_unique<TPVBitmap>();
+      templateBitmap->Assign(own);
+      SetObjectBitmap(PVV_TEMPLATE, nullptr);
+    }
   }
   // Loading saves no undo snapshot.
   const bool autoUndo = ObjAutoUndo;
@@ -138,7 +183,6 @@ void TPictavoVect::TakePVVStream(TPVVScratchStream& Scratch) {
   ObjAutoUndo = autoUndo;
   MeasureScale = Scratch.MeasureScale;
 
-  std::vector<TPVVSharedBitmap>& table = SharedBitmapTable();
   table.clear();
   for (auto& bitmap : Scratch.Bitmaps) table.push_back(TPVVSharedBitmap{std::move(bitmap), 0});
   for (TPVVScratchRecord& record : Scratch.Records) AddScratchRecord(record);
@@ -147,7 +191,17 @@ void TPictavoVect::TakePVVStream(TPVVScratchStream& Scratch) {
     if (entry.UseCount == 0) entry.Bitmap.reset();
 
   ShareBitmaps = shareBitmaps;
-  if (templateBitmap) SetObjectBitmap(PVV_TEMPLATE, templateBitmap.get());
+  if (templateBitmap) {
+    // As SetObjectBitmap gives it back, but the kept bitmap itself fills a new entry.
+    int32_t index = ShareBitmaps ? FindSharedBitmap(*templateBitmap) : -1;
+    if (index >= 0) {
+      ++table[static_cast<size_t>(index)].UseCount;
+    } else {
+      index = AllocSharedBitmapSlot();
+      table[static_cast<size_t>(index)] = TPVVSharedBitmap{std::move(templateBitmap), 1};
+    }
+    NewObject.BitmapIndex = index;
+  }
   Update();
 }
 
@@ -192,7 +246,7 @@ int32_t TPictavoVect::ReadObject(TStream* Stream, uint8_t Version, bool WithBitm
   }
   Stream->SetPosition(start + consumed);
   // A record of a container may hold any number of objects, or none.
-  if (records.size() == 1 && records[0].Obj.Kind != pvvkNone)
+  if (records.size() == 1 && records[0].Obj->Kind != pvvkNone)
     return AddScratchRecord(records[0]);
   for (TPVVScratchRecord& record : records) AddScratchRecord(record);
   return PVV_ALL;

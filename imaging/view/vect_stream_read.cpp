@@ -74,7 +74,7 @@ int32_t ReadBitmapIndex(TPVByteReader& in, const TPVVRecordContext& context) {
 
 // The fields every record starts with.
 void ReadCommon(TPVByteReader& in, uint8_t v, TPVVScratchRecord& rec) {
-  TPVVObject& obj = rec.Obj;
+  TPVVObject& obj = *rec.Obj;
   if (v >= pvv_since::kHandle) in.Skip(4);
   obj.X1 = in.ReadLE<int32_t>();
   obj.Y1 = in.ReadLE<int32_t>();
@@ -232,7 +232,7 @@ bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordCont
   const TPVVObject& tmpl = *Context.Template;
   // Built in place; a container's own record goes again before its nested ones are read.
   TPVVScratchRecord& rec = Out.emplace_back(tmpl);
-  TPVVObject& obj = rec.Obj;
+  TPVVObject& obj = *rec.Obj;
   // The reader's defaults; the template's values stand for the fields that have none.
   obj.BitmapIndex = -1;
   obj.UserDataLen = 0;

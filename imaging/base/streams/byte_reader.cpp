@@ -25,7 +25,7 @@ TPVByteReader::TPVByteReader(const void* memory, int64_t size)
     : memory_(static_cast<const uint8_t*>(memory)),
       size_(memory ? std::max<int64_t>(size, 0) : 0) {}
 
-bool TPVByteReader::Read(void* Buffer, int64_t Count) {
+bool TPVByteReader::ReadChecked(void* Buffer, int64_t Count) {
   auto* bytes = static_cast<uint8_t*>(Buffer);
   bool complete = !failed_ && Count >= 0 && Count <= Left() && (bytes != nullptr || Count == 0);
   if (complete && Count > 0) {
@@ -53,7 +53,7 @@ bool TPVByteReader::ReadFromStream(uint8_t* buffer, int64_t count) {
   return true;
 }
 
-bool TPVByteReader::Skip(int64_t count) {
+bool TPVByteReader::SkipChecked(int64_t count) {
   if (failed_ || count < 0 || count > Left()) {
     failed_ = true;
     return false;
@@ -75,14 +75,6 @@ bool TPVByteReader::SeekTo(int64_t newPosition) {
   }
   position_ = newPosition;
   return true;
-}
-
-bool TPVByteReader::CheckCount(int64_t count, int64_t itemSize) {
-  // Divided rather than multiplied: a count from the data may be large enough to overflow.
-  const bool fits =
-      !failed_ && count >= 0 && itemSize >= 0 && (itemSize == 0 || count <= Left() / itemSize);
-  if (!fits) failed_ = true;
-  return fits;
 }
 
 bool TPVByteReader::ReadZeroTerminated(std::string& text, int64_t maxBytes) {

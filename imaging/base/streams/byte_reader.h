@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -45,14 +46,35 @@ class TPVByteReader {
 
   // Exactly Count bytes into Buffer, or false: the reader fails and Buffer gets Count zeros.
   // A negative count fails too.
-  bool Read(void* Buffer, int64_t Count);
+  bool Read(void* Buffer, int64_t Count) {
+    // Parsers read a block in memory field by field: a read that fits is copied here, inline;
+    // everything else (streams, failures, nothing to copy) takes the full path.
+    if (memory_ != nullptr && Count > 0 && Count <= Left() && Buffer != nullptr) {
+      std::memcpy(Buffer, memory_ + position_, static_cast<size_t>(Count));
+      position_ += Count;
+      return true;
+    }
+    return ReadChecked(Buffer, Count);
+  }
   // Passes over Count bytes; a stream seeks instead of reading them.
-  bool Skip(int64_t count);
+  bool Skip(int64_t count) {
+    if (memory_ != nullptr && !failed_ && count >= 0 && count <= Left()) {
+      position_ += count;
+      return true;
+    }
+    return SkipChecked(count);
+  }
   // Moves to NewPosition bytes from where the reader started (0 up to and with the end).
   bool SeekTo(int64_t newPosition);
   // Whether Count items of ItemSize bytes each are still there; otherwise the reader fails.
   // This is the check between a count read from the data and the buffer sized from it.
-  bool CheckCount(int64_t count, int64_t itemSize = 1);
+  bool CheckCount(int64_t count, int64_t itemSize = 1) {
+    // Divided rather than multiplied: a count from the data may be large enough to overflow.
+    const bool fits =
+        !failed_ && count >= 0 && itemSize >= 0 && (itemSize == 0 || count <= Left() / itemSize);
+    if (!fits) failed_ = true;
+    return fits;
+  }
   // A text ended by a zero byte that lies within the next MaxBytes bytes: reads through the
   // zero and gives the bytes before it. Without such a zero the reader fails and Text is
   // empty.
@@ -75,18 +97,36 @@ class TPVByteReader {
       Size == 1, uint8_t,
       std::conditional_t<Size == 2, uint16_t, std::conditional_t<Size == 4, uint32_t, uint64_t>>>;
 
+  // The bytes in reverse order.
+  template <class U>
+  static U ReverseBytes(U value) {
+    const uint64_t bytes = value;
+    uint64_t reversed = 0;
+    for (size_t i = 0; i < sizeof(U); ++i) reversed = reversed << 8 | (bytes >> (8 * i) & 0xFF);
+    return static_cast<U>(reversed);
+  }
+
   template <class T>
   T Decode(std::endian order) {
-    uint8_t bytes[sizeof(T)];
-    Read(bytes, sizeof(T));  // zeros when it fails
+    // The bytes as they are stored, then turned round when their order is not the host's.
     Bits<sizeof(T)> bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-      const size_t next = order == std::endian::big ? i : sizeof(T) - 1 - i;
-      bits = static_cast<Bits<sizeof(T)>>(uint64_t{bits} << 8 | bytes[next]);
+    // The same test as Read's own, with the width known here, so a field of a block in
+    // memory costs a compare and a load.
+    if (memory_ != nullptr && static_cast<int64_t>(sizeof(T)) <= Left()) {
+      std::memcpy(&bits, memory_ + position_, sizeof(T));
+      position_ += static_cast<int64_t>(sizeof(T));
+    } else {
+      uint8_t bytes[sizeof(T)];
+      Read(bytes, sizeof(T));  // zeros when it fails
+      std::memcpy(&bits, bytes, sizeof(T));
     }
+    if (order != std::endian::native) bits = ReverseBytes(bits);
     return std::bit_cast<T>(bits);
   }
 
+  // Read for every case the inline copy does not take.
+  bool ReadChecked(void* Buffer, int64_t Count);
+  bool SkipChecked(int64_t count);
   bool ReadFromStream(uint8_t* buffer, int64_t count);
 
   TStream* stream_ = nullptr;

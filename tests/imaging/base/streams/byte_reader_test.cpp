@@ -125,6 +125,44 @@ TYPED_TEST(ByteReaderValues, OneByteShortFailsWithZero) {
   EXPECT_FALSE(exact.Failed());
 }
 
+// Reads from a block in memory take a shorter path when they fit; at every offset near the
+// end of the block each width must still read exactly the bytes there, or fail with zeros and
+// stay where it was.
+TYPED_TEST(ByteReaderValues, ReadsFromMemoryStopAtTheEndOfTheBlockWherever) {
+  using T = TypeParam;
+  constexpr int64_t kSize = 3 * sizeof(T) + 1;
+  std::mt19937 random(sizeof(T) * 7 + 3);
+  const auto bytes = RandomBytes(random, size_t(kSize));
+  for (int64_t offset = 0; offset <= kSize; ++offset) {
+    const bool fits = offset + int64_t(sizeof(T)) <= kSize;
+    TPVByteReader reader(bytes.data(), kSize);
+    ASSERT_TRUE(reader.Skip(offset));
+    const T value = reader.ReadLE<T>();
+    const T expected = fits ? ModelValue<T>(&bytes[size_t(offset)], false) : T{0};
+    EXPECT_TRUE(SameBits(value, expected)) << "offset " << offset;
+    EXPECT_EQ(reader.Failed(), !fits) << "offset " << offset;
+    EXPECT_EQ(reader.Position(), fits ? offset + int64_t(sizeof(T)) : offset);
+    EXPECT_EQ(reader.Left(), fits ? kSize - offset - int64_t(sizeof(T)) : 0);
+
+    // The same reach as a counted read into a buffer.
+    TPVByteReader counted(bytes.data(), kSize);
+    ASSERT_TRUE(counted.Skip(offset));
+    uint8_t buffer[sizeof(T)];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    EXPECT_EQ(counted.Read(buffer, sizeof(T)), fits) << "offset " << offset;
+    for (size_t i = 0; i < sizeof(T); ++i)
+      EXPECT_EQ(buffer[i], fits ? bytes[size_t(offset) + i] : 0) << "offset " << offset;
+  }
+}
+
+TEST(ByteReader, ACountedReadFromMemoryIntoNoBufferFails) {
+  const uint8_t bytes[] = {1, 2, 3, 4};
+  TPVByteReader reader(bytes, 4);
+  EXPECT_FALSE(reader.Read(nullptr, 2));
+  EXPECT_TRUE(reader.Failed());
+  EXPECT_EQ(reader.Position(), 0);
+}
+
 TEST(ByteReader, KnownValues) {
   const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x80};
   TPVByteReader le(bytes, 8);
