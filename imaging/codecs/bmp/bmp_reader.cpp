@@ -30,6 +30,12 @@ constexpr uint32_t kCompressionRLE8 = 1;
 constexpr uint32_t kCompressionRLE4 = 2;
 constexpr uint32_t kCompressionBitFields = 3;
 
+// A run-length command writes at most this many pixels.
+constexpr int64_t kMostPixelsPerRun = 255;
+// A file cut short is read as far as it goes, but claimed rows may outweigh the bytes held by
+// at most this factor.
+constexpr int64_t kMostClaimedPerByteHeld = 4;
+
 // What the header says, read and checked.
 struct BMPHeader {
   uint32_t Size = 0;
@@ -385,6 +391,24 @@ void FillIndexZero(TPVBitmap& bitmap, TPVRGB color) {
   }
 }
 
+// Whether the bytes at hand can stand for the pixels the header claims, so that a few bytes
+// claiming a huge image are refused before its storage is asked for. Plain rows: the claimed
+// rows, exactly; a file cut short keeps the rows it holds, but only while it holds at least
+// one row and a fair share of the rest (the storage stays within a small multiple of the
+// data). Run-length data: at best one 2-byte command per 255 pixels, which is the most any
+// command stream writes without skipping pixels by deltas or an early end.
+bool DataCanFill(const BMPHeader& header, PixelSource source, int64_t rowLength, int64_t left,
+                 int64_t runLength) {
+  if (source == PixelSource::kPlainRows) {
+    if (left < rowLength) return false;
+    const int64_t claimed = CalcImageByteSize(rowLength, header.Height);
+    return claimed >= 0 && claimed / kMostClaimedPerByteHeld <= left;
+  }
+  const int64_t pixels = int64_t{header.Width} * header.Height;
+  const int64_t fewestBytes = 2 * ((pixels + kMostPixelsPerRun - 1) / kMostPixelsPerRun);
+  return runLength >= 2 && runLength >= fewestBytes;
+}
+
 bool ReadBMP(TStream* stream, TPVBitmap& bitmap, int32_t dataSize, TIOParamsVals& params,
              TPVProgressRecord& progress, bool paramsOnly, bool noFileHeader,
              std::unique_ptr<TPVMask>& alphaMask, bool ignoreAlpha) {
@@ -447,7 +471,7 @@ bool ReadBMP(TStream* stream, TPVBitmap& bitmap, int32_t dataSize, TIOParamsVals
   const PixelSource source = SourceOf(header);
   if (source == PixelSource::kNothing) return false;
   const int64_t rowLength = CalcRowLength(header.Width, header.BitCount, 32);
-  if (source == PixelSource::kPlainRows ? in.Left() < rowLength : runLength < 2) return false;
+  if (!DataCanFill(header, source, rowLength, in.Left(), runLength)) return false;
 
   const bool native = params.NativePixelFormat && (header.BitCount == 4 || header.BitCount == 8);
   const TPVPixelFormat format = header.BitCount == 1 ? pv1g : native ? pv8p : pv24RGB;

@@ -143,6 +143,23 @@ std::vector<RefusalCase> RefusalCases() {
     f.Pixels.clear();
   });
   add("headerLongerThanTheFile", [](HandMadeBMP& f) { f.HeaderSizeField = 4000; });
+  // One row there, a thousand claimed: far more storage than the bytes could ever fill.
+  add("tallImageOneRowOfData", [](HandMadeBMP& f) { f.Height = 1000; });
+  add("topDownTallImageOneRowOfData", [](HandMadeBMP& f) { f.Height = -1000; });
+  // Run-length commands write at most 255 pixels per 2 bytes: 6 bytes cannot reach 16 million.
+  add("runLengthTooShortForItsPixels", [](HandMadeBMP& f) {
+    f.Compression = 1;
+    f.Width = 4000;
+    f.Height = 4000;
+    f.Pixels = BMPBytes().U8(255).U8(1).U8(0).U8(0).U8(0).U8(1).Bytes();
+  });
+  add("rle4TooShortForItsPixels", [](HandMadeBMP& f) {
+    f.BitCount = 4;
+    f.Compression = 2;
+    f.Width = 600;
+    f.Height = 2;
+    f.Pixels = BMPBytes().U8(255).U8(0x11).U8(0).U8(1).Bytes();
+  });
   return cases;
 }
 
@@ -156,6 +173,32 @@ TEST(BMPHostile, RefusalsComeBeforeAllocation) {
       const ReadResult result = ReadBMPBytes(BuildBMP(c.File), bitmap, params);
       EXPECT_TRUE(result.Aborting) << c.Name;
       EXPECT_TRUE(bitmap.IsEmpty()) << c.Name;
+    }
+  }
+}
+
+// Claims of gigabytes from a few bytes: refused before any storage is asked for, so neither
+// memory nor a temporary file of that size is ever made (the bitmap stays empty).
+TEST(BMPHostile, HugeClaimsFromTinyFilesAreRefusedBeforeStorage) {
+  struct Claim {
+    int32_t Width, Height;
+    uint32_t Bits, Compression;
+  };
+  for (const Claim c : {Claim{5, 1 << 28, 32, 0}, Claim{13, 1 << 30, 24, 0},
+                        Claim{65535, 65535, 8, 1}, Claim{65535, 65535, 4, 2}}) {
+    HandMadeBMP f = EightBitFile();
+    f.Width = c.Width;
+    f.Height = c.Height;
+    f.BitCount = c.Bits;
+    f.Compression = c.Compression;
+    f.Pixels = std::string(4096, '\x01');
+    for (const int64_t threshold : {INT64_MAX, int64_t{0}}) {
+      TIOParamsVals params(nullptr);
+      TPVBitmap bitmap;
+      bitmap.FileThreshold = threshold;
+      EXPECT_TRUE(ReadBMPBytes(BuildBMP(f), bitmap, params).Aborting) << c.Width << "x" << c.Height;
+      EXPECT_TRUE(bitmap.IsEmpty()) << c.Width << "x" << c.Height;
+      EXPECT_EQ(params.Height, c.Height) << "the header's fields are still told";
     }
   }
 }
