@@ -24,9 +24,11 @@ inline constexpr char kPVVSignature[3] = {'P', 'V', 'V'};
 // Containers may hold containers; deeper nesting than this is taken for damage, so a hostile
 // stream cannot run the reader's recursion down the machine stack.
 inline constexpr int32_t kPVVMaxNesting = 16;
-// The fewest bytes any record takes in any version (corners, kind, empty name, tag, pen,
-// brush and style): the bound between a count read from the data and what is left.
-inline constexpr int64_t kPVVMinRecordBytes = 40;
+// The most objects one stream may hold, nested ones included. Hand-made drawings and even
+// generated overlays (a marker per detected feature) stay in the thousands; a million leaves
+// ample room while bounding what a few packed bytes can make the reader build (each object is
+// a full record with its own blocks, far more than its bytes in the stream).
+inline constexpr int64_t kPVVMaxObjects = 1'000'000;
 
 // The first version whose records carry a field or group.
 namespace pvv_since {
@@ -58,6 +60,24 @@ inline constexpr uint8_t kLabelBorder = 'P';
 inline constexpr uint8_t kTextQuality = 'Q';
 inline constexpr uint8_t kPNGImages = '3';  // BMP images before
 }  // namespace pvv_since
+
+// The fewest bytes a record of the version takes (a box with an empty name and no user data):
+// the bound between a count read from the data and what is left.
+constexpr int64_t PVVMinRecordBytes(uint8_t v) {
+  int64_t bytes = 16 + 1 + 4 + 4 + 15;  // corners, kind, name length, tag, pen, brush, style
+  if (v >= pvv_since::kHandle) bytes += 4;
+  if (v >= pvv_since::kKeepAspect) bytes += 1;
+  if (v >= pvv_since::kShadow) bytes += 17 + 4;  // the shadow, the transparency
+  if (v >= pvv_since::kShadowColor) bytes += 7;
+  if (v >= pvv_since::kHighlight) bytes += 1;
+  if (v >= pvv_since::kTextQuality) bytes += 1;
+  if (v >= pvv_since::kUserData) bytes += 4;
+  if (v >= pvv_since::kTextEditable) bytes += 1;
+  return bytes;
+}
+
+// Where a record's kind byte lies from the record's start.
+constexpr int64_t PVVKindOffset(uint8_t v) { return (v >= pvv_since::kHandle ? 4 : 0) + 16; }
 
 struct TPVFreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -91,10 +111,14 @@ struct TPVVRecordContext {
   const TPVVObject* Template = nullptr;
   int32_t EntryCount = 0;
   TPVVObjectList* Owner = nullptr;
+  // The stream the reader runs over when the record is not read from a block in memory: a user
+  // object reads its own data from it.
+  TStream* Source = nullptr;
 };
 
 // Reads one record (a container's nested records in its place) from the block the reader
-// runs over, which starts at Block; false, with the reader failed, for damaged data.
+// runs over, which starts at Block (null when the reader runs over Context.Source); false,
+// with the reader failed, for damaged data or when Out would pass kPVVMaxObjects.
 bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordContext& Context,
                    int32_t Depth, std::vector<TPVVScratchRecord>& Out);
 

@@ -14,6 +14,7 @@
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/io/load_save/view_page_limits.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/view/le_bytes.h"
 #include "imaging/view/pictavo_vect.h"
@@ -39,20 +40,27 @@ struct TRecordsBlock {
   int64_t Size = 0;
 };
 
-// The packed bytes from the stream's position to its end. The two memory streams whose Read
-// only copies from their block lend that block; any other stream (one that may deliver short,
-// or fail) is read into Copy through its own Read.
+// The block from a memory stream's position to its end, when the stream is one of the two
+// whose Read only copies from their block (so lending it reads what Read would); null for any
+// other stream, which may deliver short or fail.
+TCustomMemoryStream* LendingMemory(TStream* stream, const uint8_t*& data, int64_t& size) {
+  const std::type_info& type = typeid(*stream);
+  if (type != typeid(TPVMemStream) && type != typeid(TMemoryStream)) return nullptr;
+  auto* memory = static_cast<TCustomMemoryStream*>(stream);
+  const int64_t start = memory->GetPosition();
+  size = std::max<int64_t>(0, memory->GetSize() - start);
+  data = size > 0 ? static_cast<const uint8_t*>(memory->GetMemory()) + start : nullptr;
+  return memory;
+}
+
+// The packed bytes from the stream's position to its end: lent by a memory stream, read into
+// Copy through any other stream's own Read.
 bool PackedRest(TStream* stream, std::vector<uint8_t>& copy, const uint8_t*& data,
                 int64_t& size) {
-  const std::type_info& type = typeid(*stream);
-  if (type == typeid(TPVMemStream) || type == typeid(TMemoryStream)) {
-    auto* memory = static_cast<TCustomMemoryStream*>(stream);
-    const int64_t start = memory->GetPosition();
-    size = std::max<int64_t>(0, memory->GetSize() - start);
-    data = size > 0 ? static_cast<const uint8_t*>(memory->GetMemory()) + start : nullptr;
+  if (TCustomMemoryStream* memory = LendingMemory(stream, data, size)) {
     if (size > INT32_MAX) return false;
     // Where reading it would have left the stream, for a block that turns out damaged.
-    if (size > 0) memory->SetPosition(start + size);
+    if (size > 0) memory->SetPosition(memory->GetPosition() + size);
     return true;
   }
   TPVByteReader rest(stream);
@@ -130,7 +138,10 @@ bool TPictavoVect::ReadPVVStream(TStream* Stream, TPVVScratchStream& Scratch) {
   if (!InflateRecords(Stream, block)) return false;
   TPVByteReader in(block.Data.get(), block.Size);
   const int32_t count = in.ReadLE<int32_t>();
-  if (count < 0 || !in.CheckCount(count, kPVVMinRecordBytes)) return false;
+  // The count is checked against what the records' bytes can hold and against the cap before
+  // room is reserved for that many records.
+  if (count < 0 || count > kPVVMaxObjects || !in.CheckCount(count, PVVMinRecordBytes(version)))
+    return false;
   TPVVRecordContext context;
   context.Version = version;
   context.Template = &NewObject;
@@ -220,34 +231,37 @@ bool TPictavoVect::LoadFromStreamPVV(TStream* Stream) {
 int32_t TPictavoVect::ReadObject(TStream* Stream, uint8_t Version, bool WithBitmaps) {
   if (Stream == nullptr || Version < kPVVFirstVersion || Version > kPVVVersion) return PVV_NONE;
   std::vector<TPVVScratchRecord> records;
-  int64_t consumed = 0;
   const int64_t start = Stream->GetPosition();
+  bool container = false;
   try {
-    std::vector<uint8_t> block;
-    {
-      TPVByteReader rest(Stream);
-      block.resize(static_cast<size_t>(rest.Left()));
-      if (!rest.Read(block.data(), static_cast<int64_t>(block.size()))) return PVV_NONE;
-    }
-    TPVByteReader in(block.data(), static_cast<int64_t>(block.size()));
     TPVVRecordContext context;
     context.Version = Version;
     context.Template = &NewObject;
     context.EntryCount = WithBitmaps ? SharedBitmapCount() : -1;
     context.Owner = this;
-    if (!ReadPVVRecord(in, block.data(), context, 0, records)) {
+    // A memory stream's block is read where it lies; any other stream field by field. Either
+    // way only the record's own bytes are taken, however much follows it.
+    const uint8_t* block = nullptr;
+    int64_t size = 0;
+    const bool lent = LendingMemory(Stream, block, size) != nullptr;
+    if (!lent) context.Source = Stream;
+    TPVByteReader in = lent ? TPVByteReader(block, size) : TPVByteReader(Stream);
+    if (!ReadPVVRecord(in, block, context, 0, records)) {
       Stream->SetPosition(start);
       return PVV_NONE;
     }
-    consumed = in.Position();
+    // Read once the record proved sound, so its kind byte is there.
+    uint8_t kind = 0;
+    Stream->SetPosition(start + PVVKindOffset(Version));
+    Stream->ReadBuffer(&kind, 1);
+    container = kind == pvvkNone;
+    Stream->SetPosition(start + in.Position());
   } catch (const std::exception&) {
     Stream->SetPosition(start);
     return PVV_NONE;
   }
-  Stream->SetPosition(start + consumed);
-  // A record of a container may hold any number of objects, or none.
-  if (records.size() == 1 && records[0].Obj->Kind != pvvkNone)
-    return AddScratchRecord(records[0]);
+  // A container adds nothing for itself, whatever it holds.
+  if (!container) return AddScratchRecord(records[0]);
   for (TPVVScratchRecord& record : records) AddScratchRecord(record);
   return PVV_ALL;
 }
@@ -326,7 +340,9 @@ bool LoadObjectsWithoutView(TStream* Stream, bool Combined, TPVBitmap& Bitmap) {
     TRect extent;
     view.GetObjectsExtent(extent);
     TPVBitmap* page = view.GetPVBitmap();
-    if (page == nullptr || extent.Right < 1 || extent.Bottom < 1) return false;
+    // Without objects there is no picture to give; a page larger than any image the library
+    // reads is refused before it is asked for.
+    if (page == nullptr || !ViewPageFits(extent.Right, extent.Bottom)) return false;
     if (!page->Allocate(extent.Right, extent.Bottom, pv24RGB)) return false;
     page->Fill(0xFFFFFF);
   }

@@ -217,10 +217,18 @@ void ReadUserObject(TPVByteReader& in, const uint8_t* block, const TPVVRecordCon
   }
   user->Owner = context.Owner;
   user->Created();
-  const int64_t at = in.Position();
-  TPVMemStream data(block + at, in.Left());
-  user->LoadFromStream(&data);
-  in.Skip(data.GetPosition());
+  if (block == nullptr) {
+    // Straight from the stream the reader runs over, then the reader passes what it took.
+    const int64_t at = context.Source->GetPosition();
+    user->LoadFromStream(context.Source);
+    const int64_t taken = context.Source->GetPosition() - at;
+    context.Source->SetPosition(at);
+    in.Skip(taken);
+  } else {
+    TPVMemStream data(block + in.Position(), in.Left());
+    user->LoadFromStream(&data);
+    in.Skip(data.GetPosition());
+  }
   obj.UserObject.reset(std::move(user));
 }
 
@@ -230,6 +238,7 @@ bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordCont
                    int32_t Depth, std::vector<TPVVScratchRecord>& Out) {
   const uint8_t v = Context.Version;
   const TPVVObject& tmpl = *Context.Template;
+  if (static_cast<int64_t>(Out.size()) >= kPVVMaxObjects) return In.Fail(), false;
   // Built in place; a container's own record goes again before its nested ones are read.
   TPVVScratchRecord& rec = Out.emplace_back(tmpl);
   TPVVObject& obj = *rec.Obj;
@@ -257,7 +266,7 @@ bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordCont
   int32_t nested = 0;
   if (kind == pvvkNone) {
     nested = In.ReadLE<int32_t>();
-    if (nested < 0 || !In.CheckCount(nested, kPVVMinRecordBytes)) return In.Fail(), false;
+    if (nested < 0 || !In.CheckCount(nested, PVVMinRecordBytes(v))) return In.Fail(), false;
     if (nested > 0 && Depth >= kPVVMaxNesting) return In.Fail(), false;
   }
   if (kind == pvvkLineLabel) {

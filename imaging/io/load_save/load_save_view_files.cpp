@@ -9,6 +9,7 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/view/view_services.h"
 #include "imaging/io/load_save/load_save_names.h"
+#include "imaging/io/load_save/view_page_limits.h"
 #include "imaging/io/io_thread.h"
 #include "imaging/io/load_save/finish_work_guard.h"
 #include "imaging/io/pictavo_io.h"
@@ -21,15 +22,20 @@ bool IsViewFileKind(TPVFileFormatId Kind) {
   return Kind == kFormatPVV || Kind == kFormatLayers || Kind == kFormatLayersAndObjects;
 }
 
-// The objects stand on a transparent white page as large as their extent.
-void PutObjectsOnTransparentPage(TPVView& View, TPictavoVectServices& Vect) {
+// The objects stand on a transparent white page as large as their extent. A file without
+// objects (or whose objects lie wholly left of or above the origin) has no extent: it loaded
+// soundly, and the page is left as it was. False when the page the extent asks for is larger
+// than any image the library reads, or cannot be had.
+bool PutObjectsOnTransparentPage(TPVView& View, TPictavoVectServices& Vect) {
   TRect extent;
   Vect.GetObjectsExtent(extent);
   TPVBitmap* page = View.GetPVBitmap();
-  if (page == nullptr || extent.Right < 1 || extent.Bottom < 1) return;
-  if (!page->Allocate(extent.Right, extent.Bottom, pv24RGB)) return;
+  if (page == nullptr || extent.Right < 1 || extent.Bottom < 1) return true;
+  if (!ViewPageFits(extent.Right, extent.Bottom)) return false;
+  if (!page->Allocate(extent.Right, extent.Bottom, pv24RGB)) return false;
   page->Fill(0xFFFFFF);
   if (TPVBitmap* alpha = page->GetAlphaChannel()) alpha->Fill(0);
+  return true;
 }
 
 }  // namespace
@@ -58,7 +64,7 @@ void TPictavoIO::RunViewFileLoad(const std::u16string& FileName, TPVFileFormatId
   const bool objectsKind = Kind == kFormatPVV || Kind == kFormatLayersAndObjects;
   if (Kind == kFormatPVV && vect != nullptr) {
     loaded = vect->LoadFromFilePVV(name);
-    if (loaded) PutObjectsOnTransparentPage(*AttachedPictavo, *vect);
+    loaded = loaded && PutObjectsOnTransparentPage(*AttachedPictavo, *vect);
   } else if (Kind == kFormatLayers && view != nullptr) {
     loaded = view->LoadLayersFromFile(name);
   } else if (Kind == kFormatLayersAndObjects && vect != nullptr) {
