@@ -266,7 +266,9 @@ bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordCont
   int32_t nested = 0;
   if (kind == pvvkNone) {
     nested = In.ReadLE<int32_t>();
-    if (nested < 0 || !In.CheckCount(nested, PVVMinRecordBytes(v))) return In.Fail(), false;
+    if (nested < 0 || static_cast<int64_t>(Out.size()) + nested > kPVVMaxObjects ||
+        !In.CheckCount(nested, PVVMinRecordBytes(v)))
+      return In.Fail(), false;
     if (nested > 0 && Depth >= kPVVMaxNesting) return In.Fail(), false;
   }
   if (kind == pvvkLineLabel) {
