@@ -24,11 +24,13 @@ inline constexpr char kPVVSignature[3] = {'P', 'V', 'V'};
 // Containers may hold containers; deeper nesting than this is taken for damage, so a hostile
 // stream cannot run the reader's recursion down the machine stack.
 inline constexpr int32_t kPVVMaxNesting = 16;
-// The most objects one stream may hold, nested ones included. Hand-made drawings and even
-// generated overlays (a marker per detected feature) stay in the thousands; a million leaves
-// ample room while bounding what a few packed bytes can make the reader build (each object is
-// a full record with its own blocks, far more than its bytes in the stream).
-inline constexpr int64_t kPVVMaxObjects = 1'000'000;
+// The most objects one stream may hold, nested ones included. Drawings made by hand, and even
+// generated overlays (a marker per detected feature), stay in the thousands; every object is
+// drawn on every paint, so a view with more than this is no longer usable anyway. The cap bounds
+// what a few packed bytes can make the reader build: each object is a full record with blocks
+// of its own, some ten times its bytes in the stream, and ten times this many already take
+// gigabytes and minutes to load.
+inline constexpr int64_t kPVVMaxObjects = 100'000;
 
 // The first version whose records carry a field or group.
 namespace pvv_since {

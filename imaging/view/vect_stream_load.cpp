@@ -74,7 +74,9 @@ bool PackedRest(TStream* stream, std::vector<uint8_t>& copy, const uint8_t*& dat
 
 // Inflates the zlib block at the stream's position into Block and leaves the stream right
 // after the block. The block must end as zlib blocks end (its check value read and right):
-// a stream cut short is damaged even where every record happens to be complete.
+// a stream cut short is damaged even where every record happens to be complete. The object
+// count that starts the block is checked as soon as it is out, so a block claiming more objects
+// than a stream may hold is refused before the rest of it is inflated.
 bool InflateRecords(TStream* stream, TRecordsBlock& block) {
   const int64_t start = stream->GetPosition();
   std::vector<uint8_t> copy;
@@ -103,6 +105,11 @@ bool InflateRecords(TStream* stream, TRecordsBlock& block) {
     z.avail_out = static_cast<uInt>(capacity - block.Size);
     const int result = inflate(&z, Z_NO_FLUSH);
     block.Size = capacity - z.avail_out;
+    if (block.Size >= 4) {
+      TPVByteReader count(block.Data.get(), 4);
+      if (const int32_t objects = count.ReadLE<int32_t>(); objects < 0 || objects > kPVVMaxObjects)
+        return false;
+    }
     if (result == Z_STREAM_END) break;
     // Z_BUF_ERROR with output room left means the input ran out before the block ended.
     if (result != Z_OK || (z.avail_in == 0 && z.avail_out != 0)) return false;

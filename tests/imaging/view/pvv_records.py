@@ -294,6 +294,9 @@ def hostile():
     }
     # A container claiming more nested records than the block holds.
     cases['nested_lie'] = stream(q, body=i32(1) + record(q, 0, 0, {'nested_count': 5000000}))
+    # A bomb: some 64 KB packed, inflating to 64 MB, that claim far more objects than a
+    # stream may hold, each as small as a record can be.
+    cases['count_bomb'] = stream(q, body=i32(0x7FFFFFF0) + bytes(64 << 20))
     return cases
 
 

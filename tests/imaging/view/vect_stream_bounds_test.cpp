@@ -168,6 +168,21 @@ TEST_F(VectStreamBounds, MoreObjectsThanTheCapAreRefusedBeforeTheyAreBuilt) {
   }
 }
 
+// Streams found by fuzzing: a bitmap entry of the first versions whose BMP header claims an
+// image of gigabytes over a few bytes of pixels. The stream is refused without that storage
+// ever being asked for (the BMP reader's own tests show the refusal comes first).
+TEST_F(VectStreamBounds, BitmapEntriesClaimingHugeImagesAreRefused) {
+  for (const char* name : {"bmp_entry_tall_claim", "bmp_entry_huge_claim", "count_bomb.pvv"}) {
+    const Bytes seed = test::FileBytes(std::string(CALMORA_TEST_SOURCE_DIR) +
+                                       "/../fuzz/corpus/pvv_stream/" + name);
+    ASSERT_GT(seed.size(), 1u) << name;
+    // The fuzz target's first byte picks the reader: even for a PVV stream.
+    ASSERT_EQ(seed[0] % 2, 0) << name;
+    EXPECT_FALSE(test::LoadPVV(view_, Bytes(seed.begin() + 1, seed.end()))) << name;
+    EXPECT_EQ(test::SavePVV(view_), before_) << name;
+  }
+}
+
 TEST_F(VectStreamBounds, AContainerAddsNothingForItselfWhateverItHolds) {
   TPictavoVect source(nullptr);
   source.AddObject(test::MakeObject(pvvkBox, 1, 2, 30, 40));

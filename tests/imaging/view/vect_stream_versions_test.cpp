@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -248,8 +249,9 @@ TEST_F(VectStreamVersions, ContainersMayNestSixteenDeep) {
 }
 
 // The fuzz target's seeds: our writer's stream of every kind but the user object (which the
-// target has no class for), a combined stream, and the script's streams of a few versions; a
-// leading byte picks the reader. Each loads, and fuzz/corpus holds exactly these bytes
+// target has no class for), a combined stream, and the script's streams of every version
+// (named by the version's character code); a leading byte picks the reader. Each loads, the
+// script's count bomb is refused, and fuzz/corpus holds exactly these bytes
 // (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew).
 TEST_F(VectStreamVersions, FuzzCorpusHoldsTheSeeds) {
   auto seed = [](uint8_t reader, const Bytes& stream) {
@@ -266,14 +268,24 @@ TEST_F(VectStreamVersions, FuzzCorpusHoldsTheSeeds) {
   view.SaveAllToStream(&all, -1);
   test::SeedFiles seeds = {{"ours.pvv", seed(0, test::SavePVV(view))},
                            {"ours_combined.all", seed(1, test::Contents(all))}};
-  for (const char v : {'1', '2', '7', 'Q'})
-    seeds.push_back({std::string("script_") + v + ".pvv", seed(0, streams_->Version(v))});
+  for (char v = '1'; v <= 'Q'; ++v) {
+    char name[32];
+    std::snprintf(name, sizeof name, "script_%02X.pvv", static_cast<unsigned>(v));
+    seeds.push_back({name, seed(0, streams_->Version(v))});
+  }
   for (const auto& [name, bytes] : seeds) {
     SCOPED_TRACE(name);
     TPictavoVect target(nullptr);
     TPVMemStream s(bytes.data() + 1, static_cast<int64_t>(bytes.size()) - 1);
     EXPECT_TRUE(bytes[0] == 1 ? target.LoadAllFromStream(&s) : target.LoadFromStreamPVV(&s));
   }
+  const Bytes bomb = seed(0, streams_->File("hostile_count_bomb.pvv"));
+  {
+    TPictavoVect target(nullptr);
+    TPVMemStream s(bomb.data() + 1, static_cast<int64_t>(bomb.size()) - 1);
+    EXPECT_FALSE(target.LoadFromStreamPVV(&s));
+  }
+  seeds.push_back({"count_bomb.pvv", bomb});
   test::ExpectSeedCorpus("pvv_stream", seeds);
 }
 
