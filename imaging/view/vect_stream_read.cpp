@@ -218,6 +218,10 @@ void ReadUserObject(TPVByteReader& in, const uint8_t* block, const TPVVRecordCon
   user->Owner = context.Owner;
   user->Created();
   if (block == nullptr) {
+    if (context.Source == nullptr) {
+      in.Fail();
+      return;
+    }
     // Straight from the stream the reader runs over, then the reader passes what it took.
     const int64_t at = context.Source->GetPosition();
     user->LoadFromStream(context.Source);
@@ -266,7 +270,8 @@ bool ReadPVVRecord(TPVByteReader& In, const uint8_t* Block, const TPVVRecordCont
   int32_t nested = 0;
   if (kind == pvvkNone) {
     nested = In.ReadLE<int32_t>();
-    if (nested < 0 || static_cast<int64_t>(Out.size()) + nested > kPVVMaxObjects ||
+    // The container's own record, still in Out, goes before its nested ones come.
+    if (nested < 0 || static_cast<int64_t>(Out.size()) - 1 + nested > kPVVMaxObjects ||
         !In.CheckCount(nested, PVVMinRecordBytes(v)))
       return In.Fail(), false;
     if (nested > 0 && Depth >= kPVVMaxNesting) return In.Fail(), false;
