@@ -73,6 +73,7 @@ struct TBrush {
 inline constexpr uint8_t ANSI_CHARSET = 0;
 inline constexpr uint8_t DEFAULT_CHARSET = 1;
 inline constexpr uint8_t GREEK_CHARSET = 161;
+inline constexpr uint8_t RUSSIAN_CHARSET = 204;
 
 struct TFont {
   std::string Name = "Tahoma";

@@ -70,4 +70,6 @@ bool ClipboardAvailable() { return HasGuiApplication() && QGuiApplication::clipb
 
 bool ThreadLocaleIsGreek() { return QLocale::system().language() == QLocale::Greek; }
 
+bool ThreadLocaleIsRussian() { return QLocale::system().language() == QLocale::Russian; }
+
 }  // namespace calmora::platform

@@ -30,9 +30,10 @@ bool MouseButtonsSwapped();
 bool IsLeftMouseButtonDown();
 bool IsRightMouseButtonDown();
 
-// Whether the user's language, the primary language of the thread's locale, is Greek: the
-// system locale's language as the toolkit reads it from the environment.
+// Whether the user's language, the primary language of the thread's locale, is Greek (or
+// Russian): the system locale's language as the toolkit reads it from the environment.
 bool ThreadLocaleIsGreek();
+bool ThreadLocaleIsRussian();
 
 // True when the GUI clipboard can be used (a GUI application object exists).
 bool ClipboardAvailable();

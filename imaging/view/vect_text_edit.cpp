@@ -2,7 +2,6 @@
 // object, following zoom and scrolling, growing an auto-sized box as the text is typed, and
 // writing the text back when Enter, Esc or the view ends the edit. The memo's editor has its
 // part in vect_text_edit_memo.cpp.
-#include <QLocale>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -23,14 +22,11 @@ namespace {
 
 using view_math::Trunc;
 
-// The character set the platform names for Cyrillic texts.
-constexpr uint8_t kRussianCharset = 204;
-
 // The font of the user's language, for the editors: Greek and Russian users get their
 // character set; others keep the one the font has.
 std::optional<uint8_t> UserCharset() {
   if (platform::ThreadLocaleIsGreek()) return platform::GREEK_CHARSET;
-  if (QLocale::system().language() == QLocale::Russian) return kRussianCharset;
+  if (platform::ThreadLocaleIsRussian()) return platform::RUSSIAN_CHARSET;
   return std::nullopt;
 }
 
