@@ -15,6 +15,7 @@
 #include "imaging/base/geometry/geometry.h"
 #include "imaging/base/text_helpers.h"
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_draw_text_font.h"
 #include "imaging/view/vect_units.h"
 #include "imaging/view/view_math.h"
 #include "platform/code_page_1252.h"
@@ -32,12 +33,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr int32_t kUnsetPoint = -1000000;
 // The degree sign, one character in our UTF-8 texts.
 constexpr const char* kDegreeSign = "\xC2\xB0";
-// The font quality of each TextQuality value.
-constexpr uint8_t kTextQualities[] = {
-    platform::ANTIALIASED_QUALITY, platform::CLEARTYPE_QUALITY,
-    platform::CLEARTYPE_NATURAL_QUALITY, platform::DEFAULT_QUALITY,
-    platform::DRAFT_QUALITY, platform::NONANTIALIASED_QUALITY,
-    platform::PROOF_QUALITY};
 // A graduation never draws more ticks than ten to a destination pixel: denser ones would only
 // paint the same pixels again, and a fine unit at a low resolution would take forever.
 constexpr double kNarrowestTickSpacing = 0.1;
@@ -298,9 +293,7 @@ void TPictavoVect::DrawLineLabel(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int3
     std::swap(Y1, Y2);
   }
   LOGFONTA record = Obj.Font ? *Obj.Font : platform::LogFontOf(Canvas.GetFont());
-  record.lfQuality = Obj.TextQuality < std::size(kTextQualities)
-                         ? kTextQualities[Obj.TextQuality]
-                         : platform::DEFAULT_QUALITY;
+  record.lfQuality = FontQualityOfTextQuality(Obj.TextQuality);
   record.lfHeight = Trunc(record.lfHeight * zy);
   const platform::TSelectedLogFont selected(*Canvas.Canvas, record);
   Canvas.GetFont().Color = ColorToRGB(static_cast<TColor>(Obj.PenColor));
