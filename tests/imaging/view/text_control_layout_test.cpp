@@ -348,6 +348,30 @@ TEST(TextControlLayoutTest, EdgeCases) {
 
 // A space too narrow to measure (a font a pixel high) still ends the gap filling of a
 // stretched line with zoom.
+// Typing clears the measurements from the caret to the end only: at the end of a laid-out text
+// the next layout measures one character, and lays the text out as a fresh control would.
+TEST(TextControlLayoutTest, TypingAtTheEndKeepsEveryEarlierMeasurement) {
+  const TPVTextFormat plain = MakeFormat("Arial", -16, 0, 0, 0xFFFFFF, 1, 0);
+  Fixture f;
+  f.Lend("one two three four five six", {plain}, std::vector<int32_t>(28, 0));
+  f.Run(120, 200);
+  TPVTextControl& c = f.control;
+  const int32_t n = c.TextLength;
+  const std::vector<int32_t> widths(c.WidthCache.begin(), c.WidthCache.begin() + n);
+  const std::vector<int32_t> heights(c.HeightCache.begin(), c.HeightCache.begin() + n);
+  c.CaretIndex = n;
+  c.InsertChar('x');
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_EQ(c.WidthCache[static_cast<size_t>(i)], widths[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(c.HeightCache[static_cast<size_t>(i)], heights[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_EQ(c.WidthCache[static_cast<size_t>(n)], 0);
+  EXPECT_EQ(c.HeightCache[static_cast<size_t>(n)], 0);
+  f.Run(120, 200);
+  EXPECT_GT(c.WidthCache[static_cast<size_t>(n)], 0);
+  ExpectModel(f, 120, 200);
+}
+
 TEST(TextControlLayoutTest, ZeroWidthSpaceEndsTheGapFill) {
   Fixture f;
   std::string text = "a b c d e f g h i j k l m n o p";
