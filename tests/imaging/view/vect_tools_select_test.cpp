@@ -49,6 +49,15 @@ int32_t AddPolyline(TPictavoVect& View, std::vector<TPoint> Points, TRect Corner
   return View.AddObject(line);
 }
 
+// A polyline with its points edited by the mouse: added, selected alone, shown.
+int32_t EditedPolyline(VectMouse& Host, std::vector<TPoint> Points, TRect Corners) {
+  Host.Tools({pvvtEditPolyline});
+  const int32_t h = AddPolyline(Host.view(), std::move(Points), Corners);
+  Host.view().SelectObject(h);
+  Host.Repaint();
+  return h;
+}
+
 class SelectAtZoom : public ::testing::TestWithParam<double> {
  protected:
   int32_t Per() const { return static_cast<int32_t>(GetParam() / 100); }
@@ -302,10 +311,7 @@ TEST_P(SelectAtZoom, CtrlClickRemovesAPointOnlyFromLongerPolylines) {
     SCOPED_TRACE(c.points.size());
     VectMouse host(GetParam());
     auto& view = host.view();
-    host.Tools({pvvtEditPolyline});
-    const int32_t h = AddPolyline(view, c.points, TRect{20, 20, 100, c.points.back().y});
-    view.SelectObject(h);
-    host.Repaint();
+    const int32_t h = EditedPolyline(host, c.points, TRect{20, 20, 100, c.points.back().y});
     host.Click(At(100, 20) + QPoint(1, -1), Qt::ControlModifier);
     ASSERT_EQ(view.GetObject(h)->PolyPoints->size(), c.left);
     EXPECT_EQ(view.GetObject(h)->PolyPoints->front(), (TPoint{20, 20}));
@@ -317,11 +323,8 @@ TEST_P(SelectAtZoom, CtrlClickRemovesAPointOnlyFromLongerPolylines) {
 TEST_P(SelectAtZoom, PointInsertedIntoAResizedPolylineIsDrawnUnderTheMouse) {
   VectMouse host(GetParam());
   auto& view = host.view();
-  host.Tools({pvvtEditPolyline});
   // Recorded at 40 x 40, shown twice as large at (20, 20).
-  const int32_t h = AddPolyline(view, {{0, 0}, {40, 0}, {40, 40}}, TRect{20, 20, 100, 100});
-  view.SelectObject(h);
-  host.Repaint();
+  const int32_t h = EditedPolyline(host, {{0, 0}, {40, 0}, {40, 40}}, TRect{20, 20, 100, 100});
   const QPoint click = At(60, 20);
   host.Click(click);
   host.Repaint();
@@ -334,11 +337,8 @@ TEST_P(SelectAtZoom, PointInsertedIntoAResizedPolylineIsDrawnUnderTheMouse) {
 TEST_P(SelectAtZoom, PolylineWithoutWidthGetsNoPointFromAClick) {
   VectMouse host(GetParam());
   auto& view = host.view();
-  host.Tools({pvvtEditPolyline});
   // Squeezed to no width: every stored x maps to 50.
-  const int32_t h = AddPolyline(view, {{0, 0}, {40, 0}, {40, 40}}, TRect{50, 20, 50, 100});
-  view.SelectObject(h);
-  host.Repaint();
+  const int32_t h = EditedPolyline(host, {{0, 0}, {40, 0}, {40, 40}}, TRect{50, 20, 50, 100});
   host.Click(At(50, 60));
   EXPECT_EQ(view.GetObject(h)->PolyPointCount(), 3);
   EXPECT_EQ(view.InsertAfterPoint, -1);
@@ -347,10 +347,7 @@ TEST_P(SelectAtZoom, PolylineWithoutWidthGetsNoPointFromAClick) {
 TEST_P(SelectAtZoom, DraggedPolylinePointMovesAndTheCornersFollow) {
   VectMouse host(GetParam());
   auto& view = host.view();
-  host.Tools({pvvtEditPolyline});
-  const int32_t h = AddPolyline(view, {{20, 20}, {100, 20}, {100, 90}}, TRect{20, 20, 100, 90});
-  view.SelectObject(h);
-  host.Repaint();
+  const int32_t h = EditedPolyline(host, {{20, 20}, {100, 20}, {100, 90}}, TRect{20, 20, 100, 90});
   host.Drag(At(100, 90), {At(110, 92), At(120, 95)});
   const TPVVObject& obj = *view.GetObject(h);
   EXPECT_EQ((*obj.PolyPoints)[2], (TPoint{120, 95}));
