@@ -111,8 +111,10 @@ bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source
                    const TTIFFVars& Vars, int32_t Width, int32_t RowByteLength, int32_t Samples,
                    bool& Fatal);
 // Adds each sample's left neighbour of the same channel (Samples apart), for horizontal
-// differencing; only for LZW and Deflate data with Predictor 2.
-void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t Width, int32_t Samples);
+// differencing, over the RowByteLength bytes of the decoded row and never past them; only for
+// LZW and Deflate data with Predictor 2.
+void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t RowByteLength,
+                       int32_t Samples);
 // Frees the decompressors' state of one source.
 void ReleaseTIFFRowSource(const TTIFFVars& Vars, TTIFFRowSource& Source);
 // Old-style JPEG (compression 6): allocates the bitmap itself.
