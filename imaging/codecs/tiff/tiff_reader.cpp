@@ -1,6 +1,6 @@
 // ReadTIFFStream: from the header to the page's directory, its tags into the parameter record,
 // the choice of pixel format, and the pixel decoders. Every failure sets the abort flag; the
-// bitmap's DataAccess is write-only only while pixels are decoded.
+// bitmap's DataAccess is write-only while pixels are decoded (read too where tiles share rows).
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -502,6 +502,10 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
       v.TileOffsets = v.StripOffsets;
       v.TileByteCounts = v.StripByteCounts;
     }
+    // Tiles side by side each write a part of the same rows: rows kept in a temporary file
+    // must then be read back before a tile writes into them, or each tile would wipe the
+    // earlier tiles of its rows.
+    if (Params.TIFF_TileIndex < 0 && v.TileWidth < v.Width) Bitmap.DataAccess = pvdRead | pvdWrite;
     if (!v.TileOffsets.empty()) ReadTIFFTiles(dir, v, Bitmap, Progress);
   } else if (!v.StripOffsets.empty()) {
     ReadTIFFStrips(dir, v, Bitmap, Progress);
