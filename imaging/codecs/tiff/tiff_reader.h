@@ -120,6 +120,11 @@ void ReleaseTIFFRowSource(const TTIFFVars& Vars, TTIFFRowSource& Source);
 // Old-style JPEG (compression 6): allocates the bitmap itself.
 void ReadTIFFOldJPEG(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitmap,
                      TPVProgressRecord& Progress);
+// Pixels of the page that the frames of its JPEG strips or tiles (Compression 7), or of its
+// old-style strips (Compression 6), can fill: each frame counts as far as it covers the place
+// its strip or tile takes. Chunks without a frame before their scan count for nothing.
+int64_t TIFFJPEGCoveredPixels(const TIFFReadContext& Dir, const TTIFFVars& Vars,
+                              uint16_t Compression);
 // One JPEG-compressed (compression 7) strip or tile into the bitmap at (FirstColumn, FirstRow).
 void ConvertTIFFJPEGRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                          TPVProgressRecord& Progress, int32_t RowCount, int32_t Width,
