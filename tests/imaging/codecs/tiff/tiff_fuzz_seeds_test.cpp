@@ -5,8 +5,6 @@
 // YCbCr pairs in Deflate data, and pages whose JPEG or fax data cannot back their size.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "tests/imaging/codecs/tiff/tiff_jpeg_test_data.h"
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
 #include "tests/support/fuzz_seed_corpus.h"
@@ -118,13 +116,8 @@ std::string YCbCrDeflatePredictorFile() {
   for (size_t row = 0; row < 4; ++row)
     for (size_t i = 127; i >= 3; --i)
       differences[row * 128 + i] = static_cast<char>(rows[row * 128 + i] - rows[row * 128 + i - 3]);
-  uLongf size = compressBound(differences.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(differences.data()), differences.size());
-  packed.resize(size);
   TIFFBuilder b;
-  TIFFDirectory& d = b.Image(64, 4, 8, 3, 6, {packed}, 4);
+  TIFFDirectory& d = b.Image(64, 4, 8, 3, 6, {Deflated(differences)}, 4);
   b.Shorts(d, kTagCompression, {kCompressionDeflate});
   b.Shorts(d, kTagPredictor, {2});
   b.Shorts(d, kTagYCbCrSubsampling, {2, 1});

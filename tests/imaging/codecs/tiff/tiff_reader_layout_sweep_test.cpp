@@ -5,8 +5,6 @@
 // where the table takes the layout, the same pixels as the image stored plainly.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
@@ -130,26 +128,11 @@ void PutSample(std::string& row, int64_t index, int32_t bits, uint32_t value) {
   }
 }
 
-std::string Deflated(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-  packed.resize(size);
-  return packed;
-}
-
 // One chunk (strip, tile or plane strip) of Rows rows of RowLength bytes, compressed.
 std::string Compressed(const std::string& rows, int64_t rowLength, uint16_t compression) {
   TMemoryStream stream;
   switch (compression) {
-    case kCompressionLZW: {
-      void* state = nullptr;
-      CompressTIFFLZW(reinterpret_cast<const uint8_t*>(rows.data()),
-                      static_cast<int32_t>(rows.size()), &stream, state);
-      CompressTIFFLZW(nullptr, 0, &stream, state);
-      break;
-    }
+    case kCompressionLZW: return LZWCoded(rows);
     case kCompressionDeflate:
     case kCompressionDeflateOld: return Deflated(rows);
     case kCompressionPackBits: {

@@ -3,8 +3,6 @@
 // of tiffcp; and LZW strips whose data end exactly where the file ends.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -22,25 +20,6 @@ uint16_t SampleWord(int32_t i) { return static_cast<uint16_t>(i * 40503u + (i * 
 std::string Word(uint16_t v, bool little) {
   return little ? std::string{char(v & 0xFF), char(v >> 8)}
                 : std::string{char(v >> 8), char(v & 0xFF)};
-}
-
-std::string Deflated(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(data.data()), data.size());
-  packed.resize(size);
-  return packed;
-}
-
-std::string LZWCoded(const std::string& data) {
-  TMemoryStream stream;
-  void* state = nullptr;
-  CompressTIFFLZW(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()),
-                  &stream, state);
-  CompressTIFFLZW(nullptr, 0, &stream, state);
-  return std::string(static_cast<const char*>(stream.GetMemory()),
-                     static_cast<size_t>(stream.GetSize()));
 }
 
 struct Layout {
