@@ -1,6 +1,6 @@
 // ReadTIFFStream: from the header to the page's directory, its tags into the parameter record,
 // the choice of pixel format, and the pixel decoders. Every failure sets the abort flag; the
-// bitmap's DataAccess is write-only only while pixels are decoded.
+// bitmap's DataAccess is write-only while pixels are decoded (read too where tiles share rows).
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -27,7 +27,8 @@ constexpr int64_t kAlwaysDecodedBytes = int64_t{1} << 24;
 
 // How many bytes of pixels one byte of stored data can give at most, per compression: a claim
 // beyond it cannot be met by the file and is refused before the bitmap is allocated.
-// 0: no bound (CCITT and JPEG describe uniform areas in a few bits).
+// 0: no such bound (fax and JPEG data describe uniform areas in a few bits; their claims are
+// checked by rows and by frames instead).
 int64_t MaxExpansion(uint16_t compression) {
   switch (compression) {
     case kCompressionNone: return 1;
@@ -37,6 +38,14 @@ int64_t MaxExpansion(uint16_t compression) {
     case kCompressionLZW: return 4096;
     default: return 0;
   }
+}
+
+bool IsFax(uint16_t compression) {
+  return compression >= kCompressionCCITTRLE && compression <= kCompressionCCITTFax4;
+}
+
+bool IsJPEG(uint16_t compression) {
+  return compression == kCompressionJPEG || compression == kCompressionOldJPEG;
 }
 
 uint8_t CompressionCode(uint16_t compression, int32_t t4Options) {
@@ -287,19 +296,23 @@ bool TiledPastTheImage(const TTIFFVars& v) {
   return tile > std::max(4 * int64_t{v.Width} * v.Height, kAlwaysAllowedTilePixels);
 }
 
-// Whether the file can hold the pixels it claims: depth and samples we decode, plane count, and
-// for data with a bounded expansion (MaxExpansion) enough stored bytes.
-bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, int64_t expansion) {
+// Whether the file can hold the pixels it claims when decoded as Compression: depth and
+// samples we decode, plane count, a compression we decode, and for a large claim the data to
+// back it: enough stored bytes for data of a bounded expansion (MaxExpansion), a byte per row
+// for fax data, JPEG frames that cover the page.
+bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, uint16_t compression) {
   if (v.BitsPerSample < 1 || v.BitsPerSample > 16 || v.SamplesPerPixel < 1) return false;
   if (v.PlanarConfig == 2 && v.SamplesPerPixel > kTIFFMaxPlanes) return false;
   // Each tile is decoded whole, rows beyond the image's edge included: tiles far larger than the
   // image they cover would make us allocate for pixels that are never shown.
   if (TiledPastTheImage(v)) return false;
-  // Fax and JPEG data may stand for any number of rows in a few bytes, and the row buffers are
-  // sized by the sample count: only the counts those compressions carry (one sample for fax,
-  // up to four JPEG components) are taken.
-  if (expansion == 0 && v.SamplesPerPixel > 4) return false;
-  if (expansion == 0) return true;
+  const int64_t expansion = MaxExpansion(compression);
+  const bool fax = IsFax(compression), jpeg = IsJPEG(compression);
+  // Nothing would decode the pixels.
+  if (expansion == 0 && !fax && !jpeg) return false;
+  // The row buffers are sized by the sample count: only the counts fax and JPEG data carry
+  // (one sample for fax, up to four JPEG components) are taken.
+  if ((fax || jpeg) && v.SamplesPerPixel > 4) return false;
   const bool tiled = v.TileWidth > 0 || v.TileLength > 0;
   const auto& offsets = tiled && !v.TileOffsets.empty() ? v.TileOffsets : v.StripOffsets;
   const auto& counts = tiled && !v.TileOffsets.empty() ? v.TileByteCounts : v.StripByteCounts;
@@ -308,7 +321,10 @@ bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, int64_t expa
   const int64_t needed = (bits + 7) / 8 * v.Height;
   // Small images are decoded as far as their data goes (a cut file keeps its first rows); a
   // large claim needs the data to back it.
-  return needed <= kAlwaysDecodedBytes || StoredBytes(dir, offsets, counts) * expansion >= needed;
+  if (needed <= kAlwaysDecodedBytes) return true;
+  if (jpeg) return TIFFJPEGCoveredPixels(dir, v, compression) >= int64_t{v.Width} * v.Height;
+  if (fax) return StoredBytes(dir, offsets, counts) >= v.Height;
+  return StoredBytes(dir, offsets, counts) * expansion >= needed;
 }
 
 // The alpha mask, opaque until rows with alpha fill it: made when the samples carry alpha (or
@@ -468,8 +484,7 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
     if (v.JPEGProc < 2) {
       // Strips are decoded into a bitmap of the size the tags claim, which must pass the checks
       // any JPEG data passes first; one interchange-format stream gives its own size.
-      const int64_t jpegExpansion = MaxExpansion(kCompressionOldJPEG);
-      if (!v.StripByteCounts.empty() && !PlausibleImage(dir, v, jpegExpansion)) {
+      if (!v.StripByteCounts.empty() && !PlausibleImage(dir, v, kCompressionOldJPEG)) {
         aborting = true;
         return;
       }
@@ -480,7 +495,7 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
       return;
     }
   }
-  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v, MaxExpansion(v.Compression)) ||
+  if (v.Width <= 0 || v.Height <= 0 || !PlausibleImage(dir, v, v.Compression) ||
       !PrepareAlphaMask(v, AlphaMask, v.Width, v.Height)) {
     aborting = true;
     return;
@@ -502,6 +517,10 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
       v.TileOffsets = v.StripOffsets;
       v.TileByteCounts = v.StripByteCounts;
     }
+    // Tiles side by side each write a part of the same rows: rows kept in a temporary file
+    // must then be read back before a tile writes into them, or each tile would wipe the
+    // earlier tiles of its rows.
+    if (Params.TIFF_TileIndex < 0 && v.TileWidth < v.Width) Bitmap.DataAccess = pvdRead | pvdWrite;
     if (!v.TileOffsets.empty()) ReadTIFFTiles(dir, v, Bitmap, Progress);
   } else if (!v.StripOffsets.empty()) {
     ReadTIFFStrips(dir, v, Bitmap, Progress);

@@ -111,13 +111,20 @@ bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source
                    const TTIFFVars& Vars, int32_t Width, int32_t RowByteLength, int32_t Samples,
                    bool& Fatal);
 // Adds each sample's left neighbour of the same channel (Samples apart), for horizontal
-// differencing; only for LZW and Deflate data with Predictor 2.
-void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t Width, int32_t Samples);
+// differencing, over the RowByteLength bytes of the decoded row and never past them; only for
+// LZW and Deflate data with Predictor 2.
+void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t RowByteLength,
+                       int32_t Samples);
 // Frees the decompressors' state of one source.
 void ReleaseTIFFRowSource(const TTIFFVars& Vars, TTIFFRowSource& Source);
 // Old-style JPEG (compression 6): allocates the bitmap itself.
 void ReadTIFFOldJPEG(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitmap,
                      TPVProgressRecord& Progress);
+// Pixels of the page that the frames of its JPEG strips or tiles (Compression 7), or of its
+// old-style strips (Compression 6), can fill: each frame counts as far as it covers the place
+// its strip or tile takes. Chunks without a frame before their scan count for nothing.
+int64_t TIFFJPEGCoveredPixels(const TIFFReadContext& Dir, const TTIFFVars& Vars,
+                              uint16_t Compression);
 // One JPEG-compressed (compression 7) strip or tile into the bitmap at (FirstColumn, FirstRow).
 void ConvertTIFFJPEGRows(TTIFFVars& Vars, TPVBitmap& Bitmap, int32_t FirstRow,
                          TPVProgressRecord& Progress, int32_t RowCount, int32_t Width,

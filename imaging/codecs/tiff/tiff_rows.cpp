@@ -94,15 +94,16 @@ void UnpackSamples(uint8_t* row, int32_t samples, int32_t bits) {
   }
 }
 
-// Each byte plus its left neighbour of the same channel, the running sums held in registers:
-// summing through the row itself makes every byte wait for the store of the one before.
+// Each byte of the first Pixels x Samples plus its left neighbour of the same channel, the
+// running sums held in registers: summing through the row itself makes every byte wait for the
+// store of the one before.
 template <int Samples>
-void AccumulateBytes(uint8_t* row, int32_t width) {
-  if (width <= 0) return;
+void AccumulateBytes(uint8_t* row, int64_t pixels) {
+  if (pixels <= 0) return;
   uint8_t sum[Samples];
   for (int s = 0; s < Samples; ++s) sum[s] = row[s];
-  for (int32_t x = 1; x < width; ++x) {
-    uint8_t* pixel = row + size_t(x) * Samples;
+  for (int64_t x = 1; x < pixels; ++x) {
+    uint8_t* pixel = row + x * Samples;
     for (int s = 0; s < Samples; ++s) {
       sum[s] = static_cast<uint8_t>(sum[s] + pixel[s]);
       pixel[s] = sum[s];
@@ -223,30 +224,35 @@ bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source
           row[i] = static_cast<uint8_t>(row[i] * scale);
     }
   }
-  UndoTIFFPredictor(Vars, row, Width, Samples);
+  UndoTIFFPredictor(Vars, row, RowByteLength, Samples);
   Row = row;
   return true;
 }
 
-void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t Width, int32_t Samples) {
-  if (Vars.Predictor != 2) return;
+void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t RowByteLength,
+                       int32_t Samples) {
+  if (Vars.Predictor != 2 || Samples < 1 || RowByteLength <= 0) return;
   if (Vars.Compression != kCompressionLZW && Vars.Compression != kCompressionDeflate &&
       Vars.Compression != kCompressionDeflateOld)
     return;
-  if (Vars.BitsPerSample == 8 && Samples >= 1) {
+  // The sums run over the bytes the row holds, Samples apart. Most layouts hold whole pixels of
+  // Samples samples; pairs of YCbCr pixels (Y0 Y1 Cb Cr, two bytes a pixel) do not, and are
+  // summed three bytes apart all the same, as writers difference them.
+  if (Vars.BitsPerSample == 8) {
+    const int64_t pixels = RowByteLength / Samples;
     switch (Samples) {
-      case 1: AccumulateBytes<1>(Row, Width); break;
-      case 3: AccumulateBytes<3>(Row, Width); break;
-      case 4: AccumulateBytes<4>(Row, Width); break;
-      default: {
-        const int64_t count = int64_t{Width} * Samples;
-        for (int64_t i = Samples; i < count; ++i)
+      case 1: AccumulateBytes<1>(Row, pixels); break;
+      case 3: AccumulateBytes<3>(Row, pixels); break;
+      case 4: AccumulateBytes<4>(Row, pixels); break;
+      default:
+        for (int64_t i = Samples; i < pixels * Samples; ++i)
           Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
-      }
     }
+    for (int64_t i = std::max<int64_t>(pixels * Samples, Samples); i < RowByteLength; ++i)
+      Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
   } else if (Vars.BitsPerSample == 16 && (Samples == 1 || Samples == 3)) {
     // Words are added in the file's byte order.
-    const int64_t count = int64_t{Width} * Samples;
+    const int64_t count = RowByteLength / 2;
     const auto get = [&](int64_t i) -> uint16_t {
       return Vars.LittleEndian ? static_cast<uint16_t>(Row[2 * i] | Row[2 * i + 1] << 8)
                                : static_cast<uint16_t>(Row[2 * i] << 8 | Row[2 * i + 1]);

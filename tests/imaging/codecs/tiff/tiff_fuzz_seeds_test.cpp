@@ -1,9 +1,11 @@
 // The seeds of the TIFF fuzz targets: small hand-made files in both byte orders and libtiff's
 // tiffcp rewrites of them in every compression and layout it writes, and EXIF payloads around
 // them. Each loads cleanly, and fuzz/corpus/<target> holds exactly these bytes
-// (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew).
+// (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew). Beside them, for the load target: differenced
+// YCbCr pairs in Deflate data, and pages whose JPEG or fax data cannot back their size.
 #include <gtest/gtest.h>
 
+#include "tests/imaging/codecs/tiff/tiff_jpeg_test_data.h"
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
 #include "tests/support/fuzz_seed_corpus.h"
 
@@ -105,6 +107,60 @@ TEST(TIFFFuzzSeeds, CorporaHoldTheSeedFiles) {
     EXPECT_TRUE(ReadExifBlock(payload.data(), static_cast<int64_t>(payload.size()), params));
   }
   ExpectSeedCorpus("exif_block", payloads);
+}
+
+// Pairs of YCbCr pixels (two bytes a pixel) differenced three bytes apart, Deflate-coded.
+std::string YCbCrDeflatePredictorFile() {
+  const std::string rows = Pattern(4 * 64 * 2);
+  std::string differences = rows;
+  for (size_t row = 0; row < 4; ++row)
+    for (size_t i = 127; i >= 3; --i)
+      differences[row * 128 + i] = static_cast<char>(rows[row * 128 + i] - rows[row * 128 + i - 3]);
+  TIFFBuilder b;
+  TIFFDirectory& d = b.Image(64, 4, 8, 3, 6, {Deflated(differences)}, 4);
+  b.Shorts(d, kTagCompression, {kCompressionDeflate});
+  b.Shorts(d, kTagPredictor, {2});
+  b.Shorts(d, kTagYCbCrSubsampling, {2, 1});
+  return b.Build();
+}
+
+// A 12000 x 12000 page whose only strip or tile is Data.
+std::string ClaimingFile(uint16_t compression, const std::string& data, bool tiled, int32_t bits) {
+  TIFFBuilder b;
+  TIFFDirectory& d = b.Image(12000, 12000, bits, bits == 1 ? 1 : 3, bits == 1 ? 0 : 2, {data},
+                             12000);
+  b.Shorts(d, kTagCompression, {compression});
+  if (tiled) {
+    d.Fields.erase(kTagRowsPerStrip);
+    d.Tiled = true;
+    b.Longs(d, kTagTileWidth, {16});
+    b.Longs(d, kTagTileLength, {16});
+  }
+  return b.Build();
+}
+
+TEST(TIFFFuzzSeeds, LoadCorpusHoldsDifferencedPairsAndUnbackedClaims) {
+  const std::string jpeg = JPEGStrip(16, 90);
+  const SeedFiles refused = {
+      {"jpeg-strip-claims-12000.tif", Bytes(ClaimingFile(kCompressionJPEG, jpeg, false, 8))},
+      {"jpeg-tile-claims-12000.tif", Bytes(ClaimingFile(kCompressionJPEG, jpeg, true, 8))},
+      {"ojpeg-strip-claims-12000.tif", Bytes(ClaimingFile(kCompressionOldJPEG, jpeg, false, 8))},
+      {"g4-claims-12000.tif", Bytes(ClaimingFile(kCompressionCCITTFax4, Pattern(420), false, 1))},
+  };
+  for (const auto& [name, bytes] : refused) {
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    EXPECT_TRUE(ReadTIFFBytes(std::string(bytes.begin(), bytes.end()), bitmap, params).Aborting)
+        << name;
+    EXPECT_TRUE(bitmap.IsEmpty()) << name;
+  }
+  const std::string pairs = YCbCrDeflatePredictorFile();
+  TIOParamsVals params(nullptr);
+  TPVBitmap bitmap;
+  EXPECT_FALSE(ReadTIFFBytes(pairs, bitmap, params).Aborting);
+  SeedFiles seeds = refused;
+  seeds.emplace_back("ycbcr-deflate-predictor.tif", Bytes(pairs));
+  ExpectSeedCorpus("tiff", seeds);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <zlib.h>
 
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
 
@@ -206,17 +205,6 @@ TEST(TIFFHostile, CountsBeyondTheFileReadAsAbsent) {
   EXPECT_EQ(params.TIFF_ImageDescription, "");
   EXPECT_EQ(params.XMP_Info, "");
   EXPECT_EQ(params.ColorMapCount, 0);
-}
-
-// The bytes zlib-compressed at its best level; empty when zlib fails.
-std::string Deflated(const std::string& bytes) {
-  uLongf size = compressBound(bytes.size());
-  std::string packed(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 9) != Z_OK)
-    return {};
-  packed.resize(size);
-  return packed;
 }
 
 TEST(TIFFHostile, DeflateBombStopsAtTheImage) {

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "imaging/codecs/jpeg/jpeg_codec.h"
-#include "tests/imaging/codecs/tiff/tiff_test_files.h"
+#include "tests/imaging/codecs/tiff/tiff_jpeg_test_data.h"
 
 namespace calmora::test {
 namespace {
@@ -52,24 +52,6 @@ TEST(TIFFOldJPEG, StripsLandInTheirRowsAndAHalfReadStripCounts) {
       EXPECT_EQ(bitmap.GetPixelAsRGB(x, 17), expectedBottom->GetPixelAsRGB(x, 1));
     }
   }
-}
-
-// A 16 x Rows colour strip as our own JPEG writer codes it.
-std::string JPEGStrip(int32_t rows, uint8_t shade) {
-  TPVBitmap bitmap;
-  EXPECT_TRUE(bitmap.Allocate(16, rows, pv24RGB));
-  for (int32_t y = 0; y < rows; ++y)
-    for (int32_t x = 0; x < 16; ++x)
-      bitmap.SetPixel24(x, y, TPVRGB{shade, static_cast<uint8_t>(x * 15), static_cast<uint8_t>(y * 30)});
-  TMemoryStream stream;
-  TIOParamsVals params(nullptr);
-  params.JPEG_Quality = 95;
-  bool aborting = false;
-  TPVProgressRecord progress;
-  progress.Aborting = &aborting;
-  WriteJPEGStream(&stream, bitmap, params, progress);
-  EXPECT_FALSE(aborting);
-  return std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize()));
 }
 
 // An interchange-format stream said to run far past the file's end is not asked for: each

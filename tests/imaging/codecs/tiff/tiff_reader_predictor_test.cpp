@@ -3,8 +3,7 @@
 // of tiffcp; and LZW strips whose data end exactly where the file ends.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
@@ -21,25 +20,6 @@ uint16_t SampleWord(int32_t i) { return static_cast<uint16_t>(i * 40503u + (i * 
 std::string Word(uint16_t v, bool little) {
   return little ? std::string{char(v & 0xFF), char(v >> 8)}
                 : std::string{char(v >> 8), char(v & 0xFF)};
-}
-
-std::string Deflated(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(data.data()), data.size());
-  packed.resize(size);
-  return packed;
-}
-
-std::string LZWCoded(const std::string& data) {
-  TMemoryStream stream;
-  void* state = nullptr;
-  CompressTIFFLZW(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()),
-                  &stream, state);
-  CompressTIFFLZW(nullptr, 0, &stream, state);
-  return std::string(static_cast<const char*>(stream.GetMemory()),
-                     static_cast<size_t>(stream.GetSize()));
 }
 
 struct Layout {
@@ -130,6 +110,70 @@ TEST(TIFFPredictor, TiffcpFilesInBothByteOrdersReadAsTheUncompressedFile) {
       for (int32_t y = 0; y < 21; ++y)
         ASSERT_EQ(std::memcmp(bitmap.GetScanline(y), expected.GetScanline(y), rowBytes), 0)
             << type << " " << options << " row " << y;
+    }
+  }
+}
+
+// Rows of pairs of pixels stored as Y0 Y1 Cb Cr, two bytes a pixel: the differences run three
+// bytes (the samples of a pixel) apart over the bytes the row really holds, as libtiff reads
+// them, and the sums never leave the row. Width 64 gives rows of 128 bytes, 48 rows of 96 (a
+// whole number of steps, which libtiff also reads), 5 rows of 12 with half a pair at the end.
+TEST(TIFFPredictor, YCbCrPairsAreSummedOverTheBytesTheirRowsHold) {
+  CALMORA_REQUIRE_TOOL("tiff2rgba");
+  CALMORA_REQUIRE_TOOL("convert");
+  ScratchFolder folder("tiff-predictor-ycbcr");
+  const int32_t height = 6;
+  for (const int32_t width : {64, 48, 5}) {
+    const int32_t rowBytes = 4 * ((width + 1) / 2);
+    std::string plain, differences;
+    for (int32_t y = 0; y < height; ++y) {
+      std::string row;
+      for (int32_t pair = 0; pair < rowBytes / 4; ++pair) {
+        row += static_cast<char>(40 + pair * 5 + y * 3);
+        row += static_cast<char>(43 + pair * 5 + y * 3);
+        row += static_cast<char>(90 + pair * 2);
+        row += static_cast<char>(170 - pair * 2 - y);
+      }
+      plain += row;
+      for (int32_t i = 0; i < rowBytes; ++i)
+        differences += static_cast<char>(i < 3 ? row[i] : row[i] - row[i - 3]);
+    }
+    const auto file = [&](const std::string& strip, uint16_t compression, uint16_t predictor) {
+      TIFFBuilder b;
+      TIFFDirectory& d = b.Image(width, height, 8, 3, 6, {strip}, height);
+      b.Shorts(d, kTagYCbCrSubsampling, {2, 1});
+      b.Shorts(d, kTagCompression, {compression});
+      b.Shorts(d, kTagPredictor, {predictor});
+      return b.Build();
+    };
+    TIOParamsVals plainParams(nullptr);
+    TPVBitmap expected;
+    ASSERT_FALSE(ReadTIFFBytes(file(plain, kCompressionNone, 1), expected, plainParams).Aborting);
+    for (const uint16_t compression :
+         {kCompressionDeflate, kCompressionDeflateOld, kCompressionLZW}) {
+      const std::string what = std::to_string(width) + " wide, compression " +
+                               std::to_string(compression);
+      const std::string strip = compression == kCompressionLZW ? LZWCoded(differences)
+                                                                : Deflated(differences);
+      const std::string bytes = file(strip, compression, 2);
+      TIOParamsVals params(nullptr);
+      TPVBitmap bitmap;
+      ASSERT_FALSE(ReadTIFFBytes(bytes, bitmap, params).Aborting) << what;
+      for (int32_t y = 0; y < height; ++y)
+        ASSERT_EQ(std::memcmp(bitmap.GetScanline(y), expected.GetScanline(y), size_t(width) * 3), 0)
+            << what << " row " << y;
+      if (rowBytes % 3 != 0) continue;  // libtiff refuses such rows
+      const std::string path = folder.File("ycbcr.tif");
+      ASSERT_TRUE(WriteFileBytes(path, bytes));
+      const std::string reference = ReferenceRGBA(path);
+      ASSERT_EQ(reference.size(), size_t(width) * height * 4) << what;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const TPVRGB p = bitmap.GetPixel24(x, y);
+          const uint8_t* r = reinterpret_cast<const uint8_t*>(reference.data()) + (y * width + x) * 4;
+          ASSERT_LE(std::abs(p.r - r[0]) + std::abs(p.g - r[1]) + std::abs(p.b - r[2]), 6)
+              << what << " at " << x << "," << y;
+        }
     }
   }
 }

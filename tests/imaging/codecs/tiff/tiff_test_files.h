@@ -1,5 +1,6 @@
-// Helpers of the TIFF reader tests: TIFF files built field by field in either byte order, the
-// reader run on bytes or a file, and reference pixels from libtiff's tiff2rgba.
+// Helpers of the TIFF reader tests: TIFF files built field by field in either byte order, strip
+// data coded by zlib and the library's LZW coder, the reader run on bytes or a file, and
+// reference pixels from libtiff's tiff2rgba.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
@@ -161,6 +164,27 @@ class TIFFBuilder {
   bool little_;
   std::vector<TIFFDirectory> dirs_;
 };
+
+// The bytes as one zlib stream (Deflate strip data).
+inline std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+  packed.resize(size);
+  return packed;
+}
+
+// The bytes as one TIFF LZW stream (LZW strip data).
+inline std::string LZWCoded(const std::string& bytes) {
+  TMemoryStream stream;
+  void* state = nullptr;
+  CompressTIFFLZW(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+                  &stream, state);
+  CompressTIFFLZW(nullptr, 0, &stream, state);
+  return std::string(static_cast<const char*>(stream.GetMemory()),
+                     static_cast<size_t>(stream.GetSize()));
+}
 
 struct TIFFReadResult {
   bool Aborting = false;
