@@ -1,7 +1,8 @@
 // libFuzzer target of the GIF picture class: any input is read as a GIF file (without
 // decoding, then with the first frame decoded), every frame within a pixel budget is decoded,
 // and what was read is written and read again. Only the class's own errors may come out;
-// nothing may crash, leak or ask for more memory than the input justifies.
+// nothing may crash, leak or ask for more memory than the frames' sizes need (a frame cut
+// short still decodes at its full size).
 // Fuzz budget in CI: 20 s
 #include <cstddef>
 #include <cstdint>

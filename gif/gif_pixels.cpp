@@ -38,12 +38,13 @@ int32_t DibBitsOf(int32_t colorBits) {
   throw EInvalidGraphicOperation(kWrongColors);
 }
 
-// Whether the frame has pixels its coded bytes could fill.
+// Whether the frame has pixels and no more than kMostFramePixels of them. The bound does not
+// look at the coded bytes: a frame cut short keeps its size, the rows its codes never reach
+// staying index 0.
 bool CanDecode(const TGIFItem& item) {
   const int64_t width = item.ItemWidth;
   const int64_t height = item.ItemHeight;
-  const int64_t codeSize = item.CodeStream ? item.CodeStream->GetSize() : 0;
-  return width > 0 && height > 0 && width * height <= MostPixelsFromCodes(codeSize);
+  return width > 0 && height > 0 && width * height <= kMostFramePixels;
 }
 
 // Decodes the frame's indices into its zero-filled pixel block of DIB rows at bits per pixel.
@@ -65,8 +66,8 @@ void DecodeRows(TGIFFrame& frame, int32_t bits, uint8_t* pixels, bool topDown) {
 // The frame's indices in the bitmap, made an indexed bitmap of the frame's colours. The
 // pixels are decoded into the bitmap's own buffer, in its top-down row order, so a frame costs
 // its memory once and is written once. False, with the bitmap left empty and the frame marked
-// DataCorrupt, for a frame that is empty, larger than its coded bytes could fill, or that
-// memory cannot hold.
+// DataCorrupt, for a frame that is empty, larger than kMostFramePixels, or that memory cannot
+// hold.
 bool DecodeIndices(TGIFFrame& frame, TBitmap& bitmap, int32_t bits) {
   TGIFItem& item = *frame.FrameData;
   const int64_t width = item.ItemWidth;
@@ -96,14 +97,6 @@ bool DecodeIndices(TGIFFrame& frame, TBitmap& bitmap, int32_t bits) {
 }
 
 }  // namespace
-
-int64_t MostPixelsFromCodes(int64_t size) {
-  // At least three bits a code; the filler that completes the last one adds one more code.
-  int64_t codes = size * 8 / 3 + 1;
-  constexpr int64_t kLongest = 4097;
-  if (codes <= kLongest) return codes * (codes + 1) / 2;
-  return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
-}
 
 void DecodeToBitmap(TGIFFrame& frame, TBitmap& bitmap) {
   const int32_t bits = DibBitsOf(frame.FrameData->ItemBits);

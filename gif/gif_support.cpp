@@ -30,6 +30,9 @@ void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_
     srcWidth = bitmap.GetWidth();
     srcHeight = bitmap.GetHeight();
   }
+  // Stretching a picture in colour drops pixels rather than blending them, keyed or not; a
+  // monochrome one leaves the destination's mode as it was.
+  if (!bitmap.GetMonochrome()) canvas.StretchMode = platform::COLORONCOLOR;
   TRect dest{dstX, dstY, dstX + dstWidth, dstY + dstHeight};
   TRect from{srcX, srcY, srcX + srcWidth, srcY + srcHeight};
   // The bitmap's own change event stays quiet while it is only read.
@@ -42,7 +45,6 @@ void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_
     ~Restore() { canvas->OnChange = std::move(saved); }
   } restore{own, saved};
   if (keyColor == platform::clNone && leaveOut == nullptr) {
-    canvas.StretchMode = platform::COLORONCOLOR;
     canvas.CopyRect(dest.Left, dest.Top, dest.Right, dest.Bottom, *own, from.Left, from.Top,
                     from.Right, from.Bottom);
     return;

@@ -19,7 +19,8 @@ void DrawBitmapRectKeyed(TCanvas& canvas, int32_t dstX, int32_t dstY, int32_t ds
                          uint32_t keyColor, const uint8_t* leaveOut = nullptr);
 // Destination sizes below 1 become the bitmap's, a source size below 1 the whole bitmap. Key
 // clNone: a plain stretched copy; clDefault: the bottom-left pixel's colour; a monochrome
-// bitmap is keyed on white. leaveOut, when given (top-down, one byte for each of the bitmap's
+// bitmap is keyed on white. A bitmap that is not monochrome leaves the canvas's stretch mode
+// COLORONCOLOR. leaveOut, when given (top-down, one byte for each of the bitmap's
 // pixels), names the pixels to leave out instead of the key colour.
 void DrawBitmapKeyed(TCanvas& canvas, TBitmap& bitmap, uint32_t keyColor, int32_t dstX,
                      int32_t dstY, int32_t dstWidth, int32_t dstHeight, int32_t srcX,

@@ -22,6 +22,9 @@ uint32_t GifClipboardFormat() { return GifFormat; }
 void InitGifUnit() {
   BuildLevelTables();
   GifFormat = platform::RegisterClipboardFormat("GIF Image");
+  // TGIFFrame and TGIFImage are not registered as persistent classes: the platform streams no
+  // forms and has no registry of persistent classes to hold them. The picture registry below
+  // (TGIFImage by extension and by clipboard format) is the class's only registration.
   platform::RegisterFileFormat("gif", "CompuServe GIF Image", "TGIFImage", MakeGifImage);
   platform::RegisterClipboardFormat(GifFormat, "TGIFImage", MakeGifImage);
 }

@@ -415,6 +415,78 @@ TEST(GifBytes, HugeFramesWithFewBytesDecodeToNothing) {
   EXPECT_TRUE(cut.Frame(0)->DataCorrupt);
 }
 
+// 8-bit indices in bands that LZW codes compactly, so that one sub-block reaches several rows
+// of a 640-pixel frame: each row is four runs of its own, seven rows in turn.
+std::vector<uint8_t> BandIndices(int32_t width, int32_t height) {
+  std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      indices[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>((y % 7) * 30 + x / 160 + 1);
+    }
+  }
+  return indices;
+}
+
+// The rows of a frame's indices in the order its coded data fills them.
+std::vector<int32_t> RowOrder(int32_t height, bool interlaced) {
+  std::vector<int32_t> rows;
+  int32_t pass = 0;
+  for (int32_t row = 0; row < height;
+       row = interlaced ? NextInterlacedRow(row, height, pass) : row + 1) {
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(GifBytes, AFrameCutAfterSomeSubBlocksKeepsItsSizeAndTheRowsItsDataReaches) {
+  constexpr int32_t kWidth = 640;
+  constexpr int32_t kHeight = 480;
+  const std::vector<uint8_t> indices = BandIndices(kWidth, kHeight);
+  const std::vector<uint8_t> rows = test::PackDibRows(indices, kWidth, kHeight, 8);
+  for (bool interlaced : {false, true}) {
+    TMemoryStream codedStream;
+    EncodeFrameLzw(codedStream, kWidth, kHeight, 8, interlaced, nullptr, rows.data());
+    std::string image = Image(kWidth, kHeight, test::StreamBytes(codedStream));
+    if (interlaced) image[9] = '\x40';
+    const std::string head = Header("89a", kWidth, kHeight, 8);
+    TGIFImage whole;
+    LoadBytes(whole, head + image + "\x3B");
+    ASSERT_EQ(whole.FrameCount(), 1);
+    const std::vector<uint8_t> uncut = test::FrameIndices(*whole.Frame(0));
+    ASSERT_EQ(uncut, indices);
+    const std::vector<int32_t> order = RowOrder(kHeight, interlaced);
+    for (int32_t blocks : {1, 2, 4}) {
+      SCOPED_TRACE(std::string(interlaced ? "interlaced, " : "") + "cut after " +
+                   std::to_string(blocks) + " sub-blocks");
+      // The descriptor, the code size byte and whole sub-blocks of 255 bytes; nothing after.
+      const std::string cut = head + image.substr(0, 10 + 1 + size_t{256} * blocks);
+      TGIFImage loaded;
+      LoadBytes(loaded, cut);
+      ASSERT_EQ(loaded.FrameCount(), 1);
+      EXPECT_EQ(loaded.GetWidth(), kWidth);
+      EXPECT_EQ(loaded.GetHeight(), kHeight);
+      const std::vector<uint8_t> decoded = test::FrameIndices(*loaded.Frame(0));
+      ASSERT_EQ(decoded.size(), indices.size());
+      auto row = [](const std::vector<uint8_t>& pixels, int32_t y) {
+        auto at = pixels.begin() + static_cast<ptrdiff_t>(y) * kWidth;
+        return std::vector<uint8_t>(at, at + kWidth);
+      };
+      // The rows the data reaches whole are the uncut frame's; after the row where the data
+      // ends, every row is index 0.
+      size_t reached = 0;
+      while (reached < order.size() && row(decoded, order[reached]) == row(uncut, order[reached])) {
+        ++reached;
+      }
+      EXPECT_GE(reached, static_cast<size_t>(blocks));
+      EXPECT_LT(reached, order.size());
+      for (size_t k = reached + 1; k < order.size(); ++k) {
+        ASSERT_EQ(row(decoded, order[k]), std::vector<uint8_t>(kWidth, 0)) << "row " << order[k];
+      }
+    }
+  }
+}
+
 TEST(GifBytes, AFrameOfItsOwnWithoutColoursIsWrittenWithoutATable) {
   CALMORA_REQUIRE_TOOL("gifsicle");
   CALMORA_REQUIRE_TOOL("giftext");
@@ -471,12 +543,10 @@ TEST(GifBytes, FramesMemoryCannotHoldDecodeToNothingAndAreMarked) {
   };
   for (const MemoryCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    // Zero codes, as many as the frame's size needs to pass the bound on what bytes can fill.
+    // One sub-block of zero codes: the rows they do not reach stay index 0.
     std::string coded(1, static_cast<char>(std::max(c.TableBits, 2)));
-    while (MostPixelsFromCodes(static_cast<int64_t>(coded.size())) < int64_t{c.Width} * c.Height) {
-      coded += '\xFF';
-      coded += std::string(255, '\0');
-    }
+    coded += '\xFF';
+    coded += std::string(255, '\0');
     coded += '\0';
     std::string control = c.Keyed ? std::string("\x21\xF9\x04\x01\x00\x00\x01\x00", 8) : "";
     const std::string file = Header("89a", c.Width, c.Height, c.TableBits) + control +
