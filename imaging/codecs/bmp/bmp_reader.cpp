@@ -1,7 +1,8 @@
-// ReadBMPStream: the file and information headers, the colour table and masks, then the rows
-// by bit count (plain rows here, run-length data through the decoders). Sizes are checked
+// ReadBMPStream: the file and information headers, the channel masks and colour table, then the
+// rows by bit count (plain rows here, run-length data through the decoders). Sizes are checked
 // against the bytes left before anything is allocated.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,15 +21,26 @@ namespace calmora {
 namespace {
 
 constexpr uint32_t kCoreHeaderSize = 12;
+// The plain information header: bit-field masks follow it, before the colour table.
+constexpr uint32_t kInfoHeaderSize = 40;
 // Longer headers are read this far; what lies beyond is skipped.
 constexpr uint32_t kHeaderBlockSize = 64;
-// Headers of at least this size hold the three channel masks at bytes 40-51.
+// Headers of at least this size hold the three channel masks at bytes 40-51, and from the
+// next size on the alpha mask at bytes 52-55.
 constexpr uint32_t kHeaderWithMasks = 52;
+constexpr uint32_t kHeaderWithAlphaMask = 56;
 
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionRLE8 = 1;
 constexpr uint32_t kCompressionRLE4 = 2;
 constexpr uint32_t kCompressionBitFields = 3;
+// Bit fields with a fourth, alpha, mask after a 40-byte header.
+constexpr uint32_t kCompressionAlphaBitFields = 6;
+
+// The channel masks of files that give none: 5-5-5 words, blue-green-red bytes with alpha on top.
+constexpr uint32_t kSixteenBitMasks[3] = {0x7C00, 0x03E0, 0x001F};
+constexpr uint32_t kThirtyTwoBitMasks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+constexpr uint32_t kThirtyTwoBitAlphaMask = 0xFF000000;
 
 // A run-length command writes at most this many pixels.
 constexpr int64_t kMostPixelsPerRun = 255;
@@ -45,8 +57,15 @@ struct BMPHeader {
   int32_t BitCount = 0;
   uint32_t Compression = kCompressionNone;
   uint32_t ImageSize = 0;
-  uint32_t Masks[3] = {0x7C00, 0x03E0, 0x001F};  // red, green, blue: 5-5-5
+  bool MasksRead = false;  // the file gives the colour masks
+  uint32_t Masks[3] = {};  // red, green, blue
+  bool AlphaMaskRead = false;
+  uint32_t AlphaMask = 0;
 };
+
+bool IsBitFields(uint32_t compression) {
+  return compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
+}
 
 // How the pixels of a header are filled.
 enum class PixelSource { kNothing, kPlainRows, kRLE4, kRLE8 };
@@ -111,7 +130,8 @@ bool ReadCoreHeader(TPVByteReader& in, BMPHeader& header, TIOParamsVals& params)
   return true;
 }
 
-// Any other header size: its first 64 bytes at most, then the 4-byte colour table and masks.
+// Any other header size: its first 64 bytes at most, the bit-field masks (inside a long header,
+// right after a 40-byte one), then the 4-byte colour table.
 bool ReadInfoHeader(TPVByteReader& in, BMPHeader& header, TIOParamsVals& params) {
   uint8_t block[kHeaderBlockSize] = {};
   in.Read(block, std::min(header.Size, kHeaderBlockSize));
@@ -130,7 +150,7 @@ bool ReadInfoHeader(TPVByteReader& in, BMPHeader& header, TIOParamsVals& params)
   const int32_t pixelsPerMetreY = fields.ReadLE<int32_t>();
   uint32_t colorsUsed = fields.ReadLE<uint32_t>();
   fields.Skip(4);  // important colours
-  uint32_t headerMasks[3];
+  uint32_t headerMasks[4];
   for (uint32_t& mask : headerMasks) mask = fields.ReadLE<uint32_t>();
 
   // A negative width has no meaning, and the most negative height no positive counterpart.
@@ -142,6 +162,22 @@ bool ReadInfoHeader(TPVByteReader& in, BMPHeader& header, TIOParamsVals& params)
   params.BMP_Version = header.Size == 64 ? 3 : header.Size == 40 ? 1 : 0;
   params.SetDpiX(DpiOf(pixelsPerMetreX, DefaultDpiX));
   params.SetDpiY(DpiOf(pixelsPerMetreY, DefaultDpiY));
+
+  const bool bitFields = IsBitFields(header.Compression);
+  if (bitFields && header.Size >= kHeaderWithMasks) {
+    std::copy_n(headerMasks, 3, header.Masks);
+    header.MasksRead = true;
+    header.AlphaMaskRead = header.Size >= kHeaderWithAlphaMask;
+    header.AlphaMask = headerMasks[3];
+  } else if (bitFields && header.Size == kInfoHeaderSize) {
+    for (uint32_t& mask : header.Masks) mask = in.ReadLE<uint32_t>();
+    header.MasksRead = true;
+    if (header.Compression == kCompressionAlphaBitFields) {
+      header.AlphaMask = in.ReadLE<uint32_t>();
+      header.AlphaMaskRead = true;
+    }
+    if (in.Failed()) return false;
+  }
 
   if (colorsUsed > 256) colorsUsed = 0;
   if (colorsUsed == 0 && header.BitCount <= 8) colorsUsed = uint32_t{1} << header.BitCount;
@@ -157,11 +193,6 @@ bool ReadInfoHeader(TPVByteReader& in, BMPHeader& header, TIOParamsVals& params)
     if (in.Failed()) return false;
     StoreColorMap(params, std::move(colors));
   }
-  if (header.Compression == kCompressionBitFields) {
-    for (int i = 0; i < 3; ++i)
-      header.Masks[i] = header.Size >= kHeaderWithMasks ? headerMasks[i] : in.ReadLE<uint32_t>();
-    if (in.Failed()) return false;
-  }
   return true;
 }
 
@@ -175,38 +206,42 @@ bool ReadRowBytes(TPVByteReader& in, uint8_t* row, int64_t count) {
   return false;
 }
 
-// A value moved right by shift bits, left for a negative shift; 0 once every bit is gone.
-uint32_t ShiftRight(uint32_t value, int32_t shift) {
-  if (shift >= 32 || shift <= -32) return 0;
-  return shift >= 0 ? value >> shift : value << -shift;
-}
-
-// The 16-bit pixel rule: each channel's bits brought to the top of a byte, for masks that lie
-// red, green, blue from the word's top down to bit 0.
-class SixteenBitColors {
+// One channel of a bit-field pixel: the mask's bits brought to the top of a byte (a mask of
+// more than 8 bits keeps its top 8). The width is the run of set bits from the mask's lowest.
+class BitFieldChannel {
  public:
-  explicit SixteenBitColors(const uint32_t (&masks)[3]) : masks_{masks[0], masks[1], masks[2]} {
-    const int32_t redBits = GetMaskBitWidth(masks[0]);
-    const int32_t greenBits = GetMaskBitWidth(masks[1]);
-    const int32_t blueBits = GetMaskBitWidth(masks[2]);
-    redShift_ = redBits + greenBits + blueBits - 8;
-    greenShift_ = greenBits + blueBits - 8;
-    blueShift_ = 8 - blueBits;
+  explicit BitFieldChannel(uint32_t mask)
+      : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)) {
+    const int32_t bits = GetMaskBitWidth(mask);
+    narrowing_ = std::max(bits - 8, 0);
+    widening_ = std::max(8 - bits, 0);
   }
 
-  TPVRGB Convert(uint16_t word) const {
-    TPVRGB color;
-    color.r = static_cast<uint8_t>(ShiftRight(word & masks_[0], redShift_));
-    color.g = static_cast<uint8_t>(ShiftRight(word & masks_[1], greenShift_));
-    color.b = static_cast<uint8_t>(ShiftRight((word & 0xFF) & (masks_[2] & 0xFF), -blueShift_));
-    return color;
+  uint8_t Sample(uint32_t word) const {
+    return static_cast<uint8_t>(((word & mask_) >> shift_ >> narrowing_) << widening_);
   }
 
  private:
-  uint32_t masks_[3];
-  int32_t redShift_ = 0;
-  int32_t greenShift_ = 0;
-  int32_t blueShift_ = 0;
+  uint32_t mask_;
+  int32_t shift_;
+  int32_t narrowing_ = 0;
+  int32_t widening_ = 0;
+};
+
+// The colour of a 16- or 32-bit pixel by its red, green and blue masks.
+class BitFieldColors {
+ public:
+  explicit BitFieldColors(const uint32_t (&masks)[3])
+      : red_(masks[0]), green_(masks[1]), blue_(masks[2]) {}
+
+  TPVRGB Convert(uint32_t word) const {
+    return TPVRGB{blue_.Sample(word), green_.Sample(word), red_.Sample(word)};
+  }
+
+ private:
+  BitFieldChannel red_;
+  BitFieldChannel green_;
+  BitFieldChannel blue_;
 };
 
 // Everything the pixel passes share.
@@ -331,7 +366,7 @@ bool ReadEightBit(PixelJob& job) {
 
 bool ReadSixteenBit(PixelJob& job) {
   const int32_t width = job.Bitmap.Width;
-  const SixteenBitColors colors(job.Header.Masks);
+  const BitFieldColors colors(job.Header.MasksRead ? job.Header.Masks : kSixteenBitMasks);
   return ReadPlainRows(job, false, [&](const uint8_t* source, uint8_t* line, int32_t) {
     auto* pixels = reinterpret_cast<TPVRGB*>(line);
     for (int32_t x = 0; x < width; ++x)
@@ -339,18 +374,40 @@ bool ReadSixteenBit(PixelJob& job) {
   });
 }
 
+// The alpha mask of a 32-bit image: the file's, else the top byte; none where a colour lies.
+uint32_t AlphaMaskOf(const BMPHeader& header, const uint32_t (&masks)[3]) {
+  const uint32_t alpha = header.AlphaMaskRead ? header.AlphaMask : kThirtyTwoBitAlphaMask;
+  return (alpha & (masks[0] | masks[1] | masks[2])) != 0 ? 0 : alpha;
+}
+
 bool ReadThirtyTwoBit(PixelJob& job, AlphaCollector& alpha) {
   const int32_t width = job.Bitmap.Width;
   if (!alpha.Start(width, job.Bitmap.Height)) return false;
+  const BMPHeader& header = job.Header;
+  const uint32_t(&masks)[3] = header.MasksRead ? header.Masks : kThirtyTwoBitMasks;
+  const uint32_t alphaMask = AlphaMaskOf(header, masks);
+  const bool byteOrder = std::equal(masks, masks + 3, kThirtyTwoBitMasks) &&
+                         alphaMask == kThirtyTwoBitAlphaMask;
+  const BitFieldColors colors(masks);
+  const BitFieldChannel alphaChannel(alphaMask);
   const bool complete =
       ReadPlainRows(job, false, [&](const uint8_t* source, uint8_t* line, int32_t y) {
         auto* pixels = reinterpret_cast<TPVRGB*>(line);
-        for (int32_t x = 0; x < width; ++x)
-          pixels[x] = TPVRGB{source[4 * x], source[4 * x + 1], source[4 * x + 2]};
-        if (uint8_t* maskRow = alpha.Row(y)) {
-          for (int32_t x = 0; x < width; ++x) {
-            maskRow[x] = source[4 * x + 3];
-            alpha.Note(source[4 * x + 3]);
+        uint8_t* maskRow = alpha.Row(y);
+        for (int32_t x = 0; x < width; ++x) {
+          const uint8_t* pixel = source + 4 * x;
+          uint8_t a = pixel[3];
+          if (byteOrder) {
+            pixels[x] = TPVRGB{pixel[0], pixel[1], pixel[2]};
+          } else {
+            const uint32_t word = uint32_t{pixel[0]} | uint32_t{pixel[1]} << 8 |
+                                  uint32_t{pixel[2]} << 16 | uint32_t{pixel[3]} << 24;
+            pixels[x] = colors.Convert(word);
+            a = alphaMask == 0 ? 255 : alphaChannel.Sample(word);
+          }
+          if (maskRow) {
+            maskRow[x] = a;
+            alpha.Note(a);
           }
         }
       });

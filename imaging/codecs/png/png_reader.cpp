@@ -182,6 +182,15 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     case PNG_COLOR_TYPE_RGB_ALPHA: Params.SamplesPerPixel = 4; break;
     default: Params.SamplesPerPixel = 1; break;
   }
+  // A transparent colour, grey level or palette entries come out as an alpha channel of 8-bit
+  // (or 16-bit) samples; the record counts that channel, as the writers read it: one sample
+  // would ask them for palette or grey output, which holds no alpha.
+  const bool keyedAlpha = channels == 4 && colorType != PNG_COLOR_TYPE_RGB_ALPHA &&
+                          colorType != PNG_COLOR_TYPE_GRAY_ALPHA;
+  if (keyedAlpha) {
+    Params.SamplesPerPixel = grey ? 2 : 4;
+    Params.BitsPerSample = std::max(depth, 8);
+  }
   png_uint_32 resX = 0;
   png_uint_32 resY = 0;
   int unit = 0;
@@ -243,6 +252,9 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     }
     Bitmap.Opaque = false;
   }
+  // Whether any pixel came out below fully opaque: the alpha plane says so through its Opaque,
+  // which the savers and the renderer read. Only the last pass sees every pixel's final value.
+  bool seeThrough = false;
 
   // Rows libpng hands over in a layout the bitmap does not have go through these buffers: a
   // work row for alpha, and for packed palette rows one row or, interlaced, the whole image
@@ -293,6 +305,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
         for (int32_t x = 0; x < w; ++x) {
           std::memcpy(line + 3 * size_t(x), &work[4 * size_t(x)], 3);
           a[x] = work[4 * size_t(x) + 3];
+          if (pass == passes - 1) seeThrough |= a[x] != 255;
         }
       } else if (packedPalette && !wholePacked) {
         UnpackPaletteBits(target, line, w, Params.ColorMap.get(), Params.ColorMapCount);
@@ -300,6 +313,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
       SendProgress(Progress, lastPercent);
     }
   }
+  if (alpha) alpha->Opaque = !seeThrough;
   if (wholePacked) {
     for (int32_t y = 0; y < h; ++y) {
       UnpackPaletteBits(packed.data() + size_t(y) * outRowBytes, Bitmap.GetScanline(y), w,

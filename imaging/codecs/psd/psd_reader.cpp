@@ -268,6 +268,9 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
         std::memcpy(line, row.data(), static_cast<size_t>(Width));
       else
         for (int32_t x = 0; x < Width; ++x) line[x] = row[static_cast<size_t>(2 * x)];
+      // The plane says whether it is see-through: the savers and the renderer read that.
+      if (std::any_of(line, line + Width, [](uint8_t a) { return a != 255; }))
+        target->Opaque = false;
       continue;
     }
     switch (format) {
@@ -283,7 +286,10 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
         std::memcpy(line, row.data(), static_cast<size_t>(Width));
         if (indexAlpha != nullptr) {
           uint8_t* a = indexAlpha->GetScanline(y);
-          for (int32_t x = 0; x < Width; ++x) a[x] = row[x] == TransparentIndex ? 0 : 255;
+          for (int32_t x = 0; x < Width; ++x) {
+            a[x] = row[x] == TransparentIndex ? 0 : 255;
+            if (a[x] == 0) indexAlpha->Opaque = false;
+          }
         }
         break;
       case pv24RGB:

@@ -1,6 +1,6 @@
-// WriteTGAStream: a pv24RGB or pv1g bitmap as a top-down Targa file of 1, 4, 8 (palette or
-// grey), 24 or 32 bits, raw or RLE, with the TGA 2.0 extension area and footer. The caller's
-// bitmap is never changed: reductions work on private copies.
+// WriteTGAStream: a pv24RGB or pv1g bitmap as a top-down Targa file of 1, 8 (palette or grey),
+// 24 or 32 bits, raw or RLE, with the TGA 2.0 extension area and footer. The caller's bitmap is
+// never changed: reductions work on private copies.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -77,7 +77,8 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   // The pv1g palette: 0 black, 1 white, whatever the output.
   c.Palette[1] = TPVRGB{255, 255, 255};
   if (Params.SamplesPerPixel == 1) {
-    c.Depth = Params.BitsPerSample == 1 || Params.BitsPerSample == 4 ? Params.BitsPerSample : 8;
+    // No reader takes 4-bit Targa files: 16 colours are written as 8-bit indexes into their map.
+    c.Depth = Params.BitsPerSample == 1 ? 1 : 8;
     if (c.Depth == 1) {
       Params.TGA_Compressed = false;
       if (format == pv24RGB) {
@@ -96,7 +97,6 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
         source = reduced.get();
       }
     } else {
-      if (c.Depth == 4) Params.TGA_Compressed = false;
       if (format == pv1g) {
         // A one-bit source is quantised from a true-colour copy.
         reduced = std::make_unique<TPVBitmap>();
@@ -106,7 +106,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
         }
         source = reduced.get();
       }
-      c.PaletteCount = c.Depth == 4 ? 16 : 256;
+      c.PaletteCount = Params.BitsPerSample == 4 ? 16 : 256;
       c.Palette.fill(TPVRGB{0, 0, 0});
       quantizer = std::make_unique<TPVQuantizer>(*source, c.Palette.data(), c.PaletteCount);
       Params.ColorMap = std::make_unique<TPVRGB[]>(static_cast<size_t>(c.PaletteCount));
@@ -138,7 +138,7 @@ void WriteTGAHeader(TStream* Stream, bool& Failed, const TTGAWriteContext& Conte
   const std::string id = Params.TGA_Descriptor.substr(0, kLongestId);
   uint8_t header[18] = {};
   header[0] = static_cast<uint8_t>(id.size() + 1);
-  const bool mapped = c.Depth == 4 || (c.Depth == 8 && !c.Gray);
+  const bool mapped = c.Depth == 8 && !c.Gray;
   header[1] = mapped ? 1 : 0;
   uint8_t type = 2;
   if (c.Depth == 1 || c.Gray) type = 3;
@@ -147,7 +147,7 @@ void WriteTGAHeader(TStream* Stream, bool& Failed, const TTGAWriteContext& Conte
   if (mapped || c.Gray) {
     // A grey file names a 256-entry map it does not hold: its readers take the type, not the
     // length (tgatoppm, ImageMagick and PIL read it so).
-    PutLE16(header + 5, c.Depth == 4 ? 16 : 256);
+    PutLE16(header + 5, mapped ? c.PaletteCount : 256);
     header[7] = 24;
   }
   PutLE16(header + 8, Params.TGA_XPos);
@@ -203,15 +203,6 @@ void WriteTGARows(TStream* Stream, TPVProgressRecord& Progress, const TTGAWriteC
       case 1:
         length = (width + 7) / 8;
         std::memcpy(out.data(), row, static_cast<size_t>(length));
-        break;
-      case 4:
-        length = (width + 1) / 2;
-        std::fill(out.begin(), out.begin() + length, 0);
-        for (int32_t x = 0; x < width; ++x) {
-          const uint8_t index =
-              IndexOf(*Quantizer, c, TPVRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
-          out[x / 2] |= static_cast<uint8_t>((x & 1) ? index : index << 4);
-        }
         break;
       case 8:
         length = width;

@@ -1,6 +1,6 @@
 // The seeds of the BMP fuzz target: small files made by netpbm and ImageMagick in every layout
-// they write, and hand-made run-length files with deltas. Each loads cleanly, and
-// fuzz/corpus/bmp holds exactly these bytes (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew).
+// they write, hand-made run-length files with deltas and bit-field files. Each loads cleanly,
+// and fuzz/corpus/bmp holds exactly these bytes (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +80,25 @@ TEST(BMPFuzzSeeds, CorpusHoldsTheReferenceFiles) {
   rle8.Pixels = BMPBytes().U8(3).U8(1).U8(0).U8(3).U8(2).U8(3).U8(4).U8(0).U8(0).U8(0)
                     .U8(0).U8(2).U8(2).U8(1).U8(9).U8(5).U8(0).U8(1).Bytes();
   seeds.emplace_back("hand_rle8_delta.bmp", Bytes(BuildBMP(rle8)));
+  // Bit fields: 5-6-5 masks between the header and a colour table, and 32-bit masks in unusual
+  // places with an alpha mask of their own.
+  HandMadeBMP fields;
+  fields.Width = 3;
+  fields.Height = 2;
+  fields.BitCount = 16;
+  fields.Compression = 3;
+  fields.Masks = {0xF800, 0x07E0, 0x001F};
+  fields.ColorsUsed = 4;
+  fields.Table = {PatternColor(1), PatternColor(2), PatternColor(3), PatternColor(4)};
+  fields.Pixels = BMPBytes().U16(0xF800).U16(0x07E0).U16(0x001F).U16(0)
+                      .U16(0xFFFF).U16(0x1234).U16(0x8421).U16(0).Bytes();
+  seeds.emplace_back("hand_16bit_fields_table.bmp", Bytes(BuildBMP(fields)));
+  fields.Compression = 6;
+  fields.BitCount = 32;
+  fields.Masks = {0xFF000000, 0x00000FF0, 0x00FF0000, 0x0000000F};
+  fields.Pixels = BMPBytes().U32(0x12345678).U32(0x9ABCDEF0).U32(0x0F1E2D3C)
+                      .U32(0xFFFFFFFF).U32(0x00000000).U32(0x80808080).Bytes();
+  seeds.emplace_back("hand_32bit_alpha_fields.bmp", Bytes(BuildBMP(fields)));
 
   for (const auto& [name, bytes] : seeds) {
     TIOParamsVals params(nullptr);

@@ -352,7 +352,7 @@ TEST(BMPHostile, SixteenBitMasks) {
   }
 }
 
-// Masks inside a header of 52 bytes or more are the ones used; 32-bit pixels ignore masks.
+// Masks inside a header of 52 bytes or more are the ones used, by 32-bit pixels too.
 TEST(BMPHostile, MasksInsideLongHeaders) {
   HandMadeBMP f;
   f.HeaderSize = 56;
@@ -370,7 +370,8 @@ TEST(BMPHostile, MasksInsideLongHeaders) {
   f.BitCount = 32;
   f.Pixels = BMPBytes().U8(1).U8(2).U8(3).U8(4).Bytes();
   ASSERT_FALSE(ReadBMPBytes(BuildBMP(f), bitmap, params).Aborting);
-  EXPECT_EQ(bitmap.GetPixel24(0, 0), (TPVRGB{1, 2, 3}));
+  // The word 0x04030201: red bits 0, green 0x10 of 6 bits, blue 1 of 5 bits.
+  EXPECT_EQ(bitmap.GetPixel24(0, 0), (TPVRGB{8, 0x40, 0}));
 }
 
 TEST(BMPHostile, OneBitTablesLoadBlackAndWhite) {

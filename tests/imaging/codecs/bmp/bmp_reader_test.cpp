@@ -209,6 +209,15 @@ std::string SixteenBitRows() {
                 0xFFFF, 0x8421});
 }
 
+// 4 x 3 pixels of 32 bits, all bits clear, all set, and words whose bytes all differ.
+std::string ThirtyTwoBitRows() {
+  BMPBytes out;
+  out.U32(0);
+  for (uint32_t i = 1; i < 11; ++i) out.U32(i * 0x1F3B5D79u + 0x2468ACE0u);
+  out.U32(0xFFFFFFFF);
+  return out.Bytes();
+}
+
 std::vector<TPVRGB> SixteenColors() {
   std::vector<TPVRGB> table;
   for (int32_t i = 0; i < 16; ++i) table.push_back(PatternColor(i));
@@ -230,6 +239,55 @@ std::vector<HandCase> HandCases() {
     c.File.Compression = 3;
     c.File.Masks = {0xF800, 0x07E0, 0x001F};
     c.File.Pixels = SixteenBitRows();
+    cases.push_back(c);
+  }
+  {
+    // The masks lie between the header and the colour table, which 16-bit files may carry.
+    HandCase c{"fiveSixFiveWithTable", {}, kMagick, 0xF8, 0xFC, 0xF8};
+    c.File.BitCount = 16;
+    c.File.Compression = 3;
+    c.File.Masks = {0xF800, 0x07E0, 0x001F};
+    c.File.Table = SixteenColors();
+    c.File.ColorsUsed = 16;
+    c.File.Pixels = SixteenBitRows();
+    cases.push_back(c);
+  }
+  {
+    HandCase c{"fiveFiveFiveBitFieldsWithTable", {}, kMagick, 0xF8, 0xF8, 0xF8};
+    c.File.BitCount = 16;
+    c.File.Compression = 3;
+    c.File.Masks = {0x7C00, 0x03E0, 0x001F};
+    c.File.Table = SixteenColors();
+    c.File.ColorsUsed = 16;
+    c.File.Pixels = SixteenBitRows();
+    cases.push_back(c);
+  }
+  // 32-bit pixels take their channels where the masks put them.
+  {
+    HandCase c{"redTopGreenMiddle32", {}, kMagick};
+    c.File.BitCount = 32;
+    c.File.Compression = 3;
+    c.File.Masks = {0xFF000000, 0x00000FF0, 0x00FF0000};
+    c.File.Pixels = ThirtyTwoBitRows();
+    cases.push_back(c);
+  }
+  {
+    HandCase c{"redLowBlueHigh32WithTable", {}, kMagick};
+    c.File.BitCount = 32;
+    c.File.Compression = 3;
+    c.File.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000};
+    c.File.Table = SixteenColors();
+    c.File.ColorsUsed = 16;
+    c.File.Pixels = ThirtyTwoBitRows();
+    cases.push_back(c);
+  }
+  {
+    HandCase c{"header124Masks32", {}, kMagick};
+    c.File.HeaderSize = 124;
+    c.File.BitCount = 32;
+    c.File.Compression = 3;
+    c.File.Masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
+    c.File.Pixels = ThirtyTwoBitRows();
     cases.push_back(c);
   }
   {

@@ -78,7 +78,7 @@ struct HandMadeBMP {
   uint32_t Compression = 0;
   uint32_t ColorsUsed = 0;
   std::vector<TPVRGB> Table;     // written as 4-byte entries (3-byte after a 12-byte header)
-  std::vector<uint32_t> Masks;   // after the table, or inside a header of 52 bytes and more
+  std::vector<uint32_t> Masks;   // right after a shorter header, or inside one of 52 bytes or more
   int32_t PixelsPerMetre = 0;
   std::string Pixels;
   // Overrides of the file header's fields (-1: computed).
@@ -104,12 +104,12 @@ inline std::string BuildBMP(const HandMadeBMP& f) {
     fields.resize(f.HeaderSize - 4, '\0');
     header.Raw(fields);
   }
+  if (f.HeaderSize < 52)
+    for (uint32_t mask : f.Masks) header.U32(mask);
   for (const TPVRGB& c : f.Table) {
     header.U8(c.b).U8(c.g).U8(c.r);
     if (f.HeaderSize != 12) header.U8(0);
   }
-  if (f.HeaderSize < 52)
-    for (uint32_t mask : f.Masks) header.U32(mask);
   const uint32_t offset = static_cast<uint32_t>(14 + header.Size());
   BMPBytes file;
   file.U8('B').U8('M');

@@ -21,7 +21,7 @@ struct Output {
 };
 
 const Output kOutputs[] = {
-    {"1 bit", 1, 1, false, 2, 1},       {"4 bits", 4, 1, false, 16, 4},
+    {"1 bit", 1, 1, false, 2, 1},       {"4 bits", 4, 1, false, 16, 8},
     {"8-bit palette", 8, 1, false, 200, 8}, {"8-bit grey", 8, 1, true, 2, 8},
     {"24 bits", 8, 3, false, 200, 24},
 };
@@ -52,16 +52,11 @@ TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
         ASSERT_GT(bytes.size(), 18u);
         EXPECT_EQ(bytes[16], output.FileDepth) << what;
         EXPECT_EQ(bytes[17], 0x20) << what;
-        const bool rleWritten = rle && output.FileDepth != 1 && output.FileDepth != 4;
+        const bool rleWritten = rle && output.FileDepth != 1;
         EXPECT_EQ(bytes[2] >= 9, rleWritten) << what;
         EXPECT_EQ(params.TGA_Compressed, rleWritten || (rle && output.FileDepth == 8)) << what;
         TIOParamsVals readParams(nullptr);
         TPVBitmap ours;
-        if (output.FileDepth == 4) {
-          // 4-bit files have no decoding here (nor in the tools): refused.
-          EXPECT_TRUE(test::ReadTGABytes(bytes, ours, readParams).Aborting);
-          continue;
-        }
         ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
         test::ExpectSameTgaPixels(ours, source, what + " our reader");
         ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
@@ -88,6 +83,46 @@ TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
         test::ExpectSameTgaPixels(fromPil, source, what + " PIL");
       }
     }
+  }
+}
+
+// No reader takes 4-bit Targa files: a 4-bit request gives 8-bit indexes into a map of the
+// picture's 16 colours, which our reader, tgatoppm and ImageMagick read back.
+TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
+  CALMORA_REQUIRE_TOOL("tgatoppm");
+  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
+  test::ScratchFolder folder("calmora-tga");
+  ASSERT_TRUE(test::WriteFileBytes(folder.File("in.ppm"), test::PicturePPM(37, 21, 16)));
+  TPVBitmap source;
+  ASSERT_TRUE(test::LoadPNM(folder.File("in.ppm"), source));
+  for (const bool rle : {false, true}) {
+    const std::string what = rle ? "RLE" : "raw";
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = 4;
+    params.SamplesPerPixel = 1;
+    params.TGA_Compressed = rle;
+    bool aborting = false;
+    const std::string bytes = test::WriteTGABytes(source, params, nullptr, &aborting);
+    ASSERT_FALSE(aborting) << what;
+    ASSERT_GT(bytes.size(), 18u) << what;
+    // A colour-mapped image with a map of 16 entries and 8-bit indexes.
+    EXPECT_EQ(bytes[1], 1) << what;
+    EXPECT_EQ(bytes[2], rle ? 9 : 1) << what;
+    EXPECT_EQ(bytes[5] | bytes[6] << 8, 16) << what;
+    EXPECT_EQ(bytes[16], 8) << what;
+    EXPECT_EQ(params.ColorMapCount, 16) << what;
+    TIOParamsVals readParams(nullptr);
+    TPVBitmap ours;
+    ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
+    test::ExpectSameTgaPixels(ours, source, what + " our reader");
+    ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
+    TPVBitmap netpbm, magick;
+    ASSERT_TRUE(test::TgaReference("tgatoppm", folder.File("out.tga"), netpbm)) << what;
+    test::ExpectSameTgaPixels(netpbm, source, what + " tgatoppm");
+    ASSERT_TRUE(test::TgaReference("/usr/bin/convert", folder.File("out.tga"), magick, "tga:",
+                                   " -auto-orient ppm:-"))
+        << what;
+    test::ExpectSameTgaPixels(magick, source, what + " ImageMagick");
   }
 }
 
