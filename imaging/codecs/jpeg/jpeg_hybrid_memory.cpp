@@ -215,7 +215,7 @@ void RealizeArrays(j_common_ptr info) {
                           a->Rows);
   }
   const long most = m->Pub.max_memory_to_use;
-  if (most > 0 && needed > static_cast<int64_t>(most) - m->Bytes)
+  if (needed > 0 && most > 0 && needed > static_cast<int64_t>(most) - m->Bytes)
     Fail(info, JERR_NO_BACKING_STORE, 0);
   for (VirtualArray* a = m->Arrays; a != nullptr; a = a->Next) {
     if (a->Samples != nullptr || a->Blocks != nullptr) continue;

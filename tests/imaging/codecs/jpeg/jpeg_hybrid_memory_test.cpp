@@ -158,5 +158,36 @@ TEST(JpegHybridMemory, FlatApiRowsLieInAHybridBlock) {
   EXPECT_TRUE(log.Held.empty());
 }
 
+// Without a backing store, whole-image buffers beyond max_memory_to_use fail as a codec
+// error, as libjpeg's own manager fails them; within it they decode. Nothing is kept either way.
+TEST(JpegHybridMemory, WholeImageBuffersKeepWithinTheMemoryLimit) {
+  CALMORA_REQUIRE_TOOL("cjpeg");
+  test::ScratchFolder folder;
+  const std::string jpeg = test::Cjpeg(folder, TestPicture(480, 360), "-progressive");
+  ASSERT_FALSE(jpeg.empty());
+  for (const long limit : {200000L, 20000000L}) {
+    SCOPED_TRACE(limit);
+    TPVMemStream stream(jpeg.data(), static_cast<int64_t>(jpeg.size()));
+    BlockLog log;
+    const OpenBlockLog open(log);
+    jpeg_decompress_struct* info = JPEGAllocDecompress();
+    JPEGErrorManager* errors = JPEGCreateErrorManager(info);
+    JPEGCreateDecompress(info);
+    info->mem->max_memory_to_use = limit;
+    JPEGSetStreamSource(info, &stream);
+    EXPECT_EQ(JPEGReadHeader(info, true), JPEG_HEADER_OK);
+    bool started = false;
+    try {
+      started = JPEGStartDecompress(info);
+    } catch (const EPVJpegException&) {
+    }
+    EXPECT_EQ(started, limit > 200000L);
+    JPEGDestroyDecompress(info);
+    JPEGFreeDecompress(info);
+    JPEGFreeErrorManager(errors);
+    EXPECT_TRUE(log.Held.empty());
+  }
+}
+
 }  // namespace
 }  // namespace calmora
