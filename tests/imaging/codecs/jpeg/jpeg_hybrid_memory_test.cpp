@@ -128,6 +128,31 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{"EncodeProgressive", "-progressive", true, true}),
     [](const testing::TestParamInfo<MemoryCase>& one) { return one.param.Name; });
 
+// A flat-API record on a JPEG's bytes with its header read (memory limit 0: libjpeg's own),
+// destroyed and freed at the end of its scope.
+struct FlatRecord {
+  FlatRecord(const std::string& jpeg, long memoryLimit)
+      : Stream(jpeg.data(), static_cast<int64_t>(jpeg.size())),
+        Info(JPEGAllocDecompress()),
+        Errors(JPEGCreateErrorManager(Info)) {
+    JPEGCreateDecompress(Info);
+    if (memoryLimit > 0) Info->mem->max_memory_to_use = memoryLimit;
+    JPEGSetStreamSource(Info, &Stream);
+    EXPECT_EQ(JPEGReadHeader(Info, true), JPEG_HEADER_OK);
+  }
+  ~FlatRecord() {
+    JPEGDestroyDecompress(Info);
+    JPEGFreeDecompress(Info);
+    JPEGFreeErrorManager(Errors);
+  }
+  FlatRecord(const FlatRecord&) = delete;
+  FlatRecord& operator=(const FlatRecord&) = delete;
+
+  TPVMemStream Stream;
+  jpeg_decompress_struct* const Info;
+  JPEGErrorManager* const Errors;
+};
+
 // The flat API's sample rows lie in a block from AllocHybrid, which the record's destruction
 // returns.
 TEST(JpegHybridMemory, FlatApiRowsLieInAHybridBlock) {
@@ -135,26 +160,20 @@ TEST(JpegHybridMemory, FlatApiRowsLieInAHybridBlock) {
   test::ScratchFolder folder;
   const std::string jpeg = test::Cjpeg(folder, TestPicture(37, 21), "");
   ASSERT_FALSE(jpeg.empty());
-  TPVMemStream stream(jpeg.data(), static_cast<int64_t>(jpeg.size()));
   BlockLog log;
   const OpenBlockLog open(log);
-  jpeg_decompress_struct* info = JPEGAllocDecompress();
-  JPEGErrorManager* errors = JPEGCreateErrorManager(info);
-  JPEGCreateDecompress(info);
-  JPEGSetStreamSource(info, &stream);
-  EXPECT_EQ(JPEGReadHeader(info, true), JPEG_HEADER_OK);
-  EXPECT_TRUE(JPEGStartDecompress(info));
-  uint8_t** rows = JPEGAllocSampleArray(info, JPOOL_IMAGE, 37 * 3, 2);
-  const auto row = reinterpret_cast<uintptr_t>(rows[1]);
-  bool inside = false;
-  for (const auto& [start, bytes] : log.Held) {
-    const auto first = reinterpret_cast<uintptr_t>(start);
-    inside = inside || (row > first && row + 37 * 3 <= first + static_cast<uint64_t>(bytes));
+  {
+    const FlatRecord record(jpeg, 0);
+    EXPECT_TRUE(JPEGStartDecompress(record.Info));
+    uint8_t** rows = JPEGAllocSampleArray(record.Info, JPOOL_IMAGE, 37 * 3, 2);
+    const auto row = reinterpret_cast<uintptr_t>(rows[1]);
+    bool inside = false;
+    for (const auto& [start, bytes] : log.Held) {
+      const auto first = reinterpret_cast<uintptr_t>(start);
+      inside = inside || (row > first && row + 37 * 3 <= first + static_cast<uint64_t>(bytes));
+    }
+    EXPECT_TRUE(inside);
   }
-  EXPECT_TRUE(inside);
-  JPEGDestroyDecompress(info);
-  JPEGFreeDecompress(info);
-  JPEGFreeErrorManager(errors);
   EXPECT_TRUE(log.Held.empty());
 }
 
@@ -167,24 +186,17 @@ TEST(JpegHybridMemory, WholeImageBuffersKeepWithinTheMemoryLimit) {
   ASSERT_FALSE(jpeg.empty());
   for (const long limit : {200000L, 20000000L}) {
     SCOPED_TRACE(limit);
-    TPVMemStream stream(jpeg.data(), static_cast<int64_t>(jpeg.size()));
     BlockLog log;
     const OpenBlockLog open(log);
-    jpeg_decompress_struct* info = JPEGAllocDecompress();
-    JPEGErrorManager* errors = JPEGCreateErrorManager(info);
-    JPEGCreateDecompress(info);
-    info->mem->max_memory_to_use = limit;
-    JPEGSetStreamSource(info, &stream);
-    EXPECT_EQ(JPEGReadHeader(info, true), JPEG_HEADER_OK);
-    bool started = false;
-    try {
-      started = JPEGStartDecompress(info);
-    } catch (const EPVJpegException&) {
+    {
+      const FlatRecord record(jpeg, limit);
+      bool started = false;
+      try {
+        started = JPEGStartDecompress(record.Info);
+      } catch (const EPVJpegException&) {
+      }
+      EXPECT_EQ(started, limit > 200000L);
     }
-    EXPECT_EQ(started, limit > 200000L);
-    JPEGDestroyDecompress(info);
-    JPEGFreeDecompress(info);
-    JPEGFreeErrorManager(errors);
     EXPECT_TRUE(log.Held.empty());
   }
 }
