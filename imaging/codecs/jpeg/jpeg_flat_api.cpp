@@ -40,6 +40,7 @@ JPEGErrorManager* JPEGCreateErrorManager(jpeg_decompress_struct* Info) {
 
 void JPEGCreateDecompress(jpeg_decompress_struct* Info) {
   Guarded(Info, [&] { jpeg_CreateDecompress(Info, JPEG_LIB_VERSION, sizeof(*Info)); });
+  InstallJPEGHybridMemory(reinterpret_cast<j_common_ptr>(Info));
 }
 
 void JPEGSetStreamSource(jpeg_decompress_struct* Info, TStream* Stream) {

@@ -58,6 +58,14 @@ bool JPEGGuarded(JPEGErrorManager& Manager, F&& Body) {
       const_cast<void*>(static_cast<const void*>(&Body)));
 }
 
+// Puts a memory manager in place of libjpeg's, right after the record's creation: every block
+// of the record's pools comes from AllocHybrid and goes back with FreeHybrid, virtual arrays
+// included, which are held whole (within max_memory_to_use; there is no backing store).
+// libjpeg's own manager stays beneath, holding what the creation allocated, and is destroyed
+// last with the record. When even the manager's own record cannot be had, libjpeg's manager
+// stays in place and the decode or encode goes on with it.
+void InstallJPEGHybridMemory(j_common_ptr Info);
+
 // Bytes in the source and destination managers' buffers.
 inline constexpr int32_t kJPEGStreamBufferSize = 65536;
 
@@ -68,5 +76,12 @@ void FreeJPEGStreamSource(j_decompress_ptr Info);
 // The destination manager writing at Stream's position; a short write sets *Aborting.
 void SetJPEGStreamDestination(j_compress_ptr Info, TStream* Stream, bool* Aborting);
 void FreeJPEGStreamDestination(j_compress_ptr Info);
+
+namespace jpeg_testing {
+// Called with each block the JPEG layer takes from AllocHybrid (Taken) and each it returns,
+// with the address AllocHybrid gave and the bytes asked; null for none.
+using THybridBlockHook = void (*)(void* Block, int64_t Bytes, bool Taken);
+void SetHybridBlockHook(THybridBlockHook Hook);
+}  // namespace jpeg_testing
 
 }  // namespace calmora

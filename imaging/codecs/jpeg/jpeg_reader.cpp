@@ -189,8 +189,9 @@ int32_t Decode(Decompressor& d, TStream* Stream, TStream* TablesStream, TPVBitma
     return 0;
   }
   d.Created = true;
+  InstallJPEGHybridMemory(reinterpret_cast<j_common_ptr>(&info));
   // Whole-image buffers (progressive and multi-scan files) stay within free memory; beyond
-  // it libjpeg would need a backing store, which fails as a codec error.
+  // it the memory manager would need a backing store, which fails as a codec error.
   info.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(
       QueryPhysicalMemory(1), static_cast<uint64_t>(std::numeric_limits<long>::max())));
   if (TablesStream && TablesStream != Stream) {

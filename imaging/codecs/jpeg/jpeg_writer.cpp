@@ -80,6 +80,7 @@ void WriteJPEG(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     RaiseCodecError(c);
   }
   c.Created = true;
+  InstallJPEGHybridMemory(reinterpret_cast<j_common_ptr>(&info));
   if (!JPEGGuarded(c.Errors, [&] { SetJPEGStreamDestination(&info, Stream, &aborting); })) {
     aborting = true;
     RaiseCodecError(c);

@@ -119,6 +119,41 @@ int32_t RepeatOf(double ratio) {
   return static_cast<int32_t>(std::clamp(rounded, 1.0, 1000.0));
 }
 
+// LibRaw with the reader's red and blue scales on the channel multipliers it settled on. The
+// camera's and the automatic white balance replace LibRaw's daylight multipliers inside its
+// colour scaling, so scales put on those beforehand would be lost; here they act on whatever
+// multipliers that step chose, with any white balance or none.
+class ScaledLibRaw final : public LibRaw {
+ public:
+  ScaledLibRaw(double redScale, double blueScale)
+      : LibRaw(LIBRAW_OPTIONS_NONE),
+        redScale_(static_cast<float>(redScale)),
+        blueScale_(static_cast<float>(blueScale)) {}
+
+ protected:
+  void scale_colors_loop(float multipliers[4]) override {
+    // LibRaw keeps its smallest multiplier at the sensor's full range, so that a saturated
+    // site stays saturated in every channel; the scaled set is brought back to that smallest
+    // value as LibRaw does with multipliers given outright.
+    const float scales[4] = {redScale_, 1, blueScale_, 1};
+    float leastBefore = 0, leastAfter = 0;
+    for (int c = 0; c < 4; ++c) {
+      const float scaled = multipliers[c] * scales[c];
+      if (multipliers[c] > 0 && (leastBefore == 0 || multipliers[c] < leastBefore))
+        leastBefore = multipliers[c];
+      if (scaled > 0 && (leastAfter == 0 || scaled < leastAfter)) leastAfter = scaled;
+      multipliers[c] = scaled;
+    }
+    if (leastAfter > 0)
+      for (int c = 0; c < 4; ++c) multipliers[c] *= leastBefore / leastAfter;
+    LibRaw::scale_colors_loop(multipliers);
+  }
+
+ private:
+  float redScale_;
+  float blueScale_;
+};
+
 // The output rows, each a record, gathered into writes of about a megabyte: one write per row
 // would hand the processor between child and parent a few rows at a time.
 template <class Sample>
@@ -160,7 +195,7 @@ bool SendRows(RecordWriter& writer, const ushort (*image)[4], const uint16_t* br
 void RunCameraRawDecode(int Channel, TStream* Stream, const TRawDecodeSettings& Settings,
                         bool ParamsOnly) {
   RecordWriter writer(Channel);
-  const auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  const auto raw = std::make_unique<ScaledLibRaw>(Settings.RedScale, Settings.BlueScale);
   libraw_output_params_t& o = raw->imgdata.params;
   o.four_color_rgb = Settings.FourColorRGB ? 1 : 0;
   o.use_auto_wb = Settings.AutoWB ? 1 : 0;
@@ -206,9 +241,6 @@ void RunCameraRawDecode(int Channel, TStream* Stream, const TRawDecodeSettings& 
   RecordWriter::Put32(header, Settings.Sixteen ? 16 : 8);
   if (!writer.Send(header.data(), header.size()) || result != LIBRAW_SUCCESS || ParamsOnly) return;
 
-  // The balances scale the camera's own multipliers.
-  raw->imgdata.color.pre_mul[0] *= static_cast<float>(Settings.RedScale);
-  raw->imgdata.color.pre_mul[2] *= static_cast<float>(Settings.BlueScale);
   o.half_size = half ? 1 : 0;
   if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) return;
   if (raw->imgdata.image == nullptr || s.iwidth != decodedWidth || s.iheight != decodedHeight)

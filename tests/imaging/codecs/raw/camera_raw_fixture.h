@@ -58,10 +58,16 @@ inline std::string CameraRawTIFF(int side) {
 // (the pixel aspect: across / down), a second image in the chain, an 8-bit RGB thumbnail of
 // ThumbnailSide x ThumbnailSide pixels (ThumbnailPixel gives sample s of pixel x, y), and in
 // place of the colour filter array, Linear: three 16-bit samples per pixel, already in colour.
+// Levels (red, green, blue; all 0 for none) replace the byte pattern of the colour filter
+// array: each site holds its colour's level times 1/2, 1 or 3/2 by 2 x 2 cell, so that every
+// colour's mean is its level when side is a multiple of 12. AsShotNeutral (all 0 for none)
+// records the camera's white balance.
 struct CameraRawExtras {
   double ScaleAcross = 1, ScaleDown = 1;
   bool Linear = false;
   int ThumbnailSide = 0;
+  double Levels[3] = {0, 0, 0};
+  double AsShotNeutral[3] = {0, 0, 0};
   static uint8_t ThumbnailPixel(int x, int y, int s) {
     return static_cast<uint8_t>(40 + x * 9 + y * 5 + s * 60);
   }
@@ -83,7 +89,18 @@ inline std::string CameraRawDNG(int side, const CameraRawExtras& extras) {
   };
   const int samples = extras.Linear ? 3 : 1;
   std::string pixels;
-  for (int i = 0; i < side * side * 2 * samples; ++i) pixels.push_back(static_cast<char>(i * 7));
+  if (!extras.Linear && extras.Levels[1] > 0) {
+    static constexpr int kColourAt[4] = {0, 1, 1, 2};  // the pattern below: red, green / green, blue
+    static constexpr double kCellFactor[3] = {0.5, 1.0, 1.5};
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        AppendLE(pixels,
+                 static_cast<uint16_t>(extras.Levels[kColourAt[(y % 2) * 2 + x % 2]] *
+                                       kCellFactor[(x / 2 + y / 2) % 3]),
+                 2);
+  } else {
+    for (int i = 0; i < side * side * 2 * samples; ++i) pixels.push_back(static_cast<char>(i * 7));
+  }
   std::vector<std::vector<Field>> ifds;
   std::vector<std::string> strips;
   std::vector<Field> raw = {
@@ -106,6 +123,10 @@ inline std::string CameraRawDNG(int side, const CameraRawExtras& extras) {
   }
   raw.push_back({50706, 1, 4, std::string("\1\4\0\0", 4)});
   raw.push_back({50718, 5, 2, rational(extras.ScaleAcross) + rational(extras.ScaleDown)});
+  if (extras.AsShotNeutral[1] > 0)
+    raw.push_back({50728, 5, 3,
+                   rational(extras.AsShotNeutral[0]) + rational(extras.AsShotNeutral[1]) +
+                       rational(extras.AsShotNeutral[2])});
   ifds.push_back(raw);
   strips.push_back(pixels);
   if (extras.ThumbnailSide > 0) {

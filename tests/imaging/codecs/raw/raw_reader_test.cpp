@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -187,6 +188,92 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"LinearHalfSize", "", true, false, false, 0.6, 1.0, 1, 1, false, false,
                       true}),
     [](const testing::TestParamInfo<ReferenceCase>& one) { return one.param.Name; });
+
+// The red and blue scales multiply the multipliers that each white balance settles on. The
+// file's levels make the automatic balance 2 1 4 1 and its as-shot neutral the camera's
+// 1.25 1 2.5 1 (none: 1 1 1 1), which the first comparison confirms; the scaled decode then
+// equals LibRaw's output with the scaled multipliers given outright, and against the same
+// balance unscaled, red rises and blue falls.
+struct BalanceCase {
+  const char* Name;
+  const char* Balance;  // dcraw_emu's option for it
+  bool AutoWB, CameraWB;
+  const char* Settled;  // the balance's multipliers, red green blue green
+  const char* Scaled;   // the same, red times 2 and blue times 0.5
+};
+
+class CameraRawBalance : public testing::TestWithParam<BalanceCase> {};
+
+// Each channel's sum over the green channel's.
+std::array<double, 2> RedAndBlueOverGreen(const TPVBitmap& bitmap) {
+  double red = 0, green = 0, blue = 0;
+  for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+    for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+      const TPVRGB p = reinterpret_cast<const TPVRGB*>(bitmap.GetScanline(y))[x];
+      red += p.r;
+      green += p.g;
+      blue += p.b;
+    }
+  return {red / green, blue / green};
+}
+
+TEST_P(CameraRawBalance, ScalesActOnTheMultipliersOfEveryWhiteBalance) {
+  CALMORA_REQUIRE_TOOL("dcraw_emu");
+  const BalanceCase& c = GetParam();
+  const test::ScratchFolder folder("calmora-raw-balance");
+  test::CameraRawExtras extras;
+  const double levels[3] = {4000, 8000, 2000}, neutral[3] = {0.8, 1, 0.4};
+  std::copy(levels, levels + 3, extras.Levels);
+  std::copy(neutral, neutral + 3, extras.AsShotNeutral);
+  const std::string bytes = test::CameraRawDNG(96, extras);
+  const std::string file = folder.File("picture.dng");
+  ASSERT_TRUE(test::WriteFileBytes(file, bytes));
+  const auto reference = [&](const std::string& options, TPVBitmap& linear) {
+    const std::string out = folder.File("reference.ppm");
+    ASSERT_EQ(test::RunTool("dcraw_emu -4 -q 0 -t 0 -j " + options + " -Z " +
+                            test::ShellQuoted(out) + " " + test::ShellQuoted(file))
+                  .Status,
+              0);
+    std::string error;
+    ASSERT_TRUE(test::LoadPNM(out, linear, &error)) << error;
+  };
+  TPVBitmap balanced, settled, scaled;
+  reference(c.Balance, balanced);
+  reference(std::string("-r ") + c.Settled, settled);
+  reference(std::string("-r ") + c.Scaled, scaled);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(MostDifference(balanced, settled), 0);
+  ASSERT_NE(MostDifference(settled, scaled), 0);
+
+  const auto decode = [&](double red, double blue, ReadResult& result) {
+    Read(bytes, result, false, [&](TIOParamsVals& p) {
+      p.RAW_RedScale = red;
+      p.RAW_BlueScale = blue;
+      p.RAW_AutoWB = c.AutoWB;
+      p.RAW_CameraWB = c.CameraWB;
+    });
+    ASSERT_FALSE(result.Aborted);
+  };
+  ReadResult plain, ours;
+  decode(1, 1, plain);
+  decode(2, 0.5, ours);
+  if (HasFatalFailure()) return;
+  TPVBitmap model;
+  ModelOverReference(scaled, 0.6, 1.0, false, 1, model);
+  EXPECT_EQ(MostDifference(ours.Bitmap, model), 0);
+  const std::array<double, 2> before = RedAndBlueOverGreen(plain.Bitmap);
+  const std::array<double, 2> after = RedAndBlueOverGreen(ours.Bitmap);
+  EXPECT_GT(after[0], before[0] * 1.5);
+  EXPECT_LT(after[1], before[1] * 0.75);
+  EXPECT_TRUE(ChildIsGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhiteBalances, CameraRawBalance,
+    testing::Values(BalanceCase{"None", "", false, false, "1 1 1 1", "2 1 0.5 1"},
+                    BalanceCase{"Camera", "-w", false, true, "1.25 1 2.5 1", "2.5 1 1.25 1"},
+                    BalanceCase{"Auto", "-a", true, false, "2 1 4 1", "4 1 2 1"}),
+    [](const testing::TestParamInfo<BalanceCase>& one) { return one.param.Name; });
 
 // raw-identify (LibRaw's) and dcraw -i -v agree on the camera and the sizes, and so do we.
 TEST(ReadCameraRawStream, ParametersAgreeWithRawIdentifyAndDcraw) {
