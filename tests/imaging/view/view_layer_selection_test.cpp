@@ -1,6 +1,7 @@
 // The selection across a change of the current layer: it keeps its place in the image whichever
-// layer becomes current, by index or by a click that picks a layer, and a change without a
-// selection leaves the mask alone.
+// layer becomes current, by index or by a click that picks a layer, comes back whole after the
+// bake operations' passes through other layers, and a change without a selection leaves the
+// mask alone.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -112,6 +113,7 @@ TEST_F(LayerSelectionTest, TheSelectionKeepsItsImagePlaceAcrossSwitchesByIndex) 
   for (int index = 1; index <= static_cast<int>(std::size(kLayers)); ++index) {
     view().SetLayersCurrent(index);
     ASSERT_EQ(view().CurrentLayer, index);
+    EXPECT_EQ(view().GetTBitmap(), view().Layers[static_cast<size_t>(index)]->Bitmap->GetTBitmap());
     ExpectSelectionAtItsImagePlace("to layer " + std::to_string(index));
     view().SetLayersCurrent(0);
     // Back on layer 0 the part that lay on the other layer is what is selected.
@@ -151,6 +153,25 @@ TEST_F(LayerSelectionTest, AClickThatPicksALayerCarriesTheSelectionToIt) {
     EXPECT_EQ(box.Right, back.Right) << index;
     EXPECT_EQ(box.Bottom, back.Bottom) << index;
   }
+}
+
+// Baking sizes and rotations makes other layers current on the way and the former one again at
+// the end: the selection comes back whole, not cut to the layers passed through.
+TEST_F(LayerSelectionTest, BakingOtherLayersKeepsTheWholeSelection) {
+  view().SelectionBase = pvsbBitmap;
+  view().Layers[1]->SetRotate(30);
+  view().Layers[3]->Width = 70;
+  view().Layers[3]->Height = 60;
+  view().Select(kSelected.Left, kSelected.Top, kSelected.Right + 1, kSelected.Bottom + 1, 0);
+  view().LayersFixRotations(-1);
+  EXPECT_EQ(view().Layers[1]->Rotate, 0);
+  ASSERT_EQ(view().CurrentLayer, 0);
+  ExpectSelectionAtItsImagePlace("after baking the rotations");
+  view().LayersFixSizes(-1);
+  EXPECT_EQ(view().Layers[3]->Width, 0);
+  EXPECT_EQ(view().GetLayer(3)->GetBitmap()->GetWidth(), 70);
+  ASSERT_EQ(view().CurrentLayer, 0);
+  ExpectSelectionAtItsImagePlace("after baking the sizes");
 }
 
 TEST_F(LayerSelectionTest, ASwitchWithoutASelectionChangesNoMask) {
