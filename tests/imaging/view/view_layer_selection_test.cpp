@@ -67,33 +67,39 @@ class LayerSelectionTest : public ::testing::Test {
             std::min(kSelected.Right, p.x + p.width - 1),
             std::min(kSelected.Bottom, p.y + p.height - 1)};
   }
-  // Checks the selection on the current layer: there, of the layer bitmap's size, where the
-  // image pixels of kSelected on that layer are, nothing else selected.
-  void ExpectSelectionAtItsImagePlace(const std::string& Step) {
+  // kSelected, on the current layer (layer 0 where the tests make it).
+  void SelectKSelected() {
+    view().Select(kSelected.Left, kSelected.Top, kSelected.Right + 1, kSelected.Bottom + 1, 0);
+  }
+  // Checks the selection on the current layer: of the layer bitmap's size, where the image
+  // pixels Want are, nothing else selected.
+  void ExpectSelectionAt(const TRect& Want, const std::string& Step) {
     SCOPED_TRACE(Step);
-    const int32_t index = view().CurrentLayer;
     const TPVMask& mask = view().GetSelectionMask();
     ASSERT_TRUE(view().Selected);
     EXPECT_EQ(mask.Width, view().GetCurrentBitmap()->GetWidth());
     EXPECT_EQ(mask.Height, view().GetCurrentBitmap()->GetHeight());
     const TRect box = BoxInImage();
-    const TRect want = ExpectedOn(index);
-    EXPECT_EQ(box.Left, want.Left);
-    EXPECT_EQ(box.Top, want.Top);
-    EXPECT_EQ(box.Right, want.Right);
-    EXPECT_EQ(box.Bottom, want.Bottom);
+    EXPECT_EQ(box.Left, Want.Left);
+    EXPECT_EQ(box.Top, Want.Top);
+    EXPECT_EQ(box.Right, Want.Right);
+    EXPECT_EQ(box.Bottom, Want.Bottom);
     const TPVLayer& layer = *view().GetCurrentLayerObject();
     int wrong = 0;
     for (int y = 0; y < mask.Height; ++y)
       for (int x = 0; x < mask.Width; ++x) {
         const int ix = x + layer.PosX, iy = y + layer.PosY;
-        const bool inside = ix >= want.Left && ix <= want.Right && iy >= want.Top &&
-                            iy <= want.Bottom;
+        const bool inside = ix >= Want.Left && ix <= Want.Right && iy >= Want.Top &&
+                            iy <= Want.Bottom;
         wrong += (mask.GetPixel(x, y) != 0) != inside ? 1 : 0;
       }
     EXPECT_EQ(wrong, 0);
     // The switch keeps nothing of its own on the saved-selection stack.
     EXPECT_TRUE(view().SavedSelections.empty());
+  }
+  // The image pixels of kSelected on the current layer.
+  void ExpectSelectionAtItsImagePlace(const std::string& Step) {
+    ExpectSelectionAt(ExpectedOn(view().CurrentLayer), Step);
   }
   void Click(QPoint At) {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -108,7 +114,7 @@ class LayerSelectionTest : public ::testing::Test {
 
 TEST_F(LayerSelectionTest, TheSelectionKeepsItsImagePlaceAcrossSwitchesByIndex) {
   view().SelectionBase = pvsbBitmap;
-  view().Select(kSelected.Left, kSelected.Top, kSelected.Right + 1, kSelected.Bottom + 1, 0);
+  SelectKSelected();
   ExpectSelectionAtItsImagePlace("layer 0");
   for (int index = 1; index <= static_cast<int>(std::size(kLayers)); ++index) {
     view().SetLayersCurrent(index);
@@ -117,13 +123,8 @@ TEST_F(LayerSelectionTest, TheSelectionKeepsItsImagePlaceAcrossSwitchesByIndex) 
     ExpectSelectionAtItsImagePlace("to layer " + std::to_string(index));
     view().SetLayersCurrent(0);
     // Back on layer 0 the part that lay on the other layer is what is selected.
-    const TRect back = ExpectedOn(index);
-    const TRect box = BoxInImage();
-    EXPECT_EQ(box.Left, back.Left) << index;
-    EXPECT_EQ(box.Top, back.Top) << index;
-    EXPECT_EQ(box.Right, back.Right) << index;
-    EXPECT_EQ(box.Bottom, back.Bottom) << index;
-    view().Select(kSelected.Left, kSelected.Top, kSelected.Right + 1, kSelected.Bottom + 1, 0);
+    ExpectSelectionAt(ExpectedOn(index), "back from layer " + std::to_string(index));
+    SelectKSelected();
   }
 }
 
@@ -137,7 +138,7 @@ TEST_F(LayerSelectionTest, AClickThatPicksALayerCarriesTheSelectionToIt) {
     Repaint();
   };
   for (int index = 1; index <= static_cast<int>(std::size(kLayers)); ++index) {
-    view().Select(kSelected.Left, kSelected.Top, kSelected.Right + 1, kSelected.Bottom + 1, 0);
+    SelectKSelected();
     showOnly(index);
     const Placed& p = kLayers[index - 1];
     Click(QPoint(std::max(p.x, 0) + 3, std::max(p.y, 0) + 3));
@@ -146,12 +147,7 @@ TEST_F(LayerSelectionTest, AClickThatPicksALayerCarriesTheSelectionToIt) {
     showOnly(0);
     Click(QPoint(195, 145));
     ASSERT_EQ(view().CurrentLayer, 0);
-    const TRect back = ExpectedOn(index);
-    const TRect box = BoxInImage();
-    EXPECT_EQ(box.Left, back.Left) << index;
-    EXPECT_EQ(box.Top, back.Top) << index;
-    EXPECT_EQ(box.Right, back.Right) << index;
-    EXPECT_EQ(box.Bottom, back.Bottom) << index;
+    ExpectSelectionAt(ExpectedOn(index), "clicked back from layer " + std::to_string(index));
   }
 }
 
@@ -162,7 +158,7 @@ TEST_F(LayerSelectionTest, BakingOtherLayersKeepsTheWholeSelection) {
   view().Layers[1]->SetRotate(30);
   view().Layers[3]->Width = 70;
   view().Layers[3]->Height = 60;
-  view().Select(kSelected.Left, kSelected.Top, kSelected.Right + 1, kSelected.Bottom + 1, 0);
+  SelectKSelected();
   view().LayersFixRotations(-1);
   EXPECT_EQ(view().Layers[1]->Rotate, 0);
   ASSERT_EQ(view().CurrentLayer, 0);
