@@ -171,7 +171,7 @@ void TPictavoView::Clear() {
 }
 
 void TPictavoView::Blank() {
-  // No operation of the view starts a transition, and none runs without the engine.
+  StopTransition();
   ResizeImage(1, 1);
   Clear();
 }
@@ -223,7 +223,12 @@ void TPictavoView::DoLayerNotify(int32_t Layer, int32_t Event) {
 
 void TPictavoView::SwapSelectionBase() { std::swap(SelectionBase, SavedSelectionBase); }
 
-bool TPictavoView::HasParentWindow() { return parentWidget() != nullptr; }
+bool TPictavoView::HasParentWindow() {
+  if (parentWidget() != nullptr) return true;
+  // Without a parent the view is either a helper drawn off screen or a window of its own, which
+  // the toolkit allows: shown, or given a native window, it has a client area to lay out.
+  return isWindow() && (isVisible() || internalWinId() != 0);
+}
 
 int32_t TPictavoView::GetViewWidth() {
   if (!HasParentWindow()) return 50;
@@ -439,7 +444,20 @@ void TPictavoView::SetBounds(int32_t Left, int32_t Top, int32_t AWidth, int32_t 
 
 void TPictavoView::Resize() {
   TPVView::Resize();
-  if (!Updating) Update();
+  if (Updating) return;
+  // A transition paints frames of the size it started with.
+  StopTransition();
+  Update();
+}
+
+void TPictavoView::showEvent(QShowEvent* event) {
+  TPVView::showEvent(event);
+  // Hidden and without a parent it was laid out as a helper drawn off screen.
+  if (isWindow() && !Updating) Update();
+}
+
+void TPictavoView::StopTransition() {
+  if (Transitions) Transitions->Stop();
 }
 
 void TPictavoView::DoEnter() {

@@ -182,6 +182,8 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   // ---- Layout and locks ----
   void UnlockUpdate();
   void Clear();
+  // Ends a running transition (nothing when none runs).
+  void StopTransition();
   void SwapSelectionBase();
   // Drops the selection: polygon, mask and every selection gesture.
   void Deselect();
@@ -586,6 +588,8 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
  protected:
   // A size change lays the view out again, unless it came from inside Update.
   void Resize() override;
+  // A view shown as a window of its own lays itself out for the client area it now has.
+  void showEvent(QShowEvent* event) override;
   // Focus gained or lost: repaint.
   void DoEnter() override;
   void DoExit() override;

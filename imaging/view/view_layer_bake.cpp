@@ -21,9 +21,38 @@ std::pair<int32_t, int32_t> LayerRange(int32_t Index, int32_t Count) {
   return {Index, std::min(Index + 1, Count)};
 }
 
+// Keeps the user's selection whole while an operation makes layers current in turn and then the
+// former one again: each switch carries the selection by its image position, and on the way it
+// would lose what the layers passed through do not cover. Kept aside at the first switch, it is
+// put back on the former layer at the end.
+class TSelectionKeeper {
+ public:
+  explicit TSelectionKeeper(TPictavoView& View) : view_(View) {}
+  ~TSelectionKeeper() {
+    if (kept_) view_.SavedSelections.pop_back();
+  }
+  TSelectionKeeper(const TSelectionKeeper&) = delete;
+  TSelectionKeeper& operator=(const TSelectionKeeper&) = delete;
+  void BeforeSwitch() {
+    if (kept_ || !view_.Selected) return;
+    view_.SaveSelection();
+    kept_ = true;
+  }
+  void PutBack() {
+    if (!kept_) return;
+    kept_ = false;
+    view_.RestoreSelection(true, 2);
+  }
+
+ private:
+  TPictavoView& view_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 void TPictavoView::LayersFixSizes(int32_t Index) {
+  TSelectionKeeper selection(*this);
   const int32_t saved = CurrentLayer;
   const bool respect = RespectSelectable;
   RespectSelectable = false;  // every layer must be able to become current
@@ -31,6 +60,7 @@ void TPictavoView::LayersFixSizes(int32_t Index) {
   for (int32_t i = first; i < last; ++i) {
     TPVLayer& layer = *Layers[static_cast<size_t>(i)];
     if (layer.Width == 0 && layer.Height == 0) continue;
+    selection.BeforeSwitch();
     SetLayersCurrent(i);
     TPictavoProc proc(nullptr);
     proc.AttachBitmap(CurrentBitmap);
@@ -41,6 +71,7 @@ void TPictavoView::LayersFixSizes(int32_t Index) {
   }
   SetLayersCurrent(saved);
   RespectSelectable = respect;
+  selection.PutBack();
 }
 
 void TPictavoView::LayersCropToOpaque(int32_t Index) {
@@ -56,6 +87,7 @@ void TPictavoView::LayersCropToOpaque(int32_t Index) {
 }
 
 void TPictavoView::LayersFixRotations(int32_t Index) {
+  TSelectionKeeper selection(*this);
   const int32_t saved = CurrentLayer;
   const bool respect = RespectSelectable;
   RespectSelectable = false;
@@ -63,6 +95,7 @@ void TPictavoView::LayersFixRotations(int32_t Index) {
   for (int32_t i = first; i < last; ++i) {
     TPVLayer& layer = *Layers[static_cast<size_t>(i)];
     if (layer.Rotate == 0) continue;
+    selection.BeforeSwitch();
     LayersFixSizes(i);
     SetLayersCurrent(i);
     const int32_t w = layer.GetWidth(), h = layer.GetHeight();
@@ -94,6 +127,7 @@ void TPictavoView::LayersFixRotations(int32_t Index) {
   }
   SetLayersCurrent(saved);
   RespectSelectable = respect;
+  selection.PutBack();
 }
 
 }  // namespace calmora

@@ -43,11 +43,17 @@ void TPictavoView::LayersSync() {
 void TPictavoView::SetLayersCurrent(int32_t Index) {
   if (Index < 0 || Index >= GetLayersCount() || Index == CurrentLayer) return;
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  // The mask is in the old layer's bitmap pixels: it goes by way of the image's to the new one,
+  // so that it keeps covering the pixels the user selected.
+  const bool selected = Selected;
+  if (selected) SaveSelection();
   CurrentLayer = Index;
   while (RespectSelectable && CurrentLayer > 0 && !GetCurrentLayerObject()->Selectable)
     --CurrentLayer;
+  // The device bitmap handed out (GetTBitmap) is always the current bitmap's own.
   CurrentBitmap = GetCurrentLayerObject()->Bitmap;
   RelinkNavigator(CurrentBitmap);
+  if (selected) RestoreSelection(true, 2);
   NotifyBitmapChanged();
   Update();
 }

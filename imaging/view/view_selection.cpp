@@ -302,6 +302,8 @@ void TPictavoView::Deselect() {
   CircleSelecting = false;
   SelectionGrip = 0;
   SelectionMoving = -1;
+  // A move or grip cursor belonged to the selection that is gone.
+  RestoreCursor();
   Update();
 }
 

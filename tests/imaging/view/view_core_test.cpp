@@ -13,6 +13,7 @@
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
 #include "platform/control_messages.h"
+#include "platform/device_bitmap.h"
 #include "platform/repeating_timer.h"
 #include "platform/scroll_bars.h"
 #include "tests/imaging/view/view_test_support.h"
@@ -154,6 +155,38 @@ TEST(ViewCoreTest, BlankMakesOnePixelOfTheBackground) {
   EXPECT_EQ(pixel.r, 0x99);
   EXPECT_EQ(pixel.b, 0x33);
   EXPECT_EQ(host.view->ImageWidth, 1);
+}
+
+// A transition runs over the view at the size it had when it started: a new size or a blanked
+// image ends it, the paint lock it took is given back, and the view lays out at its new size.
+TEST(ViewCoreTest, AResizeOrBlankStopsARunningTransition) {
+  enum Change { kResize, kBlank };
+  for (const Change change : {kResize, kBlank}) {
+    SCOPED_TRACE(change == kResize ? "resize" : "blank");
+    ViewInParent host(200, 150);
+    host.SetImage(40, 30);
+    TPictavoView& view = *host.view;
+    platform::TBitmap source, target;
+    for (platform::TBitmap* picture : {&source, &target}) {
+      ASSERT_TRUE(picture->SetPixelFormat(platform::pf24bit));
+      ASSERT_TRUE(picture->SetSize(40, 30));
+    }
+    int stops = 0;
+    view.SetOnTransitionStop([&](TObject*) { ++stops; });
+    // Long enough that it cannot end by itself while the test runs.
+    ASSERT_TRUE(view.Transitions->Start(1, source, target, 600000, pvtLinear, false));
+    ASSERT_TRUE(view.Transitions->Running);
+    ASSERT_EQ(view.PaintLock, 1);
+    if (change == kResize)
+      view.SetBounds(0, 0, 260, 180);
+    else
+      view.Blank();
+    EXPECT_FALSE(view.Transitions->Running);
+    EXPECT_FALSE(view.Transitions->Timer->GetEnabled());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(view.PaintLock, 0);
+    EXPECT_EQ(view.GetViewWidth(), change == kResize ? 260 : 200);
+  }
 }
 
 // A view that counts its layout passes.

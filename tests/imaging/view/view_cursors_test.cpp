@@ -12,6 +12,7 @@
 #include "imaging/view/view_cursors.h"
 #include "platform/component.h"
 #include "platform/cursor_table.h"
+#include "platform/key_codes.h"
 #include "tests/imaging/view/view_test_support.h"
 
 namespace calmora {
@@ -111,6 +112,37 @@ TEST(ViewCursorsTest, ShiftLeavesOtherCursorsAlone) {
   EXPECT_EQ(o.view->Cursor, 1782);
   QTest::keyRelease(o.view, Qt::Key_Shift, Qt::NoModifier);
   EXPECT_EQ(o.view->Cursor, 1782);
+}
+
+// The move and grip cursors a hover over a selection shows go when the selection goes, whether
+// a key handler or a caller removes it.
+TEST(ViewCursorsTest, DeselectBringsBackTheDefaultCursor) {
+  const int16_t shown[] = {1790, 1786, 1787, 1788, 1789};
+  for (const bool byKey : {false, true}) {
+    for (const int16_t cursor : shown) {
+      SCOPED_TRACE(std::string(byKey ? "Esc " : "Deselect ") + std::to_string(cursor));
+      OwnedView o;
+      o.view->Paint();
+      o.view->SetCursor(1785);
+      o.view->OnSpecialKey = [&](TObject*, int32_t Key, uint16_t, bool& Handled) {
+        if (Key != platform::VK_ESCAPE) return;
+        o.view->Deselect();
+        Handled = true;
+      };
+      o.view->SelectionBase = pvsbBitmap;
+      o.view->Select(10, 10, 40, 30, 0);
+      ASSERT_TRUE(o.view->Selected);
+      o.view->SetInteractionCursor(cursor);
+      if (byKey)
+        QTest::keyClick(o.view, Qt::Key_Escape);
+      else
+        o.view->Deselect();
+      EXPECT_FALSE(o.view->Selected);
+      EXPECT_EQ(o.view->Cursor, 1785);
+      EXPECT_EQ(platform::GetControlCursor(o.view), 1785);
+      EXPECT_EQ(platform::GetSystemCursor(), 1785);
+    }
+  }
 }
 
 TEST(ViewCursorsTest, AViewWithoutOwnerNeverChangesTheCursor) {

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <cstdlib>
+#include <utility>
 
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
@@ -50,6 +51,35 @@ TEST(ViewPaintTest, PaintsBackgroundAndImage) {
   EXPECT_EQ(topLeft & 0xFF, 230u);  // red of the upper-left quarter
   const uint32_t bottomRight = canvas->GetPixel(host.view->OffsetX + 90, host.view->OffsetY + 80);
   EXPECT_EQ(bottomRight & 0xFF, 30u);
+}
+
+// A view without a parent that is shown is a window of its own: it lays out at its own size and
+// paints its image there, centred over the background.
+TEST(ViewPaintTest, AViewShownAsItsOwnWindowPaintsItsImage) {
+  TPictavoView view(nullptr);
+  view.SetBorderStyle(platform::bsNone);
+  view.SetBounds(0, 0, 160, 120);
+  view.SetBackground(0x102030);
+  Quarters(*view.GetPVBitmap(), 80, 60);
+  view.Update();
+  EXPECT_FALSE(view.HasParentWindow());  // hidden: a helper drawn off screen
+  view.show();
+  EXPECT_TRUE(view.HasParentWindow());
+  EXPECT_EQ(view.GetViewWidth(), 160);
+  EXPECT_EQ(view.GetViewHeight(), 120);
+  const QImage shot = view.grab().toImage();
+  ASSERT_EQ(shot.width(), 160);
+  ASSERT_EQ(shot.height(), 120);
+  EXPECT_EQ(view.OffsetX, 40);
+  EXPECT_EQ(view.OffsetY, 30);
+  EXPECT_EQ(shot.pixel(2, 2), qRgb(0x30, 0x20, 0x10));      // background
+  EXPECT_EQ(shot.pixel(157, 117), qRgb(0x30, 0x20, 0x10));  // background
+  // Each quarter of the image where the centred placement puts it.
+  const TPVBitmap& image = *view.GetPVBitmap();
+  for (const auto& [x, y] : {std::pair{10, 12}, {70, 12}, {10, 50}, {70, 50}}) {
+    const TPVRGB c = image.GetPixel24(x, y);
+    EXPECT_EQ(shot.pixel(40 + x, 30 + y), qRgb(c.r, c.g, c.b)) << x << "," << y;
+  }
 }
 
 TEST(ViewPaintTest, ShowsBothBarsWhenScrolledAndZoomed) {
