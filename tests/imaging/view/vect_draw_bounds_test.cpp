@@ -156,5 +156,19 @@ TEST_F(VectDrawHostile, AFramedBitmapWithAHostilePenDrawsInBoundedRings) {
   }
 }
 
+// ---- Line ends ----
+
+// An arrow as wide as a hostile size at a tip near the int32 limit keeps its corners at the
+// limit instead of wrapping round.
+TEST_F(VectDrawHostile, LineEndsOfHostileSizeKeepTheirCornersInRange) {
+  TPVVObject line = MakeObject(pvvkLine, kHostile, 0, kHostile, 100, kPen, 0);
+  line.LineStartShape = 1;  // the triangle's base across the tip
+  line.ShapeWidth = kHostile;
+  line.ShapeHeight = 10;
+  auto dest = Destination(kSize, kSize, [](int, int) { return kBackground; });
+  EXPECT_TRUE(view->DrawObjects(line, 0, *dest, false, false, nullptr, 1, false));
+  EXPECT_EQ(line.DrawnRect, (TRect{kHostile / 2, 0, INT32_MAX, 100}));
+}
+
 }  // namespace
 }  // namespace calmora
