@@ -13,8 +13,10 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/drawing/pv_canvas.h"
 #include "imaging/view/pictavo_vect.h"
 #include "imaging/view/vect_draw_work.h"
+#include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 #include "tests/imaging/view/vect_view_pixels.h"
 #include "tests/support/qt_test_app.h"
@@ -156,18 +158,34 @@ TEST_F(VectDrawHostile, AFramedBitmapWithAHostilePenDrawsInBoundedRings) {
   }
 }
 
+// ---- Pens ----
+
+// A hostile pen zoomed to the int32 limit becomes a float just past it: the canvas's pen stays
+// at the limit instead of wrapping round to a negative width.
+TEST(VectDrawBounds, APenAtTheInt32LimitKeepsItsWidthOnTheCanvas) {
+  auto dest = Destination(kSize, kSize, [](int, int) { return kBackground; });
+  platform::TCanvas& canvas = *dest->GetCanvas();
+  TPVCanvas surface(canvas, false, false);
+  surface.Pen->SetWidth(static_cast<float>(INT32_MAX));
+  EXPECT_EQ(canvas.Pen.Width, INT32_MAX);
+  surface.Pen->SetWidth(3.75f);
+  EXPECT_EQ(canvas.Pen.Width, 3);
+}
+
 // ---- Line ends ----
 
-// An arrow as wide as a hostile size at a tip near the int32 limit keeps its corners at the
-// limit instead of wrapping round.
-TEST_F(VectDrawHostile, LineEndsOfHostileSizeKeepTheirCornersInRange) {
-  TPVVObject line = MakeObject(pvvkLine, kHostile, 0, kHostile, 100, kPen, 0);
-  line.LineStartShape = 1;  // the triangle's base across the tip
-  line.ShapeWidth = kHostile;
+// An arrow whose corners would pass the int32 limit keeps them at the limit instead of
+// wrapping round.
+TEST_F(VectDrawHostile, LineEndsPastTheInt32LimitKeepTheirCornersAtIt) {
+  constexpr int32_t x = INT32_MAX - 10;
+  TPVVObject line = MakeObject(pvvkLine, x, 0, x, 100, kPen, 0);
+  line.LineStartShape = 1;  // the triangle's base across the tip, 20 pixels each way
+  line.ShapeWidth = 40;
   line.ShapeHeight = 10;
   auto dest = Destination(kSize, kSize, [](int, int) { return kBackground; });
   EXPECT_TRUE(view->DrawObjects(line, 0, *dest, false, false, nullptr, 1, false));
-  EXPECT_EQ(line.DrawnRect, (TRect{kHostile / 2, 0, INT32_MAX, 100}));
+  // The drawn extent starts at left 2,000,000,000, which every corner here lies past.
+  EXPECT_EQ(line.DrawnRect, (TRect{2000000000, 0, INT32_MAX, 100}));
 }
 
 }  // namespace
