@@ -1,7 +1,8 @@
 // libFuzzer target of the vector-object (PVV) and combined layers-and-objects stream readers:
 // the first byte picks the reader (even: PVV, odd: combined), the rest is the stream. A refused
 // stream leaves the view's objects as they were; one that loads writes a stream that loads, and
-// from the second writing on the bytes stay the same.
+// from the second writing on the bytes stay the same. What loads is drawn into a small bitmap,
+// at the image's scale and zoomed, so that a stored size that makes drawing slow shows up.
 // Fuzz budget in CI: 20 s
 #include <QApplication>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/io/io_unit.h"
 #include "imaging/view/pictavo_vect.h"
+#include "platform/device_bitmap.h"
 
 namespace {
 
@@ -38,6 +40,22 @@ std::vector<uint8_t> SavePVV(TPictavoVect& view) {
   return std::vector<uint8_t>(bytes, bytes + stream.GetSize());
 }
 
+// The objects drawn into the image's own pixels, then onto a zoomed view's back buffer.
+void DrawSmall(TPictavoVect& view) {
+  constexpr int32_t size = 64;
+  TPVBitmap image(size, size, pv24RGB);
+  view.DrawObjectsToBitmap(image, false, -1);
+  view.GetPVBitmap()->Allocate(size, size, pv24RGB);
+  view.SetZoom(250);
+  view.ComputeImageExtent();
+  view.ComputeVisibleRect();
+  view.UpdateZoomTables();
+  platform::TBitmap dest;
+  dest.SetPixelFormat(platform::pf24bit);
+  dest.SetSize(size, size);
+  view.DrawObjectsEx(nullptr, false, dest, true, -1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first != before) std::abort();  // a refused stream changes nothing
     return 0;
   }
+  DrawSmall(*view);
   // A ruler read without a font gets the template's when its stream is read again, so the
   // bytes settle from the second writing on.
   std::vector<uint8_t> previous = first;

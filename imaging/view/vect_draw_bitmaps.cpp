@@ -2,15 +2,39 @@
 // optional frame, or a placeholder; boxes combined with the pixels beneath them.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "imaging/base/color_helpers.h"
 #include "imaging/base/numeric_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/view/pictavo_vect.h"
+#include "imaging/view/vect_draw_work.h"
+#include "imaging/view/view_math.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 
 namespace calmora {
+
+namespace {
+
+using view_math::Saturate;
+
+// The stretches take int32 sizes. A rectangle too large for them is kept to a window almost as
+// large around every destination: a source pixel then spans more than a destination holds,
+// and the window shows the same source pixels the whole would.
+void KeepToStretchSize(int32_t& A1, int32_t& A2) {
+  constexpr int32_t reach = 1 << 30;
+  if (int64_t{A2} - A1 < std::numeric_limits<int32_t>::max()) return;
+  A1 = std::max(A1, -reach);
+  A2 = std::min(A2, reach - 2);
+}
+
+}  // namespace
+
+int64_t& vect_draw_work::FrameRings() {
+  static int64_t rings = 0;
+  return rings;
+}
 
 void HighlightRect(platform::TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                    TColor Color) {
@@ -49,35 +73,42 @@ void HighlightRect(platform::TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2
 
 void DrawBitmapBorder(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2, int32_t Thickness,
                       TPVBitmap& Bitmap, TColor Color) {
-  const bool paint = Bitmap.GetPixelFormat() == pv24RGB;
-  const int32_t width = Bitmap.GetWidth();
-  const int32_t height = Bitmap.GetHeight();
+  const int64_t width = Bitmap.GetWidth();
+  const int64_t height = Bitmap.GetHeight();
+  const int64_t left = X1, top = Y1, right = X2, bottom = Y2;
+  const int64_t thickness = std::max(Thickness, 0);
+  // The caller gets the inside of the frame, inverted when the frame filled the rectangle.
+  X1 = Saturate(static_cast<double>(left + thickness));
+  Y1 = Saturate(static_cast<double>(top + thickness));
+  X2 = Saturate(static_cast<double>(right - thickness));
+  Y2 = Saturate(static_cast<double>(bottom - thickness));
+  if (Bitmap.GetPixelFormat() != pv24RGB || right < left || bottom < top) return;
   const TPVRGB colour = ColorToRGBRecord(Color);
   TPVBitmap* alpha = Bitmap.HasAlphaChannel() ? Bitmap.GetAlphaChannel() : nullptr;
-  auto put = [&](int32_t x, int32_t y) {
-    auto* row = reinterpret_cast<TPVRGB*>(Bitmap.GetScanline(y));
-    row[x] = colour;
-    if (alpha) alpha->GetScanline(y)[x] = 255;
+  auto put = [&](int64_t x, int64_t y) {
+    reinterpret_cast<TPVRGB*>(Bitmap.GetScanline(static_cast<int32_t>(y)))[x] = colour;
+    if (alpha) alpha->GetScanline(static_cast<int32_t>(y))[x] = 255;
   };
-  auto row = [&](int32_t y) {
-    if (y < 0 || y >= height) return;
-    for (int32_t x = std::max(X1, 0), last = std::min(X2, width - 1); x <= last; ++x) put(x, y);
-  };
-  auto column = [&](int32_t x) {
-    if (x < 0 || x >= width) return;
-    for (int32_t y = std::max(Y1, 0), last = std::min(Y2, height - 1); y <= last; ++y) put(x, y);
-  };
-  for (int32_t ring = 0; ring < Thickness; ++ring) {
-    if (paint) {
-      row(Y1);
-      row(Y2);
-      column(X1);
-      column(X2);
-    }
-    ++X1;
-    ++Y1;
-    --X2;
-    --Y2;
+  // Ring i runs along left + i, top + i, right - i and bottom - i. A pen can be far thicker
+  // than the bitmap, so only the rings that can paint are walked: the ones before `first`
+  // surround the bitmap with all four sides beyond its edges, and from `end` on a ring is empty
+  // (the frame has filled the rectangle) or lies wholly beside the bitmap. That leaves at most
+  // one ring per row or column of the bitmap.
+  const int64_t first =
+      std::max<int64_t>(0, std::min({-left, -top, right - (width - 1), bottom - (height - 1)}));
+  const int64_t end = std::min({thickness, std::min(right - left, bottom - top) / 2 + 1,
+                                width - left, right + 1, height - top, bottom + 1});
+  for (int64_t ring = first; ring < end; ++ring) {
+    ++vect_draw_work::FrameRings();
+    const int64_t x1 = left + ring, y1 = top + ring, x2 = right - ring, y2 = bottom - ring;
+    const int64_t fromX = std::max<int64_t>(x1, 0), toX = std::min(x2, width - 1);
+    const int64_t fromY = std::max<int64_t>(y1, 0), toY = std::min(y2, height - 1);
+    for (const int64_t y : {y1, y2})
+      if (y >= 0 && y < height)
+        for (int64_t x = fromX; x <= toX; ++x) put(x, y);
+    for (const int64_t x : {x1, x2})
+      if (x >= 0 && x < width)
+        for (int64_t y = fromY; y <= toY; ++y) put(x, y);
   }
 }
 
@@ -110,12 +141,16 @@ void TPictavoVect::DrawBitmapObject(platform::TBitmap& Dest, TPVVObject& Obj, in
   if (Buffer) {
     if (Obj.BitmapBorder) DrawBitmapBorder(X1, Y1, X2, Y2, PenWidth, *Buffer, Obj.PenColor);
     if (X2 < X1 || Y2 < Y1) return;  // the frame filled the whole rectangle
+    KeepToStretchSize(X1, X2);
+    KeepToStretchSize(Y1, Y2);
     bitmap->StretchRectTo(*Buffer, X1, Y1, X2 - X1 + 1, Y2 - Y1 + 1, 0, 0, bitmap->GetWidth(),
                           bitmap->GetHeight(), filter, Obj.Transparency);
     return;
   }
   if (Obj.BitmapBorder) DrawBitmapBorderOnTBitmap(X1, Y1, X2, Y2, PenWidth, Dest, Obj.PenColor);
   if (X2 < X1 || Y2 < Y1) return;
+  KeepToStretchSize(X1, X2);
+  KeepToStretchSize(Y1, Y2);
   bitmap->DrawToTBitmap(&Dest, X1, Y1, X2 - X1 + 1, Y2 - Y1 + 1, 0, 0, bitmap->GetWidth(),
                         bitmap->GetHeight(), Obj.Transparency, filter, pvboNormal);
 }

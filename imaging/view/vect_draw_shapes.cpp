@@ -47,8 +47,11 @@ void TPictavoVect::DrawLineEndShape(const TPVVObject& /*Obj*/, TPVCanvas& Canvas
                     TruncTo32(TipY + std::trunc(Length * uy))};
   const TPoint wide = Shape == ShapeArrow ? base : tip;
   const TPoint point = Shape == ShapeArrow ? tip : base;
-  const std::vector<TPoint> triangle{TPoint{wide.x + ox, wide.y + oy},
-                                     TPoint{wide.x - ox, wide.y - oy}, point};
+  // Sizes near the int32 limits put corners past them: they are kept at the limits.
+  auto offset = [](const TPoint& p, double byX, double byY) {
+    return TPoint{TruncTo32(p.x + byX), TruncTo32(p.y + byY)};
+  };
+  const std::vector<TPoint> triangle{offset(wide, ox, oy), offset(wide, -ox, -oy), point};
   Canvas.Polygon(triangle);
   for (const TPoint& p : triangle) ExtendRectToPoint(DrawnRect, p.x, p.y);
 }

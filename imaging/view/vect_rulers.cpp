@@ -105,6 +105,52 @@ std::string WholeUnitsText(double Value) {
   return text;
 }
 
+// The ticks of a graduation that can touch the destination: a ruler may run billions of
+// pixels past it, at up to ten ticks a pixel, and only the ticks whose stroke or label reaches
+// the destination are drawn. A pen wider than four times the destination's diagonal is
+// narrowed to that for the ticks: every tick within the diagonal's distance still covers all
+// of the destination, and the ticks walked stay within a few diagonals of it.
+struct TTickRange {
+  int64_t first = 0;
+  int64_t last = -1;
+};
+
+TTickRange TicksNearTarget(TPVCanvas& Canvas, int32_t X1, int32_t Y1, double DirX, double DirY,
+                           double Gap, double LineLength, double LargestLabel,
+                           int32_t LongTick, int32_t PenWidth) {
+  const platform::TBitmap& target = Canvas.Canvas->GetBitmap();
+  const double width = target.GetWidth(), height = target.GetHeight();
+  const double widest = 4 * (std::hypot(width, height) + 2);
+  if (PenWidth > widest) Canvas.Pen->SetWidth(static_cast<float>(widest));
+  // A label lies at most two text heights and one text width past its tick's end, 20 pixels
+  // lower, and is a text wide and high; the longest value has the most digits. Doubled for
+  // digits of different widths.
+  const std::string longest = WholeUnitsText(std::max(LargestLabel, 0.0) + 1);
+  const double text = 2.0 * (Canvas.TextWidth(longest) + Canvas.TextHeight(longest));
+  const double reach = std::abs(static_cast<double>(LongTick)) +
+                       std::min<double>(std::max(PenWidth, 1), widest) / 2 + 2 + 2 * text + 21;
+  // The stretch of the line, as distances from its start, that lies within reach of the
+  // destination.
+  double from = 0.0, to = LineLength + Gap;
+  const auto keep = [&](double start, double direction, double size) {
+    if (direction == 0) {
+      if (start < -reach || start > size + reach) to = -1;
+      return;
+    }
+    double a = (-reach - start) / direction, b = (size + reach - start) / direction;
+    if (a > b) std::swap(a, b);
+    from = std::max(from, a);
+    to = std::min(to, b);
+  };
+  keep(X1, DirX, width);
+  keep(Y1, DirY, height);
+  if (!(from <= to)) return TTickRange{};
+  // Tick j lies j x Gap along the line; a tick's rounding moves it by less than a pixel.
+  constexpr double most = 9.0e15;
+  return TTickRange{static_cast<int64_t>(std::min(std::floor(from / Gap), most)),
+                    static_cast<int64_t>(std::min(std::ceil(to / Gap) + 1, most))};
+}
+
 }  // namespace
 
 void TPictavoVect::DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
@@ -138,7 +184,10 @@ void TPictavoVect::DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t 
     while (spacing * step < kNarrowestTickSpacing && step <= kLargestTickStep) step *= 10;
     if (step > kLargestTickStep) return;
     const bool downRight = (X1 < X2 && Y1 < Y2) || (X2 < X1 && Y2 < Y1);
-    for (int64_t j = 0;; ++j) {
+    const TTickRange ticks = TicksNearTarget(Canvas, X1, Y1, ex / mx / spacing,
+                                             ey / my / spacing, spacing * step, L,
+                                             L / spacing / 10, t12, PenWidth);
+    for (int64_t j = ticks.first; j <= ticks.last; ++j) {
       const double k = static_cast<double>(j) * step;
       const double ax = k / mx * ex;
       const double ay = k / my * ey;

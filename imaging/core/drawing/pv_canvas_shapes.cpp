@@ -1,5 +1,6 @@
 // The drawing surface's shapes on its two paths, and the pen settings that reach only one of
 // the two pens.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -33,7 +34,9 @@ void TPVPen::SetAlpha(int32_t A) { Alpha = A; }
 
 void TPVPen::SetWidth(float W) {
   Width = W;
-  Pen->Width = static_cast<int32_t>(std::trunc(W));
+  // A width at the int32 limit rounds up past it as a float: the canvas's pen stops there.
+  Pen->Width = static_cast<int32_t>(
+      std::clamp(std::trunc(static_cast<double>(W)), -2147483648.0, 2147483647.0));
 }
 
 void TPVPen::SetLineJoin(uint8_t J) { LineJoin = J; }

@@ -18,11 +18,13 @@
 #include "imaging/base/geometry/geometry.h"
 #include "imaging/base/text_helpers.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/drawing/gdiplus_state.h"
 #include "imaging/core/drawing/pv_canvas.h"
 #include "imaging/view/pictavo_vect.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/scoped_override.h"
 
 namespace calmora {
 namespace {
@@ -289,9 +291,13 @@ TEST_F(RulerTest, AFineUnitDrawsAtMostTenTicksAPixelWithTheirRealValues) {
   TRect drawn{0, 0, 0, 0};
   v.view->DrawRuler(t.surface, 0, 150, 1000, 150, pvuNANOMETERS, kInk, 1, 0, 1, 1, drawn,
                     &font, -1);
-  // A tenth of a nanometre is 1.18e-6 pixel here: ticks step by 100000 tenths, 0.118 pixel.
+  // A tenth of a nanometre is 1.18e-6 pixel here: ticks step by 100000 tenths, 0.118 pixel,
+  // and a label every 1.18 pixels. The ruler runs 600 pixels past the destination's right
+  // edge: the labels of every tick on the destination are drawn (339 up to x = 400), those of
+  // ticks far past it (847 in all) are not.
   const size_t labels = t.texts.size();
-  EXPECT_EQ(labels, 847u);
+  EXPECT_GE(labels, 339u);
+  EXPECT_LT(labels, 847u);
   EXPECT_LE(drawings, 10 * 1000 + 1 + 2 * static_cast<int>(labels) + 1);
   for (size_t i = 0; i < labels; ++i) ASSERT_EQ(t.texts[i].Bytes, std::to_string(i * 100000));
 }
@@ -411,6 +417,64 @@ TEST_F(RulerTest, AZeroLengthRulerDrawsNothing) {
     EXPECT_TRUE(t.texts.empty());
     Model blank(8);
     EXPECT_TRUE(SamePixels(t.bitmap, blank.bitmap));
+  }
+}
+
+// A ruler 10,000 pixels long through a 400-pixel destination draws there exactly what the
+// whole ruler does (110,000 canvas drawings), with only the ticks near the destination drawn;
+// one from -2,000,000,000 to 2,000,000,000, plain or slanted and with a pen as wide, takes as
+// few drawings.
+TEST_F(RulerTest, ALongRulerDrawsOnlyTheTicksNearTheDestination) {
+  SetDpi(72, 72);
+  const LOGFONTA font = ArialRecord();
+  // Ten ticks a pixel over a dozen diagonals of the destination.
+  const int32_t bound = 10 * 12 * 500;
+  {
+    Target t;
+    int drawings = 0;
+    t.canvas.OnChange = [&] { ++drawings; };
+    TRect drawn{-5000, 150, -5000, 150};
+    v.view->DrawRuler(t.surface, -5000, 150, 5000, 150, pvuPIXELS, kInk, 1, 0, 1, 1, drawn,
+                      &font, -1);
+    EXPECT_LE(drawings, bound);
+    Model m(10);
+    m.drawn = TRect{-5000, 150, -5000, 150};
+    const std::vector<Label> labels =
+        ModelGraduation(m, -5000, 150, 5000, 150, GraduationCase{pvuPIXELS, 72, 72, 1, 1});
+    EXPECT_TRUE(SamePixels(t.bitmap, m.bitmap));
+    // Every label the model puts on the destination is drawn, at its place.
+    size_t found = 0;
+    for (const Label& l : labels) {
+      if (l.x < -100 || l.x >= kWidth) continue;
+      ++found;
+      EXPECT_TRUE(std::any_of(t.texts.begin(), t.texts.end(), [&](const TCanvasTextOutput& o) {
+        return o.Bytes == l.text && o.X == l.x && o.Y == l.y;
+      })) << l.text;
+    }
+    EXPECT_GE(found, 30u);
+  }
+  struct Case {
+    int32_t x1, y1, x2, y2, pen;
+  };
+  // A view made while the antialiased layer is enabled starts it.
+  test::ScopedOverride<bool> enabled(GdiPlusEnabled, true);
+  TPictavoVect starter(nullptr);
+  const Case hostile[] = {{-2000000000, 150, 2000000000, 150, 1},
+                          {-2000000000, -2000000000, 2000000000, 2000000000, 1},
+                          {-2000000000, 150, 2000000000, 140, 2000000000}};
+  for (const Case& c : hostile) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " pen " << c.pen);
+    Target t;
+    int drawings = 0;
+    t.canvas.OnChange = [&] { ++drawings; };
+    // On the antialiased layer: the plain canvas walks a one-pixel line to its far end.
+    TPVCanvas smooth(t.canvas, true, true);
+    ASSERT_TRUE(smooth.UseGdiPlus);
+    TRect drawn{c.x1, c.y1, c.x1, c.y1};
+    v.view->DrawRuler(smooth, c.x1, c.y1, c.x2, c.y2, pvuPIXELS, kInk, c.pen, 0, 1, 1, drawn,
+                      &font, -1);
+    EXPECT_LE(drawings, bound);
+    EXPECT_FALSE(t.texts.empty());
   }
 }
 
