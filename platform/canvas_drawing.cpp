@@ -281,10 +281,15 @@ void TCanvas::CopyRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
   const TPixelReader reader(source.Bitmap_);
   std::vector<uint32_t> colors;
   colors.reserve(static_cast<size_t>(r - l) * static_cast<size_t>(b - t));
+  // Between rectangles at the int32 limits each offset nears 2^32 and its product with the
+  // source's size 2^64; the quotient lies within the source rectangle.
+  const auto mapped = [](int32_t at, int32_t from, int64_t sourceSize, int64_t size) {
+    return static_cast<int64_t>(__int128{int64_t{at} - from} * sourceSize / size);
+  };
   for (int32_t y = t; y < b; ++y) {
-    const int64_t sy = sourceTop + (y - top) * sourceHeight / height;
+    const int64_t sy = sourceTop + mapped(y, top, sourceHeight, height);
     for (int32_t x = l; x < r; ++x) {
-      const int64_t sx = sourceLeft + (x - left) * sourceWidth / width;
+      const int64_t sx = sourceLeft + mapped(x, left, sourceWidth, width);
       const uint32_t color = reader.Get(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
       colors.push_back(color == CLR_INVALID ? 0 : color);
     }

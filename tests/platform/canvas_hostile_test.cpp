@@ -163,5 +163,32 @@ TEST(CanvasHostileTest, LinesBillionsOfPixelsLongDrawOnlyTheirVisibleSteps) {
   }
 }
 
+// A copy between rectangles whose corners lie at the int32 limits maps each pixel without
+// overflow: onto the same rectangle it is a plain copy, and from a small one it stretches it.
+TEST(CanvasHostileTest, CopiesBetweenRectanglesAtTheInt32LimitsMapEachPixel) {
+  constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+  TBitmap sourceBitmap;
+  sourceBitmap.SetPixelFormat(pf24bit);
+  sourceBitmap.SetSize(4, 4);
+  TCanvas& source = *sourceBitmap.GetCanvas();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) source.SetPixel(x, y, static_cast<uint32_t>(0x101010 * (4 * y + x + 1)));
+  TBitmap plainBitmap, stretchedBitmap;
+  for (TBitmap* bitmap : {&plainBitmap, &stretchedBitmap}) {
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(4, 4);
+  }
+  TCanvas& plain = *plainBitmap.GetCanvas();
+  TCanvas& stretched = *stretchedBitmap.GetCanvas();
+  plain.CopyRect(lo, lo, hi, hi, source, lo, lo, hi, hi);
+  // (x + 2^31) * 4 div (2^32 - 1) is 2 for each of the bitmap's pixels.
+  stretched.CopyRect(lo, lo, hi, hi, source, 0, 0, 4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(plain.GetPixel(x, y), source.GetPixel(x, y)) << x << "," << y;
+      EXPECT_EQ(stretched.GetPixel(x, y), source.GetPixel(2, 2)) << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace calmora::platform
