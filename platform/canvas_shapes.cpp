@@ -101,7 +101,8 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
     FillRect(left, top, right, bottom);
     if (!size.FitsIntRect()) {
       // An edge further off the bitmap than half the pen and its corner shows nothing: moved
-      // in to just that far, the box fits an integer rectangle and draws the same pixels.
+      // in to just that far, the box fits an integer rectangle and shows the same pixels (a
+      // dashed pen's dashes along the edges that stay may shift).
       const int64_t margin = int64_t{std::max(Pen.Width, 1)} / 2 + 3;
       const auto near = [margin](int32_t v, int32_t extent) {
         return static_cast<int32_t>(std::clamp<int64_t>(v, -margin, extent + margin));
