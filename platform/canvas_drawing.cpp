@@ -169,26 +169,48 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     });
     return;
   }
-  // Bresenham's walk from the start up to, not including, the end point.
+  // Bresenham's walk from the start up to, not including, the end point, over only the steps
+  // whose pixel can lie on the bitmap: a line billions of pixels long off the bitmap costs no
+  // more than one across it. The walk takes max(dx, |dy|) steps, each moving the major
+  // coordinate; after k of them the minor one has moved (2 * minor * k + major) div
+  // (2 * major) and the error is dx * (1 + y steps) + dy * (1 + x steps), which puts the walk
+  // at its first step on the bitmap exactly as it would have got there.
   TPixelWriter writer(Bitmap_, Pen.Mode, this);
   writer.SetColor(Pen.Color);
   const int64_t dx = std::llabs(int64_t{x} - from.X);
   const int64_t dy = -std::llabs(int64_t{y} - from.Y);
-  const int32_t stepX = from.X < x ? 1 : -1;
-  const int32_t stepY = from.Y < y ? 1 : -1;
-  int64_t error = dx + dy;
-  int32_t cx = from.X;
-  int32_t cy = from.Y;
-  while (cx != x || cy != y) {
-    writer.Put(cx, cy);
-    const int64_t twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      cx += stepX;
-    }
-    if (twice <= dx) {
-      error += dx;
-      cy += stepY;
+  const int64_t stepX = from.X < x ? 1 : -1;
+  const int64_t stepY = from.Y < y ? 1 : -1;
+  const bool xMajor = dx >= -dy;
+  const int64_t major = xMajor ? dx : -dy;
+  const int64_t minor = xMajor ? -dy : dx;
+  // The steps [first, last) whose major coordinate lies on the bitmap.
+  const int64_t start = xMajor ? from.X : from.Y;
+  const int64_t extent = xMajor ? Bitmap_.GetWidth() : Bitmap_.GetHeight();
+  const bool forward = (xMajor ? stepX : stepY) > 0;
+  const int64_t first = std::max<int64_t>(forward ? -start : start - extent + 1, 0);
+  const int64_t last = std::min<int64_t>(forward ? extent - start : start + 1, major);
+  if (first < last) {
+    const auto moved =
+        static_cast<int64_t>((__int128{2} * minor * first + major) / (__int128{2} * major));
+    const int64_t stepsX = xMajor ? first : moved;
+    const int64_t stepsY = xMajor ? moved : first;
+    int64_t cx = from.X + stepX * stepsX;
+    int64_t cy = from.Y + stepY * stepsY;
+    // Each product nears 2^64; their sum is within the line's length.
+    auto error = static_cast<int64_t>(__int128{dx} * (1 + stepsY) + __int128{dy} * (1 + stepsX));
+    for (int64_t step = first; step < last; ++step) {
+      // The walk stays between the end points, so its coordinates fit.
+      writer.Put(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+      const int64_t twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        cx += stepX;
+      }
+      if (twice <= dx) {
+        error += dx;
+        cy += stepY;
+      }
     }
   }
   Changed();
@@ -259,10 +281,15 @@ void TCanvas::CopyRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
   const TPixelReader reader(source.Bitmap_);
   std::vector<uint32_t> colors;
   colors.reserve(static_cast<size_t>(r - l) * static_cast<size_t>(b - t));
+  // Between rectangles at the int32 limits each offset nears 2^32 and its product with the
+  // source's size 2^64; the quotient lies within the source rectangle.
+  const auto mapped = [](int32_t at, int32_t from, int64_t sourceSize, int64_t size) {
+    return static_cast<int64_t>(__int128{int64_t{at} - from} * sourceSize / size);
+  };
   for (int32_t y = t; y < b; ++y) {
-    const int64_t sy = sourceTop + (y - top) * sourceHeight / height;
+    const int64_t sy = sourceTop + mapped(y, top, sourceHeight, height);
     for (int32_t x = l; x < r; ++x) {
-      const int64_t sx = sourceLeft + (x - left) * sourceWidth / width;
+      const int64_t sx = sourceLeft + mapped(x, left, sourceWidth, width);
       const uint32_t color = reader.Get(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
       colors.push_back(color == CLR_INVALID ? 0 : color);
     }

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -58,6 +59,28 @@ void Order(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
   if (top > bottom) std::swap(top, bottom);
 }
 
+// A box's corners can lie near the int32 limits, where its size no longer fits an int32.
+struct TBoxSize {
+  int64_t Width;
+  int64_t Height;
+  bool Empty() const { return Width < 1 || Height < 1; }
+  // Whether QRect(left, top, Width - 1, Height - 1) holds the box: every box that does keeps
+  // the integer rectangle, and so its pixels.
+  bool FitsIntRect() const { return Width - 1 <= INT32_MAX && Height - 1 <= INT32_MAX; }
+};
+
+TBoxSize SizeOf(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return TBoxSize{int64_t{right} - left, int64_t{bottom} - top};
+}
+
+// The outline's box [left, right - 1] x [top, bottom - 1] in doubles, which hold any box:
+// rounded rectangles always take it, the other shapes when it does not fit an integer one.
+QRectF OutlineBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const TBoxSize size = SizeOf(left, top, right, bottom);
+  return QRectF(left, top, static_cast<double>(size.Width - 1),
+                static_cast<double>(size.Height - 1));
+}
+
 // The angle of the ray from the centre toward a point, in degrees counter-clockwise as seen on
 // the screen.
 double RayAngle(double cx, double cy, int32_t x, int32_t y) {
@@ -68,26 +91,45 @@ double RayAngle(double cx, double cy, int32_t x, int32_t y) {
 
 void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   Order(left, top, right, bottom);
-  if (right - left < 1 || bottom - top < 1) return;
+  const TBoxSize size = SizeOf(left, top, right, bottom);
+  if (size.Empty()) return;
   if (Pen.Style == psClear) {
     FillRect(left, top, right - 1, bottom - 1);
     return;
   }
   if (!WalkedPen(Pen)) {
     FillRect(left, top, right, bottom);
+    if (!size.FitsIntRect()) {
+      // An edge further off the bitmap than half the pen and its corner shows nothing: moved
+      // in to just that far, the box fits an integer rectangle and shows the same pixels (a
+      // dashed pen's dashes along the edges that stay may shift).
+      const int64_t margin = int64_t{std::max(Pen.Width, 1)} / 2 + 3;
+      const auto near = [margin](int32_t v, int32_t extent) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, -margin, extent + margin));
+      };
+      left = near(left, Bitmap_.GetWidth());
+      right = near(right, Bitmap_.GetWidth());
+      top = near(top, Bitmap_.GetHeight());
+      bottom = near(bottom, Bitmap_.GetHeight());
+      if (SizeOf(left, top, right, bottom).Empty()) return;  // wholly that far off
+    }
     Paint([&](QPainter& painter) {
       painter.setPen(OutlinePen(Pen));
       painter.setBrush(Qt::NoBrush);
-      painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+      // Only a pen about as wide as the int32 range leaves the box too large still.
+      if (SizeOf(left, top, right, bottom).FitsIntRect())
+        painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+      else
+        painter.drawRect(OutlineBox(left, top, right, bottom));
     });
     return;
   }
   FillRect(left + 1, top + 1, right - 1, bottom - 1);
   const TCanvasPoint saved = PenPos_;
   MoveTo(left, top);
-  if (right - left == 1) {
+  if (size.Width == 1) {
     LineTo(left, bottom);  // a box one pixel wide is a line: each pixel once, in any mode
-  } else if (bottom - top == 1) {
+  } else if (size.Height == 1) {
     LineTo(right, top);
   } else {
     LineTo(right - 1, top);
@@ -100,11 +142,15 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
 
 void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   Order(left, top, right, bottom);
-  if (right - left < 1 || bottom - top < 1) return;
+  const TBoxSize size = SizeOf(left, top, right, bottom);
+  if (size.Empty()) return;
   Paint([&](QPainter& painter) {
     painter.setPen(OutlinePen(Pen));
     painter.setBrush(FillBrush(Brush));
-    painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    if (size.FitsIntRect())
+      painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    else
+      painter.drawEllipse(OutlineBox(left, top, right, bottom));
   });
 }
 
@@ -127,7 +173,9 @@ void TCanvas::Polygon(const TCanvasPoint* points, int32_t count) {
         const TCanvasPoint& b = points[(i + 1) % count];
         // Each edge holds its upper end and not its lower one, so vertices count once.
         if ((a.Y <= y && b.Y > y) || (b.Y <= y && a.Y > y))
-          crossings.push_back(a.X + static_cast<double>(y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+          crossings.push_back(a.X + static_cast<double>(y - a.Y) *
+                                        static_cast<double>(int64_t{b.X} - a.X) /
+                                        static_cast<double>(int64_t{b.Y} - a.Y));
       }
       std::sort(crossings.begin(), crossings.end());
       for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
@@ -165,29 +213,35 @@ void TCanvas::Polyline(const TCanvasPoint* points, int32_t count) {
 void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
                   int32_t x4, int32_t y4) {
   Order(x1, y1, x2, y2);
-  if (x2 - x1 < 1 || y2 - y1 < 1 || Pen.Style == psClear) return;
-  const double cx = (x1 + x2) / 2.0;
-  const double cy = (y1 + y2) / 2.0;
+  const TBoxSize size = SizeOf(x1, y1, x2, y2);
+  if (size.Empty() || Pen.Style == psClear) return;
+  const double cx = (static_cast<double>(x1) + x2) / 2.0;
+  const double cy = (static_cast<double>(y1) + y2) / 2.0;
   const double start = RayAngle(cx, cy, x3, y3);
   double span = RayAngle(cx, cy, x4, y4) - start;
   while (span <= 0) span += 360;
   Paint([&](QPainter& painter) {
     painter.setPen(OutlinePen(Pen));
-    painter.drawArc(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), static_cast<int>(std::lround(start * 16)),
-                    static_cast<int>(std::lround(span * 16)));
+    const auto from = static_cast<int>(std::lround(start * 16));
+    const auto length = static_cast<int>(std::lround(span * 16));
+    if (size.FitsIntRect())
+      painter.drawArc(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), from, length);
+    else
+      painter.drawArc(OutlineBox(x1, y1, x2, y2), from, length);
   });
 }
 
 void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                         int32_t cornerWidth, int32_t cornerHeight) {
   Order(left, top, right, bottom);
-  if (right - left < 1 || bottom - top < 1) return;
-  const double rx = std::clamp(cornerWidth, 0, right - left) / 2.0;
-  const double ry = std::clamp(cornerHeight, 0, bottom - top) / 2.0;
+  const TBoxSize size = SizeOf(left, top, right, bottom);
+  if (size.Empty()) return;
+  const double rx = static_cast<double>(std::clamp<int64_t>(cornerWidth, 0, size.Width)) / 2.0;
+  const double ry = static_cast<double>(std::clamp<int64_t>(cornerHeight, 0, size.Height)) / 2.0;
   Paint([&](QPainter& painter) {
     painter.setPen(OutlinePen(Pen));
     painter.setBrush(FillBrush(Brush));
-    painter.drawRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), rx, ry);
+    painter.drawRoundedRect(OutlineBox(left, top, right, bottom), rx, ry);
   });
 }
 

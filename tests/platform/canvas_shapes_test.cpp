@@ -2,9 +2,15 @@
 // pixel inside, fill inside it, clear pens and reversed corners), polygon fills by the
 // alternate rule at whole-number points, polylines as their lines, NOT-mode outlines undone by
 // drawing twice, ellipses, arcs and rounded rectangles inside their boxes, dashed and wide
-// pens, and text clipped to its box.
+// pens, and text clipped to its box; shapes with corners near the int32 limits, as a hostile
+// file can give them, without overflow and with the pixels of their visible part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <utility>
@@ -108,7 +114,9 @@ bool InsideAlternate(const std::vector<TCanvasPoint>& poly, int x, int y) {
     const TCanvasPoint& a = poly[i];
     const TCanvasPoint& b = poly[(i + 1) % poly.size()];
     if ((a.Y <= y) == (b.Y <= y)) continue;
-    const double cross = a.X + static_cast<double>(y - a.Y) * (b.X - a.X) / (b.Y - a.Y);
+    const double cross = a.X + static_cast<double>(int64_t{y} - a.Y) *
+                                   static_cast<double>(int64_t{b.X} - a.X) /
+                                   static_cast<double>(int64_t{b.Y} - a.Y);
     if (cross <= x) inside = !inside;
   }
   return inside;
@@ -129,6 +137,28 @@ TEST(CanvasShapesTest, PolygonFillsByTheAlternateRule) {
       for (int x = 0; x < 40; ++x)
         if (InsideAlternate(poly, x, y)) expected.emplace(x, y);
     ASSERT_EQ(PixelsOf(canvas, kBrush), expected) << "round " << round;
+  }
+}
+
+TEST(CanvasShapesTest, PolygonsWithCornersNearTheInt32LimitsFillByTheAlternateRule) {
+  constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+  const std::vector<std::vector<TCanvasPoint>> polygons = {
+      {{-2000000000, -2000000000}, {2000000000, 10}, {5, 2000000000}},
+      {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}},
+      {{-2000000000, -1999999990}, {2000000000, 2000000030}, {-2000000000, 2000000000}},
+      {{lo, 20}, {hi, 5}, {hi, 35}},
+      {{3, lo}, {37, hi}, {20, hi}, {hi, 0}},
+  };
+  for (const auto& poly : polygons) {
+    TBitmap bitmap;
+    TCanvas& canvas = Fresh(bitmap);
+    canvas.Pen.Style = psClear;
+    canvas.Polygon(poly.data(), static_cast<int32_t>(poly.size()));
+    std::set<std::pair<int, int>> expected;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (InsideAlternate(poly, x, y)) expected.emplace(x, y);
+    ASSERT_EQ(PixelsOf(canvas, kBrush), expected) << poly[0].X << "," << poly[0].Y;
   }
 }
 
@@ -269,6 +299,87 @@ TEST(CanvasShapesTest, TextRectStaysInItsBox) {
     }
   EXPECT_FALSE(PixelsOf(canvas, 0x000000).empty());
   EXPECT_EQ(canvas.GetPixel(10, 5), kBrush);
+}
+
+// A rectangle whose far edges lie billions of pixels off the bitmap shows the pixels of the same
+// rectangle with those edges just off it, for walked, painted and clear pens.
+TEST(CanvasShapesTest, HugeRectanglesShowThePixelsOfTheirVisiblePart) {
+  constexpr int64_t lo = INT32_MIN, hi = INT32_MAX;
+  const std::vector<std::vector<int64_t>> boxes = {
+      {lo, lo, hi, hi},       {hi, hi, lo, lo},
+      {-2000000000, 5, 2000000000, 20},       {5, -2000000000, 30, 2000000000},
+      {-1500000000, -1500000000, 10, 12},     {20, 15, hi, hi},
+      {-1000000000, 3, 1000000000, 30},       {lo, 10, lo + 2, 20},
+  };
+  struct Pen {
+    TPenStyle style;
+    int32_t width;
+    TPenMode mode;
+  };
+  const Pen pens[] = {{psSolid, 1, pmCopy}, {psSolid, 1, pmNot}, {psSolid, 3, pmCopy},
+                      {psInsideFrame, 7, pmCopy}, {psClear, 1, pmCopy}};
+  // Just off the bitmap: further out than half the widest pen and two pixels.
+  const auto near = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -9, 49)); };
+  for (const auto& box : boxes)
+    for (const Pen& pen : pens)
+      for (TBrushStyle brush : {bsSolid, bsClear}) {
+        SCOPED_TRACE(testing::Message() << box[0] << "," << box[1] << " " << box[2] << ","
+                                        << box[3] << " pen " << pen.style << "/" << pen.width
+                                        << "/" << pen.mode << " brush " << brush);
+        TBitmap huge, near_;
+        for (TBitmap* bitmap : {&huge, &near_}) {
+          TCanvas& canvas = Fresh(*bitmap);
+          canvas.Pen.Style = pen.style;
+          canvas.Pen.Width = pen.width;
+          canvas.Pen.Mode = pen.mode;
+          canvas.Brush.Style = brush;
+          if (bitmap == &huge)
+            canvas.Rectangle(static_cast<int32_t>(box[0]), static_cast<int32_t>(box[1]),
+                             static_cast<int32_t>(box[2]), static_cast<int32_t>(box[3]));
+          else
+            canvas.Rectangle(near(box[0]), near(box[1]), near(box[2]), near(box[3]));
+        }
+        ASSERT_EQ(Snapshot(huge), Snapshot(near_));
+      }
+}
+
+// Every shape with corners near the int32 limits, and pens up to two billion pixels wide,
+// draws without overflowing; those round the bitmap fill it with the brush.
+TEST(CanvasShapesTest, ShapesWithCornersNearTheInt32LimitsDrawWithoutOverflow) {
+  constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+  const std::vector<std::vector<int32_t>> boxes = {
+      {lo, lo, hi, hi},          {hi, hi, lo, lo},           {-2000000000, -2000000000, 2000000000, 2000000000},
+      {-1500000000, 5, 1500000000, 30}, {5, -1100000000, 35, 1100000000}, {lo, lo, lo + 5, hi},
+  };
+  for (const auto& box : boxes)
+    for (int32_t width : {1, 3, 2000000000, hi}) {
+      SCOPED_TRACE(testing::Message() << box[0] << "," << box[1] << " " << box[2] << ","
+                                      << box[3] << " pen " << width);
+      const bool aroundBitmap = box[0] < -1000000000 && box[1] < -1000000000 &&
+                                box[2] > 1000000000 && box[3] > 1000000000 && width < 10;
+      const TCanvasPoint corners[] = {
+          {box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+      const std::function<void(TCanvas&)> shapes[] = {
+          [&](TCanvas& c) { c.Rectangle(box[0], box[1], box[2], box[3]); },
+          [&](TCanvas& c) { c.Ellipse(box[0], box[1], box[2], box[3]); },
+          [&](TCanvas& c) { c.RoundRect(box[0], box[1], box[2], box[3], hi, lo); },
+          [&](TCanvas& c) { c.RoundRect(box[0], box[1], box[2], box[3], 20, 20); },
+          [&](TCanvas& c) { c.Polygon(corners, 4); },
+          [&](TCanvas& c) {
+            c.Arc(box[0], box[1], box[2], box[3], box[2], box[1], box[0], box[3]);
+          },
+          [&](TCanvas& c) { c.Polyline(corners, 4); },
+      };
+      for (size_t i = 0; i < std::size(shapes); ++i) {
+        TBitmap bitmap;
+        TCanvas& canvas = Fresh(bitmap);
+        canvas.Pen.Width = width;
+        shapes[i](canvas);
+        if (aroundBitmap && i < 5) {
+          EXPECT_EQ(PixelsOf(canvas, kBrush).size(), 1600u) << i;
+        }
+      }
+    }
 }
 
 }  // namespace
