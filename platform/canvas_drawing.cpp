@@ -3,7 +3,6 @@
 // on the bitmap's rows in any format. Text is in canvas_text.cpp.
 #include <QPainter>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/canvas_blit.h"
 #include "platform/device_bitmap.h"
 #include "platform/device_pixels.h"
+#include "platform/line_dda.h"
 #include "platform/toolkit_styles.h"
 
 namespace calmora::platform {
@@ -169,50 +169,13 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
     });
     return;
   }
-  // Bresenham's walk from the start up to, not including, the end point, over only the steps
-  // whose pixel can lie on the bitmap: a line billions of pixels long off the bitmap costs no
-  // more than one across it. The walk takes max(dx, |dy|) steps, each moving the major
-  // coordinate; after k of them the minor one has moved (2 * minor * k + major) div
-  // (2 * major) and the error is dx * (1 + y steps) + dy * (1 + x steps), which puts the walk
-  // at its first step on the bitmap exactly as it would have got there.
+  // The walk from the start up to, not including, the end point, over the bitmap only: a line
+  // billions of pixels long off the bitmap costs no more than one across it.
   TPixelWriter writer(Bitmap_, Pen.Mode, this);
   writer.SetColor(Pen.Color);
-  const int64_t dx = std::llabs(int64_t{x} - from.X);
-  const int64_t dy = -std::llabs(int64_t{y} - from.Y);
-  const int64_t stepX = from.X < x ? 1 : -1;
-  const int64_t stepY = from.Y < y ? 1 : -1;
-  const bool xMajor = dx >= -dy;
-  const int64_t major = xMajor ? dx : -dy;
-  const int64_t minor = xMajor ? -dy : dx;
-  // The steps [first, last) whose major coordinate lies on the bitmap.
-  const int64_t start = xMajor ? from.X : from.Y;
-  const int64_t extent = xMajor ? Bitmap_.GetWidth() : Bitmap_.GetHeight();
-  const bool forward = (xMajor ? stepX : stepY) > 0;
-  const int64_t first = std::max<int64_t>(forward ? -start : start - extent + 1, 0);
-  const int64_t last = std::min<int64_t>(forward ? extent - start : start + 1, major);
-  if (first < last) {
-    const auto moved =
-        static_cast<int64_t>((__int128{2} * minor * first + major) / (__int128{2} * major));
-    const int64_t stepsX = xMajor ? first : moved;
-    const int64_t stepsY = xMajor ? moved : first;
-    int64_t cx = from.X + stepX * stepsX;
-    int64_t cy = from.Y + stepY * stepsY;
-    // Each product nears 2^64; their sum is within the line's length.
-    auto error = static_cast<int64_t>(__int128{dx} * (1 + stepsY) + __int128{dy} * (1 + stepsX));
-    for (int64_t step = first; step < last; ++step) {
-      // The walk stays between the end points, so its coordinates fit.
-      writer.Put(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
-      const int64_t twice = 2 * error;
-      if (twice >= dy) {
-        error += dy;
-        cx += stepX;
-      }
-      if (twice <= dx) {
-        error += dx;
-        cy += stepY;
-      }
-    }
-  }
+  const TRegionRect bitmap{0, 0, Bitmap_.GetWidth(), Bitmap_.GetHeight()};
+  LineDDAInside(from.X, from.Y, x, y, bitmap,
+                [&](int32_t atX, int32_t atY, int64_t) { writer.Put(atX, atY); });
   Changed();
 }
 

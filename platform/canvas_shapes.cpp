@@ -81,6 +81,17 @@ QRectF OutlineBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
                 static_cast<double>(size.Height - 1));
 }
 
+// Hands Draw the outline's box: the integer rectangle wherever it holds the box, so that such
+// boxes keep their pixels, else the box in doubles.
+template <class Draw>
+void InOutlineBox(int32_t left, int32_t top, int32_t right, int32_t bottom, Draw&& draw) {
+  const TBoxSize size = SizeOf(left, top, right, bottom);
+  if (size.FitsIntRect())
+    draw(QRect(left, top, static_cast<int>(size.Width - 1), static_cast<int>(size.Height - 1)));
+  else
+    draw(OutlineBox(left, top, right, bottom));
+}
+
 // The angle of the ray from the centre toward a point, in degrees counter-clockwise as seen on
 // the screen.
 double RayAngle(double cx, double cy, int32_t x, int32_t y) {
@@ -117,10 +128,7 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
       painter.setPen(OutlinePen(Pen));
       painter.setBrush(Qt::NoBrush);
       // Only a pen about as wide as the int32 range leaves the box too large still.
-      if (SizeOf(left, top, right, bottom).FitsIntRect())
-        painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
-      else
-        painter.drawRect(OutlineBox(left, top, right, bottom));
+      InOutlineBox(left, top, right, bottom, [&](const auto& box) { painter.drawRect(box); });
     });
     return;
   }
@@ -147,10 +155,7 @@ void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) 
   Paint([&](QPainter& painter) {
     painter.setPen(OutlinePen(Pen));
     painter.setBrush(FillBrush(Brush));
-    if (size.FitsIntRect())
-      painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
-    else
-      painter.drawEllipse(OutlineBox(left, top, right, bottom));
+    InOutlineBox(left, top, right, bottom, [&](const auto& box) { painter.drawEllipse(box); });
   });
 }
 
@@ -224,10 +229,7 @@ void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, in
     painter.setPen(OutlinePen(Pen));
     const auto from = static_cast<int>(std::lround(start * 16));
     const auto length = static_cast<int>(std::lround(span * 16));
-    if (size.FitsIntRect())
-      painter.drawArc(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1), from, length);
-    else
-      painter.drawArc(OutlineBox(x1, y1, x2, y2), from, length);
+    InOutlineBox(x1, y1, x2, y2, [&](const auto& box) { painter.drawArc(box, from, length); });
   });
 }
 

@@ -105,11 +105,18 @@ std::string WholeUnitsText(double Value) {
   return text;
 }
 
-// The ticks of a graduation that can touch the destination: a ruler may run billions of
-// pixels past it, at up to ten ticks a pixel, and only the ticks whose stroke or label reaches
-// the destination are drawn. A pen wider than four times the destination's diagonal is
-// narrowed to that for the ticks: every tick within the diagonal's distance still covers all
-// of the destination, and the ticks walked stay within a few diagonals of it.
+// The widest pen the ticks are drawn with: four times the destination's diagonal. Every tick
+// within the diagonal's distance of a wider pen still covers all of the destination, and the
+// ticks walked (TicksNearTarget) stay within a few diagonals of it.
+double WidestTickPen(TPVCanvas& Canvas) {
+  const platform::TBitmap& target = Canvas.Canvas->GetBitmap();
+  const double width = target.GetWidth(), height = target.GetHeight();
+  return 4 * (std::hypot(width, height) + 2);
+}
+
+// The ticks of a graduation that can touch the destination, drawn with a pen TickPen wide: a
+// ruler may run billions of pixels past it, at up to ten ticks a pixel, and only the ticks
+// whose stroke or label reaches the destination are drawn.
 struct TTickRange {
   int64_t first = 0;
   int64_t last = -1;
@@ -117,18 +124,16 @@ struct TTickRange {
 
 TTickRange TicksNearTarget(TPVCanvas& Canvas, int32_t X1, int32_t Y1, double DirX, double DirY,
                            double Gap, double LineLength, double LargestLabel,
-                           int32_t LongTick, int32_t PenWidth) {
+                           int32_t LongTick, double TickPen) {
   const platform::TBitmap& target = Canvas.Canvas->GetBitmap();
   const double width = target.GetWidth(), height = target.GetHeight();
-  const double widest = 4 * (std::hypot(width, height) + 2);
-  if (PenWidth > widest) Canvas.Pen->SetWidth(static_cast<float>(widest));
   // A label lies at most two text heights and one text width past its tick's end, 20 pixels
   // lower, and is a text wide and high; the longest value has the most digits. Doubled for
   // digits of different widths.
   const std::string longest = WholeUnitsText(std::max(LargestLabel, 0.0) + 1);
   const double text = 2.0 * (Canvas.TextWidth(longest) + Canvas.TextHeight(longest));
-  const double reach = std::abs(static_cast<double>(LongTick)) +
-                       std::min<double>(std::max(PenWidth, 1), widest) / 2 + 2 + 2 * text + 21;
+  const double reach =
+      std::abs(static_cast<double>(LongTick)) + TickPen / 2 + 2 + 2 * text + 21;
   // The stretch of the line, as distances from its start, that lies within reach of the
   // destination.
   double from = 0.0, to = LineLength + Gap;
@@ -184,9 +189,11 @@ void TPictavoVect::DrawRuler(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int32_t 
     while (spacing * step < kNarrowestTickSpacing && step <= kLargestTickStep) step *= 10;
     if (step > kLargestTickStep) return;
     const bool downRight = (X1 < X2 && Y1 < Y2) || (X2 < X1 && Y2 < Y1);
-    const TTickRange ticks = TicksNearTarget(Canvas, X1, Y1, ex / mx / spacing,
-                                             ey / my / spacing, spacing * step, L,
-                                             L / spacing / 10, t12, PenWidth);
+    const double widestPen = WidestTickPen(Canvas);
+    if (PenWidth > widestPen) Canvas.Pen->SetWidth(static_cast<float>(widestPen));
+    const TTickRange ticks =
+        TicksNearTarget(Canvas, X1, Y1, ex / mx / spacing, ey / my / spacing, spacing * step, L,
+                        L / spacing / 10, t12, std::min<double>(std::max(PenWidth, 1), widestPen));
     for (int64_t j = ticks.first; j <= ticks.last; ++j) {
       const double k = static_cast<double>(j) * step;
       const double ax = k / mx * ex;

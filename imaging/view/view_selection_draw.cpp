@@ -15,6 +15,7 @@
 #include "imaging/view/pv_layer.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
+#include "platform/line_dda.h"
 #include "platform/repeating_timer.h"
 #include "platform/tick_count.h"
 
@@ -30,63 +31,6 @@ constexpr int32_t kPhaseCount = 10;
 constexpr uint32_t kAntsShare = 20;
 
 bool IsSeparator(const TPoint& P) { return P == SelPolygonSeparator; }
-
-// Calls Plot(X, Y, Index) for the dots of the LineDDA walk from (X1, Y1) toward (X2, Y2) that
-// lie in Clip, Index counting the dots from the line's start. A polygon point may lie far off
-// the client area (zoomed in, or loaded from a stream), and walking to it would take as many
-// steps as it is far; so only the stretch of the walk over Clip is visited. The walk steps its
-// major axis every dot, and after n dots its minor axis has moved by n x minor / major rounded
-// to nearest, halves away from the start: that is where its error term leaves it.
-template <typename PlotDot>
-void PlotLineWalkInside(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
-                        const platform::TRegionRect& Clip, PlotDot&& Plot) {
-  const int64_t width = std::llabs(int64_t{X2} - X1);
-  const int64_t height = std::llabs(int64_t{Y2} - Y1);
-  const bool alongX = width >= height;
-  const int64_t major = alongX ? width : height;
-  const int64_t minor = alongX ? height : width;
-  if (major == 0) return;
-  const int64_t majorStart = alongX ? X1 : Y1, minorStart = alongX ? Y1 : X1;
-  const int64_t majorStep = (alongX ? X1 < X2 : Y1 < Y2) ? 1 : -1;
-  const int64_t minorStep = (alongX ? Y1 < Y2 : X1 < X2) ? 1 : -1;
-  const int64_t majorLow = alongX ? Clip.Left : Clip.Top;
-  const int64_t majorHigh = alongX ? Clip.Right : Clip.Bottom;  // exclusive
-  const int64_t minorLow = alongX ? Clip.Top : Clip.Left;
-  const int64_t minorHigh = alongX ? Clip.Bottom : Clip.Right;  // exclusive
-  // The dots whose major coordinate lies in the clip, within the line's 0 .. major - 1.
-  int64_t first = 0, last = 0;  // last exclusive
-  if (majorStep > 0) {
-    first = majorLow - majorStart;
-    last = majorHigh - majorStart;
-  } else {
-    first = majorStart - majorHigh + 1;
-    last = majorStart - majorLow + 1;
-  }
-  first = std::max<int64_t>(first, 0);
-  last = std::min(last, major);
-  if (first >= last) return;
-  // Minor offset after n dots: (2 n minor + major) div (2 major), kept as quotient and
-  // remainder from the first visited dot on.
-  const int64_t divisor = 2 * major;
-  const __int128 start = static_cast<__int128>(2 * minor) * first + major;
-  auto offset = static_cast<int64_t>(start / divisor);
-  auto remainder = static_cast<int64_t>(start % divisor);
-  for (int64_t n = first; n < last; ++n) {
-    const int64_t minorAt = minorStart + minorStep * offset;
-    if (minorAt >= minorLow && minorAt < minorHigh) {
-      const auto majorAt = static_cast<int32_t>(majorStart + majorStep * n);
-      if (alongX)
-        Plot(majorAt, static_cast<int32_t>(minorAt), n);
-      else
-        Plot(static_cast<int32_t>(minorAt), majorAt, n);
-    }
-    remainder += 2 * minor;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      ++offset;
-    }
-  }
-}
 
 // The dots of dashed lines, gathered over many lines and set as few runs of one colour: each
 // SetPixels call announces a change to the toolkit, and a lasso's lines are mostly a pixel or
@@ -114,7 +58,7 @@ class TDashedLines {
   void Line(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     const size_t firstFrom = dots_.size();
     second_.clear();
-    PlotLineWalkInside(X1, Y1, X2, Y2, clip_, [&](int32_t X, int32_t Y, int64_t Dot) {
+    platform::LineDDAInside(X1, Y1, X2, Y2, clip_, [&](int32_t X, int32_t Y, int64_t Dot) {
       (Dot % kDashLength < kDashFirst ? dots_ : second_).push_back({X, Y});
     });
     if (dots_.size() > firstFrom) EndRun(0);

@@ -14,6 +14,7 @@
 
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
+#include "platform/line_dda.h"
 #include "tests/support/qt_test_app.h"
 
 namespace calmora::platform {
@@ -29,25 +30,14 @@ bool OnBitmap(int64_t x, int64_t y, int width, int height) {
   return x >= 0 && y >= 0 && x < width && y < height;
 }
 
-// The plain all-octant walk from the start up to, not including, the end, one step at a time,
-// kept where it falls on a width x height bitmap.
+// The platform's plain walk of every step (LineDDA), kept where it falls on a width x height
+// bitmap; the canvas walks only the steps over the bitmap.
 Pixels WalkEveryStep(const TLine& line, int width, int height) {
   Pixels pixels;
-  const int64_t dx = std::llabs(line.X1 - line.X0), dy = -std::llabs(line.Y1 - line.Y0);
-  const int64_t stepX = line.X0 < line.X1 ? 1 : -1, stepY = line.Y0 < line.Y1 ? 1 : -1;
-  int64_t error = dx + dy, x = line.X0, y = line.Y0;
-  while (x != line.X1 || y != line.Y1) {
-    if (OnBitmap(x, y, width, height)) pixels.emplace(x, y);
-    const int64_t twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += stepX;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += stepY;
-    }
-  }
+  LineDDA(static_cast<int32_t>(line.X0), static_cast<int32_t>(line.Y0),
+          static_cast<int32_t>(line.X1), static_cast<int32_t>(line.Y1), [&](int32_t x, int32_t y) {
+            if (OnBitmap(x, y, width, height)) pixels.emplace(x, y);
+          });
   return pixels;
 }
 

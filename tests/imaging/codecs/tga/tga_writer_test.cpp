@@ -26,6 +26,17 @@ const Output kOutputs[] = {
     {"24 bits", 8, 3, false, 200, 24},
 };
 
+// The file at Path reads back as Source in tgatoppm and in ImageMagick.
+void ExpectToolsReadBack(const std::string& path, const TPVBitmap& source,
+                         const std::string& what) {
+  TPVBitmap netpbm, magick;
+  ASSERT_TRUE(test::TgaReference("tgatoppm", path, netpbm)) << what;
+  test::ExpectSameTgaPixels(netpbm, source, what + " tgatoppm");
+  ASSERT_TRUE(test::TgaReference("/usr/bin/convert", path, magick, "tga:", " -auto-orient ppm:-"))
+      << what;
+  test::ExpectSameTgaPixels(magick, source, what + " ImageMagick");
+}
+
 TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
   CALMORA_REQUIRE_TOOL("tgatoppm");
   CALMORA_REQUIRE_TOOL("/usr/bin/convert");
@@ -60,16 +71,8 @@ TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
         ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
         test::ExpectSameTgaPixels(ours, source, what + " our reader");
         ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
-        TPVBitmap netpbm, magick;
         // Neither tgatoppm nor ImageMagick reads 1-bit files.
-        if (output.FileDepth != 1) {
-          ASSERT_TRUE(test::TgaReference("tgatoppm", folder.File("out.tga"), netpbm)) << what;
-          test::ExpectSameTgaPixels(netpbm, source, what + " tgatoppm");
-          ASSERT_TRUE(test::TgaReference("/usr/bin/convert", folder.File("out.tga"), magick,
-                                         "tga:", " -auto-orient ppm:-"))
-              << what;
-          test::ExpectSameTgaPixels(magick, source, what + " ImageMagick");
-        }
+        if (output.FileDepth != 1) ExpectToolsReadBack(folder.File("out.tga"), source, what);
         const test::ToolResult pil = test::RunTool(
             "/usr/bin/python3 -c \"import sys; from PIL import Image; "
             "im = Image.open(sys.argv[1]).convert('RGB'); "
@@ -116,13 +119,7 @@ TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
     ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
     test::ExpectSameTgaPixels(ours, source, what + " our reader");
     ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
-    TPVBitmap netpbm, magick;
-    ASSERT_TRUE(test::TgaReference("tgatoppm", folder.File("out.tga"), netpbm)) << what;
-    test::ExpectSameTgaPixels(netpbm, source, what + " tgatoppm");
-    ASSERT_TRUE(test::TgaReference("/usr/bin/convert", folder.File("out.tga"), magick, "tga:",
-                                   " -auto-orient ppm:-"))
-        << what;
-    test::ExpectSameTgaPixels(magick, source, what + " ImageMagick");
+    ExpectToolsReadBack(folder.File("out.tga"), source, what);
   }
 }
 
