@@ -2,7 +2,6 @@
 // hostile streams that must leave the view as it was.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,21 +19,8 @@
 #include "imaging/view/view_streams.h"
 #include "imaging/zlib/z_streams.h"
 #include "tests/imaging/view/view_test_support.h"
+#include "tests/support/largest_allocation.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CALMORA_WATCHES_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CALMORA_WATCHES_ALLOCATIONS 1
-#endif
-#endif
-
-#ifdef CALMORA_WATCHES_ALLOCATIONS
-// The address sanitizer's runtime calls these on every allocation and free (declared here: not
-// every compiler ships the header).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
-#endif
 
 namespace calmora {
 namespace {
@@ -434,42 +420,22 @@ TEST(LayersStreamTest, BoxOfALayerAcrossTheWholeReachIsDotted) {
   EXPECT_EQ(inverted, 50);
 }
 
-#ifdef CALMORA_WATCHES_ALLOCATIONS
-// The largest single block asked for while Watching is set (any thread).
-std::atomic<bool> watching{false};
-std::atomic<size_t> largestBlock{0};
-void NoteAllocation(const volatile void*, size_t size) {
-  if (!watching.load(std::memory_order_relaxed)) return;
-  size_t seen = largestBlock.load(std::memory_order_relaxed);
-  while (size > seen && !largestBlock.compare_exchange_weak(seen, size)) {
-  }
-}
-void NoteFree(const volatile void*) {}
-#endif
-
 // A few kilobytes that inflate to 32 MiB after a 2 x 2 image: refused before the excess is held.
 TEST(LayersStreamTest, ImageIsNotInflatedPastWhatItsHeaderDeclares) {
-#ifndef CALMORA_WATCHES_ALLOCATIONS
-  GTEST_SKIP() << "needs the address sanitizer's allocation hooks";
-#else
+  if (!test::LargestAllocation::Available())
+    GTEST_SKIP() << "needs the address sanitizer's allocation hooks";
   test::ViewInParent v{100, 100};
   v.SetImage(3, 3);
   TMemoryStream saved;
   v.view->SaveLayersToStream(&saved, -1);
   const Bytes bomb = WithInflatedImage(Contents(saved), RawImageAndMore(size_t{32} << 20));
   ASSERT_LT(bomb.size(), size_t{1} << 20);
-  // Hooks cannot be removed, so they are installed once for the whole run.
-  static const bool installed =
-      __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree) != 0;
-  ASSERT_TRUE(installed);
-  largestBlock = 0;
-  watching = true;
+  test::LargestAllocation::Start();
   const bool loaded = Load(*v.view, bomb);
-  watching = false;
+  const size_t largest = test::LargestAllocation::Stop();
   EXPECT_FALSE(loaded);
-  EXPECT_LT(largestBlock.load(), size_t{1} << 20);
+  EXPECT_LT(largest, size_t{1} << 20);
   EXPECT_EQ(v.view->Layers[0]->Bitmap->GetWidth(), 3);
-#endif
 }
 
 TEST(LayersStreamTest, LayerFilesLoadAndMissingFilesFail) {
