@@ -53,6 +53,20 @@ std::string ConvertedSource(const ScratchFolder& folder, const std::string& exte
   return source;
 }
 
+// ImageMagick's TIFF of the PNG kind as a palette with an alpha sample (Photometric 3, two
+// samples per pixel, the palette's depth as small as the colours allow).
+std::string PaletteAlphaTIFFSource(const ScratchFolder& folder, const std::string& kind) {
+  const std::string png = MakeTransparentPNG(folder, kind);
+  const std::string source = folder.File(kind + ".palette-alpha.tif");
+  const ToolResult made = RunTool("/usr/bin/convert " + ShellQuoted(png) +
+                                  " -type PaletteAlpha " + ShellQuoted(source));
+  if (png.empty() || made.Status != 0) {
+    ADD_FAILURE() << kind << ": " << made.Output;
+    return {};
+  }
+  return source;
+}
+
 // An icon ("ico") or cursor ("cur") of the kind's bit count (e.g. "cur4"): palette pixels, or
 // black and white at one bit, under an AND mask that makes every third pixel transparent.
 std::string IconSource(const ScratchFolder& folder, const std::string& kind) {
@@ -247,27 +261,61 @@ TEST_F(TransparencyThroughIO, EveryTransparentSourceKeepsItsAlphaInEveryTargetOf
   }
 }
 
-// Palette sources whose alpha plane is wholly opaque: a cursor's AND mask that hides nothing
-// (the cursor reader hands over its mask all the same) and an animated GIF without
-// transparency, whose frames are composed on a canvas with alpha.
-TEST_F(TransparencyThroughIO, SourcesWithoutSeeThroughPixelsKeepOneSample) {
-  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
+// A cursor whose AND mask hides nothing (the cursor reader hands over its mask all the same).
+std::string OpaqueCursorSource(const ScratchFolder& folder, const std::string& kind) {
   const IconImageLayout layout{.BitCount = 4, .AndBits = false};
-  const std::string cursor = folder_.File("opaque.cur");
-  ASSERT_TRUE(WriteFileBytes(cursor, IconFile(2, {IconEntryOf(layout)})));
-  const std::string gif = folder_.File("opaque.gif");
+  const std::string path = folder.File(kind + ".cur");
+  if (!WriteFileBytes(path, IconFile(2, {IconEntryOf(layout)}))) {
+    ADD_FAILURE() << kind;
+    return {};
+  }
+  return path;
+}
+
+// An animated GIF without transparency, whose frames are composed on a canvas with alpha.
+std::string OpaqueAnimationSource(const ScratchFolder& folder, const std::string& kind) {
+  const std::string path = folder.File(kind + ".gif");
   const ToolResult made = RunTool("/usr/bin/convert -size 5x4 xc:red xc:blue -delay 10 " +
-                                  ShellQuoted(gif));
-  ASSERT_EQ(made.Status, 0) << made.Output;
-  for (const std::string& source : {cursor, gif}) {
-    SCOPED_TRACE(source);
+                                  ShellQuoted(path));
+  if (made.Status != 0) {
+    ADD_FAILURE() << kind << ": " << made.Output;
+    return {};
+  }
+  return path;
+}
+
+struct PlaneCase {
+  const char* Kind;
+  SourceMaker Make;
+  bool SeeThrough;          // the loaded alpha plane holds a pixel below 255
+  int32_t SamplesPerPixel;  // in the record after the load
+};
+
+// What the record and the plane's Opaque say after a load: a plane that hides nothing is opaque
+// and leaves one sample, so that the source still saves as palette; a palette TIFF with an alpha
+// sample already counts it, as two samples.
+const PlaneCase kPlaneCases[] = {
+    {"opaqueCursor", OpaqueCursorSource, false, 1},
+    {"opaqueAnimation", OpaqueAnimationSource, false, 1},
+    {"rgba8", PaletteAlphaTIFFSource, true, 2},
+};
+
+TEST_F(TransparencyThroughIO, TheAlphaPlaneAndTheRecordFollowTheLoadedPixels) {
+  CALMORA_REQUIRE_TOOL("/usr/bin/python3");
+  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
+  for (const PlaneCase& c : kPlaneCases) {
+    SCOPED_TRACE(c.Kind);
+    const std::string source = c.Make(folder_, c.Kind);
+    ASSERT_FALSE(source.empty());
     TPVBitmap picture;
     TPictavoIO io(nullptr);
     io.SetAttachedBitmap(&picture);
     io.LoadFromFile(Wide(source));
     ASSERT_FALSE(io.Aborting);
-    EXPECT_EQ(io.Params->SamplesPerPixel, 1);
-    EXPECT_TRUE(!picture.HasAlphaChannel() || picture.GetAlphaChannel()->Opaque);
+    ASSERT_TRUE(picture.HasAlphaChannel());
+    EXPECT_EQ(AnySeeThroughPixel(picture), c.SeeThrough);
+    EXPECT_EQ(picture.GetAlphaChannel()->Opaque, !c.SeeThrough);
+    EXPECT_EQ(io.Params->SamplesPerPixel, c.SamplesPerPixel);
   }
 }
 
