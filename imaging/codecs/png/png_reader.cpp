@@ -144,21 +144,25 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   const bool grey = colorType == PNG_COLOR_TYPE_GRAY;
   const bool palette = colorType == PNG_COLOR_TYPE_PALETTE;
   const bool native = Params.NativePixelFormat && (depth == 8 || depth == 16) && (grey || palette);
+  // One-bit rows stay packed, except when a transparent level or palette entry asks for an
+  // alpha channel: those are expanded like the deeper ones, which the packed form cannot carry.
+  const bool keyed = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const bool expanded = depth > 1 || keyed;
   int passes = 1;
   if (!PNGGuarded(png, [&] {
         if (native) {
           if (depth == 16) png_set_swap(png);
         } else {
-          if (palette && depth >= 2) png_set_palette_to_rgb(png);
-          if (grey && depth > 1 && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+          if (palette && expanded) png_set_palette_to_rgb(png);
+          if (grey && expanded && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
           if (depth == 16) png_set_strip_16(png);
           if (depth == 2 || depth == 4) png_set_packing(png);
-          if ((grey || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) && depth > 1) {
+          if ((grey || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) && expanded) {
             png_set_gray_to_rgb(png);
           }
-          if (depth > 1) {
+          if (expanded) {
             png_set_bgr(png);
-            if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+            if (keyed) png_set_tRNS_to_alpha(png);
           }
         }
         passes = png_set_interlace_handling(png);
@@ -182,6 +186,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     case PNG_COLOR_TYPE_RGB_ALPHA: Params.SamplesPerPixel = 4; break;
     default: Params.SamplesPerPixel = 1; break;
   }
+  const int32_t fileSamples = Params.SamplesPerPixel;
   // A transparent colour, grey level or palette entries come out as an alpha channel of 8-bit
   // (or 16-bit) samples; the record counts that channel, as the writers read it: one sample
   // would ask them for palette or grey output, which holds no alpha.
@@ -217,16 +222,16 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   if (ParamsOnly) return;
 
   const uint64_t fileRowBytes =
-      (uint64_t{width} * static_cast<uint64_t>(depth) * Params.SamplesPerPixel + 7) / 8;
+      (uint64_t{width} * static_cast<uint64_t>(depth) * fileSamples + 7) / 8;
   const uint64_t decoded = uint64_t{height} * (fileRowBytes + 1);
   if (decoded / kInflateRatio > static_cast<uint64_t>(reader.Left()) + kSlackBytes) {
     aborting = true;
     return;
   }
 
-  const bool packedPalette = palette && depth == 1;
+  const bool packedPalette = palette && !expanded;
   TPVPixelFormat format = pv24RGB;
-  if (grey && depth == 1) {
+  if (grey && !expanded) {
     format = pv1g;
   } else if (native && channels == 1) {
     format = palette ? pv8p : depth == 8 ? pv8g : pv16g;
@@ -252,10 +257,6 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     }
     Bitmap.Opaque = false;
   }
-  // Whether any pixel came out below fully opaque: the alpha plane says so through its Opaque,
-  // which the savers and the renderer read. Only the last pass sees every pixel's final value.
-  bool seeThrough = false;
-
   // Rows libpng hands over in a layout the bitmap does not have go through these buffers: a
   // work row for alpha, and for packed palette rows one row or, interlaced, the whole image
   // (passes fill it in turn and it is converted once they are done).
@@ -305,7 +306,6 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
         for (int32_t x = 0; x < w; ++x) {
           std::memcpy(line + 3 * size_t(x), &work[4 * size_t(x)], 3);
           a[x] = work[4 * size_t(x) + 3];
-          if (pass == passes - 1) seeThrough |= a[x] != 255;
         }
       } else if (packedPalette && !wholePacked) {
         UnpackPaletteBits(target, line, w, Params.ColorMap.get(), Params.ColorMapCount);
@@ -313,7 +313,11 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
       SendProgress(Progress, lastPercent);
     }
   }
-  if (alpha) alpha->Opaque = !seeThrough;
+  // Whether any pixel the plane holds is below fully opaque, which the savers and the renderer
+  // read from its Opaque. Judged on the plane itself, after the rows: a cut file keeps what its
+  // earlier passes wrote, though the last pass never came.
+  alphaAccess.reset();
+  if (alpha) alpha->IsOpaqueScan();
   if (wholePacked) {
     for (int32_t y = 0; y < h; ++y) {
       UnpackPaletteBits(packed.data() + size_t(y) * outRowBytes, Bitmap.GetScanline(y), w,

@@ -6,6 +6,7 @@
 #include "imaging/core/mask/mask.h"
 #include "imaging/io/io_thread.h"
 #include "imaging/io/load_save/finish_work_guard.h"
+#include "imaging/io/load_save/load_save_alpha_record.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/io/load_save/pictavo_io_codecs.h"
 #include "imaging/base/color_helpers.h"
@@ -106,6 +107,7 @@ int32_t TPictavoIO::LoadGIFFrames(TStream& Stream) {
     if (i + 1 >= frameCount || i == target) break;
   }
   Params->SetImageIndex(target);
+  RecordLoadedAlpha(*WorkBitmap, *Params);
   if (AutoAdjustDPI) AdjustDPI();
   const TPVRGB shown =
       Params->GIF_Transparent ? Params->GIF_TransparentColor : Params->GIF_Background;

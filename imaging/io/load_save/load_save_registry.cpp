@@ -2,6 +2,7 @@
 // a claimant of the camera-raw extension), each running in place on the thread it is called on.
 // Both the dispatch and the load sequences end here; nothing here calls back up.
 #include "imaging/io/load_save/finish_work_guard.h"
+#include "imaging/io/load_save/load_save_alpha_record.h"
 #include "imaging/io/pictavo_io.h"
 
 namespace calmora {
@@ -38,6 +39,7 @@ void TPictavoIO::RunRegistryFileLoad(const TPVFileFormatInfo& Entry,
     Aborting = true;
     if (Guarded) throw;
   }
+  RecordLoadedAlpha(*WorkBitmap, *Params);
   if (!Aborting || Guarded) {
     if (AutoAdjustDPI) AdjustDPI();
     UpdateViewDPI();
@@ -56,6 +58,7 @@ void TPictavoIO::RunRegistryStreamLoad(const TPVFileFormatInfo& Entry, TStream* 
   TPVProgressRecord progress = MakeProgress();
   Params->FileType = Entry.FileType;
   Entry.ReadProc(Stream, WorkBitmap, *Params, false, progress);
+  RecordLoadedAlpha(*WorkBitmap, *Params);
   if (AutoAdjustDPI) AdjustDPI();
   UpdateViewDPI();
   Update();

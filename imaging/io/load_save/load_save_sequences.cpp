@@ -5,6 +5,7 @@
 #include "imaging/core/mask/mask.h"
 #include "imaging/io/io_thread.h"
 #include "imaging/io/load_save/finish_work_guard.h"
+#include "imaging/io/load_save/load_save_alpha_record.h"
 #include "imaging/io/load_save/load_save_jpeg_markers.h"
 #include "imaging/io/load_save/load_save_stream_header.h"
 #include "imaging/io/pictavo_io.h"
@@ -130,6 +131,7 @@ int32_t TPictavoIO::RunLoad(const TPVFormatMethod& Method, TStream& Stream,
     TPVBitmap* alpha = WorkBitmap->GetAlphaChannel();
     if (alpha != nullptr) alpha->CopyFromMask(mask.get());
   }
+  RecordLoadedAlpha(*WorkBitmap, *Params);
   if (Method.AdjustDPI && AutoAdjustDPI) AdjustDPI();
   if (FileName != nullptr ? Method.UpdateViewDPIFromFile : Method.UpdateViewDPIFromStream)
     UpdateViewDPI();

@@ -132,41 +132,6 @@ TEST(GifReadParams, SecondOfThreeFrames) {
   }
 }
 
-// A GIF put together field by field around image data from the library's coder.
-std::string HandGif(int32_t width, int32_t height, const std::vector<TPVRGB>& table,
-                    const std::vector<uint8_t>& indices, const std::string& extensions,
-                    int32_t bits, int32_t codeBits = 0) {
-  std::string gif = "GIF89a";
-  auto put16 = [&](int32_t v) {
-    gif += static_cast<char>(v & 0xFF);
-    gif += static_cast<char>(v >> 8);
-  };
-  put16(width);
-  put16(height);
-  gif += static_cast<char>(0x80 | (bits - 1));
-  gif += '\0';
-  gif += '\0';
-  for (int32_t i = 0; i < (1 << bits); ++i) {
-    const TPVRGB c = i < static_cast<int32_t>(table.size()) ? table[i] : TPVRGB{0, 0, 0};
-    gif += static_cast<char>(c.r);
-    gif += static_cast<char>(c.g);
-    gif += static_cast<char>(c.b);
-  }
-  gif += extensions;
-  gif += ',';
-  put16(0);
-  put16(0);
-  put16(width);
-  put16(height);
-  gif += '\0';
-  TMemoryStream data;
-  CompressGIFLZW(&data, height, width, false, indices.data(),
-                 codeBits ? codeBits : std::max(bits, 2));
-  gif.append(static_cast<const char*>(data.GetMemory()), static_cast<size_t>(data.GetSize()));
-  gif += ';';
-  return gif;
-}
-
 TEST(GifReadEdges, PalettesOneBitNinthPixelAndShortControlBlocks) {
   test::GifCoders coders;
   const TPVRGB black = MakeRGB(0, 0, 0);
@@ -177,7 +142,7 @@ TEST(GifReadEdges, PalettesOneBitNinthPixelAndShortControlBlocks) {
   {
     TPVBitmap bitmap;
     TIOParamsVals params(nullptr);
-    ASSERT_FALSE(test::ReadGif(HandGif(9, 2, {black, white}, indices, "", 1), bitmap, params)
+    ASSERT_FALSE(test::ReadGif(test::HandGif(9, 2, {black, white}, indices, "", 1), bitmap, params)
                      .Aborting);
     ASSERT_EQ(bitmap.GetPixelFormat(), pv1g);
     EXPECT_EQ(bitmap.GetPixelAsRGB(8, 0), white);
@@ -187,7 +152,7 @@ TEST(GifReadEdges, PalettesOneBitNinthPixelAndShortControlBlocks) {
   {
     TPVBitmap bitmap;
     TIOParamsVals params(nullptr);
-    ASSERT_FALSE(test::ReadGif(HandGif(9, 2, {white, black}, indices, "", 1), bitmap, params)
+    ASSERT_FALSE(test::ReadGif(test::HandGif(9, 2, {white, black}, indices, "", 1), bitmap, params)
                      .Aborting);
     ASSERT_EQ(bitmap.GetPixelFormat(), pv24RGB);
     EXPECT_EQ(bitmap.GetPixelAsRGB(8, 0), black);
@@ -201,7 +166,7 @@ TEST(GifReadEdges, PalettesOneBitNinthPixelAndShortControlBlocks) {
     TPVBitmap bitmap;
     TIOParamsVals params(nullptr);
     const test::GifRead read =
-        test::ReadGif(HandGif(9, 2, {black, white}, indices, extensions, 1), bitmap, params);
+        test::ReadGif(test::HandGif(9, 2, {black, white}, indices, extensions, 1), bitmap, params);
     ASSERT_FALSE(read.Aborting);
     EXPECT_EQ(read.Frames, 1);
     EXPECT_TRUE(params.GIF_Transparent);
@@ -218,7 +183,7 @@ TEST(GifReadEdges, PalettesOneBitNinthPixelAndShortControlBlocks) {
     for (int32_t i = 0; i < 16; ++i) wide[i] = static_cast<uint8_t>(i);
     TPVBitmap bitmap;
     TIOParamsVals params(nullptr);
-    ASSERT_FALSE(test::ReadGif(HandGif(16, 1, {white, white, white, white}, wide, "", 2, 4), bitmap,
+    ASSERT_FALSE(test::ReadGif(test::HandGif(16, 1, {white, white, white, white}, wide, "", 2, 4), bitmap,
                                params)
                      .Aborting);
     EXPECT_EQ(bitmap.GetPixelAsRGB(3, 0), white);
@@ -233,7 +198,7 @@ TEST(GifHostile, CutsHugeFramesAndNoSignature) {
   for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i % 7);
   std::vector<TPVRGB> table;
   for (int32_t i = 0; i < 8; ++i) table.push_back(MakeRGB(static_cast<uint8_t>(i * 30), 0, 0));
-  const std::string gif = HandGif(30, 20, table, indices, "", 3);
+  const std::string gif = test::HandGif(30, 20, table, indices, "", 3);
   for (size_t cut = 0; cut < gif.size(); ++cut) {
     TPVBitmap bitmap;
     TIOParamsVals params(nullptr);
@@ -265,7 +230,7 @@ TEST(GifHostile, AStreamWithoutTheWantedFrameIsAFailedRead) {
   test::GifCoders coders;
   const std::vector<uint8_t> indices(4 * 3, 1);
   const std::vector<TPVRGB> table = {MakeRGB(0, 0, 0), MakeRGB(255, 0, 0)};
-  const std::string oneFrame = HandGif(4, 3, table, indices, "", 1);
+  const std::string oneFrame = test::HandGif(4, 3, table, indices, "", 1);
   // The screen descriptor alone, then bytes that introduce nothing, then the trailer.
   const std::string noise = oneFrame.substr(0, 13) + std::string("\x7B\x03\xF5\x17", 4) + ";";
   struct Case {

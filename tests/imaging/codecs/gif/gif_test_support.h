@@ -1,8 +1,10 @@
 // What the GIF codec tests share: the library's LZW coders installed as the process-wide
 // defaults (as the I/O unit's set-up does), reads and writes on memory streams, and PNM output
-// of giftopnm. The GIF family does not link the LZW family; its tests link the coders besides.
+// of giftopnm, and GIF files put together by hand. The GIF family does not link the LZW family;
+// its tests link the coders besides.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +67,47 @@ inline PnmPixels GifToPnm(const ScratchFolder& folder, const std::string& gif, i
                   ShellQuoted(output);
   if (RunTool(command, false).Status != 0) return {};
   return ParsePnm(ReadFileBytes(output));
+}
+
+// A GIF put together field by field around image data from the library's coder: a global table
+// of 2^bits entries (those not given black), the extensions, one frame at 0, 0.
+inline std::string HandGif(int32_t width, int32_t height, const std::vector<TPVRGB>& table,
+                    const std::vector<uint8_t>& indices, const std::string& extensions,
+                    int32_t bits, int32_t codeBits = 0) {
+  std::string gif = "GIF89a";
+  auto put16 = [&](int32_t v) {
+    gif += static_cast<char>(v & 0xFF);
+    gif += static_cast<char>(v >> 8);
+  };
+  put16(width);
+  put16(height);
+  gif += static_cast<char>(0x80 | (bits - 1));
+  gif += '\0';
+  gif += '\0';
+  for (int32_t i = 0; i < (1 << bits); ++i) {
+    const TPVRGB c = i < static_cast<int32_t>(table.size()) ? table[i] : TPVRGB{0, 0, 0};
+    gif += static_cast<char>(c.r);
+    gif += static_cast<char>(c.g);
+    gif += static_cast<char>(c.b);
+  }
+  gif += extensions;
+  gif += ',';
+  put16(0);
+  put16(0);
+  put16(width);
+  put16(height);
+  gif += '\0';
+  TMemoryStream data;
+  CompressGIFLZW(&data, height, width, false, indices.data(),
+                 codeBits ? codeBits : std::max(bits, 2));
+  gif.append(static_cast<const char*>(data.GetMemory()), static_cast<size_t>(data.GetSize()));
+  gif += ';';
+  return gif;
+}
+
+// A graphic control extension that makes the index transparent.
+inline std::string TransparentIndexBlock(uint8_t index) {
+  return std::string("\x21\xF9\x04\x01\x00\x00", 6) + static_cast<char>(index) + '\0';
 }
 
 }  // namespace calmora::test

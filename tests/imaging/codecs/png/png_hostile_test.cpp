@@ -1,6 +1,7 @@
 // The PNG reader on hostile input: files cut at every chunk boundary and inside each chunk,
 // chunk lengths that lie, and sizes far beyond what the bytes can carry, all of which must end
-// in the abort flag without a crash, a hang or a huge allocation.
+// in the abort flag without a crash, a hang or a huge allocation; and the honest sparse file
+// beside them, which must load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +193,43 @@ TEST(PngHostile, HugeSizesAreRefusedBeforeAllocating) {
       EXPECT_TRUE(none.IsEmpty());
     }
   }
+}
+
+// The size check weighs the file's own rows: a sparse one-bit palette file with a transparent
+// entry, whose rows come out four samples wide, still loads, as deflate packs it near its limit.
+TEST(PngHostile, SparseOneBitFileWithATransparentEntryLoads) {
+  constexpr uint32_t kSide = 4096;
+  auto chunk = [](const std::string& type, const std::string& data) {
+    std::string bytes(4, '\0');
+    PutBE(bytes, 0, static_cast<uint32_t>(data.size()));
+    bytes += type + data;
+    bytes += std::string(4, '\0');
+    PutBE(bytes, bytes.size() - 4, Crc(bytes, 4, bytes.size() - 8));
+    return bytes;
+  };
+  std::string header(13, '\0');
+  PutBE(header, 0, kSide);
+  PutBE(header, 4, kSide);
+  header[8] = 1;  // bit depth
+  header[9] = 3;  // palette
+  const std::string rows(size_t{kSide} * (kSide / 8 + 1), '\0');
+  std::string packed(compressBound(rows.size()), '\0');
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                      reinterpret_cast<const Bytef*>(rows.data()), rows.size(), 9),
+            Z_OK);
+  packed.resize(packedSize);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+                          chunk("PLTE", std::string("\x10\x20\x30\xF0\xE0\xD0", 6)) +
+                          chunk("tRNS", std::string(1, '\0')) + chunk("IDAT", packed) +
+                          chunk("IEND", "");
+  TPVBitmap bitmap;
+  TIOParamsVals params(nullptr);
+  ASSERT_FALSE(test::ReadPng(png, bitmap, params));
+  ASSERT_EQ(bitmap.GetWidth(), static_cast<int32_t>(kSide));
+  ASSERT_TRUE(bitmap.HasAlphaChannel());
+  EXPECT_EQ(bitmap.GetAlpha(kSide - 1, kSide - 1), 0);
+  EXPECT_EQ(bitmap.GetPixelAsRGB(0, 0), MakeRGB(0x10, 0x20, 0x30));
 }
 
 TEST(PngHostile, NotAPngAndAnAbortAlreadySet) {

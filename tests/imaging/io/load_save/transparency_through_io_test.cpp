@@ -1,16 +1,22 @@
-// Transparent files loaded through the I/O component and saved again keep their alpha, as
-// ImageMagick reads it: PNG of every kind that carries alpha (RGBA and grey with alpha at 8 and
-// 16 bits, a transparent colour or grey level, palettes with transparency) saved as PNG, TIFF
-// and TGA, and the other formats read with alpha saved as PNG.
+// Transparent files loaded through the I/O component and saved again keep their alpha, as a
+// reference tool reads it: one table of sources (PNG of every kind that carries alpha, icons,
+// cursors and GIFs whose palette pixels are see-through, and other formats read with alpha),
+// each saved in the formats its row names. Sources whose alpha is all opaque keep one sample in
+// the record, so that they still save as palette or grey.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
+#include "imaging/params/io_params.h"
+#include "tests/imaging/codecs/gif/gif_test_support.h"
+#include "tests/imaging/codecs/ico/ico_test_support.h"
 #include "tests/imaging/support/pnm.h"
 #include "tests/imaging/support/transparent_png.h"
 #include "tests/support/outside_tool.h"
@@ -21,29 +27,155 @@ namespace {
 
 std::u16string Wide(const std::string& text) { return {text.begin(), text.end()}; }
 
-const char* const kKinds[] = {"rgba8",
-                              "rgba16",
-                              "greyAlpha8",
-                              "greyAlpha16",
-                              "rgbTransparentColour",
-                              "greyTransparentLevel",
-                              "palette8Transparency",
-                              "palette4Transparency"};
+// ---- Sources ----
 
-const char* const kTargets[] = {"png", "tif", "tga"};
+// Writes the source a row names into the folder and gives its path; empty after a failure.
+using SourceMaker = std::string (*)(const ScratchFolder& folder, const std::string& kind);
+
+// The kinds of transparent_png.h, plain or interlaced.
+std::string PNGSource(const ScratchFolder& folder, const std::string& kind) {
+  return MakeTransparentPNG(folder, kind);
+}
+std::string InterlacedPNGSource(const ScratchFolder& folder, const std::string& kind) {
+  return MakeTransparentPNG(folder, kind, true);
+}
+
+// ImageMagick's conversion of the RGBA PNG into the format of the kind's extension.
+std::string ConvertedSource(const ScratchFolder& folder, const std::string& extension) {
+  const std::string png = MakeTransparentPNG(folder, "rgba8");
+  const std::string source = folder.File("converted." + extension);
+  const ToolResult made =
+      RunTool("/usr/bin/convert " + ShellQuoted(png) + " " + ShellQuoted(source));
+  if (png.empty() || made.Status != 0) {
+    ADD_FAILURE() << extension << ": " << made.Output;
+    return {};
+  }
+  return source;
+}
+
+// ImageMagick's TIFF of the PNG kind as a palette with an alpha sample (Photometric 3, two
+// samples per pixel, the palette's depth as small as the colours allow).
+std::string PaletteAlphaTIFFSource(const ScratchFolder& folder, const std::string& kind) {
+  const std::string png = MakeTransparentPNG(folder, kind);
+  const std::string source = folder.File(kind + ".palette-alpha.tif");
+  const ToolResult made = RunTool("/usr/bin/convert " + ShellQuoted(png) +
+                                  " -type PaletteAlpha " + ShellQuoted(source));
+  if (png.empty() || made.Status != 0) {
+    ADD_FAILURE() << kind << ": " << made.Output;
+    return {};
+  }
+  return source;
+}
+
+// An icon ("ico") or cursor ("cur") of the kind's bit count (e.g. "cur4"): palette pixels, or
+// black and white at one bit, under an AND mask that makes every third pixel transparent.
+std::string IconSource(const ScratchFolder& folder, const std::string& kind) {
+  const bool cursor = kind.substr(0, 3) == "cur";
+  const int32_t bits = std::stoi(kind.substr(3));
+  const IconImageLayout layout{.BitCount = bits, .BlackWhite = bits == 1};
+  const std::string path = folder.File(kind + (cursor ? ".cur" : ".ico"));
+  if (!WriteFileBytes(path, IconFile(cursor ? 2 : 1, {IconEntryOf(layout)}))) {
+    ADD_FAILURE() << kind;
+    return {};
+  }
+  return path;
+}
+
+// A GIF whose transparent index covers every third pixel: "gif1" black and white (a one-bit
+// frame), "gif8" a 256-colour table.
+std::string GIFSource(const ScratchFolder& folder, const std::string& kind) {
+  constexpr int32_t kWidth = 9, kHeight = 6;
+  const bool oneBit = kind == "gif1";
+  std::vector<TPVRGB> table;
+  for (int32_t i = 0; i < (oneBit ? 2 : 256); ++i) {
+    const auto level = static_cast<uint8_t>(oneBit ? i * 255 : 0);
+    table.push_back(oneBit ? TPVRGB{level, level, level}
+                           : TPVRGB{static_cast<uint8_t>(i * 37 + 5),
+                                    static_cast<uint8_t>(i * 91 + 60),
+                                    static_cast<uint8_t>(255 - i * 13)});
+  }
+  const uint8_t transparent = oneBit ? 1 : 7;
+  std::vector<uint8_t> indices;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const bool keyed = (x + y) % 3 == 0;
+      indices.push_back(keyed ? transparent
+                              : static_cast<uint8_t>(oneBit ? 0 : 10 + (x * 11 + y * 29) % 200));
+    }
+  }
+  const std::string path = folder.File(kind + ".gif");
+  const std::string gif = HandGif(kWidth, kHeight, table, indices,
+                                  TransparentIndexBlock(transparent), oneBit ? 1 : 8);
+  if (!WriteFileBytes(path, gif)) {
+    ADD_FAILURE() << kind;
+    return {};
+  }
+  return path;
+}
+
+// ---- The table ----
+
+// Whose reading of the source the saved files must match. PNG sources may name a gamma, which
+// ImageMagick applies and pngtopam leaves alone; the older rows' sources carry none.
+enum class Reference { kImageMagick, kPngtopam };
+
+constexpr const char* kEveryTarget = "png tif tga";
+
+struct TransparentSource {
+  const char* Kind;  // tells the maker what to write
+  SourceMaker Make;
+  Reference Expected;
+  const char* Targets;     // the extensions saved to, by name
+  uint8_t ColourFrom = 1;  // colours are compared where the source's alpha is at least this
+  bool BMPAlpha = false;   // the load asks for a BMP's alpha
+};
+
+// ImageMagick's PSD composite stores other colours under partial alpha, so the converted
+// sources compare colours where the pixels are opaque.
+const TransparentSource kTransparentSources[] = {
+    {"rgba8", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"rgba16", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"greyAlpha8", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"greyAlpha16", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"rgbTransparentColour", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"greyTransparentLevel", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"palette8Transparency", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"palette4Transparency", PNGSource, Reference::kImageMagick, kEveryTarget},
+    {"grey1TransparentLevel", PNGSource, Reference::kPngtopam, kEveryTarget},
+    {"grey1TransparentLevel", InterlacedPNGSource, Reference::kPngtopam, kEveryTarget},
+    {"palette1Transparency", PNGSource, Reference::kPngtopam, kEveryTarget},
+    {"palette1Transparency", InterlacedPNGSource, Reference::kPngtopam, kEveryTarget},
+    {"ico1", IconSource, Reference::kImageMagick, kEveryTarget},
+    {"ico4", IconSource, Reference::kImageMagick, kEveryTarget},
+    {"ico8", IconSource, Reference::kImageMagick, kEveryTarget},
+    {"cur1", IconSource, Reference::kImageMagick, kEveryTarget},
+    {"cur4", IconSource, Reference::kImageMagick, kEveryTarget},
+    {"cur8", IconSource, Reference::kImageMagick, kEveryTarget},
+    {"gif1", GIFSource, Reference::kImageMagick, kEveryTarget},
+    {"gif8", GIFSource, Reference::kImageMagick, kEveryTarget},
+    {"psd", ConvertedSource, Reference::kImageMagick, "png", 255},
+    {"tif", ConvertedSource, Reference::kImageMagick, "png", 255},
+    {"tga", ConvertedSource, Reference::kImageMagick, "png", 255},
+    {"ico", ConvertedSource, Reference::kImageMagick, "png", 255},
+    {"gif", ConvertedSource, Reference::kImageMagick, "png", 255},
+    {"bmp", ConvertedSource, Reference::kImageMagick, "png", 255, true},
+};
 
 class TransparencyThroughIO : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { InitIOUnit(); }
   void TearDown() override { FinalizeIOUnit(); }
 
-  // ImageMagick's own reading of a file as RGBA, so that a file without alpha reads opaque
-  // (upright: it keeps a bottom-up TGA's rows as an orientation unless told).
-  void ReadWithImageMagick(const std::string& path, TPVBitmap& bitmap) {
+  // The tool's reading of a file as RGBA, so that a file without alpha reads opaque
+  // (ImageMagick upright: it keeps a bottom-up TGA's rows as an orientation unless told).
+  static void ReadWith(Reference tool, const std::string& path, TPVBitmap& bitmap) {
     const std::string pam = path + ".pam";
-    const ToolResult result =
-        RunTool("/usr/bin/convert " + ShellQuoted(path) +
-                " -auto-orient -type TrueColorAlpha -depth 8 pam:" + ShellQuoted(pam));
+    const std::string command =
+        tool == Reference::kPngtopam
+            ? "pngtopam -alphapam " + ShellQuoted(path) + " > " + ShellQuoted(pam)
+            : "/usr/bin/convert " + ShellQuoted(path) +
+                  " -auto-orient -type TrueColorAlpha -depth 8 pam:" + ShellQuoted(pam);
+    const ToolResult result = RunTool(command);
     ASSERT_EQ(result.Status, 0) << path << "\n" << result.Output;
     std::string why;
     ASSERT_TRUE(LoadPNM(pam, bitmap, &why)) << path << ": " << why;
@@ -63,8 +195,16 @@ class TransparencyThroughIO : public ::testing::Test {
     ASSERT_FALSE(io.Aborting) << saved;
   }
 
+ protected:
   ScratchFolder folder_{"calmora-transparency-io"};
 };
+
+bool AnySeeThroughPixel(TPVBitmap& bitmap) {
+  for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+    for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+      if (bitmap.GetAlpha(x, y) != 255) return true;
+  return false;
+}
 
 // Alpha everywhere, and the colour wherever a pixel's alpha is at least colourFrom.
 void ExpectSameColoursAndAlpha(TPVBitmap& saved, TPVBitmap& source, const std::string& what,
@@ -91,55 +231,91 @@ void ExpectSameColoursAndAlpha(TPVBitmap& saved, TPVBitmap& source, const std::s
   EXPECT_EQ(differences, 0) << what;
 }
 
-TEST_F(TransparencyThroughIO, EveryTransparentPNGKindKeepsItsAlphaSavedAsPNGTIFFAndTGA) {
-  CALMORA_REQUIRE_TOOL("/usr/bin/python3");
-  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
-  for (const char* kind : kKinds) {
-    SCOPED_TRACE(kind);
-    const std::string source = MakeTransparentPNG(folder_, kind);
-    ASSERT_FALSE(source.empty());
-    TPVBitmap expected;
-    ASSERT_NO_FATAL_FAILURE(ReadWithImageMagick(source, expected));
-    for (const char* target : kTargets) {
-      const std::string what = std::string(kind) + " saved as " + target;
-      const std::string saved = folder_.File(std::string(kind) + ".saved." + target);
-      ASSERT_NO_FATAL_FAILURE(LoadAndSave(source, saved));
-      TPVBitmap back;
-      ASSERT_NO_FATAL_FAILURE(ReadWithImageMagick(saved, back));
-      ExpectSameColoursAndAlpha(back, expected, what);
-    }
+// One row: the source made, read by its reference, loaded and saved in each target, and each
+// saved file read back by ImageMagick. A fatal failure ends the row, not the table.
+void CheckSource(const ScratchFolder& folder, const TransparentSource& row) {
+  const std::string source = row.Make(folder, row.Kind);
+  ASSERT_FALSE(source.empty());
+  SCOPED_TRACE(source);
+  TPVBitmap expected;
+  ASSERT_NO_FATAL_FAILURE(TransparencyThroughIO::ReadWith(row.Expected, source, expected));
+  ASSERT_TRUE(AnySeeThroughPixel(expected));
+  std::istringstream targets(row.Targets);
+  for (std::string target; targets >> target;) {
+    const std::string what = source + " saved as " + target;
+    const std::string saved = source + ".saved." + target;
+    ASSERT_NO_FATAL_FAILURE(TransparencyThroughIO::LoadAndSave(source, saved, row.BMPAlpha));
+    TPVBitmap back;
+    ASSERT_NO_FATAL_FAILURE(TransparencyThroughIO::ReadWith(Reference::kImageMagick, saved, back));
+    ExpectSameColoursAndAlpha(back, expected, what, row.ColourFrom);
   }
 }
 
-struct OtherSource {
-  const char* Extension;  // ImageMagick writes the RGBA picture in this format
-  bool BMPAlpha;          // the load asks for a BMP's alpha
-};
-
-// Formats whose readers give alpha. ImageMagick's PSD composite stores other colours under
-// partial alpha, so colours are compared where the pixels are opaque.
-const OtherSource kOtherSources[] = {
-    {"psd", false}, {"tif", false}, {"tga", false}, {"ico", false}, {"gif", false}, {"bmp", true},
-};
-
-TEST_F(TransparencyThroughIO, OtherTransparentSourcesKeepTheirAlphaSavedAsPNG) {
+TEST_F(TransparencyThroughIO, EveryTransparentSourceKeepsItsAlphaInEveryTargetOfItsRow) {
   CALMORA_REQUIRE_TOOL("/usr/bin/python3");
   CALMORA_REQUIRE_TOOL("/usr/bin/convert");
-  const std::string png = MakeTransparentPNG(folder_, "rgba8");
-  ASSERT_FALSE(png.empty());
-  for (const OtherSource& c : kOtherSources) {
-    SCOPED_TRACE(c.Extension);
-    const std::string source = folder_.File(std::string("source.") + c.Extension);
-    const ToolResult made =
-        RunTool("/usr/bin/convert " + ShellQuoted(png) + " " + ShellQuoted(source));
-    ASSERT_EQ(made.Status, 0) << made.Output;
-    TPVBitmap expected;
-    ASSERT_NO_FATAL_FAILURE(ReadWithImageMagick(source, expected));
-    const std::string saved = folder_.File(std::string("source.") + c.Extension + ".png");
-    ASSERT_NO_FATAL_FAILURE(LoadAndSave(source, saved, c.BMPAlpha));
-    TPVBitmap back;
-    ASSERT_NO_FATAL_FAILURE(ReadWithImageMagick(saved, back));
-    ExpectSameColoursAndAlpha(back, expected, c.Extension, 255);
+  CALMORA_REQUIRE_TOOL("/usr/bin/pngtopam");
+  for (const TransparentSource& row : kTransparentSources) {
+    SCOPED_TRACE(row.Kind);
+    CheckSource(folder_, row);
+  }
+}
+
+// A cursor whose AND mask hides nothing (the cursor reader hands over its mask all the same).
+std::string OpaqueCursorSource(const ScratchFolder& folder, const std::string& kind) {
+  const IconImageLayout layout{.BitCount = 4, .AndBits = false};
+  const std::string path = folder.File(kind + ".cur");
+  if (!WriteFileBytes(path, IconFile(2, {IconEntryOf(layout)}))) {
+    ADD_FAILURE() << kind;
+    return {};
+  }
+  return path;
+}
+
+// An animated GIF without transparency, whose frames are composed on a canvas with alpha.
+std::string OpaqueAnimationSource(const ScratchFolder& folder, const std::string& kind) {
+  const std::string path = folder.File(kind + ".gif");
+  const ToolResult made = RunTool("/usr/bin/convert -size 5x4 xc:red xc:blue -delay 10 " +
+                                  ShellQuoted(path));
+  if (made.Status != 0) {
+    ADD_FAILURE() << kind << ": " << made.Output;
+    return {};
+  }
+  return path;
+}
+
+struct PlaneCase {
+  const char* Kind;
+  SourceMaker Make;
+  bool SeeThrough;          // the loaded alpha plane holds a pixel below 255
+  int32_t SamplesPerPixel;  // in the record after the load
+};
+
+// What the record and the plane's Opaque say after a load: a plane that hides nothing is opaque
+// and leaves one sample, so that the source still saves as palette; a palette TIFF with an alpha
+// sample already counts it, as two samples.
+const PlaneCase kPlaneCases[] = {
+    {"opaqueCursor", OpaqueCursorSource, false, 1},
+    {"opaqueAnimation", OpaqueAnimationSource, false, 1},
+    {"rgba8", PaletteAlphaTIFFSource, true, 2},
+};
+
+TEST_F(TransparencyThroughIO, TheAlphaPlaneAndTheRecordFollowTheLoadedPixels) {
+  CALMORA_REQUIRE_TOOL("/usr/bin/python3");
+  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
+  for (const PlaneCase& c : kPlaneCases) {
+    SCOPED_TRACE(c.Kind);
+    const std::string source = c.Make(folder_, c.Kind);
+    ASSERT_FALSE(source.empty());
+    TPVBitmap picture;
+    TPictavoIO io(nullptr);
+    io.SetAttachedBitmap(&picture);
+    io.LoadFromFile(Wide(source));
+    ASSERT_FALSE(io.Aborting);
+    ASSERT_TRUE(picture.HasAlphaChannel());
+    EXPECT_EQ(AnySeeThroughPixel(picture), c.SeeThrough);
+    EXPECT_EQ(picture.GetAlphaChannel()->Opaque, !c.SeeThrough);
+    EXPECT_EQ(io.Params->SamplesPerPixel, c.SamplesPerPixel);
   }
 }
 
