@@ -478,9 +478,9 @@ TEST_F(RulerTest, ALongRulerDrawsOnlyTheTicksNearTheDestination) {
   }
 }
 
-// A label font as tall as the stream may ask, on a ruler from -2,000,000,000 to 2,000,000,000,
-// walks no more ticks than a small font: only labels that can reach the destination are
-// looked at. A large font that a label of the destination really shows is still drawn there.
+// A label font as tall as a stream may ask, on a ruler from -2,000,000,000 to 2,000,000,000,
+// walks no more ticks than a small font does: the labels looked at lie within a few diagonals
+// of the destination.
 TEST_F(RulerTest, AHugeLabelFontKeepsTheWalkNearTheDestination) {
   SetDpi(72, 72);
   const int32_t bound = 10 * 12 * 500;
