@@ -72,6 +72,38 @@ bool SingleColor(const TPVBitmap& Bitmap, TPVRGB& Color) {
   return true;
 }
 
+// A pv24RGB picture for 8-bit output of a 1-bit request: with one or two colours, Reduced's
+// bits index a map of exactly those colours (the context's palette and the record's colour
+// map); with more, Reduced is the bitmap's own black and white conversion, written as grey.
+// False when storage fails.
+bool ReduceToTwoColors(TPVBitmap& Bitmap, TTGAWriteContext& c, TIOParamsVals& Params,
+                       std::unique_ptr<TPVBitmap>& Reduced) {
+  TPVRGB color0{}, color1{};
+  Reduced = ExtractTwoColorBitmap(Bitmap, color0, color1);
+  if (!Reduced && SingleColor(Bitmap, color0)) {
+    color1 = color0;
+    Reduced = std::make_unique<TPVBitmap>();
+    if (!Reduced->Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), pv1g)) return false;
+    Reduced->Fill(0);
+  }
+  if (Reduced) {
+    c.Gray = false;
+    c.Palette[0] = color0;
+    c.Palette[1] = color1;
+    c.PaletteCount = 2;
+    Params.ColorMap = std::make_unique<TPVRGB[]>(2);
+    std::copy(c.Palette.begin(), c.Palette.begin() + 2, Params.ColorMap.get());
+    Params.ColorMapCount = 2;
+    return true;
+  }
+  // The conversion takes the source's alpha plane: it works on a private copy.
+  TPVBitmap copy;
+  Reduced = std::make_unique<TPVBitmap>();
+  return copy.Assign(&Bitmap) &&
+         Reduced->Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), pv1g) &&
+         Reduced->ConvertFrom(copy);
+}
+
 void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                TPVProgressRecord& Progress, const TPVMask* AlphaMask) {
   bool& aborting = *Progress.Aborting;
@@ -97,35 +129,9 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     c.Depth = 8;
     c.Gray = true;
     if (format == pv24RGB) {
-      TPVRGB color0{}, color1{};
-      reduced = ExtractTwoColorBitmap(Bitmap, color0, color1);
-      if (!reduced && SingleColor(Bitmap, color0)) {
-        color1 = color0;
-        reduced = std::make_unique<TPVBitmap>();
-        if (!reduced->Allocate(width, height, pv1g)) {
-          aborting = true;
-          return;
-        }
-        reduced->Fill(0);
-      }
-      if (reduced) {
-        c.Gray = false;
-        c.Palette[0] = color0;
-        c.Palette[1] = color1;
-        c.PaletteCount = 2;
-        Params.ColorMap = std::make_unique<TPVRGB[]>(2);
-        std::copy(c.Palette.begin(), c.Palette.begin() + 2, Params.ColorMap.get());
-        Params.ColorMapCount = 2;
-      } else {
-        // More colours: black and white, as the bitmap's own conversion makes them. It takes
-        // the source's alpha plane, so it works on a private copy.
-        TPVBitmap copy;
-        reduced = std::make_unique<TPVBitmap>();
-        if (!copy.Assign(&Bitmap) || !reduced->Allocate(width, height, pv1g) ||
-            !reduced->ConvertFrom(copy)) {
-          aborting = true;
-          return;
-        }
+      if (!ReduceToTwoColors(Bitmap, c, Params, reduced)) {
+        aborting = true;
+        return;
       }
       source = reduced.get();
     }

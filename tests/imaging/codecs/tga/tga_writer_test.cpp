@@ -88,6 +88,17 @@ TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
   }
 }
 
+// The file of a one-sample request of Bits bits, run-length coded or not; empty when the write
+// failed. Params keeps what the writer set in it.
+std::string WriteOneSample(TPVBitmap& source, int32_t bits, bool rle, TIOParamsVals& params) {
+  params.BitsPerSample = bits;
+  params.SamplesPerPixel = 1;
+  params.TGA_Compressed = rle;
+  bool aborting = false;
+  const std::string bytes = test::WriteTGABytes(source, params, nullptr, &aborting);
+  return aborting ? std::string() : bytes;
+}
+
 // No reader takes 4-bit Targa files: a 4-bit request gives 8-bit indexes into a map of the
 // picture's 16 colours, which our reader, tgatoppm and ImageMagick read back.
 TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
@@ -100,12 +111,7 @@ TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
   for (const bool rle : {false, true}) {
     const std::string what = rle ? "RLE" : "raw";
     TIOParamsVals params(nullptr);
-    params.BitsPerSample = 4;
-    params.SamplesPerPixel = 1;
-    params.TGA_Compressed = rle;
-    bool aborting = false;
-    const std::string bytes = test::WriteTGABytes(source, params, nullptr, &aborting);
-    ASSERT_FALSE(aborting) << what;
+    const std::string bytes = WriteOneSample(source, 4, rle, params);
     ASSERT_GT(bytes.size(), 18u) << what;
     // A colour-mapped image with a map of 16 entries and 8-bit indexes.
     EXPECT_EQ(bytes[1], 1) << what;
@@ -171,12 +177,7 @@ TEST(WriteTGAStream, OneBitRequestsWriteEightBitsKeepingTheTwoColours) {
     for (const bool rle : {false, true}) {
       const std::string what = std::string(k.Name) + (rle ? " RLE" : " raw");
       TIOParamsVals params(nullptr);
-      params.BitsPerSample = 1;
-      params.SamplesPerPixel = 1;
-      params.TGA_Compressed = rle;
-      bool aborting = false;
-      const std::string bytes = test::WriteTGABytes(source, params, nullptr, &aborting);
-      ASSERT_FALSE(aborting) << what;
+      const std::string bytes = WriteOneSample(source, 1, rle, params);
       ASSERT_GT(bytes.size(), 18u) << what;
       const bool mapped = k.MapLength != 0;
       EXPECT_EQ(bytes[1], mapped ? 1 : 0) << what;
