@@ -52,13 +52,19 @@ struct TUnitVector {
   double y = 0.0;
 };
 
+// The tallest measuring font, in pixels: the toolkit's own ceiling for fonts made from a record.
+// A stream may ask for any height, and a taller text would only fill the destination.
+constexpr int32_t kTallestMeasurePixels = 0x7FFF;
+
 // The measuring font of rulers and angles on the canvas: the object's face, its height zoomed
 // and taken as the size in points, the colour; a Greek user gets the Greek character set.
 void SetMeasureFont(platform::TFont& Font, const LOGFONTA* Record, double zy, TColor Color) {
   if (Record != nullptr) {
     const size_t length = strnlen(Record->lfFaceName, sizeof(Record->lfFaceName));
     Font.Name = platform::Cp1252ToUtf8(std::string_view(Record->lfFaceName, length));
-    Font.Size = std::max(3, Trunc(std::fabs(static_cast<double>(Record->lfHeight)) * zy));
+    const int32_t tallest = Trunc(kTallestMeasurePixels * 72.0 / std::max(1, Font.PixelsPerInch));
+    Font.Size = std::clamp(Trunc(std::fabs(static_cast<double>(Record->lfHeight)) * zy), 3,
+                           std::max(3, tallest));
   }
   Font.Color = ColorToRGB(Color);
   if (platform::ThreadLocaleIsGreek()) Font.Charset = platform::GREEK_CHARSET;
@@ -105,14 +111,16 @@ std::string WholeUnitsText(double Value) {
   return text;
 }
 
+// The destination's diagonal and two pixels: what the reaches below are measured in.
+double DestinationSpan(TPVCanvas& Canvas) {
+  const platform::TBitmap& target = Canvas.Canvas->GetBitmap();
+  return std::hypot(static_cast<double>(target.GetWidth()), target.GetHeight()) + 2;
+}
+
 // The widest pen the ticks are drawn with: four times the destination's diagonal. Every tick
 // within the diagonal's distance of a wider pen still covers all of the destination, and the
 // ticks walked (TicksNearTarget) stay within a few diagonals of it.
-double WidestTickPen(TPVCanvas& Canvas) {
-  const platform::TBitmap& target = Canvas.Canvas->GetBitmap();
-  const double width = target.GetWidth(), height = target.GetHeight();
-  return 4 * (std::hypot(width, height) + 2);
-}
+double WidestTickPen(TPVCanvas& Canvas) { return 4 * DestinationSpan(Canvas); }
 
 // The ticks of a graduation that can touch the destination, drawn with a pen TickPen wide: a
 // ruler may run billions of pixels past it, at up to ten ticks a pixel, and only the ticks
@@ -129,11 +137,14 @@ TTickRange TicksNearTarget(TPVCanvas& Canvas, int32_t X1, int32_t Y1, double Dir
   const double width = target.GetWidth(), height = target.GetHeight();
   // A label lies at most two text heights and one text width past its tick's end, 20 pixels
   // lower, and is a text wide and high; the longest value has the most digits. Doubled for
-  // digits of different widths.
+  // digits of different widths. A text larger than the destination reaches it from ticks far
+  // away, one overlapping the next; those beyond two diagonals are left out, so that the walk
+  // stays within a few diagonals whatever the font.
   const std::string longest = WholeUnitsText(std::max(LargestLabel, 0.0) + 1);
   const double text = 2.0 * (Canvas.TextWidth(longest) + Canvas.TextHeight(longest));
+  const double labelReach = std::min(2 * text, 2 * DestinationSpan(Canvas));
   const double reach =
-      std::abs(static_cast<double>(LongTick)) + TickPen / 2 + 2 + 2 * text + 21;
+      std::abs(static_cast<double>(LongTick)) + TickPen / 2 + 2 + labelReach + 21;
   // The stretch of the line, as distances from its start, that lies within reach of the
   // destination.
   double from = 0.0, to = LineLength + Gap;

@@ -1,5 +1,5 @@
-// WriteTGAStream: a pv24RGB or pv1g bitmap as a top-down Targa file of 1, 8 (palette or grey),
-// 24 or 32 bits, raw or RLE, with the TGA 2.0 extension area and footer. The caller's bitmap is
+// WriteTGAStream: a pv24RGB or pv1g bitmap as a top-down Targa file of 8 (palette or grey), 24
+// or 32 bits, raw or RLE, with the TGA 2.0 extension area and footer. The caller's bitmap is
 // never changed: reductions work on private copies.
 #include <algorithm>
 #include <cmath>
@@ -57,6 +57,53 @@ uint8_t IndexOf(const TPVQuantizer& quantizer, const TTGAWriteContext& c, TPVRGB
   return static_cast<uint8_t>(index);
 }
 
+// True when every pixel of the pv24RGB bitmap has one colour, which Color receives.
+bool SingleColor(const TPVBitmap& Bitmap, TPVRGB& Color) {
+  TPVDataAccessScope access(const_cast<TPVBitmap&>(Bitmap), pvdRead);
+  const auto width = static_cast<size_t>(Bitmap.GetWidth());
+  const uint8_t* first = Bitmap.GetScanline(0);
+  Color = TPVRGB{first[0], first[1], first[2]};
+  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+    const uint8_t* row = Bitmap.GetScanline(y);
+    for (size_t x = 0; x < width; ++x) {
+      if (std::memcmp(row + 3 * x, first, 3) != 0) return false;
+    }
+  }
+  return true;
+}
+
+// A pv24RGB picture for 8-bit output of a 1-bit request: with one or two colours, Reduced's
+// bits index a map of exactly those colours (the context's palette and the record's colour
+// map); with more, Reduced is the bitmap's own black and white conversion, written as grey.
+// False when storage fails.
+bool ReduceToTwoColors(TPVBitmap& Bitmap, TTGAWriteContext& c, TIOParamsVals& Params,
+                       std::unique_ptr<TPVBitmap>& Reduced) {
+  TPVRGB color0{}, color1{};
+  Reduced = ExtractTwoColorBitmap(Bitmap, color0, color1);
+  if (!Reduced && SingleColor(Bitmap, color0)) {
+    color1 = color0;
+    Reduced = std::make_unique<TPVBitmap>();
+    if (!Reduced->Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), pv1g)) return false;
+    Reduced->Fill(0);
+  }
+  if (Reduced) {
+    c.Gray = false;
+    c.Palette[0] = color0;
+    c.Palette[1] = color1;
+    c.PaletteCount = 2;
+    Params.ColorMap = std::make_unique<TPVRGB[]>(2);
+    std::copy(c.Palette.begin(), c.Palette.begin() + 2, Params.ColorMap.get());
+    Params.ColorMapCount = 2;
+    return true;
+  }
+  // The conversion takes the source's alpha plane: it works on a private copy.
+  TPVBitmap copy;
+  Reduced = std::make_unique<TPVBitmap>();
+  return copy.Assign(&Bitmap) &&
+         Reduced->Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), pv1g) &&
+         Reduced->ConvertFrom(copy);
+}
+
 void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                TPVProgressRecord& Progress, const TPVMask* AlphaMask) {
   bool& aborting = *Progress.Aborting;
@@ -76,44 +123,37 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   const TPVBitmap* source = &Bitmap;
   // The pv1g palette: 0 black, 1 white, whatever the output.
   c.Palette[1] = TPVRGB{255, 255, 255};
-  if (Params.SamplesPerPixel == 1) {
-    // No reader takes 4-bit Targa files: 16 colours are written as 8-bit indexes into their map.
-    c.Depth = Params.BitsPerSample == 1 ? 1 : 8;
-    if (c.Depth == 1) {
-      Params.TGA_Compressed = false;
-      if (format == pv24RGB) {
-        TPVRGB color0{}, color1{};
-        reduced = ExtractTwoColorBitmap(Bitmap, color0, color1);
-        if (!reduced) {
-          // The conversion takes the source's alpha plane: it works on a private copy.
-          TPVBitmap copy;
-          reduced = std::make_unique<TPVBitmap>();
-          if (!copy.Assign(&Bitmap) || !reduced->Allocate(width, height, pv1g) ||
-              !reduced->ConvertFrom(copy)) {
-            aborting = true;
-            return;
-          }
-        }
-        source = reduced.get();
+  if (Params.SamplesPerPixel == 1 && Params.BitsPerSample == 1) {
+    // No reader takes 1-bit Targa files: the two colours are written as 8-bit values, grey
+    // levels for black and white, or indexes into a map of the picture's own two colours.
+    c.Depth = 8;
+    c.Gray = true;
+    if (format == pv24RGB) {
+      if (!ReduceToTwoColors(Bitmap, c, Params, reduced)) {
+        aborting = true;
+        return;
       }
-    } else {
-      if (format == pv1g) {
-        // A one-bit source is quantised from a true-colour copy.
-        reduced = std::make_unique<TPVBitmap>();
-        if (!reduced->Assign(&Bitmap) || !reduced->SetPixelFormat(pv24RGB)) {
-          aborting = true;
-          return;
-        }
-        source = reduced.get();
-      }
-      c.PaletteCount = Params.BitsPerSample == 4 ? 16 : 256;
-      c.Palette.fill(TPVRGB{0, 0, 0});
-      quantizer = std::make_unique<TPVQuantizer>(*source, c.Palette.data(), c.PaletteCount);
-      Params.ColorMap = std::make_unique<TPVRGB[]>(static_cast<size_t>(c.PaletteCount));
-      std::copy(c.Palette.begin(), c.Palette.begin() + c.PaletteCount, Params.ColorMap.get());
-      Params.ColorMapCount = c.PaletteCount;
-      c.Gray = c.Depth == 8 && Params.TGA_GrayLevel;
+      source = reduced.get();
     }
+  } else if (Params.SamplesPerPixel == 1) {
+    // No reader takes 4-bit Targa files: 16 colours are written as 8-bit indexes into their map.
+    c.Depth = 8;
+    if (format == pv1g) {
+      // A one-bit source is quantised from a true-colour copy.
+      reduced = std::make_unique<TPVBitmap>();
+      if (!reduced->Assign(&Bitmap) || !reduced->SetPixelFormat(pv24RGB)) {
+        aborting = true;
+        return;
+      }
+      source = reduced.get();
+    }
+    c.PaletteCount = Params.BitsPerSample == 4 ? 16 : 256;
+    c.Palette.fill(TPVRGB{0, 0, 0});
+    quantizer = std::make_unique<TPVQuantizer>(*source, c.Palette.data(), c.PaletteCount);
+    Params.ColorMap = std::make_unique<TPVRGB[]>(static_cast<size_t>(c.PaletteCount));
+    std::copy(c.Palette.begin(), c.Palette.begin() + c.PaletteCount, Params.ColorMap.get());
+    Params.ColorMapCount = c.PaletteCount;
+    c.Gray = Params.TGA_GrayLevel;
   } else if (AlphaMask && !AlphaMask->AllSet && AlphaMask->Width == width &&
              AlphaMask->Height == height) {
     c.Depth = 32;
@@ -123,7 +163,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     AlphaMask = nullptr;
   }
   if (c.Depth != 32) AlphaMask = nullptr;
-  c.Compressed = Params.TGA_Compressed && (c.Depth == 8 || c.Depth == 24);
+  c.Compressed = Params.TGA_Compressed && c.Depth != 32;
 
   WriteTGAHeader(Stream, aborting, c, Params, width, height);
   WriteTGARows(Stream, Progress, c, *source, quantizer.get(), AlphaMask);
@@ -141,7 +181,7 @@ void WriteTGAHeader(TStream* Stream, bool& Failed, const TTGAWriteContext& Conte
   const bool mapped = c.Depth == 8 && !c.Gray;
   header[1] = mapped ? 1 : 0;
   uint8_t type = 2;
-  if (c.Depth == 1 || c.Gray) type = 3;
+  if (c.Gray) type = 3;
   if (mapped) type = 1;
   header[2] = static_cast<uint8_t>(c.Compressed ? type + 8 : type);
   if (mapped || c.Gray) {
@@ -200,15 +240,14 @@ void WriteTGARows(TStream* Stream, TPVProgressRecord& Progress, const TTGAWriteC
     }
     int32_t length = 0;
     switch (c.Depth) {
-      case 1:
-        length = (width + 7) / 8;
-        std::memcpy(out.data(), row, static_cast<size_t>(length));
-        break;
       case 8:
         length = width;
         for (int32_t x = 0; x < width; ++x) {
+          // A pv1g source's bit is its index into the two-entry palette.
           const uint8_t index =
-              IndexOf(*Quantizer, c, TPVRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+              oneBitSource ? static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)
+                           : IndexOf(*Quantizer, c,
+                                     TPVRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
           out[x] = c.Gray ? gray[index] : index;
         }
         break;

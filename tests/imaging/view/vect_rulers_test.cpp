@@ -478,6 +478,52 @@ TEST_F(RulerTest, ALongRulerDrawsOnlyTheTicksNearTheDestination) {
   }
 }
 
+// A label font as tall as a stream may ask, on a ruler from -2,000,000,000 to 2,000,000,000,
+// walks no more ticks than a small font does: the labels looked at lie within a few diagonals
+// of the destination.
+TEST_F(RulerTest, AHugeLabelFontKeepsTheWalkNearTheDestination) {
+  SetDpi(72, 72);
+  const int32_t bound = 10 * 12 * 500;
+  for (const int32_t height : {-2000000000, -1500000000, -40000}) {
+    SCOPED_TRACE(height);
+    const LOGFONTA font = ArialRecord(height);
+    Target t;
+    int drawings = 0;
+    t.canvas.OnChange = [&] { ++drawings; };
+    TRect drawn{-2000000000, 150, -2000000000, 150};
+    v.view->DrawRuler(t.surface, -2000000000, 150, 2000000000, 150, pvuPIXELS, kInk, 1, 0, 1, 1,
+                      drawn, &font, -1);
+    EXPECT_LE(drawings, bound);
+    EXPECT_LE(t.texts.size(), static_cast<size_t>(bound));
+  }
+}
+
+// A large font puts labels on the destination from ticks off it: a line 350 pixels below it,
+// or slanted past its lower left corner, shows only its labels there, as the whole ruler
+// draws them.
+TEST_F(RulerTest, ALargeLabelFontReachesTheDestinationFromTicksOffIt) {
+  SetDpi(72, 72);
+  const LOGFONTA font = ArialRecord(-150);
+  struct Case {
+    int32_t x1, y1, x2, y2;
+  };
+  for (const Case& c : {Case{-5000, 650, 5000, 650}, Case{-5000, -4100, 5000, 5900}}) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+    Target t;
+    TRect drawn{c.x1, c.y1, c.x1, c.y1};
+    v.view->DrawRuler(t.surface, c.x1, c.y1, c.x2, c.y2, pvuCM, kInk, 1, 0, 1, 1, drawn, &font,
+                      -1);
+    Model m(150);
+    m.drawn = TRect{c.x1, c.y1, c.x1, c.y1};
+    ModelGraduation(m, c.x1, c.y1, c.x2, c.y2, GraduationCase{pvuCM, 72, 72, 1, 1});
+    EXPECT_TRUE(SamePixels(t.bitmap, m.bitmap));
+    int32_t inked = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) inked += t.canvas.GetPixel(x, y) != kWhite;
+    EXPECT_GT(inked, 1000);
+  }
+}
+
 TEST_F(RulerTest, AScaleOfNothingDrawsTheLineWithoutTicks) {
   const LOGFONTA font = ArialRecord();
   for (const bool unsetDpi : {false, true}) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/base/bit_helpers.h"
 #include "imaging/params/io_params_fields.h"
 #include "tests/imaging/codecs/pcx/pcx_test_support.h"
 #include "tests/imaging/codecs/tga/tga_test_support.h"
@@ -21,7 +22,7 @@ struct Output {
 };
 
 const Output kOutputs[] = {
-    {"1 bit", 1, 1, false, 2, 1},       {"4 bits", 4, 1, false, 16, 8},
+    {"1 bit", 1, 1, false, 2, 8},       {"4 bits", 4, 1, false, 16, 8},
     {"8-bit palette", 8, 1, false, 200, 8}, {"8-bit grey", 8, 1, true, 2, 8},
     {"24 bits", 8, 3, false, 200, 24},
 };
@@ -63,16 +64,14 @@ TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
         ASSERT_GT(bytes.size(), 18u);
         EXPECT_EQ(bytes[16], output.FileDepth) << what;
         EXPECT_EQ(bytes[17], 0x20) << what;
-        const bool rleWritten = rle && output.FileDepth != 1;
-        EXPECT_EQ(bytes[2] >= 9, rleWritten) << what;
-        EXPECT_EQ(params.TGA_Compressed, rleWritten || (rle && output.FileDepth == 8)) << what;
+        EXPECT_EQ(bytes[2] >= 9, rle) << what;
+        EXPECT_EQ(params.TGA_Compressed, rle) << what;
         TIOParamsVals readParams(nullptr);
         TPVBitmap ours;
         ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
         test::ExpectSameTgaPixels(ours, source, what + " our reader");
         ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
-        // Neither tgatoppm nor ImageMagick reads 1-bit files.
-        if (output.FileDepth != 1) ExpectToolsReadBack(folder.File("out.tga"), source, what);
+        ExpectToolsReadBack(folder.File("out.tga"), source, what);
         const test::ToolResult pil = test::RunTool(
             "/usr/bin/python3 -c \"import sys; from PIL import Image; "
             "im = Image.open(sys.argv[1]).convert('RGB'); "
@@ -89,6 +88,17 @@ TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
   }
 }
 
+// The file of a one-sample request of Bits bits, run-length coded or not; empty when the write
+// failed. Params keeps what the writer set in it.
+std::string WriteOneSample(TPVBitmap& source, int32_t bits, bool rle, TIOParamsVals& params) {
+  params.BitsPerSample = bits;
+  params.SamplesPerPixel = 1;
+  params.TGA_Compressed = rle;
+  bool aborting = false;
+  const std::string bytes = test::WriteTGABytes(source, params, nullptr, &aborting);
+  return aborting ? std::string() : bytes;
+}
+
 // No reader takes 4-bit Targa files: a 4-bit request gives 8-bit indexes into a map of the
 // picture's 16 colours, which our reader, tgatoppm and ImageMagick read back.
 TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
@@ -101,12 +111,7 @@ TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
   for (const bool rle : {false, true}) {
     const std::string what = rle ? "RLE" : "raw";
     TIOParamsVals params(nullptr);
-    params.BitsPerSample = 4;
-    params.SamplesPerPixel = 1;
-    params.TGA_Compressed = rle;
-    bool aborting = false;
-    const std::string bytes = test::WriteTGABytes(source, params, nullptr, &aborting);
-    ASSERT_FALSE(aborting) << what;
+    const std::string bytes = WriteOneSample(source, 4, rle, params);
     ASSERT_GT(bytes.size(), 18u) << what;
     // A colour-mapped image with a map of 16 entries and 8-bit indexes.
     EXPECT_EQ(bytes[1], 1) << what;
@@ -120,6 +125,77 @@ TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
     test::ExpectSameTgaPixels(ours, source, what + " our reader");
     ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
     ExpectToolsReadBack(folder.File("out.tga"), source, what);
+  }
+}
+
+// No reader takes 1-bit Targa files either: a 1-bit request keeps the picture's two colours in
+// 8 bits, as grey levels for a pv1g source and as indexes into a map of the two colours (or of
+// the one) for a pv24RGB source; more colours become black and white grey levels.
+TEST(WriteTGAStream, OneBitRequestsWriteEightBitsKeepingTheTwoColours) {
+  CALMORA_REQUIRE_TOOL("tgatoppm");
+  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
+  const int32_t width = 19, height = 7;
+  const TPVRGB red{40, 30, 200}, blue{230, 120, 10};  // b, g, r
+  struct Case {
+    const char* Name;
+    TPVPixelFormat Format;
+    int32_t Colors;  // 1, 2, or many
+    int32_t MapLength;
+  };
+  const Case cases[] = {{"pv1g", pv1g, 2, 0},
+                        {"two colours", pv24RGB, 2, 2},
+                        {"one colour", pv24RGB, 1, 2},
+                        {"many colours", pv24RGB, 50, 0}};
+  for (const Case& k : cases) {
+    TPVBitmap source;
+    ASSERT_TRUE(source.Allocate(width, height, k.Format));
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = source.GetScanline(y);
+      for (int32_t x = 0; x < width; ++x) {
+        const bool on = k.Colors > 1 && (x * 3 + y * 5 + x * y) % 7 < 3;
+        if (k.Format == pv1g) {
+          SetBit(row, x, on);
+          continue;
+        }
+        const TPVRGB many{static_cast<uint8_t>(x * 13), static_cast<uint8_t>(y * 40),
+                          static_cast<uint8_t>(x * y * 3)};
+        const TPVRGB color = k.Colors > 2 ? many : on ? red : blue;
+        row[3 * x] = color.b;
+        row[3 * x + 1] = color.g;
+        row[3 * x + 2] = color.r;
+      }
+    }
+    // What the pixels are expected as: the source itself, or its black and white conversion.
+    TPVBitmap expected;
+    ASSERT_TRUE(expected.Assign(&source));
+    if (k.Colors > 2) {
+      TPVBitmap bits;
+      ASSERT_TRUE(bits.Allocate(width, height, pv1g));
+      ASSERT_TRUE(bits.ConvertFrom(source));
+      ASSERT_TRUE(expected.Assign(&bits));
+    }
+    for (const bool rle : {false, true}) {
+      const std::string what = std::string(k.Name) + (rle ? " RLE" : " raw");
+      TIOParamsVals params(nullptr);
+      const std::string bytes = WriteOneSample(source, 1, rle, params);
+      ASSERT_GT(bytes.size(), 18u) << what;
+      const bool mapped = k.MapLength != 0;
+      EXPECT_EQ(bytes[1], mapped ? 1 : 0) << what;
+      EXPECT_EQ(bytes[2], (mapped ? 1 : 3) + (rle ? 8 : 0)) << what;
+      if (mapped) {
+        EXPECT_EQ(bytes[5] | bytes[6] << 8, k.MapLength) << what;
+        EXPECT_EQ(params.ColorMapCount, k.MapLength) << what;
+      }
+      EXPECT_EQ(bytes[16], 8) << what;
+      EXPECT_EQ(params.TGA_Compressed, rle) << what;
+      TIOParamsVals readParams(nullptr);
+      TPVBitmap ours;
+      ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
+      test::ExpectSameTgaPixels(ours, expected, what + " our reader");
+      test::ScratchFolder folder("calmora-tga");
+      ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
+      ExpectToolsReadBack(folder.File("out.tga"), expected, what);
+    }
   }
 }
 
