@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -73,7 +74,8 @@ QString InstalledFamilyFor(const std::string& name) {
 
 QFont ToolkitFont(const TFont& font) {
   QFont result(InstalledFamilyFor(font.Name));
-  result.setPixelSize(std::max(1, font.PixelHeight()));
+  // Heights past what a screen shows are of no use and slow the toolkit down.
+  result.setPixelSize(std::clamp(font.PixelHeight(), 1, 0x7FFF));
   result.setBold(font.Bold);
   result.setItalic(font.Italic);
   result.setUnderline(font.Underline);
@@ -107,8 +109,11 @@ QFont ToolkitFont(const LOGFONTA& record) {
 }
 
 int32_t TFont::PixelHeight() const {
-  // As the platform's MulDiv: to the nearest pixel, halves away from zero.
-  return static_cast<int32_t>(std::lround(static_cast<double>(Size) * PixelsPerInch / 72.0));
+  // As the platform's MulDiv: to the nearest pixel, halves away from zero. Held to the range
+  // whose negation is still an int32, as callers hand the height on negated.
+  const double pixels = static_cast<double>(Size) * PixelsPerInch / 72.0;
+  constexpr double kLimit = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::lround(std::clamp(pixels, -kLimit, kLimit)));
 }
 
 }  // namespace calmora::platform

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,31 @@ TEST(CanvasTextTest, LogFontRecordsMakeToolkitFonts) {
   EXPECT_TRUE(font.italic());
   EXPECT_EQ(font.styleStrategy() & QFont::NoAntialias, 0);
   EXPECT_EQ(ToolkitFont(Record("Arial", 0)).pixelSize(), TFont().PixelHeight());
+}
+
+// A size in points past what an int32 of pixels holds stays at the limit, with its sign,
+// rather than wrapping round to a small or negative height.
+TEST(CanvasTextTest, HugeFontSizesSaturateTheirPixelHeight) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t Size;
+    int32_t Pixels;    // PixelHeight at 96 pixels an inch
+    int32_t Toolkit;   // the toolkit font's pixel size
+  } const cases[] = {
+      {9, 12, 12},
+      {2000000000, kMax, 0x7FFF},
+      {std::numeric_limits<int32_t>::max(), kMax, 0x7FFF},
+      {-2000000000, -kMax, 1},
+      {std::numeric_limits<int32_t>::min(), -kMax, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    TFont font;
+    font.Size = c.Size;
+    EXPECT_EQ(font.PixelHeight(), c.Pixels);
+    EXPECT_EQ(LogFontOf(font).lfHeight, -c.Pixels);
+    EXPECT_EQ(ToolkitFont(font).pixelSize(), c.Toolkit);
+  }
 }
 
 TEST(CanvasTextTest, LogFontOfACanvasFont) {
