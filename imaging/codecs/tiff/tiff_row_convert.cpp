@@ -64,12 +64,13 @@ int32_t ExtraKind(const TTIFFVars& v, int32_t index) {
   return kind == 1 || kind == 2 ? kind : 0;
 }
 
-// Whether the rows of RGB with extra samples give the mask its alpha.
 // Extra samples looked at: those the tag describes (the fourth sample without one).
 int32_t ExtraCount(const TTIFFVars& v) {
   return std::min(v.SamplesPerPixel - 3, std::max(v.ExtraSamplesCount, 1));
 }
 
+// Whether the rows of RGB with extra samples give the mask its alpha. Without it (alpha
+// ignored) the colours are taken as stored, as a viewer without alpha shows them.
 bool TakesAlpha(const TTIFFVars& v) {
   if (v.IgnoreAlpha || v.AlphaMask == nullptr) return false;
   for (int32_t i = 0; i < ExtraCount(v); ++i)
@@ -130,8 +131,8 @@ void RGB16(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
   if (alpha) ClearAllSet(v);
   if (at.Format == pvRGB48) {
     for (int32_t x = 0; x < width; ++x, src += 2 * spp, dst += 6) {
-      uint32_t rgb[3], a = 0;
-      ColourAndAlpha<2>(v, src, rgb, a);
+      uint32_t rgb[3] = {Word(v, src), Word(v, src + 2), Word(v, src + 4)}, a = 0;
+      if (alpha) ColourAndAlpha<2>(v, src, rgb, a);
       const TPVRGB48 pixel{static_cast<uint16_t>(rgb[0]), static_cast<uint16_t>(rgb[1]),
                            static_cast<uint16_t>(rgb[2])};
       std::memcpy(dst, &pixel, 6);
