@@ -104,7 +104,10 @@ int64_t TIFFJPEGCoveredPixels(const TIFFReadContext& Dir, const TTIFFVars& Vars,
     const int64_t across = (int64_t{v.Width} + v.TileWidth - 1) / v.TileWidth;
     const int32_t single = v.Params != nullptr ? v.Params->TIFF_TileIndex : -1;
     for (size_t i = single >= 0 ? size_t(single) : 0; i < offsets.size(); ++i) {
-      const int64_t x = int64_t(i) % across * v.TileWidth, y = int64_t(i) / across * v.TileLength;
+      // A single tile asked for is the whole image: it sits at the top left, wherever it lies
+      // in the page.
+      const int64_t x = single >= 0 ? 0 : int64_t(i) % across * v.TileWidth;
+      const int64_t y = single >= 0 ? 0 : int64_t(i) / across * v.TileLength;
       if (y >= v.Height) break;
       if (FindFrame(Dir, offsets[i], ChunkCount(Dir, offsets, counts, i), frame))
         covered += CoveredPart(frame, std::min<int64_t>(v.TileWidth, v.Width - x),

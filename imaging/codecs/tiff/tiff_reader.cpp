@@ -269,7 +269,8 @@ TPVPixelFormat ChoosePixelFormat(const TTIFFVars& v) {
     if (bps == 16 && spp == 1 && (ph == 0 || ph == 1)) return pv16g;
     if (bps == 8 && spp >= 4 && ph == 5) return pvCMYK;
     if (bps == 16 && spp == 4 && ph == 5) return pvCMYK;
-    if (bps == 16 && spp == 3 && ph == 2) return pvRGB48;
+    // RGB with alpha keeps its depth too: the alpha goes to the mask.
+    if (bps == 16 && (spp == 3 || spp == 4) && ph == 2) return pvRGB48;
   }
   return pv24RGB;
 }
@@ -296,10 +297,20 @@ bool TiledPastTheImage(const TTIFFVars& v) {
   return tile > std::max(4 * int64_t{v.Width} * v.Height, kAlwaysAllowedTilePixels);
 }
 
+// The fewest stored bytes fax data of the page's rows can take. One-dimensional coding spends
+// at least a byte on every row (a row's run lengths and end-of-line code); two-dimensional coding
+// (Group 4, and Group 3 with bit 0 of T4Options) codes a row equal to the one above it in a
+// single bit, so a blank or sparse page may take little more than a bit a row.
+int64_t MinimumFaxBytes(const TTIFFVars& v, uint16_t compression) {
+  const bool twoDimensional = compression == kCompressionCCITTFax4 ||
+                              (compression == kCompressionCCITTFax3 && (v.T4Options & 1) != 0);
+  return twoDimensional ? v.Height / 8 : v.Height;
+}
+
 // Whether the file can hold the pixels it claims when decoded as Compression: depth and
 // samples we decode, plane count, a compression we decode, and for a large claim the data to
-// back it: enough stored bytes for data of a bounded expansion (MaxExpansion), a byte per row
-// for fax data, JPEG frames that cover the page.
+// back it: enough stored bytes for data of a bounded expansion (MaxExpansion), what fax data of
+// the page's rows takes at least (MinimumFaxBytes), JPEG frames that cover the page.
 bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, uint16_t compression) {
   if (v.BitsPerSample < 1 || v.BitsPerSample > 16 || v.SamplesPerPixel < 1) return false;
   if (v.PlanarConfig == 2 && v.SamplesPerPixel > kTIFFMaxPlanes) return false;
@@ -323,7 +334,7 @@ bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, uint16_t com
   // large claim needs the data to back it.
   if (needed <= kAlwaysDecodedBytes) return true;
   if (jpeg) return TIFFJPEGCoveredPixels(dir, v, compression) >= int64_t{v.Width} * v.Height;
-  if (fax) return StoredBytes(dir, offsets, counts) >= v.Height;
+  if (fax) return StoredBytes(dir, offsets, counts) >= MinimumFaxBytes(v, compression);
   return StoredBytes(dir, offsets, counts) * expansion >= needed;
 }
 

@@ -4,6 +4,7 @@
 #include "imaging/codecs/tiff/tiff_row_convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -42,71 +43,117 @@ void ConvertRGB(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t wi
                       v.Params);
 }
 
-void RGB8(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
-          const TTIFFRowPlace& at) {
-  if (v.SamplesPerPixel == 4 && !v.IgnoreAlpha && v.AlphaMask) {
-    ClearAllSet(v);
-    for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
-      dst[0] = src[2];
-      dst[1] = src[1];
-      dst[2] = src[0];
-      PutAlpha(v, x, at, src[3]);
-    }
-    return;
-  }
-  ConvertRGB(v, src, dst, width);
-}
-
-// RGB with extra samples: associated alpha (1) un-premultiplies the colour, unassociated (2)
-// goes to the mask as it is, others are skipped.
-void RGBExtra8(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
-               const TTIFFRowPlace& at) {
-  const int32_t spp = v.SamplesPerPixel;
-  const int32_t extras = std::min(v.ExtraSamplesCount, spp - 3);
-  bool alpha = false;
-  for (int32_t i = 0; i < extras; ++i) alpha |= v.ExtraSamples[i] == 1 || v.ExtraSamples[i] == 2;
-  if (v.IgnoreAlpha || !v.AlphaMask || !alpha) {
-    ConvertRGB(v, src, dst, width);
-    return;
-  }
-  ClearAllSet(v);
-  for (int32_t x = 0; x < width; ++x, src += spp, dst += 3) {
-    uint8_t r = src[0], g = src[1], b = src[2];
-    for (int32_t i = 0; i < extras; ++i) {
-      const uint8_t a = src[3 + i];
-      if (v.ExtraSamples[i] == 1) {
-        PutAlpha(v, x, at, a);
-        const double f = std::max(1.0 / 255.0, a / 255.0);
-        r = static_cast<uint8_t>(static_cast<int32_t>(r / f));
-        g = static_cast<uint8_t>(static_cast<int32_t>(g / f));
-        b = static_cast<uint8_t>(static_cast<int32_t>(b / f));
-      } else if (v.ExtraSamples[i] == 2) {
-        PutAlpha(v, x, at, a);
-      }
-    }
-    dst[0] = b;
-    dst[1] = g;
-    dst[2] = r;
-  }
-}
-
 uint16_t Word(const TTIFFVars& v, const uint8_t* p) {
   return v.LittleEndian ? static_cast<uint16_t>(p[0] | p[1] << 8)
                         : static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
+// One sample of Bytes bytes (1, or 2 in the file's byte order).
+template <int Bytes>
+uint32_t SampleAt(const TTIFFVars& v, const uint8_t* p) {
+  if constexpr (Bytes == 1) return *p;
+  else return Word(v, p);
+}
+
+// What an extra sample of RGB holds: 1 associated alpha, 2 unassociated alpha, 0 anything the
+// reader skips. A fourth sample is alpha even where no tag says so (older writers leave the tag
+// out); it is associated only when the tag says that.
+int32_t ExtraKind(const TTIFFVars& v, int32_t index) {
+  const int32_t kind = index < v.ExtraSamplesCount ? v.ExtraSamples[index] : 0;
+  if (v.SamplesPerPixel == 4 && index == 0) return kind == 1 ? 1 : 2;
+  return kind == 1 || kind == 2 ? kind : 0;
+}
+
+// Extra samples looked at: those the tag describes (the fourth sample without one).
+int32_t ExtraCount(const TTIFFVars& v) {
+  return std::min(v.SamplesPerPixel - 3, std::max(v.ExtraSamplesCount, 1));
+}
+
+// Whether the rows of RGB with extra samples give the mask its alpha. Without it (alpha
+// ignored) the colours are taken as stored, as a viewer without alpha shows them.
+bool TakesAlpha(const TTIFFVars& v) {
+  if (v.IgnoreAlpha || v.AlphaMask == nullptr) return false;
+  for (int32_t i = 0; i < ExtraCount(v); ++i)
+    if (ExtraKind(v, i) != 0) return true;
+  return false;
+}
+
+// The colour of one RGB pixel with extra samples, un-premultiplied by each associated alpha,
+// and its alpha (the last extra sample that carries one), both in the samples' range.
+template <int Bytes>
+void ColourAndAlpha(const TTIFFVars& v, const uint8_t* pixel, uint32_t (&rgb)[3],
+                    uint32_t& alpha) {
+  constexpr uint32_t kMaximum = Bytes == 1 ? 0xFF : 0xFFFF;
+  for (int32_t c = 0; c < 3; ++c) rgb[c] = SampleAt<Bytes>(v, pixel + c * Bytes);
+  alpha = kMaximum;
+  for (int32_t i = 0; i < ExtraCount(v); ++i) {
+    const int32_t kind = ExtraKind(v, i);
+    if (kind == 0) continue;
+    alpha = SampleAt<Bytes>(v, pixel + (3 + i) * Bytes);
+    if (kind == 1)
+      for (uint32_t& c : rgb) c = UnpremultiplyTIFFSample(c, alpha, kMaximum);
+  }
+}
+
+// RGB, 8 bits, with or without extra samples: R, G, B to B, G, R and alpha to the mask when a
+// sample carries it (colours stored multiplied by it are divided back); without alpha the
+// first three samples go through the colour conversion.
+void RGB8(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
+          const TTIFFRowPlace& at) {
+  if (!TakesAlpha(v)) {
+    ConvertRGB(v, src, dst, width);
+    return;
+  }
+  ClearAllSet(v);
+  const int32_t spp = v.SamplesPerPixel;
+  for (int32_t x = 0; x < width; ++x, src += spp, dst += 3) {
+    uint32_t rgb[3], alpha = 0;
+    ColourAndAlpha<1>(v, src, rgb, alpha);
+    dst[0] = static_cast<uint8_t>(rgb[2]);
+    dst[1] = static_cast<uint8_t>(rgb[1]);
+    dst[2] = static_cast<uint8_t>(rgb[0]);
+    PutAlpha(v, x, at, static_cast<uint8_t>(alpha));
+  }
+}
+
+void PutWord(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// RGB, 16 bits: to pvRGB48 as host words, or to 24 bits through the colour conversion. A
+// sample carrying alpha gives the mask its high byte (as the colours keep theirs) and
+// un-premultiplies the colour, at 16 bits, when it is associated.
 void RGB16(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
            const TTIFFRowPlace& at) {
   const int32_t spp = v.SamplesPerPixel;
+  const bool alpha = TakesAlpha(v);
+  if (alpha) ClearAllSet(v);
   if (at.Format == pvRGB48) {
     for (int32_t x = 0; x < width; ++x, src += 2 * spp, dst += 6) {
-      const TPVRGB48 pixel{Word(v, src), Word(v, src + 2), Word(v, src + 4)};
+      uint32_t rgb[3] = {Word(v, src), Word(v, src + 2), Word(v, src + 4)}, a = 0;
+      if (alpha) ColourAndAlpha<2>(v, src, rgb, a);
+      const TPVRGB48 pixel{static_cast<uint16_t>(rgb[0]), static_cast<uint16_t>(rgb[1]),
+                           static_cast<uint16_t>(rgb[2])};
       std::memcpy(dst, &pixel, 6);
+      if (alpha) PutAlpha(v, x, at, static_cast<uint8_t>(a >> 8));
     }
     return;
   }
-  ConvertColorRowProc(FirstThree(src, width, spp, 2), v.LittleEndian ? clRGB48 : clRGB48BigEndian,
-                      dst, clBGR24, width, v.Params);
+  if (!alpha) {
+    ConvertColorRowProc(FirstThree(src, width, spp, 2),
+                        v.LittleEndian ? clRGB48 : clRGB48BigEndian, dst, clBGR24, width,
+                        v.Params);
+    return;
+  }
+  uint8_t* words = Scratch(size_t(width) * 6);  // R, G, B little-endian, un-premultiplied
+  for (int32_t x = 0; x < width; ++x, src += 2 * spp) {
+    uint32_t rgb[3], a = 0;
+    ColourAndAlpha<2>(v, src, rgb, a);
+    for (int32_t c = 0; c < 3; ++c) PutWord(words + 6 * x + 2 * c, rgb[c]);
+    PutAlpha(v, x, at, static_cast<uint8_t>(a >> 8));
+  }
+  ConvertColorRowProc(words, clRGB48, dst, clBGR24, width, v.Params);
 }
 
 void RGB555(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
@@ -240,12 +287,21 @@ void YCbCr21(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width
 
 }  // namespace
 
+uint32_t UnpremultiplyTIFFSample(uint32_t Colour, uint32_t Alpha, uint32_t Maximum) {
+  // Alpha 0 leaves no colour to recover: taken as the smallest alpha above it, so that black
+  // stays black and any other colour goes to the top of the range instead of wrapping round.
+  const uint32_t alpha = std::max<uint32_t>(Alpha, 1);
+  // Both integers and their quotient are exact in a double; lrint rounds halves to even.
+  const long value = std::lrint(double(Colour) * Maximum / alpha);
+  return static_cast<uint32_t>(std::clamp<long>(value, 0, long(Maximum)));
+}
+
 TTIFFRowConverter FindTIFFRowConverter(const TTIFFVars& v, TPVPixelFormat format) {
   const int32_t ph = v.Photometric, spp = v.SamplesPerPixel, bps = v.BitsPerSample;
   const bool rgb24 = format == pv24RGB;
   const bool grey = ph == 0 || ph == 1;
-  if (ph == 2 && (spp == 3 || spp == 4) && bps == 8) return rgb24 ? RGB8 : nullptr;
-  if (ph == 2 && spp >= 5 && v.ExtraSamplesCount >= 1 && bps == 8) return rgb24 ? RGBExtra8 : nullptr;
+  if (ph == 2 && (spp == 3 || spp == 4 || (spp >= 5 && v.ExtraSamplesCount >= 1)) && bps == 8)
+    return rgb24 ? RGB8 : nullptr;
   if (ph == 2 && (spp == 3 || spp == 4) && bps == 16)
     return rgb24 || format == pvRGB48 ? RGB16 : nullptr;
   if (ph == 2 && spp == 1 && bps == 16) return rgb24 ? RGB555 : nullptr;

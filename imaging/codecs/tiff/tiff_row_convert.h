@@ -22,6 +22,11 @@ struct TTIFFRowPlace {
 using TTIFFRowConverter = void (*)(const TTIFFVars& Vars, const uint8_t* Source, uint8_t* Dest,
                                    int32_t Width, const TTIFFRowPlace& Place);
 
+// A colour sample stored multiplied by its alpha (associated alpha), divided back: Colour x
+// Maximum / Alpha rounded to the nearest (halves to even) and clamped to 0..Maximum. Alpha 0
+// counts as 1, so black stays black and any other colour becomes Maximum.
+uint32_t UnpremultiplyTIFFSample(uint32_t Colour, uint32_t Alpha, uint32_t Maximum);
+
 // The converter of the image's combination into Format, or null when the table holds none.
 TTIFFRowConverter FindTIFFRowConverter(const TTIFFVars& Vars, TPVPixelFormat Format);
 

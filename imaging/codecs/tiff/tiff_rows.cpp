@@ -250,7 +250,7 @@ void UndoTIFFPredictor(const TTIFFVars& Vars, uint8_t* Row, int32_t RowByteLengt
     }
     for (int64_t i = std::max<int64_t>(pixels * Samples, Samples); i < RowByteLength; ++i)
       Row[i] = static_cast<uint8_t>(Row[i] + Row[i - Samples]);
-  } else if (Vars.BitsPerSample == 16 && (Samples == 1 || Samples == 3)) {
+  } else if (Vars.BitsPerSample == 16) {
     // Words are added in the file's byte order.
     const int64_t count = RowByteLength / 2;
     const auto get = [&](int64_t i) -> uint16_t {

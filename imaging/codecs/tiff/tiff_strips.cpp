@@ -176,7 +176,7 @@ void ReadTIFFTiles(const TIFFReadContext& Dir, TTIFFVars& Vars, TPVBitmap& Bitma
   }
   const TPVPixelFormat format = Bitmap.GetPixelFormat();
   const bool tileable = format == pv24RGB || format == pv1g || format == pv8g || format == pv8p ||
-                        format == pv16g;
+                        format == pv16g || format == pvRGB48;
   // A bilevel tile starts at a byte of the row: tile widths are multiples of 16 in valid files.
   if (!tileable || (format == pv1g && v.TileWidth % 8 != 0)) {
     aborting = true;

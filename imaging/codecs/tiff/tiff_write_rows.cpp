@@ -76,10 +76,15 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
       break;
     case pvRGB48: {
       const auto* pixels = reinterpret_cast<const TPVRGB48*>(source);
-      for (int32_t x = 0; x < width_; ++x) {
-        PutWord(out + 6 * x, pixels[x].r);
-        PutWord(out + 6 * x + 2, pixels[x].g);
-        PutWord(out + 6 * x + 4, pixels[x].b);
+      // The 8-bit alpha plane widened to 16 bits (x 257, so that 255 stays opaque).
+      const uint8_t* alpha =
+          context_.WriteAlpha ? bitmap_.GetAlphaChannel()->GetScanline(Y) : nullptr;
+      uint8_t* at = out;
+      for (int32_t x = 0; x < width_; ++x, at += alpha ? 8 : 6) {
+        PutWord(at, pixels[x].r);
+        PutWord(at + 2, pixels[x].g);
+        PutWord(at + 4, pixels[x].b);
+        if (alpha) PutWord(at + 6, alpha[x] * 257u);
       }
       break;
     }

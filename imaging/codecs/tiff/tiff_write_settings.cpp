@@ -206,10 +206,11 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
   // What is written.
   // Asked only when there is one: asking creates the plane.
   TPVBitmap* alpha = Work.Bitmap->HasAlphaChannel() ? Work.Bitmap->GetAlphaChannel() : nullptr;
-  Context.WriteAlpha = format == pv24RGB && kind == 2 && alpha != nullptr && !alpha->Opaque &&
-                       (Context.Compression == tiff::kCompressionNone ||
-                        Context.Compression == tiff::kCompressionLZW ||
-                        Context.Compression == tiff::kCompressionPackBits);
+  // Every lossless compression keeps the alpha as a fourth sample; JPEG has no room for it and
+  // CCITT codes bilevel rows only.
+  Context.WriteAlpha = (format == pv24RGB || format == pvRGB48) && kind == 2 && alpha != nullptr &&
+                       !alpha->Opaque && !IsJPEG(Context.Compression) &&
+                       !IsCCITT(Context.Compression);
   if (IsJPEG(Context.Compression)) {
     Context.BitsPerSample = 8;
     samples = kind == 1 ? 1 : kind == 5 ? 4 : 3;
@@ -224,7 +225,7 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
     samples = 4;
   } else if (format == pvRGB48) {
     Context.BitsPerSample = 16;
-    samples = 3;
+    samples = Context.WriteAlpha ? 4 : 3;
   } else {
     Context.BitsPerSample = 8;
     samples = Context.WriteAlpha ? 4 : 3;

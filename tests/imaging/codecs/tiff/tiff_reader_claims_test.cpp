@@ -23,6 +23,7 @@ struct Claim {
   int32_t Tile = 0;      // 0: strips
   int32_t RowsPerStrip = 0;  // 0: the height
   bool Bilevel = false;
+  int32_t T4Options = 0;  // bit 0: Group 3 data coded two-dimensionally
 };
 
 std::string ClaimFile(const Claim& c) {
@@ -31,6 +32,7 @@ std::string ClaimFile(const Claim& c) {
                                : b.Image(c.Width, c.Height, 8, 3, 2, c.Chunks, c.Height);
   b.Shorts(d, kTagCompression, {c.Compression});
   if (c.RowsPerStrip > 0) b.Longs(d, kTagRowsPerStrip, {uint32_t(c.RowsPerStrip)});
+  if (c.T4Options != 0) b.Longs(d, kTagT4Options, {uint32_t(c.T4Options)});
   if (c.Tile > 0) {
     d.Fields.erase(kTagRowsPerStrip);
     d.Tiled = true;
@@ -55,6 +57,13 @@ std::vector<Claim> Unbacked() {
       {"fax_g3", kCompressionCCITTFax3, 12000, 12000, {fax}, 0, 0, true},
       {"fax_g4", kCompressionCCITTFax4, 12000, 12000, {fax}, 0, 0, true},
       {"fax_g4_tile", kCompressionCCITTFax4, 12000, 12000, {fax}, 16, 0, true},
+      // Two-dimensional data codes a row equal to the one above in a bit, no less: 2,000 bytes
+      // hold at most 16,000 such rows, not 120,000.
+      {"fax_g3_2d", kCompressionCCITTFax3, 12000, 12000, {fax}, 0, 0, true, 1},
+      {"fax_g4_rows_past_their_bits", kCompressionCCITTFax4, 9921, 120000,
+       {std::string(2000, '\0')}, 0, 0, true},
+      {"fax_g3_2d_rows_past_their_bits", kCompressionCCITTFax3, 9921, 120000,
+       {std::string(2000, '\0')}, 0, 0, true, 1},
       {"unknown_compression", 99, 12000, 12000, {fax}},
   };
 }

@@ -142,7 +142,7 @@ TEST(TIFFNative, AssociatedAlphaIsUnpremultiplied) {
   ASSERT_TRUE(read->Result.Mask);
   EXPECT_EQ(read->Bitmap.GetPixelAsRGB(0, 0), (TPVRGB{0, 0, 0}));
   EXPECT_EQ(read->Bitmap.GetPixelAsRGB(1, 0), (TPVRGB{0x30, 0x20, 0x10}));
-  const auto c = static_cast<uint8_t>(static_cast<int32_t>(0x40 / (128 / 255.0)));
+  const uint8_t c = 128;  // 0x40 x 255 / 128 is 127.5: a half, rounded to the even neighbour
   EXPECT_EQ(read->Bitmap.GetPixelAsRGB(2, 0), (TPVRGB{c, c, c}));
   EXPECT_EQ(read->Result.Mask->GetPixel(0, 0), 0);
   EXPECT_EQ(read->Result.Mask->GetPixel(2, 0), 128);

@@ -379,7 +379,7 @@ TEST(WriteTIFFStream, AGreyAndAlphaFileLoadedIsSavedAgainWithItsAlpha) {
   ASSERT_EQ(params.TIFF_Photometric, 1);
   ASSERT_EQ(params.SamplesPerPixel, 2);
 
-  for (int code : {0, 5, 8, 9}) {
+  for (int code : {0, 5, 8, 9, 10}) {
     SCOPED_TRACE("compression " + std::to_string(code));
     TIOParamsVals saved(nullptr);
     saved.Assign(&params);
@@ -391,8 +391,8 @@ TEST(WriteTIFFStream, AGreyAndAlphaFileLoadedIsSavedAgainWithItsAlpha) {
     TPVBitmap back;
     const TIFFReadResult reread = ReadTIFFBytes(bytes, back, again);
     ASSERT_FALSE(reread.Aborting);
-    // Deflate strips carry no alpha.
-    const bool alpha = code != 9;
+    // Every lossless compression keeps the alpha.
+    const bool alpha = true;
     ASSERT_EQ(reread.Mask != nullptr, alpha);
     for (int32_t i = 0; i < kWidth * kHeight; ++i) {
       const int32_t x = i % kWidth, y = i / kWidth;

@@ -278,13 +278,8 @@ TEST(WriteTIFFStream, LosslessCompressionsOverEverySourceFormatPassLibtiffAndPIL
       params.SamplesPerPixel = row.Samples;
       params.TIFF_Photometric = static_cast<uint8_t>(row.Photometric);
       params.TIFF_Compression = static_cast<uint8_t>(code);
-      FormatRow effective = row;
-      if (row.Expect == Model::kColoursWithAlpha && (code == 9 || code == 10)) {
-        // Deflate strips carry no alpha.
-        effective.Tag258 = "8,8,8";
-        effective.Tag277 = 3;
-        effective.Expect = Model::kColours;
-      }
+      // Every lossless compression keeps the alpha: the row holds for each of them.
+      const FormatRow& effective = row;
       const std::string bytes = WriteTIFFBytes(source.get(), params);
       ASSERT_FALSE(bytes.empty());
       const std::string path = folder.File(std::string(row.Source) + std::to_string(code) + ".tif");
