@@ -1,11 +1,13 @@
 // Transparent files loaded through the I/O component and saved again keep their alpha, as a
 // reference tool reads it: one table of sources (PNG of every kind that carries alpha, icons,
-// cursors and GIFs whose palette pixels are see-through, and other formats read with alpha),
+// cursors and GIFs whose palette pixels are see-through, TIFF with alpha under every lossless
+// compression, at 16 bits and premultiplied, and other formats read with alpha),
 // each saved in the formats its row names. Sources whose alpha is all opaque keep one sample in
 // the record, so that they still save as palette or grey.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +62,38 @@ std::string PaletteAlphaTIFFSource(const ScratchFolder& folder, const std::strin
   const std::string source = folder.File(kind + ".palette-alpha.tif");
   const ToolResult made = RunTool("/usr/bin/convert " + ShellQuoted(png) +
                                   " -type PaletteAlpha " + ShellQuoted(source));
+  if (png.empty() || made.Status != 0) {
+    ADD_FAILURE() << kind << ": " << made.Output;
+    return {};
+  }
+  return source;
+}
+
+// ImageMagick's TIFF of the RGBA PNG, written with the options the kind names: Deflate and LZW,
+// 16-bit samples, and colours stored premultiplied by their alpha (associated alpha).
+std::string TIFFSource(const ScratchFolder& folder, const std::string& kind) {
+  struct Written {
+    const char* Kind;
+    const char* Options;
+  };
+  static const Written kWritten[] = {
+      {"deflateRGBA8", "-depth 8 -compress zip"},
+      {"lzwRGBA8", "-depth 8 -compress lzw"},
+      {"rgba16", "-depth 16 -compress none"},
+      {"deflateRGBA16", "-depth 16 -compress zip"},
+      {"associated8", "-depth 8 -define tiff:alpha=associated -compress none"},
+      {"associated8Deflate", "-depth 8 -define tiff:alpha=associated -compress zip"},
+      {"associated16", "-depth 16 -define tiff:alpha=associated -compress none"},
+  };
+  const Written* written = nullptr;
+  for (const Written& w : kWritten)
+    if (kind == w.Kind) written = &w;
+  const std::string png = MakeTransparentPNG(folder, "rgba8");
+  const std::string source = folder.File(kind + ".tif");
+  const ToolResult made =
+      written == nullptr ? ToolResult{1, "no such kind"}
+                         : RunTool("/usr/bin/convert " + ShellQuoted(png) + " " +
+                                   written->Options + " " + ShellQuoted(source));
   if (png.empty() || made.Status != 0) {
     ADD_FAILURE() << kind << ": " << made.Output;
     return {};
@@ -128,6 +162,7 @@ struct TransparentSource {
   const char* Targets;     // the extensions saved to, by name
   uint8_t ColourFrom = 1;  // colours are compared where the source's alpha is at least this
   bool BMPAlpha = false;   // the load asks for a BMP's alpha
+  int32_t Tolerance = 0;   // colour difference allowed: premultiplied samples lose precision
 };
 
 // ImageMagick's PSD composite stores other colours under partial alpha, so the converted
@@ -153,6 +188,13 @@ const TransparentSource kTransparentSources[] = {
     {"cur8", IconSource, Reference::kImageMagick, kEveryTarget},
     {"gif1", GIFSource, Reference::kImageMagick, kEveryTarget},
     {"gif8", GIFSource, Reference::kImageMagick, kEveryTarget},
+    {"deflateRGBA8", TIFFSource, Reference::kImageMagick, kEveryTarget},
+    {"lzwRGBA8", TIFFSource, Reference::kImageMagick, kEveryTarget},
+    {"rgba16", TIFFSource, Reference::kImageMagick, kEveryTarget},
+    {"deflateRGBA16", TIFFSource, Reference::kImageMagick, kEveryTarget},
+    {"associated8", TIFFSource, Reference::kImageMagick, kEveryTarget, 1, false, 2},
+    {"associated8Deflate", TIFFSource, Reference::kImageMagick, kEveryTarget, 1, false, 2},
+    {"associated16", TIFFSource, Reference::kImageMagick, kEveryTarget, 1, false, 2},
     {"psd", ConvertedSource, Reference::kImageMagick, "png", 255},
     {"tif", ConvertedSource, Reference::kImageMagick, "png", 255},
     {"tga", ConvertedSource, Reference::kImageMagick, "png", 255},
@@ -206,21 +248,23 @@ bool AnySeeThroughPixel(TPVBitmap& bitmap) {
   return false;
 }
 
-// Alpha everywhere, and the colour wherever a pixel's alpha is at least colourFrom.
+// Alpha everywhere, and the colour (within tolerance) wherever a pixel's alpha is at least
+// colourFrom.
 void ExpectSameColoursAndAlpha(TPVBitmap& saved, TPVBitmap& source, const std::string& what,
-                               uint8_t colourFrom = 1) {
+                               uint8_t colourFrom, int32_t tolerance) {
   ASSERT_EQ(saved.GetWidth(), source.GetWidth()) << what;
   ASSERT_EQ(saved.GetHeight(), source.GetHeight()) << what;
   int32_t differences = 0;
   for (int32_t y = 0; y < source.GetHeight(); ++y) {
     for (int32_t x = 0; x < source.GetWidth(); ++x) {
       const uint8_t alpha = source.GetAlpha(x, y);
-      const bool same =
-          saved.GetAlpha(x, y) == alpha &&
-          (alpha < colourFrom || saved.GetPixelAsRGB(x, y) == source.GetPixelAsRGB(x, y));
+      const TPVRGB ours = saved.GetPixelAsRGB(x, y);
+      const TPVRGB theirs = source.GetPixelAsRGB(x, y);
+      const bool near = std::abs(ours.r - theirs.r) <= tolerance &&
+                        std::abs(ours.g - theirs.g) <= tolerance &&
+                        std::abs(ours.b - theirs.b) <= tolerance;
+      const bool same = saved.GetAlpha(x, y) == alpha && (alpha < colourFrom || near);
       if (!same && ++differences <= 3) {
-        const TPVRGB ours = saved.GetPixelAsRGB(x, y);
-        const TPVRGB theirs = source.GetPixelAsRGB(x, y);
         ADD_FAILURE() << what << " at " << x << "," << y << ": alpha " << int(saved.GetAlpha(x, y))
                       << " rgb " << int(ours.r) << " " << int(ours.g) << " " << int(ours.b)
                       << " against alpha " << int(alpha) << " rgb " << int(theirs.r) << " "
@@ -247,7 +291,7 @@ void CheckSource(const ScratchFolder& folder, const TransparentSource& row) {
     ASSERT_NO_FATAL_FAILURE(TransparencyThroughIO::LoadAndSave(source, saved, row.BMPAlpha));
     TPVBitmap back;
     ASSERT_NO_FATAL_FAILURE(TransparencyThroughIO::ReadWith(Reference::kImageMagick, saved, back));
-    ExpectSameColoursAndAlpha(back, expected, what, row.ColourFrom);
+    ExpectSameColoursAndAlpha(back, expected, what, row.ColourFrom, row.Tolerance);
   }
 }
 
