@@ -229,33 +229,35 @@ void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Para
   TTIFFDirectoryBuilder gps;
   gps.Stream = Directory.Stream;
   gps.Failed = Directory.Failed;
+  // Reference letters are ASCII of count 2, the letter and its zero (WriteTIFFText); an empty
+  // one is left out rather than written with a count of 0.
   AddTIFFInlineBytes(gps, tiff::kTagGPSVersionID, ParseVersionText(Params.EXIF_GPSVersionID));
-  AddTIFFInlineText(gps, tiff::kTagGPSLatitudeRef, Params.EXIF_GPSLatitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSLatitudeRef, Params.EXIF_GPSLatitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSLatitude, Values(Params.EXIF_GPSLatitude));
-  AddTIFFInlineText(gps, tiff::kTagGPSLongitudeRef, Params.EXIF_GPSLongitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSLongitudeRef, Params.EXIF_GPSLongitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSLongitude, Values(Params.EXIF_GPSLongitude));
   AddTIFFByte(gps, tiff::kTagGPSAltitudeRef,
               static_cast<uint8_t>(TextToIntegerDef(Params.EXIF_GPSAltitudeRef, 0)));
   Rational(gps, tiff::kTagGPSAltitude, Params.EXIF_GPSAltitude);
   WriteTIFFRationals(gps, tiff::kTagGPSTimeStamp, Values(Params.EXIF_GPSTimeStamp));
   WriteTIFFText(gps, tiff::kTagGPSSatellites, Params.EXIF_GPSSatellites);
-  AddTIFFInlineText(gps, tiff::kTagGPSStatus, Params.EXIF_GPSStatus);
-  AddTIFFInlineText(gps, tiff::kTagGPSMeasureMode, Params.EXIF_GPSMeasureMode);
+  WriteTIFFText(gps, tiff::kTagGPSStatus, Params.EXIF_GPSStatus);
+  WriteTIFFText(gps, tiff::kTagGPSMeasureMode, Params.EXIF_GPSMeasureMode);
   Rational(gps, tiff::kTagGPSDOP, Params.EXIF_GPSDOP);
-  AddTIFFInlineText(gps, tiff::kTagGPSSpeedRef, Params.EXIF_GPSSpeedRef);
+  WriteTIFFText(gps, tiff::kTagGPSSpeedRef, Params.EXIF_GPSSpeedRef);
   Rational(gps, tiff::kTagGPSSpeed, Params.EXIF_GPSSpeed);
-  AddTIFFInlineText(gps, tiff::kTagGPSTrackRef, Params.EXIF_GPSTrackRef);
+  WriteTIFFText(gps, tiff::kTagGPSTrackRef, Params.EXIF_GPSTrackRef);
   Rational(gps, tiff::kTagGPSTrack, Params.EXIF_GPSTrack);
-  AddTIFFInlineText(gps, tiff::kTagGPSImgDirectionRef, Params.EXIF_GPSImgDirectionRef);
+  WriteTIFFText(gps, tiff::kTagGPSImgDirectionRef, Params.EXIF_GPSImgDirectionRef);
   Rational(gps, tiff::kTagGPSImgDirection, Params.EXIF_GPSImgDirection);
   WriteTIFFText(gps, tiff::kTagGPSMapDatum, Params.EXIF_GPSMapDatum);
-  AddTIFFInlineText(gps, tiff::kTagGPSDestLatitudeRef, Params.EXIF_GPSDestLatitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestLatitudeRef, Params.EXIF_GPSDestLatitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSDestLatitude, Values(Params.EXIF_GPSDestLatitude));
-  AddTIFFInlineText(gps, tiff::kTagGPSDestLongitudeRef, Params.EXIF_GPSDestLongitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestLongitudeRef, Params.EXIF_GPSDestLongitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSDestLongitude, Values(Params.EXIF_GPSDestLongitude));
-  AddTIFFInlineText(gps, tiff::kTagGPSDestBearingRef, Params.EXIF_GPSDestBearingRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestBearingRef, Params.EXIF_GPSDestBearingRef);
   Rational(gps, tiff::kTagGPSDestBearing, Params.EXIF_GPSDestBearing);
-  AddTIFFInlineText(gps, tiff::kTagGPSDestDistanceRef, Params.EXIF_GPSDestDistanceRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestDistanceRef, Params.EXIF_GPSDestDistanceRef);
   Rational(gps, tiff::kTagGPSDestDistance, Params.EXIF_GPSDestDistance);
   WriteTIFFText(gps, tiff::kTagGPSDateStamp, Params.EXIF_GPSDateStamp);
   const int64_t position = WriteTIFFDirectory(gps, tiff::kTagGPSVersionID);

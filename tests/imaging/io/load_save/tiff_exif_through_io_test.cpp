@@ -224,7 +224,7 @@ std::string SavedAsTIFF(const std::string& jpeg) {
 }
 
 // Tags of every kind the EXIF directory holds: versions and scene bytes (UNDEFINED), pixel
-// dimensions, ISO, rationals signed and unsigned, integers, texts.
+// dimensions, ISO, rationals signed and unsigned, integers, texts; and a GPS position.
 constexpr const char* kCameraTags =
     "-ExifVersion=0231 -FlashpixVersion=0100 -FileSource#=3 -SceneType#=1 -ISO=200 "
     "-ExifImageWidth=64 -ExifImageHeight=48 -GainControl#=1 -ExposureTime=0.004 -FNumber=5.6 "
@@ -234,7 +234,10 @@ constexpr const char* kCameraTags =
     "-Saturation#=2 -Sharpness#=0 -SubjectDistanceRange#=2 -SensingMethod#=2 "
     "'-DateTimeOriginal=2024:05:06 07:08:09' '-CreateDate=2024:05:06 07:08:10' "
     "-SubSecTimeOriginal=42 -Make=Phone '-Model=Cam 1' -Software=Snap -Artist=Someone "
-    "'-Copyright=(c) Us' -XResolution=72 -YResolution=72 -ResolutionUnit=inches";
+    "'-Copyright=(c) Us' -XResolution=72 -YResolution=72 -ResolutionUnit=inches "
+    "-GPSLatitude=48.5125 -GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E "
+    "-GPSAltitude=35.5 -GPSAltitudeRef=0 -GPSMapDatum=WGS-84 -GPSTimeStamp=10:20:30 "
+    "-GPSDateStamp=2024:05:06";
 
 // Source tags the record does not carry, and the reason.
 const std::map<std::string, const char*> kNotCarried = {
