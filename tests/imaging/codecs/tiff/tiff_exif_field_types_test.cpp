@@ -10,6 +10,7 @@
 #include "imaging/params/io_params.h"
 #include "tests/imaging/codecs/tiff/tiff_test_files.h"
 #include "tests/imaging/codecs/tiff/tiff_write_tools.h"
+#include "tests/support/fuzz_seed_corpus.h"
 
 namespace calmora::test {
 namespace {
@@ -288,6 +289,40 @@ TEST(ExifFieldTypes, FieldsAFileLacksAreNotWrittenBack) {
   for (uint16_t tag : {kTagWhitePoint, kTagPrimaryChromaticities, kTagYCbCrCoefficients,
                        kTagReferenceBlackWhite})
     EXPECT_EQ(file.First.count(tag), 0u) << tag;
+}
+
+// Seeds for the TIFF and EXIF block fuzz targets: a file of the writer with EXIF and GPS
+// directories in the standard types, the earlier forms in big-endian order, and the writer's
+// EXIF payload (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew).
+TEST(ExifFieldTypes, CorporaHoldTheWritersExifSeeds) {
+  TIOParamsVals params(nullptr);
+  FillCamera(params);
+  params.SetEXIF_WhitePoint(0, 0.3127);
+  params.SetEXIF_WhitePoint(1, 0.329);
+  params.EXIF_GPSVersionID = "2.2.0.0";
+  params.EXIF_GPSLatitudeRef = "N";
+  params.EXIF_GPSLatitude = {48, 30, 45};
+  params.EXIF_GPSAltitude = 35.5;
+  const std::string written = Write(params).Bytes;
+  const std::string earlier = CameraTIFF(false, true);
+  UniqueMallocBlock<uint8_t> block;
+  int64_t length = 0;
+  ASSERT_TRUE(BuildExifBlock(params, block, length, false));
+  const SeedFiles files = {
+      {"exif-standard-types.tif", std::vector<uint8_t>(written.begin(), written.end())},
+      {"exif-earlier-forms-mm.tif", std::vector<uint8_t>(earlier.begin(), earlier.end())}};
+  for (const auto& [name, bytes] : files) {
+    TIOParamsVals back(nullptr);
+    TPVBitmap bitmap;
+    EXPECT_FALSE(ReadTIFFBytes(std::string(bytes.begin(), bytes.end()), bitmap, back).Aborting)
+        << name;
+    EXPECT_EQ(back.EXIF_FileSource, 3) << name;
+  }
+  ExpectSeedCorpus("tiff", files);
+  ExpectSeedCorpus("tiff_params", files);
+  ExpectSeedCorpus("exif_block",
+                   {{"exif-standard-types.exif",
+                     std::vector<uint8_t>(block.get(), block.get() + length)}});
 }
 
 }  // namespace
