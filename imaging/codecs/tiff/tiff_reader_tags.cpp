@@ -134,8 +134,44 @@ constexpr TTagField<TDoubleArray<3>> kGPSTriples[] = {
     {kTagGPSDestLongitude, &TIOParamsVals::EXIF_GPSDestLongitude},
 };
 
+// Fields the record marks as never received with -1 rather than 0 (0 is a value of theirs, such
+// as "auto" exposure): an absent tag leaves -1, so that a save writes no tag the file lacked.
+constexpr uint16_t kAbsentAsMinusOne[] = {
+    kTagExposureMode, kTagWhiteBalance,  kTagDigitalZoomRatio, kTagFocalLengthIn35mmFilm,
+    kTagSceneCaptureType, kTagGainControl, kTagContrast,     kTagSaturation,
+    kTagSharpness,    kTagSubjectDistanceRange,
+};
+
+bool AbsentAsMinusOne(const TIFFReadContext& dir, uint16_t tag) {
+  return FindTIFFTag(dir, tag) < 0 &&
+         std::find(std::begin(kAbsentAsMinusOne), std::end(kAbsentAsMinusOne), tag) !=
+             std::end(kAbsentAsMinusOne);
+}
+
 // A file's integers can be anything up to 2^32 - 1; a field of int32 takes them as stored.
 int32_t AsInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// A text field without the zero bytes that end it: the writer counts the terminating zero, so a
+// text of up to 3 characters comes back from the entry with it.
+std::string Text(const TIFFReadContext& dir, uint16_t tag) {
+  std::string text = GetTIFFText(dir, tag);
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+// An integer of the EXIF directory. The standard stores a few as one UNDEFINED byte (file
+// source, scene type), earlier files of ours as SHORT: both give the same value, in either
+// byte order.
+int32_t ExifInteger(const TIFFReadContext& dir, uint16_t tag) {
+  const int32_t index = FindTIFFTag(dir, tag);
+  if (index < 0) return 0;
+  const TTIFFEntry& entry = dir.Tags[index];
+  if (entry.Type == kTypeUndefined || entry.Type == kTypeSByte) {
+    std::vector<uint8_t> bytes;
+    return GetTIFFEntryBytes(dir, entry, 4, bytes) && !bytes.empty() ? bytes[0] : 0;
+  }
+  return AsInt32(GetTIFFInt(dir, tag, 0));
+}
 
 // A maker-note entry's value field put into the little-endian form the handler reads, its
 // bytes in the file's order.
@@ -166,15 +202,17 @@ int32_t TruncToInt32(double Value) {
 }
 
 void ReadTIFFTextTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  for (const auto& field : kMainTexts) Params.*field.Member = GetTIFFText(Dir, field.Tag);
+  for (const auto& field : kMainTexts) Params.*field.Member = Text(Dir, field.Tag);
   for (const auto& field : kMainWideTexts) Params.*field.Member = GetTIFFWideText(Dir, field.Tag);
 }
 
 void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  for (const auto& field : kExifRationals) Params.*field.Member = GetTIFFRational(Dir, field.Tag);
+  for (const auto& field : kExifRationals)
+    Params.*field.Member =
+        AbsentAsMinusOne(Dir, field.Tag) ? -1.0 : GetTIFFRational(Dir, field.Tag);
   for (const auto& field : kExifIntegers)
-    Params.*field.Member = AsInt32(GetTIFFInt(Dir, field.Tag, 0));
-  for (const auto& field : kExifTexts) Params.*field.Member = GetTIFFText(Dir, field.Tag);
+    Params.*field.Member = AbsentAsMinusOne(Dir, field.Tag) ? -1 : ExifInteger(Dir, field.Tag);
+  for (const auto& field : kExifTexts) Params.*field.Member = Text(Dir, field.Tag);
   for (int32_t i = 0; i < 2; ++i)
     Params.SetEXIF_ISOSpeedRatings(i, AsInt32(GetTIFFIntAt(Dir, kTagISOSpeedRatings, i)));
   Params.EXIF_ExifVersion = GetTIFFInlineText(Dir, kTagExifVersion);
@@ -188,7 +226,7 @@ void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   Params.EXIF_GPSVersionID = FormatVersionBytes(GetTIFFInlineText(Dir, kTagGPSVersionID));
   for (const auto& field : kGPSInlineTexts)
     Params.*field.Member = GetTIFFInlineText(Dir, field.Tag);
-  for (const auto& field : kGPSTexts) Params.*field.Member = GetTIFFText(Dir, field.Tag);
+  for (const auto& field : kGPSTexts) Params.*field.Member = Text(Dir, field.Tag);
   for (const auto& field : kGPSRationals) Params.*field.Member = GetTIFFRational(Dir, field.Tag);
   for (const auto& field : kGPSTriples)
     for (int32_t i = 0; i < 3; ++i)

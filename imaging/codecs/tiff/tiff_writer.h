@@ -64,7 +64,7 @@ void WriteTIFFLongs(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
                     const std::vector<uint32_t>& Values);
 void WriteTIFFShorts(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
                      const std::vector<uint16_t>& Values);
-// Empty: nothing; up to 4 characters inline without zero; longer with a zero byte.
+// Empty: nothing; else the text and its zero byte, counted (inline when they fit 4 bytes).
 void WriteTIFFText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::string& Text);
 // UTF-16LE with a zero character, as BYTE, always at an offset; empty: nothing.
 void WriteTIFFWideText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::u16string& Text);

@@ -140,14 +140,14 @@ void WriteTIFFShorts(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
 }
 
 void WriteTIFFText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::string& Text) {
-  if (Text.empty()) return;
-  if (Text.size() <= 4) {
-    AddTIFFInlineText(Directory, Tag, Text);
-    return;
-  }
-  // The terminating zero is part of the value.
-  Add(Directory, Tag, tiff::kTypeASCII, static_cast<uint32_t>(Text.size() + 1),
-      WriteAligned(Directory, Text.c_str(), static_cast<int64_t>(Text.size()) + 1));
+  // An ASCII value ends with a zero byte, counted; readers such as libtiff complain of one that
+  // does not. Zeros the text already ends with (read from a file) are not doubled.
+  size_t length = Text.size();
+  while (length > 0 && Text[length - 1] == '\0') --length;
+  if (length == 0) return;
+  const std::string terminated = Text.substr(0, length) + '\0';
+  WriteTIFFBlock(Directory, Tag, tiff::kTypeASCII, static_cast<uint32_t>(terminated.size()),
+                 terminated.data(), static_cast<int64_t>(terminated.size()));
 }
 
 void WriteTIFFWideText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::u16string& Text) {

@@ -1,6 +1,7 @@
 // The EXIF side of the TIFF writer: the EXIF tags of the first directory, the EXIF and GPS
 // sub-directories with their pointers, the maker note rebuilt from the reader's copy, and
 // real numbers as rationals.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,19 +25,24 @@ int64_t FieldTypeSize(uint16_t type) {
   return type < 13 ? kSizes[type] : 0;
 }
 
+// The record keeps 0 for a real it never received, so 0 is not written: a directory of zeros
+// would claim an exposure of 0 s, an f-number of 0 and so on.
 void Rational(TTIFFDirectoryBuilder& directory, uint16_t tag, double value,
               uint16_t type = tiff::kTypeRational) {
+  if (value == 0.0 || std::isnan(value)) return;
   int32_t denominator = 1;
   const int32_t numerator = RationalScale(denominator, value);
   WriteTIFFRational(directory, tag, denominator, numerator, type);
 }
 
-// Array getters of the record as lists of reals.
+// A list of reals, written only when one of them holds a value: an all-zero white point or
+// matrix would make readers convert colours through nothing.
 template <typename Getter>
-std::vector<double> Values(int32_t count, Getter get) {
+void RationalsIfAny(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t count, Getter get) {
   std::vector<double> values(size_t(count), 0.0);
   for (int32_t i = 0; i < count; ++i) values[size_t(i)] = get(i);
-  return values;
+  if (std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; })) return;
+  WriteTIFFRationals(directory, tag, values);
 }
 
 template <size_t N>
@@ -44,16 +50,52 @@ std::vector<double> Values(const std::array<double, N>& array) {
   return std::vector<double>(array.begin(), array.end());
 }
 
+// Version texts ("0231") are four bytes of UNDEFINED; a terminating zero a file may have
+// carried into the record is not part of them.
+void VersionBytes(TTIFFDirectoryBuilder& directory, uint16_t tag, std::string text) {
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  if (text.empty()) return;
+  WriteTIFFBlock(directory, tag, tiff::kTypeUndefined, static_cast<uint32_t>(text.size()),
+                 text.data(), static_cast<int64_t>(text.size()));
+}
+
+// One byte of UNDEFINED (file source, scene type); 0 is the record's "none".
+void UndefinedByte(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t value) {
+  if (value == 0) return;
+  const uint8_t byte = static_cast<uint8_t>(value);
+  WriteTIFFBlock(directory, tag, tiff::kTypeUndefined, 1, &byte, 1);
+}
+
+// The ISO speeds the record holds: one value for most cameras, two when a second was read;
+// nothing when neither is set.
+void ISOSpeedRatings(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) {
+  const int32_t first = params.GetEXIF_ISOSpeedRatings(0), second = params.GetEXIF_ISOSpeedRatings(1);
+  std::vector<uint16_t> values;
+  if (first != 0 || second != 0) values.push_back(static_cast<uint16_t>(first));
+  if (second != 0) values.push_back(static_cast<uint16_t>(second));
+  if (!values.empty()) WriteTIFFShorts(directory, tiff::kTagISOSpeedRatings, values);
+}
+
 void ShortUnlessUnset(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t value) {
   if (value != -1) AddTIFFShort(directory, tag, static_cast<uint16_t>(value));
 }
 
-// SHORT while the value fits, LONG above.
-void ShortOrLong(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t value) {
-  if (value >= 0 && value <= 0xFFFF)
-    AddTIFFShort(directory, tag, static_cast<uint16_t>(value));
-  else
-    AddTIFFLong(directory, tag, static_cast<uint32_t>(value));
+// The user comment is UNDEFINED: an 8-byte character code (all zeros when the record has
+// none: "undefined"), then the comment's bytes without a terminating zero.
+void UserComment(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) {
+  if (params.EXIF_UserCommentCode.empty() && params.EXIF_UserComment.empty()) return;
+  std::string bytes = params.EXIF_UserCommentCode;
+  bytes.resize(8, '\0');
+  bytes += params.EXIF_UserComment;
+  WriteTIFFBlock(directory, tiff::kTagUserComment, tiff::kTypeUndefined,
+                 static_cast<uint32_t>(bytes.size()), bytes.data(),
+                 static_cast<int64_t>(bytes.size()));
+}
+
+// Pixel dimensions as LONG: the standard allows SHORT or LONG, and libtiff takes only LONG.
+// 0 is the record's "none".
+void PixelDimension(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t value) {
+  if (value > 0) AddTIFFLong(directory, tag, static_cast<uint32_t>(value));
 }
 
 void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params) {
@@ -63,10 +105,8 @@ void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params)
   Rational(exif, tiff::kTagExposureTime, Params.EXIF_ExposureTime);
   Rational(exif, tiff::kTagFNumber, Params.EXIF_FNumber);
   AddTIFFShort(exif, tiff::kTagExposureProgram, static_cast<uint16_t>(Params.EXIF_ExposureProgram));
-  WriteTIFFShorts(exif, tiff::kTagISOSpeedRatings,
-                  {static_cast<uint16_t>(Params.GetEXIF_ISOSpeedRatings(0)),
-                   static_cast<uint16_t>(Params.GetEXIF_ISOSpeedRatings(1))});
-  AddTIFFInlineText(exif, tiff::kTagExifVersion, Params.EXIF_ExifVersion);
+  ISOSpeedRatings(exif, Params);
+  VersionBytes(exif, tiff::kTagExifVersion, Params.EXIF_ExifVersion);
   Rational(exif, tiff::kTagCompressedBitsPerPixel, Params.EXIF_CompressedBitsPerPixel);
   // Values that are negative by nature are signed rationals.
   Rational(exif, tiff::kTagShutterSpeedValue, Params.EXIF_ShutterSpeedValue, tiff::kTypeSRational);
@@ -80,27 +120,26 @@ void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params)
   AddTIFFShort(exif, tiff::kTagFlash, static_cast<uint16_t>(Params.EXIF_Flash));
   Rational(exif, tiff::kTagFocalLength, Params.EXIF_FocalLength);
   AddTIFFShort(exif, tiff::kTagColorSpace, static_cast<uint16_t>(Params.EXIF_ColorSpace));
-  ShortOrLong(exif, tiff::kTagExifImageWidth, Params.EXIF_ExifImageWidth);
-  ShortOrLong(exif, tiff::kTagExifImageHeight, Params.EXIF_ExifImageHeight);
+  PixelDimension(exif, tiff::kTagExifImageWidth, Params.EXIF_ExifImageWidth);
+  PixelDimension(exif, tiff::kTagExifImageHeight, Params.EXIF_ExifImageHeight);
   Rational(exif, tiff::kTagFocalPlaneXResolution, Params.EXIF_FocalPlaneXResolution);
   Rational(exif, tiff::kTagFocalPlaneYResolution, Params.EXIF_FocalPlaneYResolution);
   AddTIFFShort(exif, tiff::kTagFocalPlaneResolutionUnit,
                static_cast<uint16_t>(Params.EXIF_FocalPlaneResolutionUnit));
   Rational(exif, tiff::kTagExposureIndex, Params.EXIF_ExposureIndex);
   AddTIFFShort(exif, tiff::kTagSensingMethod, static_cast<uint16_t>(Params.EXIF_SensingMethod));
-  AddTIFFShort(exif, tiff::kTagFileSource, static_cast<uint16_t>(Params.EXIF_FileSource));
-  AddTIFFShort(exif, tiff::kTagSceneType, static_cast<uint16_t>(Params.EXIF_SceneType));
+  UndefinedByte(exif, tiff::kTagFileSource, Params.EXIF_FileSource);
+  UndefinedByte(exif, tiff::kTagSceneType, Params.EXIF_SceneType);
 
   WriteTIFFText(exif, tiff::kTagDateTimeOriginal, Params.EXIF_DateTimeOriginal);
   WriteTIFFText(exif, tiff::kTagDateTimeDigitized, Params.EXIF_DateTimeDigitized);
   WriteTIFFText(exif, tiff::kTagSubsecTime, Params.EXIF_SubsecTime);
   WriteTIFFText(exif, tiff::kTagSubsecTimeOriginal, Params.EXIF_SubsecTimeOriginal);
   WriteTIFFText(exif, tiff::kTagSubsecTimeDigitized, Params.EXIF_SubsecTimeDigitized);
-  if (!Params.EXIF_FlashPixVersion.empty())
-    AddTIFFInlineText(exif, tiff::kTagFlashPixVersion, Params.EXIF_FlashPixVersion);
+  VersionBytes(exif, tiff::kTagFlashPixVersion, Params.EXIF_FlashPixVersion);
   WriteTIFFText(exif, tiff::kTagRelatedSoundFile, Params.EXIF_RelatedSoundFile);
   WriteTIFFText(exif, tiff::kTagImageUniqueID, Params.EXIF_ImageUniqueID);
-  WriteTIFFText(exif, tiff::kTagUserComment, Params.EXIF_UserCommentCode + Params.EXIF_UserComment);
+  UserComment(exif, Params);
 
   ShortUnlessUnset(exif, tiff::kTagExposureMode, Params.EXIF_ExposureMode);
   ShortUnlessUnset(exif, tiff::kTagWhiteBalance, Params.EXIF_WhiteBalance);
@@ -168,16 +207,18 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) 
   WriteTIFFText(Directory, tiff::kTagMake, Params.EXIF_Make);
   WriteTIFFText(Directory, tiff::kTagModel, Params.EXIF_Model);
   WriteTIFFText(Directory, tiff::kTagDateTime, Params.EXIF_DateTime);
-  WriteTIFFRationals(Directory, tiff::kTagWhitePoint,
-                     Values(2, [&](int32_t i) { return Params.GetEXIF_WhitePoint(i); }));
-  AddTIFFShort(Directory, tiff::kTagYCbCrPositioning,
-               static_cast<uint16_t>(Params.EXIF_YCbCrPositioning));
-  WriteTIFFRationals(Directory, tiff::kTagPrimaryChromaticities,
-                     Values(6, [&](int32_t i) { return Params.GetEXIF_PrimaryChromaticities(i); }));
-  WriteTIFFRationals(Directory, tiff::kTagYCbCrCoefficients,
-                     Values(3, [&](int32_t i) { return Params.GetEXIF_YCbCrCoefficients(i); }));
-  WriteTIFFRationals(Directory, tiff::kTagReferenceBlackWhite,
-                     Values(6, [&](int32_t i) { return Params.GetEXIF_ReferenceBlackWhite(i); }));
+  RationalsIfAny(Directory, tiff::kTagWhitePoint, 2,
+                 [&](int32_t i) { return Params.GetEXIF_WhitePoint(i); });
+  // 1 (centred) and 2 (co-sited) are the values; 0 is the record's "none".
+  if (Params.EXIF_YCbCrPositioning > 0)
+    AddTIFFShort(Directory, tiff::kTagYCbCrPositioning,
+                 static_cast<uint16_t>(Params.EXIF_YCbCrPositioning));
+  RationalsIfAny(Directory, tiff::kTagPrimaryChromaticities, 6,
+                 [&](int32_t i) { return Params.GetEXIF_PrimaryChromaticities(i); });
+  RationalsIfAny(Directory, tiff::kTagYCbCrCoefficients, 3,
+                 [&](int32_t i) { return Params.GetEXIF_YCbCrCoefficients(i); });
+  RationalsIfAny(Directory, tiff::kTagReferenceBlackWhite, 6,
+                 [&](int32_t i) { return Params.GetEXIF_ReferenceBlackWhite(i); });
   WriteTIFFText(Directory, tiff::kTagCopyright, Params.EXIF_Copyright);
 
   WriteTIFFExifDirectory(Directory, Params);
@@ -188,33 +229,35 @@ void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Para
   TTIFFDirectoryBuilder gps;
   gps.Stream = Directory.Stream;
   gps.Failed = Directory.Failed;
+  // Reference letters are ASCII of count 2, the letter and its zero (WriteTIFFText); an empty
+  // one is left out rather than written with a count of 0.
   AddTIFFInlineBytes(gps, tiff::kTagGPSVersionID, ParseVersionText(Params.EXIF_GPSVersionID));
-  AddTIFFInlineText(gps, tiff::kTagGPSLatitudeRef, Params.EXIF_GPSLatitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSLatitudeRef, Params.EXIF_GPSLatitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSLatitude, Values(Params.EXIF_GPSLatitude));
-  AddTIFFInlineText(gps, tiff::kTagGPSLongitudeRef, Params.EXIF_GPSLongitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSLongitudeRef, Params.EXIF_GPSLongitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSLongitude, Values(Params.EXIF_GPSLongitude));
   AddTIFFByte(gps, tiff::kTagGPSAltitudeRef,
               static_cast<uint8_t>(TextToIntegerDef(Params.EXIF_GPSAltitudeRef, 0)));
   Rational(gps, tiff::kTagGPSAltitude, Params.EXIF_GPSAltitude);
   WriteTIFFRationals(gps, tiff::kTagGPSTimeStamp, Values(Params.EXIF_GPSTimeStamp));
   WriteTIFFText(gps, tiff::kTagGPSSatellites, Params.EXIF_GPSSatellites);
-  AddTIFFInlineText(gps, tiff::kTagGPSStatus, Params.EXIF_GPSStatus);
-  AddTIFFInlineText(gps, tiff::kTagGPSMeasureMode, Params.EXIF_GPSMeasureMode);
+  WriteTIFFText(gps, tiff::kTagGPSStatus, Params.EXIF_GPSStatus);
+  WriteTIFFText(gps, tiff::kTagGPSMeasureMode, Params.EXIF_GPSMeasureMode);
   Rational(gps, tiff::kTagGPSDOP, Params.EXIF_GPSDOP);
-  AddTIFFInlineText(gps, tiff::kTagGPSSpeedRef, Params.EXIF_GPSSpeedRef);
+  WriteTIFFText(gps, tiff::kTagGPSSpeedRef, Params.EXIF_GPSSpeedRef);
   Rational(gps, tiff::kTagGPSSpeed, Params.EXIF_GPSSpeed);
-  AddTIFFInlineText(gps, tiff::kTagGPSTrackRef, Params.EXIF_GPSTrackRef);
+  WriteTIFFText(gps, tiff::kTagGPSTrackRef, Params.EXIF_GPSTrackRef);
   Rational(gps, tiff::kTagGPSTrack, Params.EXIF_GPSTrack);
-  AddTIFFInlineText(gps, tiff::kTagGPSImgDirectionRef, Params.EXIF_GPSImgDirectionRef);
+  WriteTIFFText(gps, tiff::kTagGPSImgDirectionRef, Params.EXIF_GPSImgDirectionRef);
   Rational(gps, tiff::kTagGPSImgDirection, Params.EXIF_GPSImgDirection);
   WriteTIFFText(gps, tiff::kTagGPSMapDatum, Params.EXIF_GPSMapDatum);
-  AddTIFFInlineText(gps, tiff::kTagGPSDestLatitudeRef, Params.EXIF_GPSDestLatitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestLatitudeRef, Params.EXIF_GPSDestLatitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSDestLatitude, Values(Params.EXIF_GPSDestLatitude));
-  AddTIFFInlineText(gps, tiff::kTagGPSDestLongitudeRef, Params.EXIF_GPSDestLongitudeRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestLongitudeRef, Params.EXIF_GPSDestLongitudeRef);
   WriteTIFFRationals(gps, tiff::kTagGPSDestLongitude, Values(Params.EXIF_GPSDestLongitude));
-  AddTIFFInlineText(gps, tiff::kTagGPSDestBearingRef, Params.EXIF_GPSDestBearingRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestBearingRef, Params.EXIF_GPSDestBearingRef);
   Rational(gps, tiff::kTagGPSDestBearing, Params.EXIF_GPSDestBearing);
-  AddTIFFInlineText(gps, tiff::kTagGPSDestDistanceRef, Params.EXIF_GPSDestDistanceRef);
+  WriteTIFFText(gps, tiff::kTagGPSDestDistanceRef, Params.EXIF_GPSDestDistanceRef);
   Rational(gps, tiff::kTagGPSDestDistance, Params.EXIF_GPSDestDistance);
   WriteTIFFText(gps, tiff::kTagGPSDateStamp, Params.EXIF_GPSDateStamp);
   const int64_t position = WriteTIFFDirectory(gps, tiff::kTagGPSVersionID);

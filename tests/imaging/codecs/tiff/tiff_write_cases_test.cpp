@@ -571,7 +571,7 @@ TEST(TIFFEntries, ValuesFitTheEntryOrGoToAnEvenOffsetWithTheirCount) {
   EXPECT_EQ(entries[2].Count, 6u);
   EXPECT_EQ(entries[2].Value % 2, 0u);
   EXPECT_EQ(at(2, 6), "abcdef");
-  EXPECT_EQ(entries[3].Count, 4u);  // inline, no zero
+  EXPECT_EQ(entries[3].Count, 5u);  // with its zero, so at an offset
   EXPECT_EQ(entries[4].Count, 6u);  // with its zero
   EXPECT_EQ(at(4, 6), std::string("Hello\0", 6));
   EXPECT_EQ(entries[6].Value, 0x00020001u);

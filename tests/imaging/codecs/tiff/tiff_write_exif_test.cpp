@@ -23,25 +23,6 @@ namespace {
 
 using namespace test;
 
-uint32_t Get(const std::string& b, size_t at, int bytes) {
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= uint32_t(uint8_t(b.at(at + size_t(i)))) << (8 * i);
-  return value;
-}
-
-// The entries of the directory at Offset, by tag.
-std::map<uint16_t, TTIFFEntry> Directory(const std::string& b, uint32_t offset) {
-  std::map<uint16_t, TTIFFEntry> entries;
-  const uint32_t count = Get(b, offset, 2);
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t at = offset + 2 + i * 12;
-    TTIFFEntry e{static_cast<uint16_t>(Get(b, at, 2)), static_cast<uint16_t>(Get(b, at + 2, 2)),
-                 Get(b, at + 4, 4), Get(b, at + 8, 4)};
-    entries[e.Tag] = e;
-  }
-  return entries;
-}
-
 void AddMakerNoteEntry(std::string& bytes, uint16_t tag, uint16_t type, uint32_t count,
                        uint32_t value) {
   for (uint32_t v : {uint32_t(tag), uint32_t(type)}) bytes += std::string{char(v), char(v >> 8)};
@@ -138,46 +119,46 @@ TEST(WriteTIFFExifTags, WritesEntriesAsTheRulesSay) {
   FillExif(params);
   const std::string b = WriteTIFFBytes(&bitmap, params);
   ASSERT_FALSE(b.empty());
-  auto first = Directory(b, Get(b, 4, 4));
+  auto first = DirectoryEntries(b, LittleEndianAt(b, 4, 4));
   ASSERT_TRUE(first.count(34665) && first.count(34853));
   EXPECT_EQ(first.count(283), 0u) << "no YResolution for 0";
-  EXPECT_EQ(Get(b, first[282].Value, 4), 72u);
-  EXPECT_EQ(Get(b, first[282].Value + 4, 4), 1u);
+  EXPECT_EQ(LittleEndianAt(b, first[282].Value, 4), 72u);
+  EXPECT_EQ(LittleEndianAt(b, first[282].Value + 4, 4), 1u);
   const TTIFFEntry title = first[40091];
   EXPECT_EQ(title.Type, 1);
   EXPECT_EQ(title.Count, 6u);
   EXPECT_EQ(title.Value % 2, 0u);
   EXPECT_EQ(b.substr(title.Value, 6), std::string("H\0i\0\0\0", 6));
 
-  auto exif = Directory(b, first[34665].Value);
-  EXPECT_EQ(Get(b, exif[33434].Value, 4), 4000u);
-  EXPECT_EQ(Get(b, exif[33434].Value + 4, 4), 1000000u);
+  auto exif = DirectoryEntries(b, first[34665].Value);
+  EXPECT_EQ(LittleEndianAt(b, exif[33434].Value, 4), 4000u);
+  EXPECT_EQ(LittleEndianAt(b, exif[33434].Value + 4, 4), 1000000u);
   EXPECT_EQ(exif[37380].Type, 10) << "exposure bias is signed";
-  EXPECT_EQ(static_cast<int32_t>(Get(b, exif[37380].Value, 4)), -700000);
+  EXPECT_EQ(static_cast<int32_t>(LittleEndianAt(b, exif[37380].Value, 4)), -700000);
   EXPECT_EQ(exif.count(41986), 0u) << "no exposure mode for -1";
   EXPECT_EQ(exif.count(41987), 1u) << "white balance 0 is written";
   EXPECT_EQ(exif[40962].Type, 4) << "70000 needs a LONG";
   EXPECT_EQ(exif[40962].Value, 70000u);
-  EXPECT_EQ(exif[40963].Type, 3);
+  EXPECT_EQ(exif[40963].Type, 4);
   // The maker note: the 2,000-byte entry dropped, the 6-byte text copied and pointed at.
   const TTIFFEntry note = exif[37500];
   EXPECT_EQ(note.Type, 7);
   EXPECT_EQ(note.Value % 2, 0u);
-  EXPECT_EQ(Get(b, note.Value, 2), 1u);
-  EXPECT_EQ(Get(b, note.Value + 2, 2), 2u);
-  const uint32_t textAt = Get(b, note.Value + 10, 4);
+  EXPECT_EQ(LittleEndianAt(b, note.Value, 2), 1u);
+  EXPECT_EQ(LittleEndianAt(b, note.Value + 2, 2), 2u);
+  const uint32_t textAt = LittleEndianAt(b, note.Value + 10, 4);
   EXPECT_EQ(textAt, note.Value + 14);
   EXPECT_EQ(b.substr(textAt, 6), std::string("abcde\0", 6));
   EXPECT_EQ(note.Count, 20u);
 
-  auto gps = Directory(b, first[34853].Value);
+  auto gps = DirectoryEntries(b, first[34853].Value);
   EXPECT_EQ(gps[0].Type, 1);
   EXPECT_EQ(gps[0].Value, 0x00000202u);
 
   // Without a GPS version: no GPS directory and no pointer.
   params.EXIF_GPSVersionID.clear();
   const std::string withoutGPS = WriteTIFFBytes(&bitmap, params);
-  EXPECT_EQ(Directory(withoutGPS, Get(withoutGPS, 4, 4)).count(34853), 0u);
+  EXPECT_EQ(DirectoryEntries(withoutGPS, LittleEndianAt(withoutGPS, 4, 4)).count(34853), 0u);
 }
 
 // An independent model: the largest of the denominators 10^6 .. 10^0 for which |x| times it

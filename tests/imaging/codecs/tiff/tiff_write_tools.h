@@ -1,5 +1,6 @@
 // Helpers of the TIFF writer tests: writing a bitmap to a file, and what libtiff's tools and
-// python3-pil make of it (tags as tiffdump lists them, pixels as RGBA bytes).
+// python3-pil make of it (tags as tiffdump lists them, pixels as RGBA bytes), and its
+// directories read back entry by entry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,6 +50,27 @@ inline std::string WriteTIFFBytes(TPVBitmap* bitmap, TIOParamsVals& params,
   const int32_t count = WriteTIFFStream(&stream, false, bitmap, params, progress);
   if (pages != nullptr) *pages = count;
   return aborting ? std::string() : StreamBytes(stream);
+}
+
+// The unsigned value of Bytes bytes, little-endian, at At of a file our writer made.
+inline uint32_t LittleEndianAt(const std::string& b, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= uint32_t(uint8_t(b.at(at + size_t(i)))) << (8 * i);
+  return value;
+}
+
+// The entries of the little-endian directory at Offset, by tag.
+inline std::map<uint16_t, TTIFFEntry> DirectoryEntries(const std::string& b, uint32_t offset) {
+  std::map<uint16_t, TTIFFEntry> entries;
+  const uint32_t count = LittleEndianAt(b, offset, 2);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = offset + 2 + i * 12;
+    TTIFFEntry e{static_cast<uint16_t>(LittleEndianAt(b, at, 2)),
+                 static_cast<uint16_t>(LittleEndianAt(b, at + 2, 2)), LittleEndianAt(b, at + 4, 4),
+                 LittleEndianAt(b, at + 8, 4)};
+    entries[e.Tag] = e;
+  }
+  return entries;
 }
 
 // One tag as tiffdump shows it: its type name, count and values (as printed).

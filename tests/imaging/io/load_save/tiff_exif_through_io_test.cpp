@@ -1,11 +1,17 @@
 // TIFF saves and EXIF blocks through the I/O component: a TIFF saved by extension decodes in
 // ImageMagick as the picture, and JPEG saves keep their EXIF block within the segment limit
 // (without the thumbnail, or without the block) and say which it was; ImageMagick's TIFFs load
-// through the table.
+// through the table; a camera JPEG's EXIF saved as TIFF reads back in libtiff and exiftool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
@@ -172,6 +178,157 @@ TEST_F(TIFFAndExifThroughIO, ABlockThatCannotBeBuiltFailsTheSave) {
   io.Params->EXIF_HasEXIFData = true;
   EXPECT_EQ(SaveJPEG(io, folder_.File("failed.jpg")), TPVExifBlockOutcome::kFailed);
   EXPECT_TRUE(io.Aborting);
+}
+
+// exiftool's reading of the first directory, the EXIF and the GPS directory: "Group:Name" to
+// the value as a number or text (-n).
+std::map<std::string, std::string> ExifToolTable(const std::string& path) {
+  const ToolResult read =
+      RunTool("exiftool -s -n -G1 -IFD0:all -ExifIFD:all -GPS:all " + ShellQuoted(path), false);
+  std::map<std::string, std::string> table;
+  std::istringstream lines(read.Output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t close = line.find(']'), colon = line.find(" : ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos)
+      continue;
+    std::istringstream name(line.substr(close + 1, colon - close - 1));
+    std::string word;
+    name >> word;
+    table[line.substr(1, close - 1) + ":" + word] = line.substr(colon + 3);
+  }
+  return table;
+}
+
+// A camera-like JPEG: ImageMagick's picture with the EXIF tags exiftool sets from Tags.
+std::string CameraJPEG(ScratchFolder& folder, const std::string& name, const std::string& tags) {
+  const std::string path = folder.File(name);
+  EXPECT_EQ(RunTool("convert -size 64x48 gradient:red-blue " + ShellQuoted(path)).Status, 0);
+  const ToolResult set =
+      RunTool("exiftool -q -q -overwrite_original " + tags + " " + ShellQuoted(path));
+  EXPECT_EQ(set.Status, 0) << set.Output;
+  return path;
+}
+
+// The JPEG loaded through the I/O component and saved as TIFF beside it.
+std::string SavedAsTIFF(const std::string& jpeg) {
+  TPVBitmap picture;
+  TPictavoIO io(nullptr);
+  io.SetAttachedBitmap(&picture);
+  io.LoadFromFile(Wide(jpeg));
+  EXPECT_FALSE(io.Aborting);
+  EXPECT_TRUE(io.Params->EXIF_HasEXIFData);
+  const std::string tiff = jpeg + ".tif";
+  io.SaveToFile(Wide(tiff));
+  EXPECT_FALSE(io.Aborting);
+  return tiff;
+}
+
+// Tags of every kind the EXIF directory holds: versions and scene bytes (UNDEFINED), pixel
+// dimensions, ISO, rationals signed and unsigned, integers, texts; and a GPS position.
+constexpr const char* kCameraTags =
+    "-ExifVersion=0231 -FlashpixVersion=0100 -FileSource#=3 -SceneType#=1 -ISO=200 "
+    "-ExifImageWidth=64 -ExifImageHeight=48 -GainControl#=1 -ExposureTime=0.004 -FNumber=5.6 "
+    "-ExposureProgram#=2 -MeteringMode#=5 -Flash#=16 -FocalLength=35 -ColorSpace#=1 "
+    "-ExposureCompensation=-0.7 -MaxApertureValue=2.8 -WhiteBalance#=1 -ExposureMode#=0 "
+    "-DigitalZoomRatio=1.5 -FocalLengthIn35mmFormat=50 -SceneCaptureType#=0 -Contrast#=1 "
+    "-Saturation#=2 -Sharpness#=0 -SubjectDistanceRange#=2 -SensingMethod#=2 "
+    "'-DateTimeOriginal=2024:05:06 07:08:09' '-CreateDate=2024:05:06 07:08:10' "
+    "-SubSecTimeOriginal=42 -Make=Phone '-Model=Cam 1' -Software=Snap -Artist=Someone "
+    "'-Copyright=(c) Us' -XResolution=72 -YResolution=72 -ResolutionUnit=inches "
+    "-GPSLatitude=48.5125 -GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E "
+    "-GPSAltitude=35.5 -GPSAltitudeRef=0 -GPSMapDatum=WGS-84 -GPSTimeStamp=10:20:30 "
+    "-GPSDateStamp=2024:05:06";
+
+// Source tags the record does not carry, and the reason.
+const std::map<std::string, const char*> kNotCarried = {
+    {"ExifIFD:ComponentsConfiguration", "exiftool adds it; the record has no field for it"},
+};
+
+// The warning lines of libtiff's reading of the file and of its EXIF directory.
+std::vector<std::string> LibtiffWarnings(const std::string& path) {
+  const ToolResult info = RunTool("tiffinfo -v " + ShellQuoted(path) + " 2>&1 >/dev/null", false);
+  std::vector<std::string> warnings;
+  std::istringstream lines(info.Output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Warning") != std::string::npos || line.find("Error") != std::string::npos)
+      warnings.push_back(line);
+  return warnings;
+}
+
+// libtiff has no complaint about our TIFF that it does not also make about exiftool's TIFF of
+// the same tags. (The libtiff of the test machines types GainControl otherwise than the
+// standard's SHORT, and so refuses the standard form wherever it meets it.)
+void ExpectLibtiffTakesItAsExiftoolsOwn(ScratchFolder& folder, const std::string& tiff,
+                                        const std::string& tags) {
+  const std::string reference = folder.File("reference.tif");
+  ASSERT_EQ(RunTool("convert -size 64x48 gradient:red-blue " + ShellQuoted(reference)).Status, 0);
+  ASSERT_EQ(RunTool("exiftool -q -q -overwrite_original " + tags + " " + ShellQuoted(reference))
+                .Status,
+            0);
+  const std::vector<std::string> tolerated = LibtiffWarnings(reference);
+  for (const std::string& warning : LibtiffWarnings(tiff))
+    EXPECT_NE(std::find(tolerated.begin(), tolerated.end(), warning), tolerated.end()) << warning;
+}
+
+// Equal texts, or numbers equal to the precision of a rational with a denominator of 10^6.
+void ExpectSameValue(const std::string& tag, const std::string& saved, const std::string& source) {
+  char* end = nullptr;
+  const double number = std::strtod(source.c_str(), &end);
+  if (source.empty() || *end != '\0' || source.find(' ') != std::string::npos) {
+    EXPECT_EQ(saved, source) << tag;
+    return;
+  }
+  EXPECT_NEAR(std::strtod(saved.c_str(), nullptr), number, 1e-6 * std::max(1.0, std::fabs(number)))
+      << tag << ": " << saved << " for " << source;
+}
+
+TEST_F(TIFFAndExifThroughIO, AJPEGsExifSavedAsTIFFReadsBackInLibtiffAndExiftool) {
+  CALMORA_REQUIRE_TOOL("convert");
+  CALMORA_REQUIRE_TOOL("exiftool");
+  CALMORA_REQUIRE_TOOL("tiffinfo");
+  const std::string jpeg = CameraJPEG(folder_, "camera.jpg", kCameraTags);
+  const std::string tiff = SavedAsTIFF(jpeg);
+  ExpectLibtiffTakesItAsExiftoolsOwn(folder_, tiff, kCameraTags);
+
+  const auto source = ExifToolTable(jpeg), saved = ExifToolTable(tiff);
+  ASSERT_GT(source.size(), 30u);
+  for (const auto& [tag, value] : source) {
+    if (kNotCarried.count(tag) != 0) continue;
+    const auto found = saved.find(tag);
+    ASSERT_NE(found, saved.end()) << tag << " is lost";
+    ExpectSameValue(tag, found->second, value);
+  }
+  // Nothing the source lacks is made up: no colour tags of zeros, no empty rationals.
+  for (const char* absent :
+       {"IFD0:WhitePoint", "IFD0:PrimaryChromaticities", "IFD0:YCbCrCoefficients",
+        "IFD0:ReferenceBlackWhite", "ExifIFD:ShutterSpeedValue", "ExifIFD:ApertureValue",
+        "ExifIFD:BrightnessValue", "ExifIFD:SubjectDistance", "ExifIFD:CompressedBitsPerPixel",
+        "ExifIFD:FocalPlaneXResolution", "ExifIFD:FocalPlaneYResolution",
+        "ExifIFD:ExposureIndex"})
+    EXPECT_EQ(saved.count(absent), 0u) << absent << " = " << saved.at(absent);
+}
+
+// The first directory's colour tags go through when the source has them, with their values.
+TEST_F(TIFFAndExifThroughIO, ColourTagsOfTheSourceReachTheTIFF) {
+  CALMORA_REQUIRE_TOOL("convert");
+  CALMORA_REQUIRE_TOOL("exiftool");
+  CALMORA_REQUIRE_TOOL("tiffinfo");
+  // Nothing else: tags the source lacks (gain control, exposure mode ...) stay out too.
+  const std::string jpeg = CameraJPEG(
+      folder_, "colour.jpg",
+      "-Make=Phone '-IFD0:WhitePoint=0.3127 0.329' "
+      "'-IFD0:PrimaryChromaticities=0.64 0.33 0.3 0.6 0.15 0.06' "
+      "'-IFD0:YCbCrCoefficients=0.299 0.587 0.114' "
+      "'-IFD0:ReferenceBlackWhite=0 255 128 255 128 255'");
+  const std::string tiff = SavedAsTIFF(jpeg);
+  for (const std::string& warning : LibtiffWarnings(tiff)) ADD_FAILURE() << warning;
+  const auto source = ExifToolTable(jpeg), saved = ExifToolTable(tiff);
+  for (const char* tag : {"IFD0:WhitePoint", "IFD0:PrimaryChromaticities",
+                          "IFD0:YCbCrCoefficients", "IFD0:ReferenceBlackWhite"}) {
+    ASSERT_EQ(source.count(tag), 1u) << tag;
+    ASSERT_EQ(saved.count(tag), 1u) << tag;
+    EXPECT_EQ(saved.at(tag), source.at(tag)) << tag;
+  }
 }
 
 }  // namespace
