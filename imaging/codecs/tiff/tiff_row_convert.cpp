@@ -170,12 +170,14 @@ TPVRGB PaletteColor(const TTIFFVars& v, uint8_t index) {
   return index < v.ColorMap.size() ? v.ColorMap[index] : TPVRGB{};
 }
 
+// A palette index and an alpha sample. TIFF's alpha is opacity, 255 opaque, whether or not
+// the colours are premultiplied, so the sample goes to the mask as it is stored.
 void PaletteAlpha8(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
                    const TTIFFRowPlace& at) {
   for (int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
     const TPVRGB c = PaletteColor(v, src[0]);
     std::memcpy(dst, &c, 3);
-    if (v.AlphaMask) PutAlpha(v, x, at, static_cast<uint8_t>(255 - src[1]));
+    if (v.AlphaMask) PutAlpha(v, x, at, src[1]);
   }
 }
 

@@ -195,6 +195,9 @@ const TransparentSource kTransparentSources[] = {
     {"associated8", TIFFSource, Reference::kImageMagick, kEveryTarget, 1, false, 2},
     {"associated8Deflate", TIFFSource, Reference::kImageMagick, kEveryTarget, 1, false, 2},
     {"associated16", TIFFSource, Reference::kImageMagick, kEveryTarget, 1, false, 2},
+    // ImageMagick's palette entries and its own reading of them differ by a level under
+    // partial alpha: colours are compared where the pixels are opaque.
+    {"rgba8", PaletteAlphaTIFFSource, Reference::kImageMagick, kEveryTarget, 255},
     {"psd", ConvertedSource, Reference::kImageMagick, "png", 255},
     {"tif", ConvertedSource, Reference::kImageMagick, "png", 255},
     {"tga", ConvertedSource, Reference::kImageMagick, "png", 255},
