@@ -52,19 +52,14 @@ struct TUnitVector {
   double y = 0.0;
 };
 
-// The tallest measuring font, in pixels: the toolkit's own ceiling for fonts made from a record.
-// A stream may ask for any height, and a taller text would only fill the destination.
-constexpr int32_t kTallestMeasurePixels = 0x7FFF;
-
 // The measuring font of rulers and angles on the canvas: the object's face, its height zoomed
 // and taken as the size in points, the colour; a Greek user gets the Greek character set.
 void SetMeasureFont(platform::TFont& Font, const LOGFONTA* Record, double zy, TColor Color) {
   if (Record != nullptr) {
     const size_t length = strnlen(Record->lfFaceName, sizeof(Record->lfFaceName));
     Font.Name = platform::Cp1252ToUtf8(std::string_view(Record->lfFaceName, length));
-    const int32_t tallest = Trunc(kTallestMeasurePixels * 72.0 / std::max(1, Font.PixelsPerInch));
-    Font.Size = std::clamp(Trunc(std::fabs(static_cast<double>(Record->lfHeight)) * zy), 3,
-                           std::max(3, tallest));
+    // A stream may ask for any height: the platform's fonts stop at what a screen shows.
+    Font.Size = std::max(3, Trunc(std::fabs(static_cast<double>(Record->lfHeight)) * zy));
   }
   Font.Color = ColorToRGB(Color);
   if (platform::ThreadLocaleIsGreek()) Font.Charset = platform::GREEK_CHARSET;

@@ -89,4 +89,22 @@ inline void ExpectSameTgaPixels(const TPVBitmap& actual, const TPVBitmap& expect
   }
 }
 
+// The file's bytes read back by our reader (into ReadParams), tgatoppm and ImageMagick, each
+// giving Expected's pixels.
+inline void ExpectTgaReadsBackEverywhere(const std::string& bytes, const TPVBitmap& expected,
+                                         const std::string& what, TIOParamsVals& readParams) {
+  TPVBitmap ours;
+  ASSERT_FALSE(ReadTGABytes(bytes, ours, readParams).Aborting) << what;
+  ExpectSameTgaPixels(ours, expected, what + " our reader");
+  ScratchFolder folder("calmora-tga-back");
+  const std::string path = folder.File("out.tga");
+  ASSERT_TRUE(WriteFileBytes(path, bytes)) << what;
+  TPVBitmap netpbm, magick;
+  ASSERT_TRUE(TgaReference("tgatoppm", path, netpbm)) << what;
+  ExpectSameTgaPixels(netpbm, expected, what + " tgatoppm");
+  ASSERT_TRUE(TgaReference("/usr/bin/convert", path, magick, "tga:", " -auto-orient ppm:-"))
+      << what;
+  ExpectSameTgaPixels(magick, expected, what + " ImageMagick");
+}
+
 }  // namespace calmora::test

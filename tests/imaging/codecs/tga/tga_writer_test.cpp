@@ -27,17 +27,6 @@ const Output kOutputs[] = {
     {"24 bits", 8, 3, false, 200, 24},
 };
 
-// The file at Path reads back as Source in tgatoppm and in ImageMagick.
-void ExpectToolsReadBack(const std::string& path, const TPVBitmap& source,
-                         const std::string& what) {
-  TPVBitmap netpbm, magick;
-  ASSERT_TRUE(test::TgaReference("tgatoppm", path, netpbm)) << what;
-  test::ExpectSameTgaPixels(netpbm, source, what + " tgatoppm");
-  ASSERT_TRUE(test::TgaReference("/usr/bin/convert", path, magick, "tga:", " -auto-orient ppm:-"))
-      << what;
-  test::ExpectSameTgaPixels(magick, source, what + " ImageMagick");
-}
-
 TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
   CALMORA_REQUIRE_TOOL("tgatoppm");
   CALMORA_REQUIRE_TOOL("/usr/bin/convert");
@@ -67,11 +56,8 @@ TEST(WriteTGAStream, EveryOutputReadsBackInTheTools) {
         EXPECT_EQ(bytes[2] >= 9, rle) << what;
         EXPECT_EQ(params.TGA_Compressed, rle) << what;
         TIOParamsVals readParams(nullptr);
-        TPVBitmap ours;
-        ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
-        test::ExpectSameTgaPixels(ours, source, what + " our reader");
+        test::ExpectTgaReadsBackEverywhere(bytes, source, what, readParams);
         ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
-        ExpectToolsReadBack(folder.File("out.tga"), source, what);
         const test::ToolResult pil = test::RunTool(
             "/usr/bin/python3 -c \"import sys; from PIL import Image; "
             "im = Image.open(sys.argv[1]).convert('RGB'); "
@@ -120,11 +106,7 @@ TEST(WriteTGAStream, FourBitRequestsWriteEightBitIndexesIntoSixteenColours) {
     EXPECT_EQ(bytes[16], 8) << what;
     EXPECT_EQ(params.ColorMapCount, 16) << what;
     TIOParamsVals readParams(nullptr);
-    TPVBitmap ours;
-    ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
-    test::ExpectSameTgaPixels(ours, source, what + " our reader");
-    ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
-    ExpectToolsReadBack(folder.File("out.tga"), source, what);
+    test::ExpectTgaReadsBackEverywhere(bytes, source, what, readParams);
   }
 }
 
@@ -189,12 +171,7 @@ TEST(WriteTGAStream, OneBitRequestsWriteEightBitsKeepingTheTwoColours) {
       EXPECT_EQ(bytes[16], 8) << what;
       EXPECT_EQ(params.TGA_Compressed, rle) << what;
       TIOParamsVals readParams(nullptr);
-      TPVBitmap ours;
-      ASSERT_FALSE(test::ReadTGABytes(bytes, ours, readParams).Aborting) << what;
-      test::ExpectSameTgaPixels(ours, expected, what + " our reader");
-      test::ScratchFolder folder("calmora-tga");
-      ASSERT_TRUE(test::WriteFileBytes(folder.File("out.tga"), bytes));
-      ExpectToolsReadBack(folder.File("out.tga"), expected, what);
+      test::ExpectTgaReadsBackEverywhere(bytes, expected, what, readParams);
     }
   }
 }

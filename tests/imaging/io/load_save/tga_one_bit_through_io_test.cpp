@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/base/streams/streams.h"
-#include "imaging/codecs/tga/tga_codec.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
-#include "tests/imaging/support/pnm.h"
+#include "tests/imaging/codecs/tga/tga_test_support.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -48,36 +46,8 @@ class TgaOneBitThroughIO : public ::testing::Test {
   void SetUp() override { InitIOUnit(); }
   void TearDown() override { FinalizeIOUnit(); }
 
-  // The tool's PNM output for the file (the command's text before and after the quoted path).
-  void Decode(const std::string& before, const std::string& path, const std::string& after,
-              TPVBitmap& bitmap) {
-    const std::string pnm = folder_.File("decoded.pnm");
-    const ToolResult result =
-        RunTool(before + " " + ShellQuoted(path) + after + " > " + ShellQuoted(pnm));
-    ASSERT_EQ(result.Status, 0) << before << " " << path << "\n" << result.Output;
-    std::string why;
-    ASSERT_TRUE(LoadPNM(pnm, bitmap, &why)) << path << ": " << why;
-  }
-
   ScratchFolder folder_{"calmora-tga-one-bit-io"};
 };
-
-void ExpectSamePixels(const TPVBitmap& actual, const TPVBitmap& expected,
-                      const std::string& what) {
-  ASSERT_EQ(actual.GetWidth(), expected.GetWidth()) << what;
-  ASSERT_EQ(actual.GetHeight(), expected.GetHeight()) << what;
-  for (int32_t y = 0; y < expected.GetHeight(); ++y) {
-    for (int32_t x = 0; x < expected.GetWidth(); ++x) {
-      const TPVRGB a = actual.GetPixelAsRGB(x, y), e = expected.GetPixelAsRGB(x, y);
-      if (!(a == e)) {
-        ADD_FAILURE() << what << " at " << x << "," << y << ": " << int(a.r) << " " << int(a.g)
-                      << " " << int(a.b) << " against " << int(e.r) << " " << int(e.g) << " "
-                      << int(e.b);
-        return;
-      }
-    }
-  }
-}
 
 TEST_F(TgaOneBitThroughIO, OneBitPNGsSavedAsTGAReadBackEverywhere) {
   CALMORA_REQUIRE_TOOL("/usr/bin/python3");
@@ -87,15 +57,12 @@ TEST_F(TgaOneBitThroughIO, OneBitPNGsSavedAsTGAReadBackEverywhere) {
   for (const char* kind : {"grey", "palette", "paletteOneUsed"}) {
     const std::string source = folder_.File(std::string(kind) + ".png");
     const std::string script = folder_.File("one_bit_png.py");
-    {
-      TFileStream out(script, fmCreate);
-      out.WriteBuffer(kOneBitPNGScript, static_cast<int64_t>(std::string(kOneBitPNGScript).size()));
-    }
+    ASSERT_TRUE(WriteFileBytes(script, kOneBitPNGScript));
     const ToolResult made = RunTool("/usr/bin/python3 " + ShellQuoted(script) + " " +
                                     ShellQuoted(source) + " " + kind);
     ASSERT_EQ(made.Status, 0) << made.Output;
     TPVBitmap expected;
-    ASSERT_NO_FATAL_FAILURE(Decode("pngtopam", source, "", expected));
+    ASSERT_TRUE(TgaReference("pngtopam", source, expected)) << source;
     for (const bool rle : {false, true}) {
       const std::string what = std::string(kind) + (rle ? " RLE" : " raw");
       SCOPED_TRACE(what);
@@ -112,25 +79,10 @@ TEST_F(TgaOneBitThroughIO, OneBitPNGsSavedAsTGAReadBackEverywhere) {
         io.SaveToFile(Wide(saved));
         ASSERT_FALSE(io.Aborting);
       }
-      TPVBitmap ours;
-      {
-        TFileStream in(saved, fmOpenRead);
-        TIOParamsVals params(nullptr);
-        bool aborting = false;
-        TPVProgressRecord progress;
-        progress.Aborting = &aborting;
-        std::unique_ptr<TPVMask> mask;
-        ReadTGAStream(&in, ours, params, progress, false, mask, false);
-        ASSERT_FALSE(aborting);
-        EXPECT_EQ(params.TGA_Compressed, rle);
-      }
-      ExpectSamePixels(ours, expected, what + " our reader");
-      TPVBitmap netpbm, magick;
-      ASSERT_NO_FATAL_FAILURE(Decode("tgatoppm", saved, "", netpbm));
-      ExpectSamePixels(netpbm, expected, what + " tgatoppm");
+      TIOParamsVals readParams(nullptr);
       ASSERT_NO_FATAL_FAILURE(
-          Decode("/usr/bin/convert", "tga:" + saved, " -auto-orient ppm:-", magick));
-      ExpectSamePixels(magick, expected, what + " ImageMagick");
+          ExpectTgaReadsBackEverywhere(ReadFileBytes(saved), expected, what, readParams));
+      EXPECT_EQ(readParams.TGA_Compressed, rle);
     }
   }
 }
