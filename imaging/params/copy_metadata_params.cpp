@@ -21,6 +21,8 @@ void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target) {
   Target.SetEXIF_XResolution(Source.EXIF_XResolution);
   Target.SetEXIF_YResolution(Source.EXIF_YResolution);
   CopyMakerNote(Target.EXIF_MakerNote, Source.EXIF_MakerNote);
+  // Only EXIF and GPS fields are ever marked as read, and they have all just been copied.
+  Target.FieldsRead = Source.FieldsRead;
 }
 
 }  // namespace calmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,16 @@ struct TICOSize {
 // Icon sizes and bit depths to write, parallel; the list ends at the first zero entry.
 using TICOSizes = std::array<TICOSize, 16>;
 using TICOBitCounts = std::array<int32_t, 16>;
+
+// Every field of the record by name, in record order: what a reader found in the file is kept
+// per field, because for many EXIF fields 0 is as real a value as any other.
+enum class TParamsFieldId : uint16_t {
+#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) Name,
+#include "imaging/params/io_params_fields.inc"
+#undef CALMORA_PARAM
+  kCount
+};
+using TParamsFieldSet = std::bitset<static_cast<size_t>(TParamsFieldId::kCount)>;
 
 class TIOParamsVals : public TObject {
  public:
@@ -93,6 +104,16 @@ class TIOParamsVals : public TObject {
   void SetEXIF_YCbCrCoefficients(int32_t Index, double Value);  // 0 .. 2
   double GetEXIF_YCbCrCoefficients(int32_t Index) const;
 
+  // ---- Which fields a file gave ----
+  // Readers mark the EXIF and GPS fields they found (or clear the mark of one they did not), so
+  // that a save writes what the source held, a 0 included, and nothing it lacked. ResetEXIF
+  // clears the marks; Assign and CopyMetadataParams copy them with the fields.
+  void SetFieldRead(TParamsFieldId Field, bool Read = true);
+  bool WasFieldRead(TParamsFieldId Field) const;
+  // A value to write: read from a file, or set by a caller to something other than the
+  // field's reset value.
+  bool HoldsValue(TParamsFieldId Field) const;
+
   // ---- Objects made on first use ----
   // Empty profiles.
   TPVICC* GetInputICCProfile();
@@ -106,6 +127,10 @@ class TIOParamsVals : public TObject {
 #define CALMORA_PARAM(Type, Name, Default, Reset, Copy) Type Name{};
 #include "imaging/params/io_params_fields.inc"
 #undef CALMORA_PARAM
+
+ private:
+  friend void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target);
+  TParamsFieldSet FieldsRead;
 };
 
 }  // namespace calmora

@@ -1,6 +1,5 @@
-// The tags the TIFF reader takes from the main, EXIF and GPS directories, as tables from tag to
-// parameter field where the reading is the same, and the maker note rebuilt as a little-endian
-// directory of its own.
+// The texts the TIFF reader takes from the main directory, as tables from tag to parameter
+// field, and the maker note rebuilt as a little-endian directory of its own.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,56 +24,6 @@ struct TTagField {
   Field TIOParamsVals::*Member;
 };
 
-constexpr TTagField<double> kExifRationals[] = {
-    {kTagExposureTime, &TIOParamsVals::EXIF_ExposureTime},
-    {kTagFNumber, &TIOParamsVals::EXIF_FNumber},
-    {kTagCompressedBitsPerPixel, &TIOParamsVals::EXIF_CompressedBitsPerPixel},
-    {kTagShutterSpeedValue, &TIOParamsVals::EXIF_ShutterSpeedValue},
-    {kTagApertureValue, &TIOParamsVals::EXIF_ApertureValue},
-    {kTagBrightnessValue, &TIOParamsVals::EXIF_BrightnessValue},
-    {kTagExposureBiasValue, &TIOParamsVals::EXIF_ExposureBiasValue},
-    {kTagMaxApertureValue, &TIOParamsVals::EXIF_MaxApertureValue},
-    {kTagSubjectDistance, &TIOParamsVals::EXIF_SubjectDistance},
-    {kTagFocalLength, &TIOParamsVals::EXIF_FocalLength},
-    {kTagFocalPlaneXResolution, &TIOParamsVals::EXIF_FocalPlaneXResolution},
-    {kTagFocalPlaneYResolution, &TIOParamsVals::EXIF_FocalPlaneYResolution},
-    {kTagExposureIndex, &TIOParamsVals::EXIF_ExposureIndex},
-    {kTagDigitalZoomRatio, &TIOParamsVals::EXIF_DigitalZoomRatio},
-};
-
-constexpr TTagField<int32_t> kExifIntegers[] = {
-    {kTagExposureProgram, &TIOParamsVals::EXIF_ExposureProgram},
-    {kTagMeteringMode, &TIOParamsVals::EXIF_MeteringMode},
-    {kTagLightSource, &TIOParamsVals::EXIF_LightSource},
-    {kTagFlash, &TIOParamsVals::EXIF_Flash},
-    {kTagColorSpace, &TIOParamsVals::EXIF_ColorSpace},
-    {kTagExifImageWidth, &TIOParamsVals::EXIF_ExifImageWidth},
-    {kTagExifImageHeight, &TIOParamsVals::EXIF_ExifImageHeight},
-    {kTagFocalPlaneResolutionUnit, &TIOParamsVals::EXIF_FocalPlaneResolutionUnit},
-    {kTagSensingMethod, &TIOParamsVals::EXIF_SensingMethod},
-    {kTagFileSource, &TIOParamsVals::EXIF_FileSource},
-    {kTagSceneType, &TIOParamsVals::EXIF_SceneType},
-    {kTagExposureMode, &TIOParamsVals::EXIF_ExposureMode},
-    {kTagWhiteBalance, &TIOParamsVals::EXIF_WhiteBalance},
-    {kTagFocalLengthIn35mmFilm, &TIOParamsVals::EXIF_FocalLengthIn35mmFilm},
-    {kTagSceneCaptureType, &TIOParamsVals::EXIF_SceneCaptureType},
-    {kTagGainControl, &TIOParamsVals::EXIF_GainControl},
-    {kTagContrast, &TIOParamsVals::EXIF_Contrast},
-    {kTagSaturation, &TIOParamsVals::EXIF_Saturation},
-    {kTagSharpness, &TIOParamsVals::EXIF_Sharpness},
-    {kTagSubjectDistanceRange, &TIOParamsVals::EXIF_SubjectDistanceRange},
-};
-
-constexpr TTagField<std::string> kExifTexts[] = {
-    {kTagDateTimeOriginal, &TIOParamsVals::EXIF_DateTimeOriginal},
-    {kTagDateTimeDigitized, &TIOParamsVals::EXIF_DateTimeDigitized},
-    {kTagSubsecTime, &TIOParamsVals::EXIF_SubsecTime},
-    {kTagSubsecTimeOriginal, &TIOParamsVals::EXIF_SubsecTimeOriginal},
-    {kTagSubsecTimeDigitized, &TIOParamsVals::EXIF_SubsecTimeDigitized},
-    {kTagRelatedSoundFile, &TIOParamsVals::EXIF_RelatedSoundFile},
-    {kTagImageUniqueID, &TIOParamsVals::EXIF_ImageUniqueID},
-};
-
 constexpr TTagField<std::string> kMainTexts[] = {
     {kTagDocumentName, &TIOParamsVals::TIFF_DocumentName},
     {kTagImageDescription, &TIOParamsVals::TIFF_ImageDescription},
@@ -95,82 +44,12 @@ constexpr TTagField<std::u16string> kMainWideTexts[] = {
     {kTagXPSubject, &TIOParamsVals::EXIF_XPSubject},
 };
 
-// GPS references: texts of a letter or two, read with their terminating zero byte.
-constexpr TTagField<std::string> kGPSInlineTexts[] = {
-    {kTagGPSLatitudeRef, &TIOParamsVals::EXIF_GPSLatitudeRef},
-    {kTagGPSLongitudeRef, &TIOParamsVals::EXIF_GPSLongitudeRef},
-    {kTagGPSStatus, &TIOParamsVals::EXIF_GPSStatus},
-    {kTagGPSMeasureMode, &TIOParamsVals::EXIF_GPSMeasureMode},
-    {kTagGPSSpeedRef, &TIOParamsVals::EXIF_GPSSpeedRef},
-    {kTagGPSTrackRef, &TIOParamsVals::EXIF_GPSTrackRef},
-    {kTagGPSImgDirectionRef, &TIOParamsVals::EXIF_GPSImgDirectionRef},
-    {kTagGPSDestLatitudeRef, &TIOParamsVals::EXIF_GPSDestLatitudeRef},
-    {kTagGPSDestLongitudeRef, &TIOParamsVals::EXIF_GPSDestLongitudeRef},
-    {kTagGPSDestBearingRef, &TIOParamsVals::EXIF_GPSDestBearingRef},
-    {kTagGPSDestDistanceRef, &TIOParamsVals::EXIF_GPSDestDistanceRef},
-};
-
-constexpr TTagField<std::string> kGPSTexts[] = {
-    {kTagGPSSatellites, &TIOParamsVals::EXIF_GPSSatellites},
-    {kTagGPSMapDatum, &TIOParamsVals::EXIF_GPSMapDatum},
-    {kTagGPSDateStamp, &TIOParamsVals::EXIF_GPSDateStamp},
-};
-
-constexpr TTagField<double> kGPSRationals[] = {
-    {kTagGPSAltitude, &TIOParamsVals::EXIF_GPSAltitude},
-    {kTagGPSDOP, &TIOParamsVals::EXIF_GPSDOP},
-    {kTagGPSSpeed, &TIOParamsVals::EXIF_GPSSpeed},
-    {kTagGPSTrack, &TIOParamsVals::EXIF_GPSTrack},
-    {kTagGPSImgDirection, &TIOParamsVals::EXIF_GPSImgDirection},
-    {kTagGPSDestBearing, &TIOParamsVals::EXIF_GPSDestBearing},
-    {kTagGPSDestDistance, &TIOParamsVals::EXIF_GPSDestDistance},
-};
-
-constexpr TTagField<TDoubleArray<3>> kGPSTriples[] = {
-    {kTagGPSLatitude, &TIOParamsVals::EXIF_GPSLatitude},
-    {kTagGPSLongitude, &TIOParamsVals::EXIF_GPSLongitude},
-    {kTagGPSTimeStamp, &TIOParamsVals::EXIF_GPSTimeStamp},
-    {kTagGPSDestLatitude, &TIOParamsVals::EXIF_GPSDestLatitude},
-    {kTagGPSDestLongitude, &TIOParamsVals::EXIF_GPSDestLongitude},
-};
-
-// Fields the record marks as never received with -1 rather than 0 (0 is a value of theirs, such
-// as "auto" exposure): an absent tag leaves -1, so that a save writes no tag the file lacked.
-constexpr uint16_t kAbsentAsMinusOne[] = {
-    kTagExposureMode, kTagWhiteBalance,  kTagDigitalZoomRatio, kTagFocalLengthIn35mmFilm,
-    kTagSceneCaptureType, kTagGainControl, kTagContrast,     kTagSaturation,
-    kTagSharpness,    kTagSubjectDistanceRange,
-};
-
-bool AbsentAsMinusOne(const TIFFReadContext& dir, uint16_t tag) {
-  return FindTIFFTag(dir, tag) < 0 &&
-         std::find(std::begin(kAbsentAsMinusOne), std::end(kAbsentAsMinusOne), tag) !=
-             std::end(kAbsentAsMinusOne);
-}
-
-// A file's integers can be anything up to 2^32 - 1; a field of int32 takes them as stored.
-int32_t AsInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
-
 // A text field without the zero bytes that end it: the writer counts the terminating zero, so a
 // text of up to 3 characters comes back from the entry with it.
 std::string Text(const TIFFReadContext& dir, uint16_t tag) {
   std::string text = GetTIFFText(dir, tag);
   while (!text.empty() && text.back() == '\0') text.pop_back();
   return text;
-}
-
-// An integer of the EXIF directory. The standard stores a few as one UNDEFINED byte (file
-// source, scene type), earlier files of ours as SHORT: both give the same value, in either
-// byte order.
-int32_t ExifInteger(const TIFFReadContext& dir, uint16_t tag) {
-  const int32_t index = FindTIFFTag(dir, tag);
-  if (index < 0) return 0;
-  const TTIFFEntry& entry = dir.Tags[index];
-  if (entry.Type == kTypeUndefined || entry.Type == kTypeSByte) {
-    std::vector<uint8_t> bytes;
-    return GetTIFFEntryBytes(dir, entry, 4, bytes) && !bytes.empty() ? bytes[0] : 0;
-  }
-  return AsInt32(GetTIFFInt(dir, tag, 0));
 }
 
 // A maker-note entry's value field put into the little-endian form the handler reads, its
@@ -204,34 +83,6 @@ int32_t TruncToInt32(double Value) {
 void ReadTIFFTextTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   for (const auto& field : kMainTexts) Params.*field.Member = Text(Dir, field.Tag);
   for (const auto& field : kMainWideTexts) Params.*field.Member = GetTIFFWideText(Dir, field.Tag);
-}
-
-void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  for (const auto& field : kExifRationals)
-    Params.*field.Member =
-        AbsentAsMinusOne(Dir, field.Tag) ? -1.0 : GetTIFFRational(Dir, field.Tag);
-  for (const auto& field : kExifIntegers)
-    Params.*field.Member = AbsentAsMinusOne(Dir, field.Tag) ? -1 : ExifInteger(Dir, field.Tag);
-  for (const auto& field : kExifTexts) Params.*field.Member = Text(Dir, field.Tag);
-  for (int32_t i = 0; i < 2; ++i)
-    Params.SetEXIF_ISOSpeedRatings(i, AsInt32(GetTIFFIntAt(Dir, kTagISOSpeedRatings, i)));
-  Params.EXIF_ExifVersion = GetTIFFInlineText(Dir, kTagExifVersion);
-  Params.EXIF_FlashPixVersion = GetTIFFInlineText(Dir, kTagFlashPixVersion);
-  const std::string comment = GetTIFFText(Dir, kTagUserComment);
-  Params.EXIF_UserCommentCode = comment.substr(0, 8);
-  Params.EXIF_UserComment = comment.size() > 8 ? comment.substr(8) : std::string();
-}
-
-void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  Params.EXIF_GPSVersionID = FormatVersionBytes(GetTIFFInlineText(Dir, kTagGPSVersionID));
-  for (const auto& field : kGPSInlineTexts)
-    Params.*field.Member = GetTIFFInlineText(Dir, field.Tag);
-  for (const auto& field : kGPSTexts) Params.*field.Member = Text(Dir, field.Tag);
-  for (const auto& field : kGPSRationals) Params.*field.Member = GetTIFFRational(Dir, field.Tag);
-  for (const auto& field : kGPSTriples)
-    for (int32_t i = 0; i < 3; ++i)
-      (Params.*field.Member)[i] = GetTIFFRationalAt(Dir, field.Tag, i);
-  Params.EXIF_GPSAltitudeRef = std::to_string(GetTIFFInt(Dir, kTagGPSAltitudeRef, 0));
 }
 
 void ReadTIFFMakerNote(const TIFFReadContext& Dir, TIOParamsVals& Params) {

@@ -77,6 +77,9 @@ void PutLE(TStream* Stream, bool& Failed, uint32_t Value, int Bytes) {
 // Tags of the first directory when the record carries no EXIF data.
 void WriteTIFFPlainMetadata(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
   WriteTIFFText(Directory, tiff::kTagImageDescription, Params.TIFF_ImageDescription);
+  // A record that knows no resolution (the thumbnail of an EXIF block) writes none rather
+  // than a resolution of 0.
+  if (Params.DpiX <= 0 || Params.DpiY <= 0) return;
   WriteTIFFRational(Directory, tiff::kTagXResolution, 1, Params.DpiX);
   WriteTIFFRational(Directory, tiff::kTagYResolution, 1, Params.DpiY);
   AddTIFFShort(Directory, tiff::kTagResolutionUnit, 2);

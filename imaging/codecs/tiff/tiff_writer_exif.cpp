@@ -25,59 +25,70 @@ int64_t FieldTypeSize(uint16_t type) {
   return type < 13 ? kSizes[type] : 0;
 }
 
-// The record keeps 0 for a real it never received, so 0 is not written: a directory of zeros
-// would claim an exposure of 0 s, an f-number of 0 and so on.
+using Id = TParamsFieldId;
+
+// A real as a RATIONAL (or SRATIONAL); 0 is a value like any other (an exposure bias of 0 EV, an
+// altitude at sea level).
 void Rational(TTIFFDirectoryBuilder& directory, uint16_t tag, double value,
               uint16_t type = tiff::kTypeRational) {
-  if (value == 0.0 || std::isnan(value)) return;
+  if (std::isnan(value)) return;
   int32_t denominator = 1;
   const int32_t numerator = RationalScale(denominator, value);
   WriteTIFFRational(directory, tag, denominator, numerator, type);
 }
 
-// A list of reals, written only when one of them holds a value: an all-zero white point or
-// matrix would make readers convert colours through nothing.
-template <typename Getter>
-void RationalsIfAny(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t count, Getter get) {
-  std::vector<double> values(size_t(count), 0.0);
-  for (int32_t i = 0; i < count; ++i) values[size_t(i)] = get(i);
-  if (std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; })) return;
-  WriteTIFFRationals(directory, tag, values);
+// The writers below write a field only when the record holds a value for it: one read from the
+// source (whatever it is), or one a caller set. A field neither happened to is left out, so no
+// tag claims what the picture never said ("no flash", an exposure program of 0).
+void HeldRational(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
+                  uint16_t tag, double value, uint16_t type = tiff::kTypeRational) {
+  if (params.HoldsValue(field)) Rational(directory, tag, value, type);
+}
+
+void HeldShort(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
+               uint16_t tag, int32_t value) {
+  if (params.HoldsValue(field)) AddTIFFShort(directory, tag, static_cast<uint16_t>(value));
 }
 
 template <size_t N>
-std::vector<double> Values(const std::array<double, N>& array) {
-  return std::vector<double>(array.begin(), array.end());
+void HeldRationals(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
+                   uint16_t tag, const std::array<double, N>& values) {
+  if (params.HoldsValue(field))
+    WriteTIFFRationals(directory, tag, std::vector<double>(values.begin(), values.end()));
 }
 
-// Version texts ("0231") are four bytes of UNDEFINED; a terminating zero a file may have
-// carried into the record is not part of them.
-void VersionBytes(TTIFFDirectoryBuilder& directory, uint16_t tag, std::string text) {
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  if (text.empty()) return;
-  WriteTIFFBlock(directory, tag, tiff::kTypeUndefined, static_cast<uint32_t>(text.size()),
-                 text.data(), static_cast<int64_t>(text.size()));
-}
-
-// One byte of UNDEFINED (file source, scene type); 0 is the record's "none".
-void UndefinedByte(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t value) {
-  if (value == 0) return;
+// One byte of UNDEFINED (file source, scene type).
+void HeldUndefinedByte(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
+                       uint16_t tag, int32_t value) {
+  if (!params.HoldsValue(field)) return;
   const uint8_t byte = static_cast<uint8_t>(value);
   WriteTIFFBlock(directory, tag, tiff::kTypeUndefined, 1, &byte, 1);
 }
 
-// The ISO speeds the record holds: one value for most cameras, two when a second was read;
-// nothing when neither is set.
-void ISOSpeedRatings(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) {
-  const int32_t first = params.GetEXIF_ISOSpeedRatings(0), second = params.GetEXIF_ISOSpeedRatings(1);
-  std::vector<uint16_t> values;
-  if (first != 0 || second != 0) values.push_back(static_cast<uint16_t>(first));
-  if (second != 0) values.push_back(static_cast<uint16_t>(second));
-  if (!values.empty()) WriteTIFFShorts(directory, tiff::kTagISOSpeedRatings, values);
+// Pixel dimensions as LONG: the standard allows SHORT or LONG, and libtiff takes only LONG.
+void HeldLong(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
+              uint16_t tag, int32_t value) {
+  if (params.HoldsValue(field)) AddTIFFLong(directory, tag, static_cast<uint32_t>(value));
 }
 
-void ShortUnlessUnset(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t value) {
-  if (value != -1) AddTIFFShort(directory, tag, static_cast<uint16_t>(value));
+// Version texts ("0231") are exactly four bytes of UNDEFINED; anything else is no version.
+bool IsVersionText(const std::string& text) { return text.size() == 4; }
+
+void VersionBytes(TTIFFDirectoryBuilder& directory, uint16_t tag, const std::string& text) {
+  WriteTIFFBlock(directory, tag, tiff::kTypeUndefined, 4, text.data(), 4);
+}
+
+// The EXIF directory must say which version of the standard it follows; a record without a
+// valid one (a caller's own, or a file's of the wrong length) gets 2.3.
+constexpr char kDefaultExifVersion[] = "0230";
+
+// The ISO speeds the record holds: one value for most cameras, two when a second was read.
+void ISOSpeedRatings(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) {
+  if (!params.HoldsValue(Id::EXIF_ISOSpeedRatings)) return;
+  std::vector<uint16_t> values{static_cast<uint16_t>(params.GetEXIF_ISOSpeedRatings(0))};
+  if (params.GetEXIF_ISOSpeedRatings(1) != 0)
+    values.push_back(static_cast<uint16_t>(params.GetEXIF_ISOSpeedRatings(1)));
+  WriteTIFFShorts(directory, tiff::kTagISOSpeedRatings, values);
 }
 
 // The user comment is UNDEFINED: an 8-byte character code (all zeros when the record has
@@ -92,70 +103,109 @@ void UserComment(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) 
                  static_cast<int64_t>(bytes.size()));
 }
 
-// Pixel dimensions as LONG: the standard allows SHORT or LONG, and libtiff takes only LONG.
-// 0 is the record's "none".
-void PixelDimension(TTIFFDirectoryBuilder& directory, uint16_t tag, int32_t value) {
-  if (value > 0) AddTIFFLong(directory, tag, static_cast<uint32_t>(value));
-}
-
 void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params) {
   TTIFFDirectoryBuilder exif;
   exif.Stream = First.Stream;
   exif.Failed = First.Failed;
-  Rational(exif, tiff::kTagExposureTime, Params.EXIF_ExposureTime);
-  Rational(exif, tiff::kTagFNumber, Params.EXIF_FNumber);
-  AddTIFFShort(exif, tiff::kTagExposureProgram, static_cast<uint16_t>(Params.EXIF_ExposureProgram));
-  ISOSpeedRatings(exif, Params);
-  VersionBytes(exif, tiff::kTagExifVersion, Params.EXIF_ExifVersion);
-  Rational(exif, tiff::kTagCompressedBitsPerPixel, Params.EXIF_CompressedBitsPerPixel);
+  const TIOParamsVals& p = Params;
+  HeldRational(exif, p, Id::EXIF_ExposureTime, tiff::kTagExposureTime, p.EXIF_ExposureTime);
+  HeldRational(exif, p, Id::EXIF_FNumber, tiff::kTagFNumber, p.EXIF_FNumber);
+  HeldShort(exif, p, Id::EXIF_ExposureProgram, tiff::kTagExposureProgram, p.EXIF_ExposureProgram);
+  ISOSpeedRatings(exif, p);
+  VersionBytes(exif, tiff::kTagExifVersion,
+               IsVersionText(p.EXIF_ExifVersion) ? p.EXIF_ExifVersion : kDefaultExifVersion);
+  HeldRational(exif, p, Id::EXIF_CompressedBitsPerPixel, tiff::kTagCompressedBitsPerPixel,
+               p.EXIF_CompressedBitsPerPixel);
   // Values that are negative by nature are signed rationals.
-  Rational(exif, tiff::kTagShutterSpeedValue, Params.EXIF_ShutterSpeedValue, tiff::kTypeSRational);
-  Rational(exif, tiff::kTagApertureValue, Params.EXIF_ApertureValue);
-  Rational(exif, tiff::kTagBrightnessValue, Params.EXIF_BrightnessValue, tiff::kTypeSRational);
-  Rational(exif, tiff::kTagExposureBiasValue, Params.EXIF_ExposureBiasValue, tiff::kTypeSRational);
-  Rational(exif, tiff::kTagMaxApertureValue, Params.EXIF_MaxApertureValue);
-  Rational(exif, tiff::kTagSubjectDistance, Params.EXIF_SubjectDistance);
-  AddTIFFShort(exif, tiff::kTagMeteringMode, static_cast<uint16_t>(Params.EXIF_MeteringMode));
-  AddTIFFShort(exif, tiff::kTagLightSource, static_cast<uint16_t>(Params.EXIF_LightSource));
-  AddTIFFShort(exif, tiff::kTagFlash, static_cast<uint16_t>(Params.EXIF_Flash));
-  Rational(exif, tiff::kTagFocalLength, Params.EXIF_FocalLength);
-  AddTIFFShort(exif, tiff::kTagColorSpace, static_cast<uint16_t>(Params.EXIF_ColorSpace));
-  PixelDimension(exif, tiff::kTagExifImageWidth, Params.EXIF_ExifImageWidth);
-  PixelDimension(exif, tiff::kTagExifImageHeight, Params.EXIF_ExifImageHeight);
-  Rational(exif, tiff::kTagFocalPlaneXResolution, Params.EXIF_FocalPlaneXResolution);
-  Rational(exif, tiff::kTagFocalPlaneYResolution, Params.EXIF_FocalPlaneYResolution);
-  AddTIFFShort(exif, tiff::kTagFocalPlaneResolutionUnit,
-               static_cast<uint16_t>(Params.EXIF_FocalPlaneResolutionUnit));
-  Rational(exif, tiff::kTagExposureIndex, Params.EXIF_ExposureIndex);
-  AddTIFFShort(exif, tiff::kTagSensingMethod, static_cast<uint16_t>(Params.EXIF_SensingMethod));
-  UndefinedByte(exif, tiff::kTagFileSource, Params.EXIF_FileSource);
-  UndefinedByte(exif, tiff::kTagSceneType, Params.EXIF_SceneType);
+  HeldRational(exif, p, Id::EXIF_ShutterSpeedValue, tiff::kTagShutterSpeedValue,
+               p.EXIF_ShutterSpeedValue, tiff::kTypeSRational);
+  HeldRational(exif, p, Id::EXIF_ApertureValue, tiff::kTagApertureValue, p.EXIF_ApertureValue);
+  HeldRational(exif, p, Id::EXIF_BrightnessValue, tiff::kTagBrightnessValue,
+               p.EXIF_BrightnessValue, tiff::kTypeSRational);
+  HeldRational(exif, p, Id::EXIF_ExposureBiasValue, tiff::kTagExposureBiasValue,
+               p.EXIF_ExposureBiasValue, tiff::kTypeSRational);
+  HeldRational(exif, p, Id::EXIF_MaxApertureValue, tiff::kTagMaxApertureValue,
+               p.EXIF_MaxApertureValue);
+  HeldRational(exif, p, Id::EXIF_SubjectDistance, tiff::kTagSubjectDistance,
+               p.EXIF_SubjectDistance);
+  HeldShort(exif, p, Id::EXIF_MeteringMode, tiff::kTagMeteringMode, p.EXIF_MeteringMode);
+  HeldShort(exif, p, Id::EXIF_LightSource, tiff::kTagLightSource, p.EXIF_LightSource);
+  HeldShort(exif, p, Id::EXIF_Flash, tiff::kTagFlash, p.EXIF_Flash);
+  HeldRational(exif, p, Id::EXIF_FocalLength, tiff::kTagFocalLength, p.EXIF_FocalLength);
+  HeldShort(exif, p, Id::EXIF_ColorSpace, tiff::kTagColorSpace, p.EXIF_ColorSpace);
+  HeldLong(exif, p, Id::EXIF_ExifImageWidth, tiff::kTagExifImageWidth, p.EXIF_ExifImageWidth);
+  HeldLong(exif, p, Id::EXIF_ExifImageHeight, tiff::kTagExifImageHeight, p.EXIF_ExifImageHeight);
+  HeldRational(exif, p, Id::EXIF_FocalPlaneXResolution, tiff::kTagFocalPlaneXResolution,
+               p.EXIF_FocalPlaneXResolution);
+  HeldRational(exif, p, Id::EXIF_FocalPlaneYResolution, tiff::kTagFocalPlaneYResolution,
+               p.EXIF_FocalPlaneYResolution);
+  HeldShort(exif, p, Id::EXIF_FocalPlaneResolutionUnit, tiff::kTagFocalPlaneResolutionUnit,
+            p.EXIF_FocalPlaneResolutionUnit);
+  HeldRational(exif, p, Id::EXIF_ExposureIndex, tiff::kTagExposureIndex, p.EXIF_ExposureIndex);
+  HeldShort(exif, p, Id::EXIF_SensingMethod, tiff::kTagSensingMethod, p.EXIF_SensingMethod);
+  HeldUndefinedByte(exif, p, Id::EXIF_FileSource, tiff::kTagFileSource, p.EXIF_FileSource);
+  HeldUndefinedByte(exif, p, Id::EXIF_SceneType, tiff::kTagSceneType, p.EXIF_SceneType);
 
-  WriteTIFFText(exif, tiff::kTagDateTimeOriginal, Params.EXIF_DateTimeOriginal);
-  WriteTIFFText(exif, tiff::kTagDateTimeDigitized, Params.EXIF_DateTimeDigitized);
-  WriteTIFFText(exif, tiff::kTagSubsecTime, Params.EXIF_SubsecTime);
-  WriteTIFFText(exif, tiff::kTagSubsecTimeOriginal, Params.EXIF_SubsecTimeOriginal);
-  WriteTIFFText(exif, tiff::kTagSubsecTimeDigitized, Params.EXIF_SubsecTimeDigitized);
-  VersionBytes(exif, tiff::kTagFlashPixVersion, Params.EXIF_FlashPixVersion);
-  WriteTIFFText(exif, tiff::kTagRelatedSoundFile, Params.EXIF_RelatedSoundFile);
-  WriteTIFFText(exif, tiff::kTagImageUniqueID, Params.EXIF_ImageUniqueID);
-  UserComment(exif, Params);
+  WriteTIFFText(exif, tiff::kTagDateTimeOriginal, p.EXIF_DateTimeOriginal);
+  WriteTIFFText(exif, tiff::kTagDateTimeDigitized, p.EXIF_DateTimeDigitized);
+  WriteTIFFText(exif, tiff::kTagSubsecTime, p.EXIF_SubsecTime);
+  WriteTIFFText(exif, tiff::kTagSubsecTimeOriginal, p.EXIF_SubsecTimeOriginal);
+  WriteTIFFText(exif, tiff::kTagSubsecTimeDigitized, p.EXIF_SubsecTimeDigitized);
+  if (IsVersionText(p.EXIF_FlashPixVersion))
+    VersionBytes(exif, tiff::kTagFlashPixVersion, p.EXIF_FlashPixVersion);
+  WriteTIFFText(exif, tiff::kTagRelatedSoundFile, p.EXIF_RelatedSoundFile);
+  WriteTIFFText(exif, tiff::kTagImageUniqueID, p.EXIF_ImageUniqueID);
+  UserComment(exif, p);
 
-  ShortUnlessUnset(exif, tiff::kTagExposureMode, Params.EXIF_ExposureMode);
-  ShortUnlessUnset(exif, tiff::kTagWhiteBalance, Params.EXIF_WhiteBalance);
-  ShortUnlessUnset(exif, tiff::kTagFocalLengthIn35mmFilm, Params.EXIF_FocalLengthIn35mmFilm);
-  ShortUnlessUnset(exif, tiff::kTagSceneCaptureType, Params.EXIF_SceneCaptureType);
-  ShortUnlessUnset(exif, tiff::kTagGainControl, Params.EXIF_GainControl);
-  ShortUnlessUnset(exif, tiff::kTagContrast, Params.EXIF_Contrast);
-  ShortUnlessUnset(exif, tiff::kTagSaturation, Params.EXIF_Saturation);
-  ShortUnlessUnset(exif, tiff::kTagSharpness, Params.EXIF_Sharpness);
-  ShortUnlessUnset(exif, tiff::kTagSubjectDistanceRange, Params.EXIF_SubjectDistanceRange);
-  if (Params.EXIF_DigitalZoomRatio != -1.0)
-    Rational(exif, tiff::kTagDigitalZoomRatio, Params.EXIF_DigitalZoomRatio);
+  HeldShort(exif, p, Id::EXIF_ExposureMode, tiff::kTagExposureMode, p.EXIF_ExposureMode);
+  HeldShort(exif, p, Id::EXIF_WhiteBalance, tiff::kTagWhiteBalance, p.EXIF_WhiteBalance);
+  HeldShort(exif, p, Id::EXIF_FocalLengthIn35mmFilm, tiff::kTagFocalLengthIn35mmFilm,
+            p.EXIF_FocalLengthIn35mmFilm);
+  HeldShort(exif, p, Id::EXIF_SceneCaptureType, tiff::kTagSceneCaptureType,
+            p.EXIF_SceneCaptureType);
+  HeldShort(exif, p, Id::EXIF_GainControl, tiff::kTagGainControl, p.EXIF_GainControl);
+  HeldShort(exif, p, Id::EXIF_Contrast, tiff::kTagContrast, p.EXIF_Contrast);
+  HeldShort(exif, p, Id::EXIF_Saturation, tiff::kTagSaturation, p.EXIF_Saturation);
+  HeldShort(exif, p, Id::EXIF_Sharpness, tiff::kTagSharpness, p.EXIF_Sharpness);
+  HeldShort(exif, p, Id::EXIF_SubjectDistanceRange, tiff::kTagSubjectDistanceRange,
+            p.EXIF_SubjectDistanceRange);
+  HeldRational(exif, p, Id::EXIF_DigitalZoomRatio, tiff::kTagDigitalZoomRatio,
+               p.EXIF_DigitalZoomRatio);
   WriteTIFFMakerNote(exif, tiff::kTagMakerNote, kMakerNoteSizeLimit, Params.EXIF_MakerNote);
 
   const int64_t position = WriteTIFFDirectory(exif, 0);
   AddTIFFLong(First, tiff::kTagExifIFD, TIFFOffset(position, *First.Failed));
+}
+
+// Every field of the GPS directory: it is written when any of them holds a value.
+constexpr Id kGPSFields[] = {
+    Id::EXIF_GPSVersionID,        Id::EXIF_GPSLatitudeRef,      Id::EXIF_GPSLatitude,
+    Id::EXIF_GPSLongitudeRef,     Id::EXIF_GPSLongitude,        Id::EXIF_GPSAltitudeRef,
+    Id::EXIF_GPSAltitude,         Id::EXIF_GPSTimeStamp,        Id::EXIF_GPSSatellites,
+    Id::EXIF_GPSStatus,           Id::EXIF_GPSMeasureMode,      Id::EXIF_GPSDOP,
+    Id::EXIF_GPSSpeedRef,         Id::EXIF_GPSSpeed,            Id::EXIF_GPSTrackRef,
+    Id::EXIF_GPSTrack,            Id::EXIF_GPSImgDirectionRef,  Id::EXIF_GPSImgDirection,
+    Id::EXIF_GPSMapDatum,         Id::EXIF_GPSDestLatitudeRef,  Id::EXIF_GPSDestLatitude,
+    Id::EXIF_GPSDestLongitudeRef, Id::EXIF_GPSDestLongitude,    Id::EXIF_GPSDestBearingRef,
+    Id::EXIF_GPSDestBearing,      Id::EXIF_GPSDestDistanceRef,  Id::EXIF_GPSDestDistance,
+    Id::EXIF_GPSDateStamp,
+};
+
+bool HoldsGPSData(const TIOParamsVals& params) {
+  return std::any_of(std::begin(kGPSFields), std::end(kGPSFields),
+                     [&](Id field) { return params.HoldsValue(field); });
+}
+
+// The text without the zeros a file may have ended it with.
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+// A reference is one character and its zero; any other length is no reference.
+void Reference(TTIFFDirectoryBuilder& directory, uint16_t tag, const std::string& text) {
+  const std::string letter = Trimmed(text);
+  if (letter.size() == 1) WriteTIFFText(directory, tag, letter);
 }
 
 }  // namespace
@@ -207,59 +257,67 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) 
   WriteTIFFText(Directory, tiff::kTagMake, Params.EXIF_Make);
   WriteTIFFText(Directory, tiff::kTagModel, Params.EXIF_Model);
   WriteTIFFText(Directory, tiff::kTagDateTime, Params.EXIF_DateTime);
-  RationalsIfAny(Directory, tiff::kTagWhitePoint, 2,
-                 [&](int32_t i) { return Params.GetEXIF_WhitePoint(i); });
-  // 1 (centred) and 2 (co-sited) are the values; 0 is the record's "none".
-  if (Params.EXIF_YCbCrPositioning > 0)
-    AddTIFFShort(Directory, tiff::kTagYCbCrPositioning,
-                 static_cast<uint16_t>(Params.EXIF_YCbCrPositioning));
-  RationalsIfAny(Directory, tiff::kTagPrimaryChromaticities, 6,
-                 [&](int32_t i) { return Params.GetEXIF_PrimaryChromaticities(i); });
-  RationalsIfAny(Directory, tiff::kTagYCbCrCoefficients, 3,
-                 [&](int32_t i) { return Params.GetEXIF_YCbCrCoefficients(i); });
-  RationalsIfAny(Directory, tiff::kTagReferenceBlackWhite, 6,
-                 [&](int32_t i) { return Params.GetEXIF_ReferenceBlackWhite(i); });
+  const TIOParamsVals& p = Params;
+  HeldRationals(Directory, p, Id::EXIF_WhitePoint, tiff::kTagWhitePoint, p.EXIF_WhitePoint);
+  HeldShort(Directory, p, Id::EXIF_YCbCrPositioning, tiff::kTagYCbCrPositioning,
+            p.EXIF_YCbCrPositioning);
+  HeldRationals(Directory, p, Id::EXIF_PrimaryChromaticities, tiff::kTagPrimaryChromaticities,
+                p.EXIF_PrimaryChromaticities);
+  HeldRationals(Directory, p, Id::EXIF_YCbCrCoefficients, tiff::kTagYCbCrCoefficients,
+                p.EXIF_YCbCrCoefficients);
+  HeldRationals(Directory, p, Id::EXIF_ReferenceBlackWhite, tiff::kTagReferenceBlackWhite,
+                p.EXIF_ReferenceBlackWhite);
   WriteTIFFText(Directory, tiff::kTagCopyright, Params.EXIF_Copyright);
 
   WriteTIFFExifDirectory(Directory, Params);
-  if (!Params.EXIF_GPSVersionID.empty()) WriteTIFFGPSDirectory(Directory, Params);
+  if (HoldsGPSData(Params)) WriteTIFFGPSDirectory(Directory, Params);
 }
 
 void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
   TTIFFDirectoryBuilder gps;
   gps.Stream = Directory.Stream;
   gps.Failed = Directory.Failed;
-  // Reference letters are ASCII of count 2, the letter and its zero (WriteTIFFText); an empty
-  // one is left out rather than written with a count of 0.
-  AddTIFFInlineBytes(gps, tiff::kTagGPSVersionID, ParseVersionText(Params.EXIF_GPSVersionID));
-  WriteTIFFText(gps, tiff::kTagGPSLatitudeRef, Params.EXIF_GPSLatitudeRef);
-  WriteTIFFRationals(gps, tiff::kTagGPSLatitude, Values(Params.EXIF_GPSLatitude));
-  WriteTIFFText(gps, tiff::kTagGPSLongitudeRef, Params.EXIF_GPSLongitudeRef);
-  WriteTIFFRationals(gps, tiff::kTagGPSLongitude, Values(Params.EXIF_GPSLongitude));
-  AddTIFFByte(gps, tiff::kTagGPSAltitudeRef,
-              static_cast<uint8_t>(TextToIntegerDef(Params.EXIF_GPSAltitudeRef, 0)));
-  Rational(gps, tiff::kTagGPSAltitude, Params.EXIF_GPSAltitude);
-  WriteTIFFRationals(gps, tiff::kTagGPSTimeStamp, Values(Params.EXIF_GPSTimeStamp));
-  WriteTIFFText(gps, tiff::kTagGPSSatellites, Params.EXIF_GPSSatellites);
-  WriteTIFFText(gps, tiff::kTagGPSStatus, Params.EXIF_GPSStatus);
-  WriteTIFFText(gps, tiff::kTagGPSMeasureMode, Params.EXIF_GPSMeasureMode);
-  Rational(gps, tiff::kTagGPSDOP, Params.EXIF_GPSDOP);
-  WriteTIFFText(gps, tiff::kTagGPSSpeedRef, Params.EXIF_GPSSpeedRef);
-  Rational(gps, tiff::kTagGPSSpeed, Params.EXIF_GPSSpeed);
-  WriteTIFFText(gps, tiff::kTagGPSTrackRef, Params.EXIF_GPSTrackRef);
-  Rational(gps, tiff::kTagGPSTrack, Params.EXIF_GPSTrack);
-  WriteTIFFText(gps, tiff::kTagGPSImgDirectionRef, Params.EXIF_GPSImgDirectionRef);
-  Rational(gps, tiff::kTagGPSImgDirection, Params.EXIF_GPSImgDirection);
-  WriteTIFFText(gps, tiff::kTagGPSMapDatum, Params.EXIF_GPSMapDatum);
-  WriteTIFFText(gps, tiff::kTagGPSDestLatitudeRef, Params.EXIF_GPSDestLatitudeRef);
-  WriteTIFFRationals(gps, tiff::kTagGPSDestLatitude, Values(Params.EXIF_GPSDestLatitude));
-  WriteTIFFText(gps, tiff::kTagGPSDestLongitudeRef, Params.EXIF_GPSDestLongitudeRef);
-  WriteTIFFRationals(gps, tiff::kTagGPSDestLongitude, Values(Params.EXIF_GPSDestLongitude));
-  WriteTIFFText(gps, tiff::kTagGPSDestBearingRef, Params.EXIF_GPSDestBearingRef);
-  Rational(gps, tiff::kTagGPSDestBearing, Params.EXIF_GPSDestBearing);
-  WriteTIFFText(gps, tiff::kTagGPSDestDistanceRef, Params.EXIF_GPSDestDistanceRef);
-  Rational(gps, tiff::kTagGPSDestDistance, Params.EXIF_GPSDestDistance);
-  WriteTIFFText(gps, tiff::kTagGPSDateStamp, Params.EXIF_GPSDateStamp);
+  const TIOParamsVals& p = Params;
+  // The directory names its version; without a valid one of the source's, 2.2.0.0.
+  const std::string version = ParseVersionText(p.EXIF_GPSVersionID);
+  AddTIFFInlineBytes(gps, tiff::kTagGPSVersionID,
+                     p.EXIF_GPSVersionID.empty() || version.size() != 4 ? std::string("\2\2\0\0", 4)
+                                                                         : version);
+  Reference(gps, tiff::kTagGPSLatitudeRef, p.EXIF_GPSLatitudeRef);
+  HeldRationals(gps, p, Id::EXIF_GPSLatitude, tiff::kTagGPSLatitude, p.EXIF_GPSLatitude);
+  Reference(gps, tiff::kTagGPSLongitudeRef, p.EXIF_GPSLongitudeRef);
+  HeldRationals(gps, p, Id::EXIF_GPSLongitude, tiff::kTagGPSLongitude, p.EXIF_GPSLongitude);
+  if (!p.EXIF_GPSAltitudeRef.empty())
+    AddTIFFByte(gps, tiff::kTagGPSAltitudeRef,
+                static_cast<uint8_t>(TextToIntegerDef(p.EXIF_GPSAltitudeRef, 0)));
+  HeldRational(gps, p, Id::EXIF_GPSAltitude, tiff::kTagGPSAltitude, p.EXIF_GPSAltitude);
+  HeldRationals(gps, p, Id::EXIF_GPSTimeStamp, tiff::kTagGPSTimeStamp, p.EXIF_GPSTimeStamp);
+  WriteTIFFText(gps, tiff::kTagGPSSatellites, p.EXIF_GPSSatellites);
+  Reference(gps, tiff::kTagGPSStatus, p.EXIF_GPSStatus);
+  Reference(gps, tiff::kTagGPSMeasureMode, p.EXIF_GPSMeasureMode);
+  HeldRational(gps, p, Id::EXIF_GPSDOP, tiff::kTagGPSDOP, p.EXIF_GPSDOP);
+  Reference(gps, tiff::kTagGPSSpeedRef, p.EXIF_GPSSpeedRef);
+  HeldRational(gps, p, Id::EXIF_GPSSpeed, tiff::kTagGPSSpeed, p.EXIF_GPSSpeed);
+  Reference(gps, tiff::kTagGPSTrackRef, p.EXIF_GPSTrackRef);
+  HeldRational(gps, p, Id::EXIF_GPSTrack, tiff::kTagGPSTrack, p.EXIF_GPSTrack);
+  Reference(gps, tiff::kTagGPSImgDirectionRef, p.EXIF_GPSImgDirectionRef);
+  HeldRational(gps, p, Id::EXIF_GPSImgDirection, tiff::kTagGPSImgDirection,
+               p.EXIF_GPSImgDirection);
+  WriteTIFFText(gps, tiff::kTagGPSMapDatum, p.EXIF_GPSMapDatum);
+  Reference(gps, tiff::kTagGPSDestLatitudeRef, p.EXIF_GPSDestLatitudeRef);
+  HeldRationals(gps, p, Id::EXIF_GPSDestLatitude, tiff::kTagGPSDestLatitude,
+                p.EXIF_GPSDestLatitude);
+  Reference(gps, tiff::kTagGPSDestLongitudeRef, p.EXIF_GPSDestLongitudeRef);
+  HeldRationals(gps, p, Id::EXIF_GPSDestLongitude, tiff::kTagGPSDestLongitude,
+                p.EXIF_GPSDestLongitude);
+  Reference(gps, tiff::kTagGPSDestBearingRef, p.EXIF_GPSDestBearingRef);
+  HeldRational(gps, p, Id::EXIF_GPSDestBearing, tiff::kTagGPSDestBearing, p.EXIF_GPSDestBearing);
+  Reference(gps, tiff::kTagGPSDestDistanceRef, p.EXIF_GPSDestDistanceRef);
+  HeldRational(gps, p, Id::EXIF_GPSDestDistance, tiff::kTagGPSDestDistance,
+               p.EXIF_GPSDestDistance);
+  // "YYYY:MM:DD": the standard's eleven bytes with the zero, or nothing.
+  if (Trimmed(p.EXIF_GPSDateStamp).size() == 10)
+    WriteTIFFText(gps, tiff::kTagGPSDateStamp, p.EXIF_GPSDateStamp);
   const int64_t position = WriteTIFFDirectory(gps, tiff::kTagGPSVersionID);
   AddTIFFLong(Directory, tiff::kTagGPSIFD, TIFFOffset(position, *Directory.Failed));
 }

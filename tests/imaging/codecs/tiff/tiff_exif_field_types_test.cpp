@@ -283,12 +283,115 @@ TEST(ExifFieldTypes, FieldsAFileLacksAreNotWrittenBack) {
   for (uint16_t tag : {kTagExposureMode, kTagWhiteBalance, kTagFocalLengthIn35mmFilm,
                        kTagSceneCaptureType, kTagGainControl, kTagContrast, kTagSaturation,
                        kTagSharpness, kTagSubjectDistanceRange, kTagDigitalZoomRatio,
-                       kTagFNumber, kTagISOSpeedRatings, kTagExifVersion, kTagFileSource,
-                       kTagSceneType, kTagExifImageWidth, kTagUserComment})
+                       kTagFNumber, kTagISOSpeedRatings, kTagFileSource, kTagSceneType,
+                       kTagExifImageWidth, kTagUserComment, kTagExposureProgram,
+                       kTagMeteringMode, kTagLightSource, kTagFlash, kTagColorSpace,
+                       kTagFocalPlaneResolutionUnit, kTagSensingMethod, kTagExposureBiasValue})
     EXPECT_EQ(file.Exif.count(tag), 0u) << tag;
+  // The one tag the standard requires of every EXIF directory is added: its version.
+  EXPECT_EQ(file.Exif.count(kTagExifVersion), 1u);
   for (uint16_t tag : {kTagWhitePoint, kTagPrimaryChromaticities, kTagYCbCrCoefficients,
                        kTagReferenceBlackWhite})
     EXPECT_EQ(file.First.count(tag), 0u) << tag;
+}
+
+// An EXIF directory with fields in types and counts the standard does not give them, a rational
+// over 0, and honest fields beside them, some holding 0.
+std::string OddExifTypesTIFF(bool little) {
+  TIFFBuilder b(little);
+  b.Image(2, 1, 8, 1, 1, {std::string("\x10\x20", 2)}, 1);
+  TIFFDirectory& exif = b.Add();
+  b.Shorts(exif, kTagWhiteBalance, {1, 1, 1, 1, 1});
+  b.Rationals(exif, kTagExposureMode, {{1, 1}});
+  b.Rationals(exif, kTagExposureTime, {{1, 0}});
+  b.Rationals(exif, kTagExposureBiasValue, {{0, 1}});
+  b.Raw(exif, kTagExifVersion, kTypeUndefined, 2, "02");
+  b.Shorts(exif, kTagContrast, {2});
+  b.Shorts(exif, kTagFlash, {0});
+  return b.BuildLinked(kTagExifIFD, 1);
+}
+
+// A GPS directory with a version and a status of the wrong length, rationals over 0 or of the
+// wrong count, and a latitude and an altitude of 0.
+std::string OddGPSCountsTIFF(bool little) {
+  TIFFBuilder b(little);
+  b.Image(2, 1, 8, 1, 1, {std::string("\x10\x20", 2)}, 1);
+  TIFFDirectory& gps = b.Add();
+  b.Raw(gps, kTagGPSVersionID, kTypeByte, 2, std::string("\2\2", 2));
+  b.Ascii(gps, kTagGPSStatus, std::string("ABCD\0", 5));
+  b.Ascii(gps, kTagGPSLatitudeRef, std::string("N\0", 2));
+  b.Rationals(gps, kTagGPSLatitude, {{48, 1}, {51, 1}, {0, 1}});
+  b.Rationals(gps, kTagGPSAltitude, {{0, 1}});
+  b.Rationals(gps, kTagGPSSpeed, {{5, 0}});
+  b.Rationals(gps, kTagGPSTrack, {{1, 1}, {2, 1}});
+  b.Ascii(gps, kTagGPSDateStamp, std::string("2024:05\0", 8));
+  return b.BuildLinked(kTagGPSIFD, 1);
+}
+
+// Fields stored in a type or count the standard does not give them are skipped rather than read
+// from their value offset, and a rational over 0 is no value; a save then writes none of them,
+// and writes the version the standard requires in its own four bytes.
+TEST(ExifFieldTypes, OddTypesAndCountsAreSkippedAndNeverWrittenBack) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    const std::string source = OddExifTypesTIFF(little);
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    ASSERT_FALSE(ReadTIFFBytes(source, bitmap, params, {.ParamsOnly = true}).Aborting);
+    EXPECT_EQ(params.EXIF_WhiteBalance, -1);
+    EXPECT_EQ(params.EXIF_ExposureMode, -1);
+    EXPECT_EQ(params.EXIF_ExposureTime, 0.0);
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_ExposureTime));
+    EXPECT_EQ(params.EXIF_ExifVersion, "");
+    EXPECT_EQ(params.EXIF_Contrast, 2);
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_Flash));
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_ExposureBiasValue));
+
+    const WrittenFile file = Write(params);
+    for (uint16_t tag : {kTagWhiteBalance, kTagExposureMode, kTagExposureTime})
+      EXPECT_EQ(file.Exif.count(tag), 0u) << tag;
+    ASSERT_EQ(file.Exif.count(kTagExifVersion), 1u);
+    EXPECT_EQ(file.Exif.at(kTagExifVersion).Count, 4u);
+    EXPECT_EQ(file.Exif.at(kTagExifVersion).Value, 0x30333230u);  // "0230" in file order
+    ASSERT_EQ(file.Exif.count(kTagFlash), 1u) << "a flash of 0 read from the file is kept";
+    EXPECT_EQ(file.Exif.at(kTagFlash).Value, 0u);
+    ASSERT_EQ(file.Exif.count(kTagExposureBiasValue), 1u) << "so is a bias of 0 EV";
+    EXPECT_EQ(LittleEndianAt(file.Bytes, file.Exif.at(kTagExposureBiasValue).Value, 4), 0u);
+    EXPECT_EQ(file.Exif.at(kTagContrast).Value, 2u);
+  }
+}
+
+// The same for the GPS directory: a version or reference of the wrong length is no value, a
+// directory without a version gets 2.2.0.0, and values of 0 read from the file are kept.
+TEST(ExifFieldTypes, OddGPSCountsAreSkippedAndTheDirectoryKeepsItsZeros) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    const std::string source = OddGPSCountsTIFF(little);
+    TIOParamsVals params(nullptr);
+    TPVBitmap bitmap;
+    ASSERT_FALSE(ReadTIFFBytes(source, bitmap, params, {.ParamsOnly = true}).Aborting);
+    EXPECT_EQ(params.EXIF_GPSVersionID, "");
+    EXPECT_EQ(params.EXIF_GPSStatus, "");
+    EXPECT_EQ(params.EXIF_GPSAltitude, 0.0);
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_GPSAltitude));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_GPSSpeed));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_GPSTrack));
+    EXPECT_EQ(params.EXIF_GPSAltitudeRef, "") << "an absent reference is no 0";
+
+    params.EXIF_HasEXIFData = true;
+    const WrittenFile file = Write(params);
+    ASSERT_EQ(file.First.count(kTagGPSIFD), 1u);
+    auto written = DirectoryEntries(file.Bytes, file.First.at(kTagGPSIFD).Value);
+    EXPECT_EQ(written[kTagGPSVersionID].Count, 4u);
+    EXPECT_EQ(written[kTagGPSVersionID].Value, 0x00000202u);
+    for (uint16_t tag : {kTagGPSStatus, kTagGPSSpeed, kTagGPSTrack, kTagGPSAltitudeRef,
+                         kTagGPSDateStamp, kTagGPSTimeStamp, kTagGPSDestLatitude})
+      EXPECT_EQ(written.count(tag), 0u) << tag;
+    EXPECT_EQ(written[kTagGPSLatitudeRef].Count, 2u);
+    EXPECT_EQ(written[kTagGPSLatitude].Count, 3u);
+    ASSERT_EQ(written.count(kTagGPSAltitude), 1u) << "sea level is an altitude";
+    EXPECT_EQ(LittleEndianAt(file.Bytes, written[kTagGPSAltitude].Value, 4), 0u);
+  }
 }
 
 // Seeds for the TIFF and EXIF block fuzz targets: a file of the writer with EXIF and GPS
@@ -323,6 +426,24 @@ TEST(ExifFieldTypes, CorporaHoldTheWritersExifSeeds) {
   ExpectSeedCorpus("exif_block",
                    {{"exif-standard-types.exif",
                      std::vector<uint8_t>(block.get(), block.get() + length)}});
+}
+
+// Seeds of the odd types and counts and of the zero values, as TIFF files and as EXIF blocks.
+TEST(ExifFieldTypes, CorporaHoldTheOddTypesAndZeros) {
+  SeedFiles files, blocks;
+  for (const bool little : {true, false}) {
+    const std::string order = little ? "ii" : "mm";
+    for (const auto& [name, bytes] :
+         {std::pair{"exif-odd-types-", OddExifTypesTIFF(little)},
+          std::pair{"gps-odd-counts-", OddGPSCountsTIFF(little)}}) {
+      files.push_back({name + order + ".tif", std::vector<uint8_t>(bytes.begin(), bytes.end())});
+      const std::string block = std::string("Exif\0\0", 6) + bytes;
+      blocks.push_back({name + order + ".exif", std::vector<uint8_t>(block.begin(), block.end())});
+    }
+  }
+  ExpectSeedCorpus("tiff", files);
+  ExpectSeedCorpus("tiff_params", files);
+  ExpectSeedCorpus("exif_block", blocks);
 }
 
 }  // namespace

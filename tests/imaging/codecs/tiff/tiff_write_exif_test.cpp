@@ -155,9 +155,20 @@ TEST(WriteTIFFExifTags, WritesEntriesAsTheRulesSay) {
   EXPECT_EQ(gps[0].Type, 1);
   EXPECT_EQ(gps[0].Value, 0x00000202u);
 
-  // Without a GPS version: no GPS directory and no pointer.
+  // GPS fields without a version still make a directory, which then names version 2.2.0.0.
   params.EXIF_GPSVersionID.clear();
-  const std::string withoutGPS = WriteTIFFBytes(&bitmap, params);
+  const std::string withoutVersion = WriteTIFFBytes(&bitmap, params);
+  auto versionless = DirectoryEntries(
+      withoutVersion,
+      DirectoryEntries(withoutVersion, LittleEndianAt(withoutVersion, 4, 4))[34853].Value);
+  EXPECT_EQ(versionless[0].Value, 0x00000202u);
+  EXPECT_EQ(versionless[6].Type, 5) << "the altitude is kept";
+
+  // No GPS field at all: no GPS directory and no pointer.
+  TIOParamsVals withoutGPSParams(nullptr);
+  withoutGPSParams.EXIF_HasEXIFData = true;
+  withoutGPSParams.EXIF_Make = "Calmora";
+  const std::string withoutGPS = WriteTIFFBytes(&bitmap, withoutGPSParams);
   EXPECT_EQ(DirectoryEntries(withoutGPS, LittleEndianAt(withoutGPS, 4, 4)).count(34853), 0u);
 }
 

@@ -1,0 +1,63 @@
+// Whether a field of the record holds a value to write: the marks of what a file gave, and the
+// comparison of a field with its reset value, walked from the one field list.
+#include <algorithm>
+#include <type_traits>
+
+#include "imaging/params/io_params_fields.h"
+
+namespace calmora {
+
+namespace {
+
+template <typename T>
+struct IsStdArray : std::false_type {};
+template <typename T, size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
+
+// True unless the field equals what its reset gives it. Fields with no such value to compare
+// (objects, lists, fields no reset touches) count as holding one.
+template <typename T, typename MakeDefault>
+bool DiffersFromDefault(const T& value, MakeDefault makeDefault) {
+  using Default = decltype(makeDefault());
+  if constexpr (std::is_same_v<Default, TParamsCleared>) {
+    if constexpr (IsStdArray<T>::value)
+      return std::any_of(value.begin(), value.end(), [](auto v) { return v != decltype(v){}; });
+    else if constexpr (requires { value.empty(); })
+      return !value.empty();
+    else if constexpr (requires { value == nullptr; })
+      return value != nullptr;
+    else
+      return true;
+  } else if constexpr (requires { value != static_cast<T>(makeDefault()); }) {
+    return value != static_cast<T>(makeDefault());
+  } else {
+    return true;
+  }
+}
+
+}  // namespace
+
+void TIOParamsVals::SetFieldRead(TParamsFieldId Field, bool Read) {
+  FieldsRead.set(static_cast<size_t>(Field), Read);
+}
+
+bool TIOParamsVals::WasFieldRead(TParamsFieldId Field) const {
+  return FieldsRead.test(static_cast<size_t>(Field));
+}
+
+bool TIOParamsVals::HoldsValue(TParamsFieldId Field) const {
+  if (WasFieldRead(Field)) return true;
+  using namespace io_params_defaults;
+  switch (Field) {
+#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) \
+  case TParamsFieldId::Name:                            \
+    return DiffersFromDefault(Name, [] { return Default; });
+#include "imaging/params/io_params_fields.inc"
+#undef CALMORA_PARAM
+    case TParamsFieldId::kCount:
+      break;
+  }
+  return false;
+}
+
+}  // namespace calmora
