@@ -38,8 +38,10 @@ inline bool IsBlackAndWhiteTable(const TIconImage& image) {
 
 // Reads the colour rows and, where the depth uses it, the AND mask from the reader's position
 // (both stored bottom-up). Transparent pixels of indexed images take the background, except
-// in a pv1g bitmap, where they are inverted over a white background. The caller has checked
-// that the rows are there; a read that fails all the same leaves zeros.
+// in a pv1g bitmap, where they are inverted over a white background; true-colour pixels keep
+// their colour. The caller has checked that the rows are there (for true colour the colour
+// rows only: a mask the stream does not hold whole is not applied); a read that fails all the
+// same leaves zeros.
 void DecodeIconPixels(TPVByteReader& Reader, const TIconImage& Image, TPVBitmap& Bitmap,
                       TPVMask* Mask);
 

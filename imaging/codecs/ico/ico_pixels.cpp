@@ -71,7 +71,23 @@ void DecodeIndexed(TPVByteReader& reader, const TIconImage& image, TPVBitmap& bi
   }
 }
 
-void DecodeTrueColor(TPVByteReader& reader, const TIconImage& image, TPVBitmap& bitmap) {
+// Clears the mask where the AND bits that follow the colour rows are set, when the stream
+// holds them all: a file cut inside its mask keeps every pixel opaque rather than a part.
+void ApplyAndMask(TPVByteReader& reader, const TIconImage& image, TPVMask& mask) {
+  const int64_t maskRow = IconMaskRowBytes(image.Width);
+  if (reader.Left() < maskRow * image.Height) return;
+  const std::vector<uint8_t> andBits = ReadBlock(reader, maskRow, image.Height);
+  for (int32_t k = 0; k < image.Height; ++k) {
+    uint8_t* alpha = mask.GetRow(image.Height - 1 - k);
+    const uint8_t* andRow = andBits.data() + k * maskRow;
+    for (int32_t x = 0; x < image.Width; ++x) alpha[x] = GetBit(andRow, x) != 0 ? 0 : 255;
+  }
+}
+
+// True colour has no background painted under hidden pixels: they keep their stored colour,
+// as a caller that drops the mask would show them.
+void DecodeTrueColor(TPVByteReader& reader, const TIconImage& image, TPVBitmap& bitmap,
+                     TPVMask* mask) {
   const int64_t colorRow = IconColorRowBytes(image.Width, 24);
   std::vector<uint8_t> row(static_cast<size_t>(colorRow));
   for (int32_t k = 0; k < image.Height; ++k) {
@@ -79,6 +95,7 @@ void DecodeTrueColor(TPVByteReader& reader, const TIconImage& image, TPVBitmap& 
     std::memcpy(bitmap.GetScanline(image.Height - 1 - k), row.data(),
                 static_cast<size_t>(image.Width) * 3);
   }
+  if (mask) ApplyAndMask(reader, image, *mask);
 }
 
 void DecodeWithAlpha(TPVByteReader& reader, const TIconImage& image, TPVBitmap& bitmap,
@@ -98,15 +115,7 @@ void DecodeWithAlpha(TPVByteReader& reader, const TIconImage& image, TPVBitmap& 
     }
   }
   // Alpha bytes all 0 are an image made before alpha existed: its AND mask says what shows.
-  const int64_t maskRow = IconMaskRowBytes(image.Width);
-  if (!mask || !everyAlphaZero || reader.Left() < maskRow * image.Height) return;
-  const std::vector<uint8_t> andBits = ReadBlock(reader, maskRow, image.Height);
-  for (int32_t k = 0; k < image.Height; ++k) {
-    const int32_t y = image.Height - 1 - k;
-    uint8_t* alpha = mask->GetRow(y);
-    const uint8_t* andRow = andBits.data() + k * maskRow;
-    for (int32_t x = 0; x < image.Width; ++x) alpha[x] = GetBit(andRow, x) != 0 ? 0 : 255;
-  }
+  if (mask && everyAlphaZero) ApplyAndMask(reader, image, *mask);
 }
 
 }  // namespace
@@ -123,7 +132,7 @@ void DecodeIconPixels(TPVByteReader& Reader, const TIconImage& Image, TPVBitmap&
       break;
     case 4:
     case 8: DecodeIndexed(Reader, Image, Bitmap, Mask); break;
-    case 24: DecodeTrueColor(Reader, Image, Bitmap); break;
+    case 24: DecodeTrueColor(Reader, Image, Bitmap, Mask); break;
     case 32: DecodeWithAlpha(Reader, Image, Bitmap, Mask); break;
     default: break;
   }

@@ -72,6 +72,9 @@ void BuildCCITTDecodeTrees();
 void FreeCCITTDecodeTrees();
 // The colour's root, or null while the trees are not built.
 const TCCITTTreeNode* CCITTDecodeTree(int32_t Color);
+// Whether both trees are built. The row decoders cannot fail, so a strip reader asks this
+// first: without the trees every row would come out white and pass for a decoded page.
+bool CCITTDecodeTreesBuilt();
 // The colour's run codes by the next kCCITTRunTableBits stream bits (first bit highest): the
 // run-table index of the code they start with, kCCITTNoCode where they start none, or
 // kCCITTRunTableLonger where the code is longer (then the tree decides). Null while the trees

@@ -26,10 +26,6 @@ int64_t Settle(int64_t Pos, int64_t BitPos, int64_t Bits) {
   return std::min(Pos, std::max(BitPos, Bits));
 }
 
-bool TreesBuilt() {
-  return CCITTDecodeTree(kCCITTWhite) != nullptr && CCITTDecodeTree(kCCITTBlack) != nullptr;
-}
-
 bool IsMakeup(int32_t Index) {
   return Index >= kCCITTFirstMakeupIndex && Index < kCCITTEOLIndex;
 }
@@ -204,7 +200,7 @@ int64_t DecodeCCITTRow1D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
   if (Row == nullptr || Width <= 0) return BitPos;
   std::memset(Row, 0xFF, RowBytes(Width));
   const int64_t bits = DataBits(Data, DataLen);
-  if (!TreesBuilt()) return std::max(BitPos, bits);
+  if (!CCITTDecodeTreesBuilt()) return std::max(BitPos, bits);
 
   int64_t pos = BitPos;
   int64_t rowStart = BitPos;  // where a leading EOL is still skipped
@@ -262,7 +258,7 @@ int64_t DecodeCCITTRow2D(uint8_t* Row, const uint8_t* Data, int64_t DataLen, int
     ref = whiteRow.data();
   }
   const int64_t bits = DataBits(Data, DataLen);
-  if (!TreesBuilt()) {
+  if (!CCITTDecodeTreesBuilt()) {
     std::memcpy(ref, Row, rowBytes);
     return std::max(BitPos, bits);
   }

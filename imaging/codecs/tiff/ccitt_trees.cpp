@@ -91,4 +91,8 @@ const TCCITTTreeNode* CCITTDecodeTree(int32_t Color) {
   return root.Child[0] == nullptr && root.Child[1] == nullptr ? nullptr : &root;
 }
 
+bool CCITTDecodeTreesBuilt() {
+  return CCITTDecodeTree(kCCITTWhite) != nullptr && CCITTDecodeTree(kCCITTBlack) != nullptr;
+}
+
 }  // namespace calmora

@@ -129,6 +129,11 @@ bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source
                    const TTIFFVars& Vars, int32_t Width, int32_t RowByteLength, int32_t Samples,
                    bool& Fatal) {
   Fatal = false;
+  // Fax rows decoded without the code trees come out blank: a failed read, not a white page.
+  if (IsCCITT(Vars.Compression) && !CCITTDecodeTreesBuilt()) {
+    Fatal = true;
+    return false;
+  }
   if (Source.Exhausted) return false;
   const bool reverse = Vars.FillOrder == 2;
   uint8_t* row = Source.RowBuffer;  // where the decoders write

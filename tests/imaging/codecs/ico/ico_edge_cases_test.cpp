@@ -19,7 +19,8 @@ using test::IconFile;
 using test::IconImageLayout;
 using test::IconKind;
 
-// What the layout's image decodes to: every pixel's colour where opaque, and its transparency.
+// What the layout's image decodes to: every pixel's colour where opaque (and everywhere in a
+// 24-bit image, whose hidden pixels keep theirs), and its transparency.
 void ExpectDecodeOf(const IconImageLayout& layout, TPVBitmap& bitmap, const TPVMask* mask,
                     const std::string& what) {
   ASSERT_EQ(bitmap.GetWidth(), layout.Width) << what;
@@ -28,14 +29,14 @@ void ExpectDecodeOf(const IconImageLayout& layout, TPVBitmap& bitmap, const TPVM
     for (int32_t x = 0; x < layout.Width; ++x) {
       const bool transparent = layout.BitCount == 32 && layout.Alpha != test::IconAlpha::kZero
                                    ? test::IconAlphaAt(layout, x, y) == 0
-                                   : layout.BitCount != 24 && test::IconAndBitAt(layout, x, y);
+                                   : test::IconAndBitAt(layout, x, y);
       const int32_t alpha = mask ? mask->GetPixel(x, y) : 255;
       if (layout.BitCount == 32 && layout.Alpha == test::IconAlpha::kVaried) {
         ASSERT_EQ(alpha, test::IconAlphaAt(layout, x, y)) << what << " at " << x << "," << y;
       } else {
         ASSERT_EQ(alpha, transparent ? 0 : 255) << what << " at " << x << "," << y;
       }
-      if (!transparent) {
+      if (!transparent || layout.BitCount == 24) {
         ASSERT_EQ(bitmap.GetPixelAsRGB(x, y), test::IconColorAt(layout, x, y))
             << what << " at " << x << "," << y;
       }
@@ -125,8 +126,18 @@ TEST(ReadICOStream, TransparencyOfTrueColourImages) {
       {"opaque icon: no mask", {.BitCount = 32, .AndBits = false}, IconKind::kIcon, false},
       {"opaque cursor: a mask", {.BitCount = 32, .AndBits = false}, IconKind::kCursor, true},
       {"opaque 8-bit cursor: a mask", {.BitCount = 8, .AndBits = false}, IconKind::kCursor, true},
-      // 24-bit images have no transparency, whatever their AND mask says.
-      {"24 bits: no mask", {.BitCount = 24}, IconKind::kIcon, false},
+      // 24-bit images take their transparency from the AND mask, at widths whose mask rows
+      // are padded to 32 bits.
+      {"24-bit icon, 13 wide: the AND mask", {.Width = 13, .Height = 7, .BitCount = 24},
+       IconKind::kIcon, true},
+      {"24-bit icon, 21 wide: the AND mask", {.Width = 21, .Height = 9, .BitCount = 24},
+       IconKind::kIcon, true},
+      {"24-bit cursor, 21 wide: the AND mask", {.Width = 21, .Height = 9, .BitCount = 24},
+       IconKind::kCursor, true},
+      {"24-bit icon hiding nothing: no mask", {.Width = 13, .BitCount = 24, .AndBits = false},
+       IconKind::kIcon, false},
+      {"24-bit cursor hiding nothing: a mask", {.Width = 13, .BitCount = 24, .AndBits = false},
+       IconKind::kCursor, true},
   };
   for (const Case& c : cases) {
     const std::string bytes =
@@ -302,8 +313,32 @@ TEST(ReadICOStream, AnIndexOutsideTheDirectoryChangesNothing) {
   }
 }
 
+// A true-colour image needs no mask to be whole: a file that ends inside its AND mask keeps
+// every pixel opaque instead of hiding the part read, and nothing is read past the end.
+TEST(ReadICOStream, ATrueColourMaskCutShortIsNotApplied) {
+  const IconImageLayout layout{.Width = 21, .Height = 9, .BitCount = 24};
+  IconImageLayout opaque = layout;
+  opaque.AndBits = false;
+  const std::string whole = IconFile(1, {test::IconEntryOf(layout)});
+  const size_t maskBytes = 4 * 9;
+  for (const size_t missing : {size_t{1}, size_t{4}, maskBytes - 1, maskBytes}) {
+    for (const IconKind kind : {IconKind::kIcon, IconKind::kCursor}) {
+      std::string bytes = whole.substr(0, whole.size() - missing);
+      bytes[2] = kind == IconKind::kIcon ? 1 : 2;
+      const std::string what = std::to_string(missing) + " bytes missing, " +
+                               (kind == IconKind::kIcon ? "icon" : "cursor");
+      TIOParamsVals params(nullptr);
+      TPVBitmap bitmap;
+      const test::IconRead read = test::ReadIconBytes(bytes, bitmap, params, kind);
+      EXPECT_FALSE(read.Aborting) << what;
+      EXPECT_EQ(read.Mask != nullptr, kind == IconKind::kCursor) << what;
+      ExpectDecodeOf(opaque, bitmap, read.Mask.get(), what);
+    }
+  }
+}
+
 TEST(ReadICOStream, IgnoringAlphaGivesNoMask) {
-  for (const int32_t bits : {1, 4, 8, 32}) {
+  for (const int32_t bits : {1, 4, 8, 24, 32}) {
     const IconImageLayout layout{.BitCount = bits, .Alpha = test::IconAlpha::kVaried};
     for (const IconKind kind : {IconKind::kIcon, IconKind::kCursor}) {
       TIOParamsVals params(nullptr);

@@ -1,10 +1,11 @@
 // The seeds of the icon and cursor fuzz targets: small icons that pamtowinicon and ImageMagick
-// write, and icons and cursors of our builder in every depth. Each loads cleanly, and
-// fuzz/corpus/ico and fuzz/corpus/cur hold exactly these bytes (CALMORA_WRITE_FUZZ_SEEDS=1
-// writes them anew).
+// write, and icons and cursors of our builder in every depth and under 24-bit AND masks. Each
+// loads cleanly, and fuzz/corpus/ico and fuzz/corpus/cur hold exactly these bytes
+// (CALMORA_WRITE_FUZZ_SEEDS=1 writes them anew).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/imaging/codecs/ico/ico_test_support.h"
@@ -67,6 +68,20 @@ TEST(IconFuzzSeeds, CorporaHoldTheReferenceAndBuiltFiles) {
     entry.Word6 = 3;
     cursors.emplace_back("built_" + std::to_string(bits) + "bit.cur",
                          Bytes(IconFile(2, {entry})));
+  }
+  // True colour under an AND mask whose rows are padded to 32 bits, whole and cut inside the
+  // mask (which is then not applied).
+  for (const auto& [width, height] : {std::pair{13, 7}, std::pair{21, 9}}) {
+    const IconImageLayout layout{.Width = width, .Height = height, .BitCount = 24};
+    IconEntryLayout entry = IconEntryOf(layout);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string icon = IconFile(1, {entry});
+    icons.emplace_back("and_mask_24bit_" + size + ".ico", Bytes(icon));
+    icons.emplace_back("and_mask_24bit_" + size + "_cut.ico",
+                       Bytes(icon.substr(0, icon.size() - 5)));
+    entry.Word4 = 2;
+    entry.Word6 = 3;
+    cursors.emplace_back("and_mask_24bit_" + size + ".cur", Bytes(IconFile(2, {entry})));
   }
   for (const SeedFiles* seeds : {&icons, &cursors}) {
     for (const auto& [name, bytes] : *seeds) {

@@ -123,6 +123,9 @@ const BuiltFixture kBuiltFixtures[] = {
     {"8 bits", {.Width = 9, .BitCount = 8}},
     {"8 bits, nothing transparent", {.Width = 9, .BitCount = 8, .AndBits = false}},
     {"24 bits", {.Width = 10, .BitCount = 24, .AndBits = false}},
+    // AND masks at widths whose mask rows are padded to 32 bits.
+    {"24 bits, AND mask, 13 wide", {.Width = 13, .Height = 7, .BitCount = 24}},
+    {"24 bits, AND mask, 21 wide", {.Width = 21, .Height = 9, .BitCount = 24}},
     {"32 bits with alpha", {.Width = 10, .BitCount = 32, .Alpha = test::IconAlpha::kVaried}},
     {"32 bits, alpha all zero", {.Width = 10, .BitCount = 32, .Alpha = test::IconAlpha::kZero}},
     {"32 bits opaque", {.Width = 10, .BitCount = 32, .AndBits = false}},
