@@ -178,6 +178,11 @@ int32_t GetTIFFIntArray(const TIFFReadContext& Dir, uint16_t Tag, std::vector<ui
 double GetTIFFRationalAt(const TIFFReadContext& Dir, uint16_t Tag, int32_t Index) {
   const TTIFFEntry* entry = FindEntry(Dir, Tag);
   if (entry == nullptr || Index < 0 || static_cast<uint32_t>(Index) >= entry->Count) return 0.0;
+  // A whole number some writers store as SHORT or LONG is that number; any other type holds no
+  // rational, and its value field is no offset to read one from.
+  if (entry->Type == tiff::kTypeShort || entry->Type == tiff::kTypeLong)
+    return static_cast<double>(GetTIFFEntryIntAt(Dir, *entry, Index));
+  if (entry->Type != tiff::kTypeRational && entry->Type != tiff::kTypeSRational) return 0.0;
   uint8_t bytes[8];
   if (!ReadTIFFBytesAt(Dir, int64_t{entry->Value} + 8 * int64_t{Index}, bytes, 8)) return 0.0;
   TPVByteReader reader(bytes, 8);

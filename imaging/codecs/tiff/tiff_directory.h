@@ -32,8 +32,9 @@ int64_t GetTIFFEntryIntAt(const TIFFReadContext& Dir, const TTIFFEntry& Entry, i
 // All elements of a SHORT or LONG array tag; the count, 0 (and an empty array) when the tag is
 // absent, of another type, or its values do not lie inside the stream.
 int32_t GetTIFFIntArray(const TIFFReadContext& Dir, uint16_t Tag, std::vector<uint32_t>& Array);
-// Numerator / denominator (signed 32-bit each; a zero denominator counts as 1); 0.0 when absent,
-// Index is not below the count, or the value lies outside the stream.
+// Numerator / denominator (signed 32-bit each; a zero denominator counts as 1); a SHORT or LONG
+// element as itself; 0.0 when absent, of another type, Index is not below the count, or the
+// value lies outside the stream.
 double GetTIFFRational(const TIFFReadContext& Dir, uint16_t Tag);
 double GetTIFFRationalAt(const TIFFReadContext& Dir, uint16_t Tag, int32_t Index);
 // Count bytes of the tag (whatever its type): from the value field when they fit in 4 bytes,

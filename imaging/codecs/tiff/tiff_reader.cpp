@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/reader_boundary.h"
@@ -242,25 +241,8 @@ void FillParams(const TIFFReadContext& dir, const TTIFFVars& v, TIOParamsVals& p
   params.TIFF_XPos = TruncToInt32(v.XPosition / f);
   params.TIFF_YPos = TruncToInt32(v.YPosition / f);
 
-  for (int32_t i = 0; i < 2; ++i)
-    params.SetEXIF_WhitePoint(i, GetTIFFRationalAt(dir, kTagWhitePoint, i));
-  for (int32_t i = 0; i < 6; ++i) {
-    params.SetEXIF_PrimaryChromaticities(i, GetTIFFRationalAt(dir, kTagPrimaryChromaticities, i));
-    params.SetEXIF_ReferenceBlackWhite(i, GetTIFFRationalAt(dir, kTagReferenceBlackWhite, i));
-  }
-  for (int32_t i = 0; i < 3; ++i)
-    params.SetEXIF_YCbCrCoefficients(i, GetTIFFRationalAt(dir, kTagYCbCrCoefficients, i));
-  params.EXIF_YCbCrPositioning = ClampToInt32(GetTIFFInt(dir, kTagYCbCrPositioning, 0));
+  ReadTIFFColourTags(dir, params);
   params.EXIF_XPRating = ClampToInt32(GetTIFFInt(dir, kTagRating, -1));
-  // Marked as read, so that a save writes them back even where they hold zeros.
-  const std::pair<uint16_t, TParamsFieldId> colourTags[] = {
-      {kTagWhitePoint, TParamsFieldId::EXIF_WhitePoint},
-      {kTagPrimaryChromaticities, TParamsFieldId::EXIF_PrimaryChromaticities},
-      {kTagReferenceBlackWhite, TParamsFieldId::EXIF_ReferenceBlackWhite},
-      {kTagYCbCrCoefficients, TParamsFieldId::EXIF_YCbCrCoefficients},
-      {kTagYCbCrPositioning, TParamsFieldId::EXIF_YCbCrPositioning},
-  };
-  for (const auto& [tag, field] : colourTags) params.SetFieldRead(field, FindTIFFTag(dir, tag) >= 0);
 
   params.ColorMap.reset();
   params.ColorMapCount = static_cast<int32_t>(v.ColorMap.size());

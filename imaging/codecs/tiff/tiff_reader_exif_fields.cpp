@@ -1,6 +1,7 @@
-// The EXIF and GPS directories into the record: tables from tag to field, each field read only
+// The EXIF and GPS directories (and the colour tags of the main one) into the record: tables from tag to field, each field read only
 // when its entry has the type and count the standard gives it, and marked in the record as
 // read, so that a save writes back what the file held (a 0 included) and nothing else.
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -230,7 +231,32 @@ std::optional<double> Single(std::optional<std::vector<double>> values) {
   return values->front();
 }
 
+// Count rationals into an array field, or zeros and no mark.
+template <size_t N>
+void StoreRationals(const TIFFReadContext& dir, TIOParamsVals& params, uint16_t tag,
+                    TDoubleArray<N> TIOParamsVals::*member, TParamsFieldId id) {
+  const std::optional<std::vector<double>> values = Rationals(dir, tag, N);
+  TDoubleArray<N>& field = params.*member;
+  field.fill(0.0);
+  if (values) std::copy(values->begin(), values->end(), field.begin());
+  params.SetFieldRead(id, values.has_value());
+}
+
 }  // namespace
+
+void ReadTIFFColourTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
+  StoreRationals(Dir, Params, kTagWhitePoint, &TIOParamsVals::EXIF_WhitePoint,
+                 Id::EXIF_WhitePoint);
+  StoreRationals(Dir, Params, kTagPrimaryChromaticities,
+                 &TIOParamsVals::EXIF_PrimaryChromaticities, Id::EXIF_PrimaryChromaticities);
+  StoreRationals(Dir, Params, kTagYCbCrCoefficients, &TIOParamsVals::EXIF_YCbCrCoefficients,
+                 Id::EXIF_YCbCrCoefficients);
+  StoreRationals(Dir, Params, kTagReferenceBlackWhite, &TIOParamsVals::EXIF_ReferenceBlackWhite,
+                 Id::EXIF_ReferenceBlackWhite);
+  const std::optional<int32_t> positioning = Integer(Dir, kTagYCbCrPositioning);
+  Params.EXIF_YCbCrPositioning = positioning.value_or(0);
+  Params.SetFieldRead(Id::EXIF_YCbCrPositioning, positioning.has_value());
+}
 
 void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   for (const auto& field : kExifRationals)

@@ -14,8 +14,11 @@ int32_t TruncToInt32(double Value);
 
 // The texts and Windows XP texts of the main directory.
 void ReadTIFFTextTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
-// The EXIF and GPS directories: each field read when its entry has the standard's type and
-// count (others are skipped), and marked in the record as read.
+// The EXIF and GPS directories, and the colour tags of the main one (white point, primaries,
+// YCbCr coefficients and positioning, reference black and white): each field read when its
+// entry has the standard's type and count (others are skipped), and marked in the record as
+// read.
+void ReadTIFFColourTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
 void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
 void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
 // Tag 37500 of the EXIF directory rebuilt as a little-endian directory in

@@ -118,6 +118,30 @@ TEST(TIFFTags, CentimetreResolutionAndPosition) {
   }
 }
 
+// A resolution stored as a whole number (SHORT or LONG) is that number, not an offset to read a
+// rational from; a white point of the wrong type or count is no white point.
+TEST(TIFFTags, RationalsInOtherTypesAreTheirNumbersOrNothing) {
+  for (const bool little : {true, false}) {
+    TIFFBuilder b(little);
+    TIFFDirectory& d = Small(b);
+    b.Shorts(d, kTagXResolution, {300});
+    b.Longs(d, kTagYResolution, {150});
+    b.Shorts(d, kTagWhitePoint, {1, 2});
+    b.Rationals(d, kTagPrimaryChromaticities, {{64, 100}, {33, 100}});  // six are due
+    b.Rationals(d, kTagYCbCrCoefficients, {{299, 1000}, {587, 1000}, {114, 1000}});
+    TIOParamsVals params(nullptr);
+    ReadParams(b.Build(), params);
+    EXPECT_EQ(params.DpiX, 300);
+    EXPECT_EQ(params.DpiY, 150);
+    EXPECT_EQ(params.EXIF_WhitePoint, (TDoubleArray<2>{}));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_WhitePoint));
+    EXPECT_EQ(params.EXIF_PrimaryChromaticities, (TDoubleArray<6>{}));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_PrimaryChromaticities));
+    EXPECT_EQ(params.EXIF_YCbCrCoefficients, (TDoubleArray<3>{0.299, 0.587, 0.114}));
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_YCbCrCoefficients));
+  }
+}
+
 TEST(TIFFTags, InlineTextsWideTextsAndVersionBytes) {
   for (const bool little : {true, false}) {
     TIFFBuilder b(little);
