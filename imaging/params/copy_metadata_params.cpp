@@ -22,7 +22,7 @@ void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target) {
   Target.SetEXIF_YResolution(Source.EXIF_YResolution);
   CopyMakerNote(Target.EXIF_MakerNote, Source.EXIF_MakerNote);
   // Only EXIF and GPS fields are ever marked as read, and they have all just been copied.
-  Target.FieldsRead = Source.FieldsRead;
+  Target.fieldsRead_ = Source.fieldsRead_;
 }
 
 }  // namespace calmora

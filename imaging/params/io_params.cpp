@@ -111,7 +111,7 @@ void TIOParamsVals::ResetEXIF() {
           SetFieldToDefault(value, makeDefault);
       },
       *this);
-  FieldsRead.reset();
+  fieldsRead_.reset();
   // The EXIF block goes with the fields read from it. Only the first: an XMP packet before
   // it is no EXIF, and a second EXIF block was never read into the fields.
   for (int32_t i = 0; i < JPEG_Markers.GetCount(); ++i) {
@@ -132,7 +132,7 @@ void TIOParamsVals::Assign(const TIOParamsVals* Source) {
         if constexpr (decltype(field)::kCopy == TParamsCopy::kPlain) CopyFieldPlain(target, from);
       },
       *this, source);
-  FieldsRead = source.FieldsRead;
+  fieldsRead_ = source.fieldsRead_;
 
   // The resolutions through their setters, so the view hears of them, then the exact values.
   SetDpiX(source.DpiX);

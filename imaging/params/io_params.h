@@ -42,7 +42,7 @@ using TICOBitCounts = std::array<int32_t, 16>;
 // Every field of the record by name, in record order: what a reader found in the file is kept
 // per field, because for many EXIF fields 0 is as real a value as any other.
 enum class TParamsFieldId : uint16_t {
-#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) Name,
+#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) k##Name,
 #include "imaging/params/io_params_fields.inc"
 #undef CALMORA_PARAM
   kCount
@@ -130,7 +130,7 @@ class TIOParamsVals : public TObject {
 
  private:
   friend void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target);
-  TParamsFieldSet FieldsRead;
+  TParamsFieldSet fieldsRead_;
 };
 
 }  // namespace calmora

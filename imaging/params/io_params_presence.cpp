@@ -38,11 +38,11 @@ bool DiffersFromDefault(const T& value, MakeDefault makeDefault) {
 }  // namespace
 
 void TIOParamsVals::SetFieldRead(TParamsFieldId Field, bool Read) {
-  FieldsRead.set(static_cast<size_t>(Field), Read);
+  fieldsRead_.set(static_cast<size_t>(Field), Read);
 }
 
 bool TIOParamsVals::WasFieldRead(TParamsFieldId Field) const {
-  return FieldsRead.test(static_cast<size_t>(Field));
+  return fieldsRead_.test(static_cast<size_t>(Field));
 }
 
 bool TIOParamsVals::HoldsValue(TParamsFieldId Field) const {
@@ -50,7 +50,7 @@ bool TIOParamsVals::HoldsValue(TParamsFieldId Field) const {
   using namespace io_params_defaults;
   switch (Field) {
 #define CALMORA_PARAM(Type, Name, Default, Reset, Copy) \
-  case TParamsFieldId::Name:                            \
+  case TParamsFieldId::k##Name:                         \
     return DiffersFromDefault(Name, [] { return Default; });
 #include "imaging/params/io_params_fields.inc"
 #undef CALMORA_PARAM

@@ -24,7 +24,7 @@ struct TExifField {
   TParamsFieldId Id;
 };
 
-#define CALMORA_EXIF_FIELD(Tag, Name) {Tag, &TIOParamsVals::Name, Id::Name}
+#define CALMORA_EXIF_FIELD(Tag, Name) {Tag, &TIOParamsVals::Name, Id::k##Name}
 
 constexpr TExifField<double> kExifRationals[] = {
     CALMORA_EXIF_FIELD(kTagExposureTime, EXIF_ExposureTime),
@@ -246,16 +246,16 @@ void StoreRationals(const TIFFReadContext& dir, TIOParamsVals& params, uint16_t 
 
 void ReadTIFFColourTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   StoreRationals(Dir, Params, kTagWhitePoint, &TIOParamsVals::EXIF_WhitePoint,
-                 Id::EXIF_WhitePoint);
+                 Id::kEXIF_WhitePoint);
   StoreRationals(Dir, Params, kTagPrimaryChromaticities,
-                 &TIOParamsVals::EXIF_PrimaryChromaticities, Id::EXIF_PrimaryChromaticities);
+                 &TIOParamsVals::EXIF_PrimaryChromaticities, Id::kEXIF_PrimaryChromaticities);
   StoreRationals(Dir, Params, kTagYCbCrCoefficients, &TIOParamsVals::EXIF_YCbCrCoefficients,
-                 Id::EXIF_YCbCrCoefficients);
+                 Id::kEXIF_YCbCrCoefficients);
   StoreRationals(Dir, Params, kTagReferenceBlackWhite, &TIOParamsVals::EXIF_ReferenceBlackWhite,
-                 Id::EXIF_ReferenceBlackWhite);
+                 Id::kEXIF_ReferenceBlackWhite);
   const std::optional<int32_t> positioning = Integer(Dir, kTagYCbCrPositioning);
   Params.EXIF_YCbCrPositioning = positioning.value_or(0);
-  Params.SetFieldRead(Id::EXIF_YCbCrPositioning, positioning.has_value());
+  Params.SetFieldRead(Id::kEXIF_YCbCrPositioning, positioning.has_value());
 }
 
 void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
@@ -273,7 +273,7 @@ void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   for (int32_t i = 0; i < 2; ++i)
     Params.SetEXIF_ISOSpeedRatings(
         i, iso != nullptr ? static_cast<int32_t>(GetTIFFEntryIntAt(Dir, *iso, i)) : 0);
-  Params.SetFieldRead(Id::EXIF_ISOSpeedRatings, iso != nullptr);
+  Params.SetFieldRead(Id::kEXIF_ISOSpeedRatings, iso != nullptr);
 
   const std::string comment = GetTIFFText(Dir, kTagUserComment);
   Params.EXIF_UserCommentCode = comment.substr(0, 8);
@@ -284,7 +284,7 @@ void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   const std::optional<std::string> version =
       FixedBytes(Dir, kTagGPSVersionID, 4, {kTypeByte, kTypeUndefined});
   Params.EXIF_GPSVersionID = version ? FormatVersionBytes(*version) : std::string();
-  Params.SetFieldRead(Id::EXIF_GPSVersionID, version.has_value());
+  Params.SetFieldRead(Id::kEXIF_GPSVersionID, version.has_value());
   for (const auto& field : kGPSReferences)
     Store(Params, field, Reference(Dir, field.Tag), std::string());
   for (const auto& field : kGPSTexts) Store(Params, field, Text(Dir, field.Tag), std::string());
@@ -299,7 +299,7 @@ void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   // The altitude reference is a byte (0 above sea level, 1 below), kept as its decimal text.
   const std::optional<int32_t> altitudeRef = Integer(Dir, kTagGPSAltitudeRef);
   Params.EXIF_GPSAltitudeRef = altitudeRef ? std::to_string(*altitudeRef) : std::string();
-  Params.SetFieldRead(Id::EXIF_GPSAltitudeRef, altitudeRef.has_value());
+  Params.SetFieldRead(Id::kEXIF_GPSAltitudeRef, altitudeRef.has_value());
 }
 
 }  // namespace calmora

@@ -84,7 +84,7 @@ constexpr char kDefaultExifVersion[] = "0230";
 
 // The ISO speeds the record holds: one value for most cameras, two when a second was read.
 void ISOSpeedRatings(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) {
-  if (!params.HoldsValue(Id::EXIF_ISOSpeedRatings)) return;
+  if (!params.HoldsValue(Id::kEXIF_ISOSpeedRatings)) return;
   std::vector<uint16_t> values{static_cast<uint16_t>(params.GetEXIF_ISOSpeedRatings(0))};
   if (params.GetEXIF_ISOSpeedRatings(1) != 0)
     values.push_back(static_cast<uint16_t>(params.GetEXIF_ISOSpeedRatings(1)));
@@ -108,43 +108,43 @@ void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params)
   exif.Stream = First.Stream;
   exif.Failed = First.Failed;
   const TIOParamsVals& p = Params;
-  HeldRational(exif, p, Id::EXIF_ExposureTime, tiff::kTagExposureTime, p.EXIF_ExposureTime);
-  HeldRational(exif, p, Id::EXIF_FNumber, tiff::kTagFNumber, p.EXIF_FNumber);
-  HeldShort(exif, p, Id::EXIF_ExposureProgram, tiff::kTagExposureProgram, p.EXIF_ExposureProgram);
+  HeldRational(exif, p, Id::kEXIF_ExposureTime, tiff::kTagExposureTime, p.EXIF_ExposureTime);
+  HeldRational(exif, p, Id::kEXIF_FNumber, tiff::kTagFNumber, p.EXIF_FNumber);
+  HeldShort(exif, p, Id::kEXIF_ExposureProgram, tiff::kTagExposureProgram, p.EXIF_ExposureProgram);
   ISOSpeedRatings(exif, p);
   VersionBytes(exif, tiff::kTagExifVersion,
                IsVersionText(p.EXIF_ExifVersion) ? p.EXIF_ExifVersion : kDefaultExifVersion);
-  HeldRational(exif, p, Id::EXIF_CompressedBitsPerPixel, tiff::kTagCompressedBitsPerPixel,
+  HeldRational(exif, p, Id::kEXIF_CompressedBitsPerPixel, tiff::kTagCompressedBitsPerPixel,
                p.EXIF_CompressedBitsPerPixel);
   // Values that are negative by nature are signed rationals.
-  HeldRational(exif, p, Id::EXIF_ShutterSpeedValue, tiff::kTagShutterSpeedValue,
+  HeldRational(exif, p, Id::kEXIF_ShutterSpeedValue, tiff::kTagShutterSpeedValue,
                p.EXIF_ShutterSpeedValue, tiff::kTypeSRational);
-  HeldRational(exif, p, Id::EXIF_ApertureValue, tiff::kTagApertureValue, p.EXIF_ApertureValue);
-  HeldRational(exif, p, Id::EXIF_BrightnessValue, tiff::kTagBrightnessValue,
+  HeldRational(exif, p, Id::kEXIF_ApertureValue, tiff::kTagApertureValue, p.EXIF_ApertureValue);
+  HeldRational(exif, p, Id::kEXIF_BrightnessValue, tiff::kTagBrightnessValue,
                p.EXIF_BrightnessValue, tiff::kTypeSRational);
-  HeldRational(exif, p, Id::EXIF_ExposureBiasValue, tiff::kTagExposureBiasValue,
+  HeldRational(exif, p, Id::kEXIF_ExposureBiasValue, tiff::kTagExposureBiasValue,
                p.EXIF_ExposureBiasValue, tiff::kTypeSRational);
-  HeldRational(exif, p, Id::EXIF_MaxApertureValue, tiff::kTagMaxApertureValue,
+  HeldRational(exif, p, Id::kEXIF_MaxApertureValue, tiff::kTagMaxApertureValue,
                p.EXIF_MaxApertureValue);
-  HeldRational(exif, p, Id::EXIF_SubjectDistance, tiff::kTagSubjectDistance,
+  HeldRational(exif, p, Id::kEXIF_SubjectDistance, tiff::kTagSubjectDistance,
                p.EXIF_SubjectDistance);
-  HeldShort(exif, p, Id::EXIF_MeteringMode, tiff::kTagMeteringMode, p.EXIF_MeteringMode);
-  HeldShort(exif, p, Id::EXIF_LightSource, tiff::kTagLightSource, p.EXIF_LightSource);
-  HeldShort(exif, p, Id::EXIF_Flash, tiff::kTagFlash, p.EXIF_Flash);
-  HeldRational(exif, p, Id::EXIF_FocalLength, tiff::kTagFocalLength, p.EXIF_FocalLength);
-  HeldShort(exif, p, Id::EXIF_ColorSpace, tiff::kTagColorSpace, p.EXIF_ColorSpace);
-  HeldLong(exif, p, Id::EXIF_ExifImageWidth, tiff::kTagExifImageWidth, p.EXIF_ExifImageWidth);
-  HeldLong(exif, p, Id::EXIF_ExifImageHeight, tiff::kTagExifImageHeight, p.EXIF_ExifImageHeight);
-  HeldRational(exif, p, Id::EXIF_FocalPlaneXResolution, tiff::kTagFocalPlaneXResolution,
+  HeldShort(exif, p, Id::kEXIF_MeteringMode, tiff::kTagMeteringMode, p.EXIF_MeteringMode);
+  HeldShort(exif, p, Id::kEXIF_LightSource, tiff::kTagLightSource, p.EXIF_LightSource);
+  HeldShort(exif, p, Id::kEXIF_Flash, tiff::kTagFlash, p.EXIF_Flash);
+  HeldRational(exif, p, Id::kEXIF_FocalLength, tiff::kTagFocalLength, p.EXIF_FocalLength);
+  HeldShort(exif, p, Id::kEXIF_ColorSpace, tiff::kTagColorSpace, p.EXIF_ColorSpace);
+  HeldLong(exif, p, Id::kEXIF_ExifImageWidth, tiff::kTagExifImageWidth, p.EXIF_ExifImageWidth);
+  HeldLong(exif, p, Id::kEXIF_ExifImageHeight, tiff::kTagExifImageHeight, p.EXIF_ExifImageHeight);
+  HeldRational(exif, p, Id::kEXIF_FocalPlaneXResolution, tiff::kTagFocalPlaneXResolution,
                p.EXIF_FocalPlaneXResolution);
-  HeldRational(exif, p, Id::EXIF_FocalPlaneYResolution, tiff::kTagFocalPlaneYResolution,
+  HeldRational(exif, p, Id::kEXIF_FocalPlaneYResolution, tiff::kTagFocalPlaneYResolution,
                p.EXIF_FocalPlaneYResolution);
-  HeldShort(exif, p, Id::EXIF_FocalPlaneResolutionUnit, tiff::kTagFocalPlaneResolutionUnit,
+  HeldShort(exif, p, Id::kEXIF_FocalPlaneResolutionUnit, tiff::kTagFocalPlaneResolutionUnit,
             p.EXIF_FocalPlaneResolutionUnit);
-  HeldRational(exif, p, Id::EXIF_ExposureIndex, tiff::kTagExposureIndex, p.EXIF_ExposureIndex);
-  HeldShort(exif, p, Id::EXIF_SensingMethod, tiff::kTagSensingMethod, p.EXIF_SensingMethod);
-  HeldUndefinedByte(exif, p, Id::EXIF_FileSource, tiff::kTagFileSource, p.EXIF_FileSource);
-  HeldUndefinedByte(exif, p, Id::EXIF_SceneType, tiff::kTagSceneType, p.EXIF_SceneType);
+  HeldRational(exif, p, Id::kEXIF_ExposureIndex, tiff::kTagExposureIndex, p.EXIF_ExposureIndex);
+  HeldShort(exif, p, Id::kEXIF_SensingMethod, tiff::kTagSensingMethod, p.EXIF_SensingMethod);
+  HeldUndefinedByte(exif, p, Id::kEXIF_FileSource, tiff::kTagFileSource, p.EXIF_FileSource);
+  HeldUndefinedByte(exif, p, Id::kEXIF_SceneType, tiff::kTagSceneType, p.EXIF_SceneType);
 
   WriteTIFFText(exif, tiff::kTagDateTimeOriginal, p.EXIF_DateTimeOriginal);
   WriteTIFFText(exif, tiff::kTagDateTimeDigitized, p.EXIF_DateTimeDigitized);
@@ -157,19 +157,19 @@ void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params)
   WriteTIFFText(exif, tiff::kTagImageUniqueID, p.EXIF_ImageUniqueID);
   UserComment(exif, p);
 
-  HeldShort(exif, p, Id::EXIF_ExposureMode, tiff::kTagExposureMode, p.EXIF_ExposureMode);
-  HeldShort(exif, p, Id::EXIF_WhiteBalance, tiff::kTagWhiteBalance, p.EXIF_WhiteBalance);
-  HeldShort(exif, p, Id::EXIF_FocalLengthIn35mmFilm, tiff::kTagFocalLengthIn35mmFilm,
+  HeldShort(exif, p, Id::kEXIF_ExposureMode, tiff::kTagExposureMode, p.EXIF_ExposureMode);
+  HeldShort(exif, p, Id::kEXIF_WhiteBalance, tiff::kTagWhiteBalance, p.EXIF_WhiteBalance);
+  HeldShort(exif, p, Id::kEXIF_FocalLengthIn35mmFilm, tiff::kTagFocalLengthIn35mmFilm,
             p.EXIF_FocalLengthIn35mmFilm);
-  HeldShort(exif, p, Id::EXIF_SceneCaptureType, tiff::kTagSceneCaptureType,
+  HeldShort(exif, p, Id::kEXIF_SceneCaptureType, tiff::kTagSceneCaptureType,
             p.EXIF_SceneCaptureType);
-  HeldShort(exif, p, Id::EXIF_GainControl, tiff::kTagGainControl, p.EXIF_GainControl);
-  HeldShort(exif, p, Id::EXIF_Contrast, tiff::kTagContrast, p.EXIF_Contrast);
-  HeldShort(exif, p, Id::EXIF_Saturation, tiff::kTagSaturation, p.EXIF_Saturation);
-  HeldShort(exif, p, Id::EXIF_Sharpness, tiff::kTagSharpness, p.EXIF_Sharpness);
-  HeldShort(exif, p, Id::EXIF_SubjectDistanceRange, tiff::kTagSubjectDistanceRange,
+  HeldShort(exif, p, Id::kEXIF_GainControl, tiff::kTagGainControl, p.EXIF_GainControl);
+  HeldShort(exif, p, Id::kEXIF_Contrast, tiff::kTagContrast, p.EXIF_Contrast);
+  HeldShort(exif, p, Id::kEXIF_Saturation, tiff::kTagSaturation, p.EXIF_Saturation);
+  HeldShort(exif, p, Id::kEXIF_Sharpness, tiff::kTagSharpness, p.EXIF_Sharpness);
+  HeldShort(exif, p, Id::kEXIF_SubjectDistanceRange, tiff::kTagSubjectDistanceRange,
             p.EXIF_SubjectDistanceRange);
-  HeldRational(exif, p, Id::EXIF_DigitalZoomRatio, tiff::kTagDigitalZoomRatio,
+  HeldRational(exif, p, Id::kEXIF_DigitalZoomRatio, tiff::kTagDigitalZoomRatio,
                p.EXIF_DigitalZoomRatio);
   WriteTIFFMakerNote(exif, tiff::kTagMakerNote, kMakerNoteSizeLimit, Params.EXIF_MakerNote);
 
@@ -179,16 +179,16 @@ void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params)
 
 // Every field of the GPS directory: it is written when any of them holds a value.
 constexpr Id kGPSFields[] = {
-    Id::EXIF_GPSVersionID,        Id::EXIF_GPSLatitudeRef,      Id::EXIF_GPSLatitude,
-    Id::EXIF_GPSLongitudeRef,     Id::EXIF_GPSLongitude,        Id::EXIF_GPSAltitudeRef,
-    Id::EXIF_GPSAltitude,         Id::EXIF_GPSTimeStamp,        Id::EXIF_GPSSatellites,
-    Id::EXIF_GPSStatus,           Id::EXIF_GPSMeasureMode,      Id::EXIF_GPSDOP,
-    Id::EXIF_GPSSpeedRef,         Id::EXIF_GPSSpeed,            Id::EXIF_GPSTrackRef,
-    Id::EXIF_GPSTrack,            Id::EXIF_GPSImgDirectionRef,  Id::EXIF_GPSImgDirection,
-    Id::EXIF_GPSMapDatum,         Id::EXIF_GPSDestLatitudeRef,  Id::EXIF_GPSDestLatitude,
-    Id::EXIF_GPSDestLongitudeRef, Id::EXIF_GPSDestLongitude,    Id::EXIF_GPSDestBearingRef,
-    Id::EXIF_GPSDestBearing,      Id::EXIF_GPSDestDistanceRef,  Id::EXIF_GPSDestDistance,
-    Id::EXIF_GPSDateStamp,
+    Id::kEXIF_GPSVersionID,        Id::kEXIF_GPSLatitudeRef,      Id::kEXIF_GPSLatitude,
+    Id::kEXIF_GPSLongitudeRef,     Id::kEXIF_GPSLongitude,        Id::kEXIF_GPSAltitudeRef,
+    Id::kEXIF_GPSAltitude,         Id::kEXIF_GPSTimeStamp,        Id::kEXIF_GPSSatellites,
+    Id::kEXIF_GPSStatus,           Id::kEXIF_GPSMeasureMode,      Id::kEXIF_GPSDOP,
+    Id::kEXIF_GPSSpeedRef,         Id::kEXIF_GPSSpeed,            Id::kEXIF_GPSTrackRef,
+    Id::kEXIF_GPSTrack,            Id::kEXIF_GPSImgDirectionRef,  Id::kEXIF_GPSImgDirection,
+    Id::kEXIF_GPSMapDatum,         Id::kEXIF_GPSDestLatitudeRef,  Id::kEXIF_GPSDestLatitude,
+    Id::kEXIF_GPSDestLongitudeRef, Id::kEXIF_GPSDestLongitude,    Id::kEXIF_GPSDestBearingRef,
+    Id::kEXIF_GPSDestBearing,      Id::kEXIF_GPSDestDistanceRef,  Id::kEXIF_GPSDestDistance,
+    Id::kEXIF_GPSDateStamp,
 };
 
 bool HoldsGPSData(const TIOParamsVals& params) {
@@ -258,14 +258,14 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) 
   WriteTIFFText(Directory, tiff::kTagModel, Params.EXIF_Model);
   WriteTIFFText(Directory, tiff::kTagDateTime, Params.EXIF_DateTime);
   const TIOParamsVals& p = Params;
-  HeldRationals(Directory, p, Id::EXIF_WhitePoint, tiff::kTagWhitePoint, p.EXIF_WhitePoint);
-  HeldShort(Directory, p, Id::EXIF_YCbCrPositioning, tiff::kTagYCbCrPositioning,
+  HeldRationals(Directory, p, Id::kEXIF_WhitePoint, tiff::kTagWhitePoint, p.EXIF_WhitePoint);
+  HeldShort(Directory, p, Id::kEXIF_YCbCrPositioning, tiff::kTagYCbCrPositioning,
             p.EXIF_YCbCrPositioning);
-  HeldRationals(Directory, p, Id::EXIF_PrimaryChromaticities, tiff::kTagPrimaryChromaticities,
+  HeldRationals(Directory, p, Id::kEXIF_PrimaryChromaticities, tiff::kTagPrimaryChromaticities,
                 p.EXIF_PrimaryChromaticities);
-  HeldRationals(Directory, p, Id::EXIF_YCbCrCoefficients, tiff::kTagYCbCrCoefficients,
+  HeldRationals(Directory, p, Id::kEXIF_YCbCrCoefficients, tiff::kTagYCbCrCoefficients,
                 p.EXIF_YCbCrCoefficients);
-  HeldRationals(Directory, p, Id::EXIF_ReferenceBlackWhite, tiff::kTagReferenceBlackWhite,
+  HeldRationals(Directory, p, Id::kEXIF_ReferenceBlackWhite, tiff::kTagReferenceBlackWhite,
                 p.EXIF_ReferenceBlackWhite);
   WriteTIFFText(Directory, tiff::kTagCopyright, Params.EXIF_Copyright);
 
@@ -284,36 +284,36 @@ void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Para
                      p.EXIF_GPSVersionID.empty() || version.size() != 4 ? std::string("\2\2\0\0", 4)
                                                                          : version);
   Reference(gps, tiff::kTagGPSLatitudeRef, p.EXIF_GPSLatitudeRef);
-  HeldRationals(gps, p, Id::EXIF_GPSLatitude, tiff::kTagGPSLatitude, p.EXIF_GPSLatitude);
+  HeldRationals(gps, p, Id::kEXIF_GPSLatitude, tiff::kTagGPSLatitude, p.EXIF_GPSLatitude);
   Reference(gps, tiff::kTagGPSLongitudeRef, p.EXIF_GPSLongitudeRef);
-  HeldRationals(gps, p, Id::EXIF_GPSLongitude, tiff::kTagGPSLongitude, p.EXIF_GPSLongitude);
+  HeldRationals(gps, p, Id::kEXIF_GPSLongitude, tiff::kTagGPSLongitude, p.EXIF_GPSLongitude);
   if (!p.EXIF_GPSAltitudeRef.empty())
     AddTIFFByte(gps, tiff::kTagGPSAltitudeRef,
                 static_cast<uint8_t>(TextToIntegerDef(p.EXIF_GPSAltitudeRef, 0)));
-  HeldRational(gps, p, Id::EXIF_GPSAltitude, tiff::kTagGPSAltitude, p.EXIF_GPSAltitude);
-  HeldRationals(gps, p, Id::EXIF_GPSTimeStamp, tiff::kTagGPSTimeStamp, p.EXIF_GPSTimeStamp);
+  HeldRational(gps, p, Id::kEXIF_GPSAltitude, tiff::kTagGPSAltitude, p.EXIF_GPSAltitude);
+  HeldRationals(gps, p, Id::kEXIF_GPSTimeStamp, tiff::kTagGPSTimeStamp, p.EXIF_GPSTimeStamp);
   WriteTIFFText(gps, tiff::kTagGPSSatellites, p.EXIF_GPSSatellites);
   Reference(gps, tiff::kTagGPSStatus, p.EXIF_GPSStatus);
   Reference(gps, tiff::kTagGPSMeasureMode, p.EXIF_GPSMeasureMode);
-  HeldRational(gps, p, Id::EXIF_GPSDOP, tiff::kTagGPSDOP, p.EXIF_GPSDOP);
+  HeldRational(gps, p, Id::kEXIF_GPSDOP, tiff::kTagGPSDOP, p.EXIF_GPSDOP);
   Reference(gps, tiff::kTagGPSSpeedRef, p.EXIF_GPSSpeedRef);
-  HeldRational(gps, p, Id::EXIF_GPSSpeed, tiff::kTagGPSSpeed, p.EXIF_GPSSpeed);
+  HeldRational(gps, p, Id::kEXIF_GPSSpeed, tiff::kTagGPSSpeed, p.EXIF_GPSSpeed);
   Reference(gps, tiff::kTagGPSTrackRef, p.EXIF_GPSTrackRef);
-  HeldRational(gps, p, Id::EXIF_GPSTrack, tiff::kTagGPSTrack, p.EXIF_GPSTrack);
+  HeldRational(gps, p, Id::kEXIF_GPSTrack, tiff::kTagGPSTrack, p.EXIF_GPSTrack);
   Reference(gps, tiff::kTagGPSImgDirectionRef, p.EXIF_GPSImgDirectionRef);
-  HeldRational(gps, p, Id::EXIF_GPSImgDirection, tiff::kTagGPSImgDirection,
+  HeldRational(gps, p, Id::kEXIF_GPSImgDirection, tiff::kTagGPSImgDirection,
                p.EXIF_GPSImgDirection);
   WriteTIFFText(gps, tiff::kTagGPSMapDatum, p.EXIF_GPSMapDatum);
   Reference(gps, tiff::kTagGPSDestLatitudeRef, p.EXIF_GPSDestLatitudeRef);
-  HeldRationals(gps, p, Id::EXIF_GPSDestLatitude, tiff::kTagGPSDestLatitude,
+  HeldRationals(gps, p, Id::kEXIF_GPSDestLatitude, tiff::kTagGPSDestLatitude,
                 p.EXIF_GPSDestLatitude);
   Reference(gps, tiff::kTagGPSDestLongitudeRef, p.EXIF_GPSDestLongitudeRef);
-  HeldRationals(gps, p, Id::EXIF_GPSDestLongitude, tiff::kTagGPSDestLongitude,
+  HeldRationals(gps, p, Id::kEXIF_GPSDestLongitude, tiff::kTagGPSDestLongitude,
                 p.EXIF_GPSDestLongitude);
   Reference(gps, tiff::kTagGPSDestBearingRef, p.EXIF_GPSDestBearingRef);
-  HeldRational(gps, p, Id::EXIF_GPSDestBearing, tiff::kTagGPSDestBearing, p.EXIF_GPSDestBearing);
+  HeldRational(gps, p, Id::kEXIF_GPSDestBearing, tiff::kTagGPSDestBearing, p.EXIF_GPSDestBearing);
   Reference(gps, tiff::kTagGPSDestDistanceRef, p.EXIF_GPSDestDistanceRef);
-  HeldRational(gps, p, Id::EXIF_GPSDestDistance, tiff::kTagGPSDestDistance,
+  HeldRational(gps, p, Id::kEXIF_GPSDestDistance, tiff::kTagGPSDestDistance,
                p.EXIF_GPSDestDistance);
   // "YYYY:MM:DD": the standard's eleven bytes with the zero, or nothing.
   if (Trimmed(p.EXIF_GPSDateStamp).size() == 10)

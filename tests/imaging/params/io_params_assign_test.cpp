@@ -171,33 +171,33 @@ namespace {
 // marks, ResetEXIF and ResetInfo drop them.
 TEST(FieldsReadTest, TheMarksTravelWithTheirFieldsAndGoWithAReset) {
   TIOParamsVals source(nullptr);
-  source.SetFieldRead(TParamsFieldId::EXIF_ExposureBiasValue);
-  source.SetFieldRead(TParamsFieldId::EXIF_GPSAltitude);
+  source.SetFieldRead(TParamsFieldId::kEXIF_ExposureBiasValue);
+  source.SetFieldRead(TParamsFieldId::kEXIF_GPSAltitude);
   for (const bool assign : {true, false}) {
     SCOPED_TRACE(assign ? "Assign" : "CopyMetadataParams");
     TIOParamsVals target(nullptr);
-    target.SetFieldRead(TParamsFieldId::EXIF_Flash);
+    target.SetFieldRead(TParamsFieldId::kEXIF_Flash);
     if (assign)
       target.Assign(&source);
     else
       CopyMetadataParams(source, target);
-    EXPECT_TRUE(target.WasFieldRead(TParamsFieldId::EXIF_ExposureBiasValue));
-    EXPECT_TRUE(target.WasFieldRead(TParamsFieldId::EXIF_GPSAltitude));
-    EXPECT_FALSE(target.WasFieldRead(TParamsFieldId::EXIF_Flash)) << "the source's marks only";
+    EXPECT_TRUE(target.WasFieldRead(TParamsFieldId::kEXIF_ExposureBiasValue));
+    EXPECT_TRUE(target.WasFieldRead(TParamsFieldId::kEXIF_GPSAltitude));
+    EXPECT_FALSE(target.WasFieldRead(TParamsFieldId::kEXIF_Flash)) << "the source's marks only";
     target.ResetEXIF();
-    EXPECT_FALSE(target.WasFieldRead(TParamsFieldId::EXIF_ExposureBiasValue));
+    EXPECT_FALSE(target.WasFieldRead(TParamsFieldId::kEXIF_ExposureBiasValue));
   }
   source.ResetInfo();
-  EXPECT_FALSE(source.WasFieldRead(TParamsFieldId::EXIF_GPSAltitude));
+  EXPECT_FALSE(source.WasFieldRead(TParamsFieldId::kEXIF_GPSAltitude));
 }
 
 // A field holds a value when a file gave it or when it differs from what ResetEXIF gives it.
 TEST(FieldsReadTest, HoldsValueComparesWithTheResetValue) {
   TIOParamsVals params(nullptr);
   using Id = TParamsFieldId;
-  for (const Id field : {Id::EXIF_Flash, Id::EXIF_ExposureBiasValue, Id::EXIF_WhiteBalance,
-                         Id::EXIF_DigitalZoomRatio, Id::EXIF_GPSLatitude, Id::EXIF_Make,
-                         Id::EXIF_XPRating, Id::EXIF_ISOSpeedRatings})
+  for (const Id field : {Id::kEXIF_Flash, Id::kEXIF_ExposureBiasValue, Id::kEXIF_WhiteBalance,
+                         Id::kEXIF_DigitalZoomRatio, Id::kEXIF_GPSLatitude, Id::kEXIF_Make,
+                         Id::kEXIF_XPRating, Id::kEXIF_ISOSpeedRatings})
     EXPECT_FALSE(params.HoldsValue(field)) << static_cast<int>(field);
   params.EXIF_Flash = 1;
   params.EXIF_WhiteBalance = 0;  // its reset value is -1
@@ -205,15 +205,15 @@ TEST(FieldsReadTest, HoldsValueComparesWithTheResetValue) {
   params.EXIF_GPSLatitude[2] = 0.5;
   params.EXIF_Make = "Cam";
   params.SetEXIF_ISOSpeedRatings(1, 100);
-  for (const Id field : {Id::EXIF_Flash, Id::EXIF_WhiteBalance, Id::EXIF_DigitalZoomRatio,
-                         Id::EXIF_GPSLatitude, Id::EXIF_Make, Id::EXIF_ISOSpeedRatings})
+  for (const Id field : {Id::kEXIF_Flash, Id::kEXIF_WhiteBalance, Id::kEXIF_DigitalZoomRatio,
+                         Id::kEXIF_GPSLatitude, Id::kEXIF_Make, Id::kEXIF_ISOSpeedRatings})
     EXPECT_TRUE(params.HoldsValue(field)) << static_cast<int>(field);
   // A 0 a file gave is a value; the caller who wants it gone clears the mark.
-  EXPECT_FALSE(params.HoldsValue(Id::EXIF_ExposureBiasValue));
-  params.SetFieldRead(Id::EXIF_ExposureBiasValue);
-  EXPECT_TRUE(params.HoldsValue(Id::EXIF_ExposureBiasValue));
-  params.SetFieldRead(Id::EXIF_ExposureBiasValue, false);
-  EXPECT_FALSE(params.HoldsValue(Id::EXIF_ExposureBiasValue));
+  EXPECT_FALSE(params.HoldsValue(Id::kEXIF_ExposureBiasValue));
+  params.SetFieldRead(Id::kEXIF_ExposureBiasValue);
+  EXPECT_TRUE(params.HoldsValue(Id::kEXIF_ExposureBiasValue));
+  params.SetFieldRead(Id::kEXIF_ExposureBiasValue, false);
+  EXPECT_FALSE(params.HoldsValue(Id::kEXIF_ExposureBiasValue));
 }
 
 }  // namespace

@@ -341,11 +341,11 @@ TEST(ExifFieldTypes, OddTypesAndCountsAreSkippedAndNeverWrittenBack) {
     EXPECT_EQ(params.EXIF_WhiteBalance, -1);
     EXPECT_EQ(params.EXIF_ExposureMode, -1);
     EXPECT_EQ(params.EXIF_ExposureTime, 0.0);
-    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_ExposureTime));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::kEXIF_ExposureTime));
     EXPECT_EQ(params.EXIF_ExifVersion, "");
     EXPECT_EQ(params.EXIF_Contrast, 2);
-    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_Flash));
-    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_ExposureBiasValue));
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::kEXIF_Flash));
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::kEXIF_ExposureBiasValue));
 
     const WrittenFile file = Write(params);
     for (uint16_t tag : {kTagWhiteBalance, kTagExposureMode, kTagExposureTime})
@@ -373,9 +373,9 @@ TEST(ExifFieldTypes, OddGPSCountsAreSkippedAndTheDirectoryKeepsItsZeros) {
     EXPECT_EQ(params.EXIF_GPSVersionID, "");
     EXPECT_EQ(params.EXIF_GPSStatus, "");
     EXPECT_EQ(params.EXIF_GPSAltitude, 0.0);
-    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_GPSAltitude));
-    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_GPSSpeed));
-    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_GPSTrack));
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::kEXIF_GPSAltitude));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::kEXIF_GPSSpeed));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::kEXIF_GPSTrack));
     EXPECT_EQ(params.EXIF_GPSAltitudeRef, "") << "an absent reference is no 0";
 
     params.EXIF_HasEXIFData = true;

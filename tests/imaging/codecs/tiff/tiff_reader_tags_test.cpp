@@ -134,11 +134,11 @@ TEST(TIFFTags, RationalsInOtherTypesAreTheirNumbersOrNothing) {
     EXPECT_EQ(params.DpiX, 300);
     EXPECT_EQ(params.DpiY, 150);
     EXPECT_EQ(params.EXIF_WhitePoint, (TDoubleArray<2>{}));
-    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_WhitePoint));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::kEXIF_WhitePoint));
     EXPECT_EQ(params.EXIF_PrimaryChromaticities, (TDoubleArray<6>{}));
-    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::EXIF_PrimaryChromaticities));
+    EXPECT_FALSE(params.WasFieldRead(TParamsFieldId::kEXIF_PrimaryChromaticities));
     EXPECT_EQ(params.EXIF_YCbCrCoefficients, (TDoubleArray<3>{0.299, 0.587, 0.114}));
-    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::EXIF_YCbCrCoefficients));
+    EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::kEXIF_YCbCrCoefficients));
   }
 }
 

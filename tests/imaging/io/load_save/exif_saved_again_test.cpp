@@ -157,6 +157,7 @@ struct SourceRow {
 const SourceRow kSources[] = {
     {"camera", "bug143608-comment.jpg", nullptr},
     {"phone", "issue70.jpg", nullptr},
+    {"camera, turned", "bug725582-testrotate.jpg", nullptr},
     {"zeros", nullptr,
      "-ExifByteOrder=II -ExposureTime=0 -FNumber=0 -ExposureCompensation=0 -BrightnessValue=0 "
      "-MaxApertureValue=1 -SubjectDistance=0 -FocalLength=0 -DigitalZoomRatio=0 "
