@@ -113,6 +113,9 @@ class TIOParamsVals : public TObject {
   // A value to write: read from a file, or set by a caller to something other than the
   // field's reset value.
   bool HoldsValue(TParamsFieldId Field) const;
+  // The field back to the value its reset gives it, and its mark cleared: what a reader leaves
+  // for a field the file lacks.
+  void ResetField(TParamsFieldId Field);
 
   // ---- Objects made on first use ----
   // Empty profiles.

@@ -1,5 +1,6 @@
-// Whether a field of the record holds a value to write: the marks of what a file gave, and the
-// comparison of a field with its reset value, walked from the one field list.
+// Whether a field of the record holds a value to write: the marks of what a file gave, the
+// comparison of a field with its reset value, and one field put back to that value, each
+// generated from the one field list.
 #include <algorithm>
 #include <type_traits>
 
@@ -58,6 +59,21 @@ bool TIOParamsVals::HoldsValue(TParamsFieldId Field) const {
       break;
   }
   return false;
+}
+
+void TIOParamsVals::ResetField(TParamsFieldId Field) {
+  SetFieldRead(Field, false);
+  using namespace io_params_defaults;
+  switch (Field) {
+#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) \
+  case TParamsFieldId::k##Name:                         \
+    SetFieldToDefault(Name, [] { return Default; });    \
+    break;
+#include "imaging/params/io_params_fields.inc"
+#undef CALMORA_PARAM
+    case TParamsFieldId::kCount:
+      break;
+  }
 }
 
 }  // namespace calmora

@@ -121,21 +121,19 @@ constexpr TExifField<TDoubleArray<3>> kGPSTriples[] = {
     CALMORA_EXIF_FIELD(kTagGPSDestLongitude, EXIF_GPSDestLongitude),
 };
 
+// The colour tags of the main directory.
+constexpr TExifField<TDoubleArray<2>> kWhitePoint =
+    CALMORA_EXIF_FIELD(kTagWhitePoint, EXIF_WhitePoint);
+constexpr TExifField<TDoubleArray<6>> kPrimaryChromaticities =
+    CALMORA_EXIF_FIELD(kTagPrimaryChromaticities, EXIF_PrimaryChromaticities);
+constexpr TExifField<TDoubleArray<3>> kYCbCrCoefficients =
+    CALMORA_EXIF_FIELD(kTagYCbCrCoefficients, EXIF_YCbCrCoefficients);
+constexpr TExifField<TDoubleArray<6>> kReferenceBlackWhite =
+    CALMORA_EXIF_FIELD(kTagReferenceBlackWhite, EXIF_ReferenceBlackWhite);
+constexpr TExifField<int32_t> kYCbCrPositioning =
+    CALMORA_EXIF_FIELD(kTagYCbCrPositioning, EXIF_YCbCrPositioning);
+
 #undef CALMORA_EXIF_FIELD
-
-// Fields whose "never received" is -1 rather than 0 (0 is a value of theirs, such as "auto"
-// exposure).
-constexpr uint16_t kUnsetIsMinusOne[] = {
-    kTagExposureMode,     kTagWhiteBalance, kTagDigitalZoomRatio, kTagFocalLengthIn35mmFilm,
-    kTagSceneCaptureType, kTagGainControl,  kTagContrast,         kTagSaturation,
-    kTagSharpness,        kTagSubjectDistanceRange,
-};
-
-bool UnsetIsMinusOne(uint16_t tag) {
-  for (const uint16_t t : kUnsetIsMinusOne)
-    if (t == tag) return true;
-  return false;
-}
 
 // The entry of Tag when it has Count values (0: any number but none) of one of the types.
 const TTIFFEntry* EntryOf(const TIFFReadContext& dir, uint16_t tag,
@@ -217,13 +215,16 @@ std::optional<std::string> Reference(const TIFFReadContext& dir, uint16_t tag) {
   return std::nullopt;
 }
 
-// The value read into the field and its mark set; otherwise the field's reset value and no
-// mark.
+// The value read into the field and its mark set; otherwise the field's reset value (-1 for
+// those whose 0 is a value, such as "auto" exposure) and no mark.
 template <class Field>
-void Store(TIOParamsVals& params, const TExifField<Field>& field, std::optional<Field> value,
-           Field unset) {
-  params.*field.Member = value ? *value : unset;
-  params.SetFieldRead(field.Id, value.has_value());
+void Store(TIOParamsVals& params, const TExifField<Field>& field, std::optional<Field> value) {
+  if (!value) {
+    params.ResetField(field.Id);
+    return;
+  }
+  params.*field.Member = *value;
+  params.SetFieldRead(field.Id);
 }
 
 std::optional<double> Single(std::optional<std::vector<double>> values) {
@@ -231,43 +232,34 @@ std::optional<double> Single(std::optional<std::vector<double>> values) {
   return values->front();
 }
 
-// Count rationals into an array field, or zeros and no mark.
+// An array field of N rationals, stored whole or not at all.
 template <size_t N>
-void StoreRationals(const TIFFReadContext& dir, TIOParamsVals& params, uint16_t tag,
-                    TDoubleArray<N> TIOParamsVals::*member, TParamsFieldId id) {
-  const std::optional<std::vector<double>> values = Rationals(dir, tag, N);
-  TDoubleArray<N>& field = params.*member;
-  field.fill(0.0);
-  if (values) std::copy(values->begin(), values->end(), field.begin());
-  params.SetFieldRead(id, values.has_value());
+void StoreRationals(const TIFFReadContext& dir, TIOParamsVals& params,
+                    const TExifField<TDoubleArray<N>>& field) {
+  const std::optional<std::vector<double>> values = Rationals(dir, field.Tag, N);
+  std::optional<TDoubleArray<N>> array;
+  if (values) std::copy(values->begin(), values->end(), array.emplace().begin());
+  Store(params, field, array);
 }
 
 }  // namespace
 
 void ReadTIFFColourTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  StoreRationals(Dir, Params, kTagWhitePoint, &TIOParamsVals::EXIF_WhitePoint,
-                 Id::kEXIF_WhitePoint);
-  StoreRationals(Dir, Params, kTagPrimaryChromaticities,
-                 &TIOParamsVals::EXIF_PrimaryChromaticities, Id::kEXIF_PrimaryChromaticities);
-  StoreRationals(Dir, Params, kTagYCbCrCoefficients, &TIOParamsVals::EXIF_YCbCrCoefficients,
-                 Id::kEXIF_YCbCrCoefficients);
-  StoreRationals(Dir, Params, kTagReferenceBlackWhite, &TIOParamsVals::EXIF_ReferenceBlackWhite,
-                 Id::kEXIF_ReferenceBlackWhite);
-  const std::optional<int32_t> positioning = Integer(Dir, kTagYCbCrPositioning);
-  Params.EXIF_YCbCrPositioning = positioning.value_or(0);
-  Params.SetFieldRead(Id::kEXIF_YCbCrPositioning, positioning.has_value());
+  StoreRationals(Dir, Params, kWhitePoint);
+  StoreRationals(Dir, Params, kPrimaryChromaticities);
+  StoreRationals(Dir, Params, kYCbCrCoefficients);
+  StoreRationals(Dir, Params, kReferenceBlackWhite);
+  Store(Params, kYCbCrPositioning, Integer(Dir, kTagYCbCrPositioning));
 }
 
 void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   for (const auto& field : kExifRationals)
-    Store(Params, field, Single(Rationals(Dir, field.Tag, 1)),
-          UnsetIsMinusOne(field.Tag) ? -1.0 : 0.0);
+    Store(Params, field, Single(Rationals(Dir, field.Tag, 1)));
   for (const auto& field : kExifIntegers)
-    Store(Params, field, Integer(Dir, field.Tag), UnsetIsMinusOne(field.Tag) ? -1 : 0);
-  for (const auto& field : kExifTexts) Store(Params, field, Text(Dir, field.Tag), std::string());
+    Store(Params, field, Integer(Dir, field.Tag));
+  for (const auto& field : kExifTexts) Store(Params, field, Text(Dir, field.Tag));
   for (const auto& field : kExifVersions)
-    Store(Params, field, FixedBytes(Dir, field.Tag, 4, {kTypeUndefined, kTypeASCII, kTypeByte}),
-          std::string());
+    Store(Params, field, FixedBytes(Dir, field.Tag, 4, {kTypeUndefined, kTypeASCII, kTypeByte}));
 
   const TTIFFEntry* iso = EntryOf(Dir, kTagISOSpeedRatings, {kTypeShort, kTypeLong}, 0);
   for (int32_t i = 0; i < 2; ++i)
@@ -286,16 +278,11 @@ void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
   Params.EXIF_GPSVersionID = version ? FormatVersionBytes(*version) : std::string();
   Params.SetFieldRead(Id::kEXIF_GPSVersionID, version.has_value());
   for (const auto& field : kGPSReferences)
-    Store(Params, field, Reference(Dir, field.Tag), std::string());
-  for (const auto& field : kGPSTexts) Store(Params, field, Text(Dir, field.Tag), std::string());
+    Store(Params, field, Reference(Dir, field.Tag));
+  for (const auto& field : kGPSTexts) Store(Params, field, Text(Dir, field.Tag));
   for (const auto& field : kGPSRationals)
-    Store(Params, field, Single(Rationals(Dir, field.Tag, 1)), 0.0);
-  for (const auto& field : kGPSTriples) {
-    const std::optional<std::vector<double>> values = Rationals(Dir, field.Tag, 3);
-    TDoubleArray<3> triple{};
-    if (values) std::copy(values->begin(), values->end(), triple.begin());
-    Store(Params, field, values ? std::optional(triple) : std::nullopt, TDoubleArray<3>{});
-  }
+    Store(Params, field, Single(Rationals(Dir, field.Tag, 1)));
+  for (const auto& field : kGPSTriples) StoreRationals(Dir, Params, field);
   // The altitude reference is a byte (0 above sea level, 1 below), kept as its decimal text.
   const std::optional<int32_t> altitudeRef = Integer(Dir, kTagGPSAltitudeRef);
   Params.EXIF_GPSAltitudeRef = altitudeRef ? std::to_string(*altitudeRef) : std::string();

@@ -177,23 +177,13 @@ void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params)
   AddTIFFLong(First, tiff::kTagExifIFD, TIFFOffset(position, *First.Failed));
 }
 
-// Every field of the GPS directory: it is written when any of them holds a value.
-constexpr Id kGPSFields[] = {
-    Id::kEXIF_GPSVersionID,        Id::kEXIF_GPSLatitudeRef,      Id::kEXIF_GPSLatitude,
-    Id::kEXIF_GPSLongitudeRef,     Id::kEXIF_GPSLongitude,        Id::kEXIF_GPSAltitudeRef,
-    Id::kEXIF_GPSAltitude,         Id::kEXIF_GPSTimeStamp,        Id::kEXIF_GPSSatellites,
-    Id::kEXIF_GPSStatus,           Id::kEXIF_GPSMeasureMode,      Id::kEXIF_GPSDOP,
-    Id::kEXIF_GPSSpeedRef,         Id::kEXIF_GPSSpeed,            Id::kEXIF_GPSTrackRef,
-    Id::kEXIF_GPSTrack,            Id::kEXIF_GPSImgDirectionRef,  Id::kEXIF_GPSImgDirection,
-    Id::kEXIF_GPSMapDatum,         Id::kEXIF_GPSDestLatitudeRef,  Id::kEXIF_GPSDestLatitude,
-    Id::kEXIF_GPSDestLongitudeRef, Id::kEXIF_GPSDestLongitude,    Id::kEXIF_GPSDestBearingRef,
-    Id::kEXIF_GPSDestBearing,      Id::kEXIF_GPSDestDistanceRef,  Id::kEXIF_GPSDestDistance,
-    Id::kEXIF_GPSDateStamp,
-};
-
+// The GPS directory is written when any of its fields holds a value. They stand together in
+// the record's field list, from the version to the date stamp.
 bool HoldsGPSData(const TIOParamsVals& params) {
-  return std::any_of(std::begin(kGPSFields), std::end(kGPSFields),
-                     [&](Id field) { return params.HoldsValue(field); });
+  for (auto field = size_t(Id::kEXIF_GPSVersionID); field <= size_t(Id::kEXIF_GPSDateStamp);
+       ++field)
+    if (params.HoldsValue(static_cast<Id>(field))) return true;
+  return false;
 }
 
 // The text without the zeros a file may have ended it with.

@@ -218,3 +218,22 @@ TEST(FieldsReadTest, HoldsValueComparesWithTheResetValue) {
 
 }  // namespace
 }  // namespace calmora
+
+namespace calmora {
+namespace {
+
+// The TIFF writer walks the GPS fields as one range of ids: every field named EXIF_GPS... lies
+// within it, and nothing else does.
+TEST(FieldsReadTest, TheGPSFieldsStandTogetherInTheList) {
+  TIOParamsVals params(nullptr);
+  std::vector<std::string> names;
+  for (const auto& [name, value] : Fields(params)) names.push_back(name);
+  ASSERT_EQ(names.size(), static_cast<size_t>(TParamsFieldId::kCount));
+  const auto first = static_cast<size_t>(TParamsFieldId::kEXIF_GPSVersionID);
+  const auto last = static_cast<size_t>(TParamsFieldId::kEXIF_GPSDateStamp);
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(names[i].rfind("EXIF_GPS", 0) == 0, i >= first && i <= last) << names[i];
+}
+
+}  // namespace
+}  // namespace calmora

@@ -8,6 +8,7 @@
 
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/params/io_params.h"
+#include "tests/imaging/support/alpha_compare.h"
 #include "tests/imaging/support/pnm.h"
 #include "tests/imaging/codecs/png/png_test_support.h"
 #include "tests/imaging/support/transparent_png.h"
@@ -78,22 +79,6 @@ void ReadWithPngtopam(const std::string& path, TPVBitmap& bitmap) {
   ASSERT_TRUE(bitmap.HasAlphaChannel()) << path;
 }
 
-// Every pixel's alpha, and its colour where it is not wholly transparent.
-void ExpectSamePixels(TPVBitmap& actual, TPVBitmap& expected, const std::string& what) {
-  ASSERT_EQ(actual.GetWidth(), expected.GetWidth()) << what;
-  ASSERT_EQ(actual.GetHeight(), expected.GetHeight()) << what;
-  for (int32_t y = 0; y < expected.GetHeight(); ++y) {
-    for (int32_t x = 0; x < expected.GetWidth(); ++x) {
-      const uint8_t alpha = expected.GetAlpha(x, y);
-      ASSERT_EQ(actual.GetAlpha(x, y), alpha) << what << " at " << x << "," << y;
-      if (alpha > 0) {
-        ASSERT_EQ(actual.GetPixelAsRGB(x, y), expected.GetPixelAsRGB(x, y))
-            << what << " at " << x << "," << y;
-      }
-    }
-  }
-}
-
 TEST(PngReadAlphaPlane, OneBitFilesWithATransparentEntryGiveTheirAlpha) {
   CALMORA_REQUIRE_TOOL("/usr/bin/python3");
   CALMORA_REQUIRE_TOOL("/usr/bin/pngtopam");
@@ -110,7 +95,7 @@ TEST(PngReadAlphaPlane, OneBitFilesWithATransparentEntryGiveTheirAlpha) {
       ASSERT_FALSE(test::ReadPng(test::ReadFileBytes(path), bitmap, params)) << what;
       ASSERT_TRUE(bitmap.HasAlphaChannel()) << what;
       EXPECT_FALSE(bitmap.GetAlphaChannel()->Opaque) << what;
-      ExpectSamePixels(bitmap, expected, what);
+      test::ExpectSameAlphaAndShownColours(bitmap, expected, what);
     }
   }
 }

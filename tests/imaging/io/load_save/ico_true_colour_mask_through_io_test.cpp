@@ -11,7 +11,8 @@
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
 #include "tests/imaging/codecs/ico/ico_test_support.h"
-#include "tests/imaging/support/pnm.h"
+#include "tests/imaging/support/alpha_compare.h"
+#include "tests/imaging/support/package_test_files.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -26,31 +27,6 @@ class TrueColourIconMaskThroughIO : public ::testing::Test {
   void TearDown() override { FinalizeIOUnit(); }
   ScratchFolder folder_{"calmora-ico24-io"};
 };
-
-// ImageMagick's reading of a file as 8-bit RGBA, so that a file without alpha reads opaque.
-void ReadWithImageMagick(const std::string& input, const std::string& pam, TPVBitmap& bitmap) {
-  const ToolResult result = RunTool("/usr/bin/convert " + ShellQuoted(input) +
-                                    " -type TrueColorAlpha -depth 8 pam:" + ShellQuoted(pam));
-  ASSERT_EQ(result.Status, 0) << input << "\n" << result.Output;
-  std::string why;
-  ASSERT_TRUE(LoadPNM(pam, bitmap, &why)) << input << ": " << why;
-}
-
-// Alpha equal everywhere; colour equal where the reference shows the pixel.
-void ExpectSameAlphaAndShownColours(TPVBitmap& actual, TPVBitmap& expected,
-                                    const std::string& what) {
-  ASSERT_EQ(actual.GetWidth(), expected.GetWidth()) << what;
-  ASSERT_EQ(actual.GetHeight(), expected.GetHeight()) << what;
-  for (int32_t y = 0; y < expected.GetHeight(); ++y) {
-    for (int32_t x = 0; x < expected.GetWidth(); ++x) {
-      const uint8_t alpha = expected.GetAlpha(x, y);
-      ASSERT_EQ(actual.GetAlpha(x, y), alpha) << what << " at " << x << "," << y;
-      if (alpha == 0) continue;
-      ASSERT_EQ(actual.GetPixelAsRGB(x, y), expected.GetPixelAsRGB(x, y))
-          << what << " at " << x << "," << y;
-    }
-  }
-}
 
 struct MaskCase {
   const char* Name;
@@ -79,8 +55,7 @@ TEST_F(TrueColourIconMaskThroughIO, TheAndMaskLoadsAsAlphaAndSurvivesAPNGSave) {
     const std::string source = folder_.File(c.Cursor ? "source.cur" : "source.ico");
     ASSERT_TRUE(WriteFileBytes(source, IconFile(c.Cursor ? 2 : 1, {entry})));
     TPVBitmap reference;
-    ASSERT_NO_FATAL_FAILURE(ReadWithImageMagick(
-        (c.Cursor ? "cur:" : "ico:") + source + "[0]", folder_.File("source.pam"), reference));
+    ASSERT_TRUE(LoadThroughImageMagick((c.Cursor ? "cur:" : "ico:") + source + "[0]", reference));
 
     TPVBitmap loaded;
     TPictavoIO io(nullptr);
@@ -102,7 +77,7 @@ TEST_F(TrueColourIconMaskThroughIO, TheAndMaskLoadsAsAlphaAndSurvivesAPNGSave) {
     io.SaveToFile(Wide(saved));
     ASSERT_FALSE(io.Aborting);
     TPVBitmap back;
-    ASSERT_NO_FATAL_FAILURE(ReadWithImageMagick(saved, folder_.File("saved.pam"), back));
+    ASSERT_TRUE(LoadThroughImageMagick(saved, back));
     ExpectSameAlphaAndShownColours(back, reference, "the PNG saved from the load");
   }
 }
