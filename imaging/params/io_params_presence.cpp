@@ -25,6 +25,8 @@ bool DiffersFromDefault(const T& value, MakeDefault makeDefault) {
       return std::any_of(value.begin(), value.end(), [](auto v) { return v != decltype(v){}; });
     else if constexpr (requires { value.empty(); })
       return !value.empty();
+    else if constexpr (requires { value.Data; })  // a tag directory: its bytes
+      return const_cast<T&>(value).Data.GetSize() > 0;  // a stream's size is read, not changed
     else if constexpr (requires { value == nullptr; })
       return value != nullptr;
     else
@@ -33,6 +35,21 @@ bool DiffersFromDefault(const T& value, MakeDefault makeDefault) {
     return value != static_cast<T>(makeDefault());
   } else {
     return true;
+  }
+}
+
+// True when the field stands at a reset value that means "none": an empty text or wide text,
+// or -1 where the reset gives -1 (an exposure mode of 0 is "auto", so -1 marks its absence).
+// Such a value is never written, whatever a file once gave; a reset value of 0 is a value.
+template <typename T, typename MakeDefault>
+bool IsNoValue(const T& value, MakeDefault makeDefault) {
+  using Default = decltype(makeDefault());
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>) {
+    return value.empty();
+  } else if constexpr (std::is_arithmetic_v<T> && std::is_arithmetic_v<Default>) {
+    return makeDefault() == -1 && value == static_cast<T>(makeDefault());
+  } else {
+    return false;
   }
 }
 
@@ -47,12 +64,13 @@ bool TIOParamsVals::WasFieldRead(TParamsFieldId Field) const {
 }
 
 bool TIOParamsVals::HoldsValue(TParamsFieldId Field) const {
-  if (WasFieldRead(Field)) return true;
+  const bool read = WasFieldRead(Field);
   using namespace io_params_defaults;
   switch (Field) {
-#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) \
-  case TParamsFieldId::k##Name:                         \
-    return DiffersFromDefault(Name, [] { return Default; });
+#define CALMORA_PARAM(Type, Name, Default, Reset, Copy)                 \
+  case TParamsFieldId::k##Name:                                         \
+    if (IsNoValue(Name, [] { return Default; })) return false;          \
+    return read || DiffersFromDefault(Name, [] { return Default; });
 #include "imaging/params/io_params_fields.inc"
 #undef CALMORA_PARAM
     case TParamsFieldId::kCount:

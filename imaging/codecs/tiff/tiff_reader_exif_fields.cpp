@@ -1,12 +1,14 @@
-// The EXIF and GPS directories (and the colour tags of the main one) into the record: tables from tag to field, each field read only
-// when its entry has the type and count the standard gives it, and marked in the record as
-// read, so that a save writes back what the file held (a 0 included) and nothing else.
+// The EXIF and GPS directories (and the colour tags of the main one) into the record, through
+// the table of EXIF fields: each field read only from an entry of a type and count that can
+// hold it, with all its data inside the block, and marked in the record as read, so that a
+// save writes back what the file held (a 0 included) and nothing else.
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/codecs/tiff/tiff_directory.h"
+#include "imaging/codecs/tiff/tiff_exif_fields.h"
 #include "imaging/codecs/tiff/tiff_reader_tags.h"
 #include "imaging/codecs/tiff/tiff_tags.h"
 
@@ -17,134 +19,34 @@ namespace {
 using namespace tiff;
 using Id = TParamsFieldId;
 
-template <class Field>
-struct TExifField {
-  uint16_t Tag;
-  Field TIOParamsVals::*Member;
-  TParamsFieldId Id;
-};
-
-#define CALMORA_EXIF_FIELD(Tag, Name) {Tag, &TIOParamsVals::Name, Id::k##Name}
-
-constexpr TExifField<double> kExifRationals[] = {
-    CALMORA_EXIF_FIELD(kTagExposureTime, EXIF_ExposureTime),
-    CALMORA_EXIF_FIELD(kTagFNumber, EXIF_FNumber),
-    CALMORA_EXIF_FIELD(kTagCompressedBitsPerPixel, EXIF_CompressedBitsPerPixel),
-    CALMORA_EXIF_FIELD(kTagShutterSpeedValue, EXIF_ShutterSpeedValue),
-    CALMORA_EXIF_FIELD(kTagApertureValue, EXIF_ApertureValue),
-    CALMORA_EXIF_FIELD(kTagBrightnessValue, EXIF_BrightnessValue),
-    CALMORA_EXIF_FIELD(kTagExposureBiasValue, EXIF_ExposureBiasValue),
-    CALMORA_EXIF_FIELD(kTagMaxApertureValue, EXIF_MaxApertureValue),
-    CALMORA_EXIF_FIELD(kTagSubjectDistance, EXIF_SubjectDistance),
-    CALMORA_EXIF_FIELD(kTagFocalLength, EXIF_FocalLength),
-    CALMORA_EXIF_FIELD(kTagFocalPlaneXResolution, EXIF_FocalPlaneXResolution),
-    CALMORA_EXIF_FIELD(kTagFocalPlaneYResolution, EXIF_FocalPlaneYResolution),
-    CALMORA_EXIF_FIELD(kTagExposureIndex, EXIF_ExposureIndex),
-    CALMORA_EXIF_FIELD(kTagDigitalZoomRatio, EXIF_DigitalZoomRatio),
-};
-
-constexpr TExifField<int32_t> kExifIntegers[] = {
-    CALMORA_EXIF_FIELD(kTagExposureProgram, EXIF_ExposureProgram),
-    CALMORA_EXIF_FIELD(kTagMeteringMode, EXIF_MeteringMode),
-    CALMORA_EXIF_FIELD(kTagLightSource, EXIF_LightSource),
-    CALMORA_EXIF_FIELD(kTagFlash, EXIF_Flash),
-    CALMORA_EXIF_FIELD(kTagColorSpace, EXIF_ColorSpace),
-    CALMORA_EXIF_FIELD(kTagExifImageWidth, EXIF_ExifImageWidth),
-    CALMORA_EXIF_FIELD(kTagExifImageHeight, EXIF_ExifImageHeight),
-    CALMORA_EXIF_FIELD(kTagFocalPlaneResolutionUnit, EXIF_FocalPlaneResolutionUnit),
-    CALMORA_EXIF_FIELD(kTagSensingMethod, EXIF_SensingMethod),
-    CALMORA_EXIF_FIELD(kTagFileSource, EXIF_FileSource),
-    CALMORA_EXIF_FIELD(kTagSceneType, EXIF_SceneType),
-    CALMORA_EXIF_FIELD(kTagExposureMode, EXIF_ExposureMode),
-    CALMORA_EXIF_FIELD(kTagWhiteBalance, EXIF_WhiteBalance),
-    CALMORA_EXIF_FIELD(kTagFocalLengthIn35mmFilm, EXIF_FocalLengthIn35mmFilm),
-    CALMORA_EXIF_FIELD(kTagSceneCaptureType, EXIF_SceneCaptureType),
-    CALMORA_EXIF_FIELD(kTagGainControl, EXIF_GainControl),
-    CALMORA_EXIF_FIELD(kTagContrast, EXIF_Contrast),
-    CALMORA_EXIF_FIELD(kTagSaturation, EXIF_Saturation),
-    CALMORA_EXIF_FIELD(kTagSharpness, EXIF_Sharpness),
-    CALMORA_EXIF_FIELD(kTagSubjectDistanceRange, EXIF_SubjectDistanceRange),
-};
-
-constexpr TExifField<std::string> kExifTexts[] = {
-    CALMORA_EXIF_FIELD(kTagDateTimeOriginal, EXIF_DateTimeOriginal),
-    CALMORA_EXIF_FIELD(kTagDateTimeDigitized, EXIF_DateTimeDigitized),
-    CALMORA_EXIF_FIELD(kTagSubsecTime, EXIF_SubsecTime),
-    CALMORA_EXIF_FIELD(kTagSubsecTimeOriginal, EXIF_SubsecTimeOriginal),
-    CALMORA_EXIF_FIELD(kTagSubsecTimeDigitized, EXIF_SubsecTimeDigitized),
-    CALMORA_EXIF_FIELD(kTagRelatedSoundFile, EXIF_RelatedSoundFile),
-    CALMORA_EXIF_FIELD(kTagImageUniqueID, EXIF_ImageUniqueID),
-};
-
-// Four characters of UNDEFINED ("0231").
-constexpr TExifField<std::string> kExifVersions[] = {
-    CALMORA_EXIF_FIELD(kTagExifVersion, EXIF_ExifVersion),
-    CALMORA_EXIF_FIELD(kTagFlashPixVersion, EXIF_FlashPixVersion),
-};
-
-// GPS references: a letter and its terminating zero, kept as the file stores them.
-constexpr TExifField<std::string> kGPSReferences[] = {
-    CALMORA_EXIF_FIELD(kTagGPSLatitudeRef, EXIF_GPSLatitudeRef),
-    CALMORA_EXIF_FIELD(kTagGPSLongitudeRef, EXIF_GPSLongitudeRef),
-    CALMORA_EXIF_FIELD(kTagGPSStatus, EXIF_GPSStatus),
-    CALMORA_EXIF_FIELD(kTagGPSMeasureMode, EXIF_GPSMeasureMode),
-    CALMORA_EXIF_FIELD(kTagGPSSpeedRef, EXIF_GPSSpeedRef),
-    CALMORA_EXIF_FIELD(kTagGPSTrackRef, EXIF_GPSTrackRef),
-    CALMORA_EXIF_FIELD(kTagGPSImgDirectionRef, EXIF_GPSImgDirectionRef),
-    CALMORA_EXIF_FIELD(kTagGPSDestLatitudeRef, EXIF_GPSDestLatitudeRef),
-    CALMORA_EXIF_FIELD(kTagGPSDestLongitudeRef, EXIF_GPSDestLongitudeRef),
-    CALMORA_EXIF_FIELD(kTagGPSDestBearingRef, EXIF_GPSDestBearingRef),
-    CALMORA_EXIF_FIELD(kTagGPSDestDistanceRef, EXIF_GPSDestDistanceRef),
-};
-
-constexpr TExifField<std::string> kGPSTexts[] = {
-    CALMORA_EXIF_FIELD(kTagGPSSatellites, EXIF_GPSSatellites),
-    CALMORA_EXIF_FIELD(kTagGPSMapDatum, EXIF_GPSMapDatum),
-    CALMORA_EXIF_FIELD(kTagGPSDateStamp, EXIF_GPSDateStamp),
-};
-
-constexpr TExifField<double> kGPSRationals[] = {
-    CALMORA_EXIF_FIELD(kTagGPSAltitude, EXIF_GPSAltitude),
-    CALMORA_EXIF_FIELD(kTagGPSDOP, EXIF_GPSDOP),
-    CALMORA_EXIF_FIELD(kTagGPSSpeed, EXIF_GPSSpeed),
-    CALMORA_EXIF_FIELD(kTagGPSTrack, EXIF_GPSTrack),
-    CALMORA_EXIF_FIELD(kTagGPSImgDirection, EXIF_GPSImgDirection),
-    CALMORA_EXIF_FIELD(kTagGPSDestBearing, EXIF_GPSDestBearing),
-    CALMORA_EXIF_FIELD(kTagGPSDestDistance, EXIF_GPSDestDistance),
-};
-
-constexpr TExifField<TDoubleArray<3>> kGPSTriples[] = {
-    CALMORA_EXIF_FIELD(kTagGPSLatitude, EXIF_GPSLatitude),
-    CALMORA_EXIF_FIELD(kTagGPSLongitude, EXIF_GPSLongitude),
-    CALMORA_EXIF_FIELD(kTagGPSTimeStamp, EXIF_GPSTimeStamp),
-    CALMORA_EXIF_FIELD(kTagGPSDestLatitude, EXIF_GPSDestLatitude),
-    CALMORA_EXIF_FIELD(kTagGPSDestLongitude, EXIF_GPSDestLongitude),
-};
-
-// The colour tags of the main directory.
-constexpr TExifField<TDoubleArray<2>> kWhitePoint =
-    CALMORA_EXIF_FIELD(kTagWhitePoint, EXIF_WhitePoint);
-constexpr TExifField<TDoubleArray<6>> kPrimaryChromaticities =
-    CALMORA_EXIF_FIELD(kTagPrimaryChromaticities, EXIF_PrimaryChromaticities);
-constexpr TExifField<TDoubleArray<3>> kYCbCrCoefficients =
-    CALMORA_EXIF_FIELD(kTagYCbCrCoefficients, EXIF_YCbCrCoefficients);
-constexpr TExifField<TDoubleArray<6>> kReferenceBlackWhite =
-    CALMORA_EXIF_FIELD(kTagReferenceBlackWhite, EXIF_ReferenceBlackWhite);
-constexpr TExifField<int32_t> kYCbCrPositioning =
-    CALMORA_EXIF_FIELD(kTagYCbCrPositioning, EXIF_YCbCrPositioning);
-
-#undef CALMORA_EXIF_FIELD
-
-// The entry of Tag when it has Count values (0: any number but none) of one of the types.
+// The entry of Tag when it has Count values (0: any number but none) of one of the types and
+// all its data lies inside the block; an entry that claims more than the block holds is no
+// value at all.
 const TTIFFEntry* EntryOf(const TIFFReadContext& dir, uint16_t tag,
                           std::initializer_list<uint16_t> types, uint32_t count) {
   const int32_t index = FindTIFFTag(dir, tag);
   if (index < 0) return nullptr;
   const TTIFFEntry& entry = dir.Tags[index];
   if (count == 0 ? entry.Count == 0 : entry.Count != count) return nullptr;
-  for (const uint16_t type : types)
-    if (entry.Type == type) return &entry;
-  return nullptr;
+  if (std::find(types.begin(), types.end(), entry.Type) == types.end()) return nullptr;
+  const int64_t size = int64_t{entry.Count} * FieldTypeSize(entry.Type);
+  if (size > 4 && TIFFBytesFrom(dir, entry.Value) < size) return nullptr;
+  return &entry;
+}
+
+// The entry's values as unsigned integers of its type's size, in file order.
+template <class T>
+std::optional<std::vector<T>> Values(const TIFFReadContext& dir, const TTIFFEntry& entry,
+                                     uint32_t count) {
+  std::vector<uint8_t> bytes;
+  if (!GetTIFFEntryBytes(dir, entry, int64_t{count} * int64_t{sizeof(T)}, bytes) ||
+      bytes.size() < count * sizeof(T))
+    return std::nullopt;
+  TPVByteReader reader(bytes.data(), static_cast<int64_t>(bytes.size()));
+  std::vector<T> values(count);
+  for (T& value : values)
+    value = dir.LittleEndian ? reader.ReadLE<T>() : reader.ReadBE<T>();
+  return values;
 }
 
 // One integer, stored in any integer type (the standard's SHORT, a LONG, or the single
@@ -154,40 +56,37 @@ std::optional<int32_t> Integer(const TIFFReadContext& dir, uint16_t tag) {
       dir, tag,
       {kTypeByte, kTypeShort, kTypeLong, kTypeSByte, kTypeUndefined, kTypeSShort, kTypeSLong}, 1);
   if (entry == nullptr) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  if (!GetTIFFEntryBytes(dir, *entry, 4, bytes) || bytes.empty()) return std::nullopt;
-  TPVByteReader reader(bytes.data(), static_cast<int64_t>(bytes.size()));
-  switch (bytes.size()) {
+  switch (FieldTypeSize(entry->Type)) {
     case 1:
-      return bytes[0];
+      if (const auto v = Values<uint8_t>(dir, *entry, 1)) return v->front();
+      return std::nullopt;
     case 2:
-      return dir.LittleEndian ? reader.ReadLE<uint16_t>() : reader.ReadBE<uint16_t>();
+      if (const auto v = Values<uint16_t>(dir, *entry, 1)) return v->front();
+      return std::nullopt;
     default:
-      return static_cast<int32_t>(dir.LittleEndian ? reader.ReadLE<uint32_t>()
-                                                   : reader.ReadBE<uint32_t>());
+      if (const auto v = Values<uint32_t>(dir, *entry, 1)) return static_cast<int32_t>(v->front());
+      return std::nullopt;
   }
 }
 
 // Count rationals of an entry, RATIONAL or SRATIONAL alike; none when a denominator is 0 (no
-// value at all, not a division by 1).
+// value at all, not a division by 1), or when a field that cannot be negative holds a negative
+// signed one.
 std::optional<std::vector<double>> Rationals(const TIFFReadContext& dir, uint16_t tag,
-                                             uint32_t count) {
+                                             uint32_t count, TExifStorage storage) {
   const TTIFFEntry* entry = EntryOf(dir, tag, {kTypeRational, kTypeSRational}, count);
   if (entry == nullptr) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  if (!GetTIFFEntryBytes(dir, *entry, 8 * int64_t{count}, bytes)) return std::nullopt;
-  TPVByteReader reader(bytes.data(), static_cast<int64_t>(bytes.size()));
-  const auto next = [&] {
-    return dir.LittleEndian ? reader.ReadLE<uint32_t>() : reader.ReadBE<uint32_t>();
-  };
+  const std::optional<std::vector<uint32_t>> words = Values<uint32_t>(dir, *entry, 2 * count);
+  if (!words) return std::nullopt;
   std::vector<double> values;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t numerator = next(), denominator = next();
+    const uint32_t numerator = (*words)[2 * i], denominator = (*words)[2 * i + 1];
     if (denominator == 0) return std::nullopt;
     if (entry->Type == kTypeSRational)
       values.push_back(double(int32_t(numerator)) / double(int32_t(denominator)));
     else
       values.push_back(double(numerator) / double(denominator));
+    if (storage == TExifStorage::kRational && values.back() < 0) return std::nullopt;
   }
   return values;
 }
@@ -227,66 +126,99 @@ void Store(TIOParamsVals& params, const TExifField<Field>& field, std::optional<
   params.SetFieldRead(field.Id);
 }
 
-std::optional<double> Single(std::optional<std::vector<double>> values) {
+std::optional<double> Read(const TIFFReadContext& dir, const TExifField<double>& field) {
+  const auto values = Rationals(dir, field.Tag, 1, field.Storage);
   if (!values) return std::nullopt;
   return values->front();
 }
 
-// An array field of N rationals, stored whole or not at all.
-template <size_t N>
-void StoreRationals(const TIFFReadContext& dir, TIOParamsVals& params,
-                    const TExifField<TDoubleArray<N>>& field) {
-  const std::optional<std::vector<double>> values = Rationals(dir, field.Tag, N);
-  std::optional<TDoubleArray<N>> array;
-  if (values) std::copy(values->begin(), values->end(), array.emplace().begin());
-  Store(params, field, array);
+std::optional<int32_t> Read(const TIFFReadContext& dir, const TExifField<int32_t>& field) {
+  return Integer(dir, field.Tag);
 }
+
+std::optional<std::string> Read(const TIFFReadContext& dir, const TExifField<std::string>& field) {
+  switch (field.Storage) {
+    case TExifStorage::kVersion:
+      return FixedBytes(dir, field.Tag, 4, {kTypeUndefined, kTypeASCII, kTypeByte});
+    case TExifStorage::kReference:
+      return Reference(dir, field.Tag);
+    default:
+      return Text(dir, field.Tag);
+  }
+}
+
+// An array field of N rationals, read whole or not at all.
+template <size_t N>
+std::optional<TDoubleArray<N>> Read(const TIFFReadContext& dir,
+                                    const TExifField<TDoubleArray<N>>& field) {
+  const auto values = Rationals(dir, field.Tag, N, field.Storage);
+  if (!values) return std::nullopt;
+  TDoubleArray<N> array;
+  std::copy(values->begin(), values->end(), array.begin());
+  return array;
+}
+
+// Every field of the table that belongs to Directory.
+void ReadTableFields(const TIFFReadContext& dir, TIOParamsVals& params, TExifDirectory directory) {
+  exif_fields::ForEachField([&](const auto& field) {
+    if (field.Directory == directory) Store(params, field, Read(dir, field));
+  });
+}
+
+// ISO speeds: SHORT (or LONG) values, of which the record keeps the first two.
+void ReadISOSpeedRatings(const TIFFReadContext& dir, TIOParamsVals& params) {
+  const TTIFFEntry* iso = EntryOf(dir, kTagISOSpeedRatings, {kTypeShort, kTypeLong}, 0);
+  for (int32_t i = 0; i < 2; ++i)
+    params.SetEXIF_ISOSpeedRatings(
+        i, iso != nullptr ? static_cast<int32_t>(GetTIFFEntryIntAt(dir, *iso, i)) : 0);
+  params.SetFieldRead(Id::kEXIF_ISOSpeedRatings, iso != nullptr);
+}
+
+// The user comment: an 8-byte character code, then the comment, in bytes of any text type.
+void ReadUserComment(const TIFFReadContext& dir, TIOParamsVals& params) {
+  std::string comment;
+  if (EntryOf(dir, kTagUserComment, {kTypeUndefined, kTypeASCII, kTypeByte}, 0) != nullptr)
+    comment = GetTIFFText(dir, kTagUserComment);
+  params.EXIF_UserCommentCode = comment.substr(0, 8);
+  params.EXIF_UserComment = comment.size() > 8 ? comment.substr(8) : std::string();
+}
+
+bool AnyGPSFieldRead(const TIOParamsVals& params) {
+  for (auto field = size_t(Id::kEXIF_GPSVersionID); field <= size_t(Id::kEXIF_GPSDateStamp);
+       ++field)
+    if (params.WasFieldRead(static_cast<Id>(field))) return true;
+  return false;
+}
+
+// The version every GPS directory names; a directory that forgot it still holds its data.
+constexpr char kStandardGPSVersion[] = "2.2.0.0";
 
 }  // namespace
 
 void ReadTIFFColourTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  StoreRationals(Dir, Params, kWhitePoint);
-  StoreRationals(Dir, Params, kPrimaryChromaticities);
-  StoreRationals(Dir, Params, kYCbCrCoefficients);
-  StoreRationals(Dir, Params, kReferenceBlackWhite);
-  Store(Params, kYCbCrPositioning, Integer(Dir, kTagYCbCrPositioning));
+  ReadTableFields(Dir, Params, TExifDirectory::kMain);
 }
 
 void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  for (const auto& field : kExifRationals)
-    Store(Params, field, Single(Rationals(Dir, field.Tag, 1)));
-  for (const auto& field : kExifIntegers)
-    Store(Params, field, Integer(Dir, field.Tag));
-  for (const auto& field : kExifTexts) Store(Params, field, Text(Dir, field.Tag));
-  for (const auto& field : kExifVersions)
-    Store(Params, field, FixedBytes(Dir, field.Tag, 4, {kTypeUndefined, kTypeASCII, kTypeByte}));
-
-  const TTIFFEntry* iso = EntryOf(Dir, kTagISOSpeedRatings, {kTypeShort, kTypeLong}, 0);
-  for (int32_t i = 0; i < 2; ++i)
-    Params.SetEXIF_ISOSpeedRatings(
-        i, iso != nullptr ? static_cast<int32_t>(GetTIFFEntryIntAt(Dir, *iso, i)) : 0);
-  Params.SetFieldRead(Id::kEXIF_ISOSpeedRatings, iso != nullptr);
-
-  const std::string comment = GetTIFFText(Dir, kTagUserComment);
-  Params.EXIF_UserCommentCode = comment.substr(0, 8);
-  Params.EXIF_UserComment = comment.size() > 8 ? comment.substr(8) : std::string();
+  ReadTableFields(Dir, Params, TExifDirectory::kExif);
+  ReadISOSpeedRatings(Dir, Params);
+  ReadUserComment(Dir, Params);
 }
 
 void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  const std::optional<std::string> version =
-      FixedBytes(Dir, kTagGPSVersionID, 4, {kTypeByte, kTypeUndefined});
-  Params.EXIF_GPSVersionID = version ? FormatVersionBytes(*version) : std::string();
-  Params.SetFieldRead(Id::kEXIF_GPSVersionID, version.has_value());
-  for (const auto& field : kGPSReferences)
-    Store(Params, field, Reference(Dir, field.Tag));
-  for (const auto& field : kGPSTexts) Store(Params, field, Text(Dir, field.Tag));
-  for (const auto& field : kGPSRationals)
-    Store(Params, field, Single(Rationals(Dir, field.Tag, 1)));
-  for (const auto& field : kGPSTriples) StoreRationals(Dir, Params, field);
+  ReadTableFields(Dir, Params, TExifDirectory::kGPS);
   // The altitude reference is a byte (0 above sea level, 1 below), kept as its decimal text.
   const std::optional<int32_t> altitudeRef = Integer(Dir, kTagGPSAltitudeRef);
   Params.EXIF_GPSAltitudeRef = altitudeRef ? std::to_string(*altitudeRef) : std::string();
   Params.SetFieldRead(Id::kEXIF_GPSAltitudeRef, altitudeRef.has_value());
+
+  const std::optional<std::string> version =
+      FixedBytes(Dir, kTagGPSVersionID, 4, {kTypeByte, kTypeUndefined});
+  Params.SetFieldRead(Id::kEXIF_GPSVersionID, version.has_value());
+  if (version)
+    Params.EXIF_GPSVersionID = FormatVersionBytes(*version);
+  else
+    Params.EXIF_GPSVersionID = AnyGPSFieldRead(Params) ? kStandardGPSVersion : "";
 }
 
 }  // namespace calmora

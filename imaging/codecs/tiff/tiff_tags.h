@@ -138,6 +138,7 @@ enum : uint16_t {
   kTagExifVersion = 36864,
   kTagDateTimeOriginal = 36867,
   kTagDateTimeDigitized = 36868,
+  kTagComponentsConfiguration = 37121,
   kTagCompressedBitsPerPixel = 37122,
   kTagShutterSpeedValue = 37377,
   kTagApertureValue = 37378,

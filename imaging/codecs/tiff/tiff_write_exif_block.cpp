@@ -27,6 +27,10 @@ bool BuildExifBlock(TIOParamsVals& Params, UniqueMallocBlock<uint8_t>& Buffer, i
     TIOParamsVals thumbnailParams(nullptr);
     thumbnailParams.SetImageIndex(1);
     thumbnailParams.TIFF_Compression = 6;
+    // The thumbnail's directory must state a resolution; the record keeps none of the
+    // source's, so the standard's usual 72 dpi.
+    thumbnailParams.SetDpiX(72);
+    thumbnailParams.SetDpiY(72);
     WriteTIFFStream(&stream, true, thumbnail, thumbnailParams, progress);
     if (aborting) return false;
   }

@@ -14,6 +14,7 @@
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_write_settings.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
+#include "imaging/params/exif_blocks.h"
 #include "imaging/proc/colors/quantizer.h"
 
 namespace calmora {
@@ -74,7 +75,7 @@ void PutLE(TStream* Stream, bool& Failed, uint32_t Value, int Bytes) {
   SafeStreamWrite(Stream, Failed, bytes, Bytes);
 }
 
-// Tags of the first directory when the record carries no EXIF data.
+// Tags of the first directory when the record holds no metadata to write.
 void WriteTIFFPlainMetadata(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
   WriteTIFFText(Directory, tiff::kTagImageDescription, Params.TIFF_ImageDescription);
   // A record that knows no resolution (the thumbnail of an EXIF block) writes none rather
@@ -190,8 +191,10 @@ int32_t WriteTIFFFrame(TStream* Stream, bool InsertMode, TPVBitmap* Bitmap, TIOP
   TTIFFDirectoryBuilder directory;
   directory.Stream = Stream;
   directory.Failed = &failed;
-  if (Params.EXIF_HasEXIFData)
-    WriteTIFFExifTags(directory, Params);
+  // Without a bitmap the directory is the EXIF block of a JPEG.
+  if (HoldsMetadataToWrite(Params))
+    WriteTIFFExifTags(directory, Params,
+                      Bitmap == nullptr ? TExifHost::kJPEGBlock : TExifHost::kTIFFImage);
   else
     WriteTIFFPlainMetadata(directory, Params);
   if (work.Bitmap != nullptr && !WriteTIFFImage(Stream, work, directory, Params, Progress, context))

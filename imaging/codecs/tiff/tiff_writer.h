@@ -66,7 +66,7 @@ void WriteTIFFShorts(TTIFFDirectoryBuilder& Directory, uint16_t Tag,
                      const std::vector<uint16_t>& Values);
 // Empty: nothing; else the text and its zero byte, counted (inline when they fit 4 bytes).
 void WriteTIFFText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::string& Text);
-// UTF-16LE with a zero character, as BYTE, always at an offset; empty: nothing.
+// UTF-16LE with a zero character, as BYTE (inline when 4 bytes or fewer); empty: nothing.
 void WriteTIFFWideText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std::u16string& Text);
 // Count bytes of Data as one entry of Type at an aligned offset (inline when 4 or fewer).
 void WriteTIFFBlock(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Type, uint32_t Count,
@@ -96,7 +96,10 @@ void WriteTIFFJPEGStrip(TStream* Stream, TPVBitmap& Bitmap, TTIFFWriteContext& C
                         TPVProgressRecord& Progress);
 
 // ---- EXIF and GPS directories ----
-void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
+// Where the EXIF data goes: a TIFF image's own directory, or the APP1 block of a JPEG, whose
+// EXIF directory also describes the compressed picture (its components and size).
+enum class TExifHost : uint8_t { kTIFFImage, kJPEGBlock };
+void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, TExifHost Host);
 void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
 void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t SizeLimit,
                         TPVTagsHandler& Handler);

@@ -154,9 +154,9 @@ void WriteTIFFWideText(TTIFFDirectoryBuilder& Directory, uint16_t Tag, const std
   if (Text.empty()) return;
   std::vector<uint8_t> bytes((Text.size() + 1) * 2, 0);
   for (size_t i = 0; i < Text.size(); ++i) PutLE(&bytes[i * 2], Text[i], 2);
-  // Always at an offset, even when the text and its zero would fit the entry.
-  Add(Directory, Tag, tiff::kTypeByte, static_cast<uint32_t>(bytes.size()),
-      WriteAligned(Directory, bytes.data(), static_cast<int64_t>(bytes.size())));
+  // One character and its zero fit the entry itself, where every reader looks for them.
+  WriteTIFFBlock(Directory, Tag, tiff::kTypeByte, static_cast<uint32_t>(bytes.size()),
+                 bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 void WriteTIFFIPTC(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {

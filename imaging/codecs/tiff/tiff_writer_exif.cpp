@@ -11,6 +11,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/base/text_helpers.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
+#include "imaging/codecs/tiff/tiff_exif_fields.h"
 #include "imaging/codecs/tiff/tiff_writer.h"
 
 namespace calmora {
@@ -26,61 +27,85 @@ int64_t FieldTypeSize(uint16_t type) {
 }
 
 using Id = TParamsFieldId;
+using exif_fields::ForEachField;
 
 // A real as a RATIONAL (or SRATIONAL); 0 is a value like any other (an exposure bias of 0 EV, an
 // altitude at sea level).
-void Rational(TTIFFDirectoryBuilder& directory, uint16_t tag, double value,
-              uint16_t type = tiff::kTypeRational) {
+void Rational(TTIFFDirectoryBuilder& directory, uint16_t tag, double value, uint16_t type) {
   if (std::isnan(value)) return;
   int32_t denominator = 1;
   const int32_t numerator = RationalScale(denominator, value);
   WriteTIFFRational(directory, tag, denominator, numerator, type);
 }
 
-// The writers below write a field only when the record holds a value for it: one read from the
-// source (whatever it is), or one a caller set. A field neither happened to is left out, so no
-// tag claims what the picture never said ("no flash", an exposure program of 0).
-void HeldRational(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
-                  uint16_t tag, double value, uint16_t type = tiff::kTypeRational) {
-  if (params.HoldsValue(field)) Rational(directory, tag, value, type);
+// The text without the zeros a file may have ended it with.
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
 }
-
-void HeldShort(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
-               uint16_t tag, int32_t value) {
-  if (params.HoldsValue(field)) AddTIFFShort(directory, tag, static_cast<uint16_t>(value));
-}
-
-template <size_t N>
-void HeldRationals(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
-                   uint16_t tag, const std::array<double, N>& values) {
-  if (params.HoldsValue(field))
-    WriteTIFFRationals(directory, tag, std::vector<double>(values.begin(), values.end()));
-}
-
-// One byte of UNDEFINED (file source, scene type).
-void HeldUndefinedByte(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
-                       uint16_t tag, int32_t value) {
-  if (!params.HoldsValue(field)) return;
-  const uint8_t byte = static_cast<uint8_t>(value);
-  WriteTIFFBlock(directory, tag, tiff::kTypeUndefined, 1, &byte, 1);
-}
-
-// Pixel dimensions as LONG: the standard allows SHORT or LONG, and libtiff takes only LONG.
-void HeldLong(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params, Id field,
-              uint16_t tag, int32_t value) {
-  if (params.HoldsValue(field)) AddTIFFLong(directory, tag, static_cast<uint32_t>(value));
-}
-
-// Version texts ("0231") are exactly four bytes of UNDEFINED; anything else is no version.
-bool IsVersionText(const std::string& text) { return text.size() == 4; }
 
 void VersionBytes(TTIFFDirectoryBuilder& directory, uint16_t tag, const std::string& text) {
   WriteTIFFBlock(directory, tag, tiff::kTypeUndefined, 4, text.data(), 4);
 }
 
-// The EXIF directory must say which version of the standard it follows; a record without a
-// valid one (a caller's own, or a file's of the wrong length) gets 2.3.
-constexpr char kDefaultExifVersion[] = "0230";
+// Each field as the table stores it.
+void WriteField(TTIFFDirectoryBuilder& directory, const TExifField<double>& field, double value) {
+  Rational(directory, field.Tag, value,
+           field.Storage == TExifStorage::kSignedRational ? tiff::kTypeSRational
+                                                          : tiff::kTypeRational);
+}
+
+void WriteField(TTIFFDirectoryBuilder& directory, const TExifField<int32_t>& field,
+                int32_t value) {
+  switch (field.Storage) {
+    case TExifStorage::kLong:
+      AddTIFFLong(directory, field.Tag, static_cast<uint32_t>(value));
+      break;
+    case TExifStorage::kUndefinedByte: {
+      const uint8_t byte = static_cast<uint8_t>(value);
+      WriteTIFFBlock(directory, field.Tag, tiff::kTypeUndefined, 1, &byte, 1);
+      break;
+    }
+    default:
+      AddTIFFShort(directory, field.Tag, static_cast<uint16_t>(value));
+  }
+}
+
+// Counts the standard forbids are never written: a version is four bytes, a reference one
+// letter and its zero, a date stamp "YYYY:MM:DD" and its zero; anything else is no value.
+void WriteField(TTIFFDirectoryBuilder& directory, const TExifField<std::string>& field,
+                const std::string& value) {
+  switch (field.Storage) {
+    case TExifStorage::kVersion:
+      if (value.size() == 4) VersionBytes(directory, field.Tag, value);
+      break;
+    case TExifStorage::kReference:
+      if (Trimmed(value).size() == 1) WriteTIFFText(directory, field.Tag, Trimmed(value));
+      break;
+    case TExifStorage::kDateStamp:
+      if (Trimmed(value).size() == 10) WriteTIFFText(directory, field.Tag, Trimmed(value));
+      break;
+    default:
+      WriteTIFFText(directory, field.Tag, value);
+  }
+}
+
+template <size_t N>
+void WriteField(TTIFFDirectoryBuilder& directory, const TExifField<TDoubleArray<N>>& field,
+                const TDoubleArray<N>& values) {
+  WriteTIFFRationals(directory, field.Tag, std::vector<double>(values.begin(), values.end()));
+}
+
+// The table's fields of one directory that hold a value: one read from the source (whatever
+// it is), or one a caller set. A field neither happened to is left out, so no tag claims what
+// the picture never said ("no flash", an exposure program of 0).
+void WriteTableFields(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params,
+                      TExifDirectory which) {
+  ForEachField([&](const auto& field) {
+    if (field.Directory == which && params.HoldsValue(field.Id))
+      WriteField(directory, field, params.*field.Member);
+  });
+}
 
 // The ISO speeds the record holds: one value for most cameras, two when a second was read.
 void ISOSpeedRatings(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) {
@@ -93,8 +118,12 @@ void ISOSpeedRatings(TTIFFDirectoryBuilder& directory, const TIOParamsVals& para
 
 // The user comment is UNDEFINED: an 8-byte character code (all zeros when the record has
 // none: "undefined"), then the comment's bytes without a terminating zero.
+bool HoldsUserComment(const TIOParamsVals& params) {
+  return !params.EXIF_UserCommentCode.empty() || !params.EXIF_UserComment.empty();
+}
+
 void UserComment(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) {
-  if (params.EXIF_UserCommentCode.empty() && params.EXIF_UserComment.empty()) return;
+  if (!HoldsUserComment(params)) return;
   std::string bytes = params.EXIF_UserCommentCode;
   bytes.resize(8, '\0');
   bytes += params.EXIF_UserComment;
@@ -103,99 +132,49 @@ void UserComment(TTIFFDirectoryBuilder& directory, const TIOParamsVals& params) 
                  static_cast<int64_t>(bytes.size()));
 }
 
-void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params) {
+// An EXIF directory is written when one of its fields holds a value. The pixel dimensions do
+// not count: they describe the saved picture, not the shot, and a JPEG save sets them.
+bool HoldsExifDirectoryData(const TIOParamsVals& params) {
+  bool held = params.HoldsValue(Id::kEXIF_ISOSpeedRatings) || HoldsUserComment(params) ||
+              params.HoldsValue(Id::kEXIF_MakerNote);
+  ForEachField([&](const auto& field) {
+    if (field.Directory == TExifDirectory::kExif && field.Id != Id::kEXIF_ExifImageWidth &&
+        field.Id != Id::kEXIF_ExifImageHeight && params.HoldsValue(field.Id))
+      held = true;
+  });
+  return held;
+}
+
+bool HasEntry(const TTIFFDirectoryBuilder& directory, uint16_t tag) {
+  return std::any_of(directory.Entries.begin(), directory.Entries.end(),
+                     [tag](const TTIFFEntry& entry) { return entry.Tag == tag; });
+}
+
+// The tags every EXIF directory must carry, where the record gave none: the versions of the
+// standard and of Flashpix it follows, and the colour space (uncalibrated, since nothing says
+// which). A JPEG's directory also names its components, Y Cb Cr as our JPEGs store them.
+void AddRequiredExifTags(TTIFFDirectoryBuilder& exif, TExifHost host) {
+  if (!HasEntry(exif, tiff::kTagExifVersion)) VersionBytes(exif, tiff::kTagExifVersion, "0232");
+  if (!HasEntry(exif, tiff::kTagFlashPixVersion))
+    VersionBytes(exif, tiff::kTagFlashPixVersion, "0100");
+  if (!HasEntry(exif, tiff::kTagColorSpace)) AddTIFFShort(exif, tiff::kTagColorSpace, 65535);
+  if (host == TExifHost::kJPEGBlock) {
+    constexpr uint8_t kYCbCr[4] = {1, 2, 3, 0};
+    WriteTIFFBlock(exif, tiff::kTagComponentsConfiguration, tiff::kTypeUndefined, 4, kYCbCr, 4);
+  }
+}
+
+void WriteTIFFExifDirectory(TTIFFDirectoryBuilder& First, TIOParamsVals& Params, TExifHost Host) {
   TTIFFDirectoryBuilder exif;
   exif.Stream = First.Stream;
   exif.Failed = First.Failed;
-  const TIOParamsVals& p = Params;
-  HeldRational(exif, p, Id::kEXIF_ExposureTime, tiff::kTagExposureTime, p.EXIF_ExposureTime);
-  HeldRational(exif, p, Id::kEXIF_FNumber, tiff::kTagFNumber, p.EXIF_FNumber);
-  HeldShort(exif, p, Id::kEXIF_ExposureProgram, tiff::kTagExposureProgram, p.EXIF_ExposureProgram);
-  ISOSpeedRatings(exif, p);
-  VersionBytes(exif, tiff::kTagExifVersion,
-               IsVersionText(p.EXIF_ExifVersion) ? p.EXIF_ExifVersion : kDefaultExifVersion);
-  HeldRational(exif, p, Id::kEXIF_CompressedBitsPerPixel, tiff::kTagCompressedBitsPerPixel,
-               p.EXIF_CompressedBitsPerPixel);
-  // Values that are negative by nature are signed rationals.
-  HeldRational(exif, p, Id::kEXIF_ShutterSpeedValue, tiff::kTagShutterSpeedValue,
-               p.EXIF_ShutterSpeedValue, tiff::kTypeSRational);
-  HeldRational(exif, p, Id::kEXIF_ApertureValue, tiff::kTagApertureValue, p.EXIF_ApertureValue);
-  HeldRational(exif, p, Id::kEXIF_BrightnessValue, tiff::kTagBrightnessValue,
-               p.EXIF_BrightnessValue, tiff::kTypeSRational);
-  HeldRational(exif, p, Id::kEXIF_ExposureBiasValue, tiff::kTagExposureBiasValue,
-               p.EXIF_ExposureBiasValue, tiff::kTypeSRational);
-  HeldRational(exif, p, Id::kEXIF_MaxApertureValue, tiff::kTagMaxApertureValue,
-               p.EXIF_MaxApertureValue);
-  HeldRational(exif, p, Id::kEXIF_SubjectDistance, tiff::kTagSubjectDistance,
-               p.EXIF_SubjectDistance);
-  HeldShort(exif, p, Id::kEXIF_MeteringMode, tiff::kTagMeteringMode, p.EXIF_MeteringMode);
-  HeldShort(exif, p, Id::kEXIF_LightSource, tiff::kTagLightSource, p.EXIF_LightSource);
-  HeldShort(exif, p, Id::kEXIF_Flash, tiff::kTagFlash, p.EXIF_Flash);
-  HeldRational(exif, p, Id::kEXIF_FocalLength, tiff::kTagFocalLength, p.EXIF_FocalLength);
-  HeldShort(exif, p, Id::kEXIF_ColorSpace, tiff::kTagColorSpace, p.EXIF_ColorSpace);
-  HeldLong(exif, p, Id::kEXIF_ExifImageWidth, tiff::kTagExifImageWidth, p.EXIF_ExifImageWidth);
-  HeldLong(exif, p, Id::kEXIF_ExifImageHeight, tiff::kTagExifImageHeight, p.EXIF_ExifImageHeight);
-  HeldRational(exif, p, Id::kEXIF_FocalPlaneXResolution, tiff::kTagFocalPlaneXResolution,
-               p.EXIF_FocalPlaneXResolution);
-  HeldRational(exif, p, Id::kEXIF_FocalPlaneYResolution, tiff::kTagFocalPlaneYResolution,
-               p.EXIF_FocalPlaneYResolution);
-  HeldShort(exif, p, Id::kEXIF_FocalPlaneResolutionUnit, tiff::kTagFocalPlaneResolutionUnit,
-            p.EXIF_FocalPlaneResolutionUnit);
-  HeldRational(exif, p, Id::kEXIF_ExposureIndex, tiff::kTagExposureIndex, p.EXIF_ExposureIndex);
-  HeldShort(exif, p, Id::kEXIF_SensingMethod, tiff::kTagSensingMethod, p.EXIF_SensingMethod);
-  HeldUndefinedByte(exif, p, Id::kEXIF_FileSource, tiff::kTagFileSource, p.EXIF_FileSource);
-  HeldUndefinedByte(exif, p, Id::kEXIF_SceneType, tiff::kTagSceneType, p.EXIF_SceneType);
-
-  WriteTIFFText(exif, tiff::kTagDateTimeOriginal, p.EXIF_DateTimeOriginal);
-  WriteTIFFText(exif, tiff::kTagDateTimeDigitized, p.EXIF_DateTimeDigitized);
-  WriteTIFFText(exif, tiff::kTagSubsecTime, p.EXIF_SubsecTime);
-  WriteTIFFText(exif, tiff::kTagSubsecTimeOriginal, p.EXIF_SubsecTimeOriginal);
-  WriteTIFFText(exif, tiff::kTagSubsecTimeDigitized, p.EXIF_SubsecTimeDigitized);
-  if (IsVersionText(p.EXIF_FlashPixVersion))
-    VersionBytes(exif, tiff::kTagFlashPixVersion, p.EXIF_FlashPixVersion);
-  WriteTIFFText(exif, tiff::kTagRelatedSoundFile, p.EXIF_RelatedSoundFile);
-  WriteTIFFText(exif, tiff::kTagImageUniqueID, p.EXIF_ImageUniqueID);
-  UserComment(exif, p);
-
-  HeldShort(exif, p, Id::kEXIF_ExposureMode, tiff::kTagExposureMode, p.EXIF_ExposureMode);
-  HeldShort(exif, p, Id::kEXIF_WhiteBalance, tiff::kTagWhiteBalance, p.EXIF_WhiteBalance);
-  HeldShort(exif, p, Id::kEXIF_FocalLengthIn35mmFilm, tiff::kTagFocalLengthIn35mmFilm,
-            p.EXIF_FocalLengthIn35mmFilm);
-  HeldShort(exif, p, Id::kEXIF_SceneCaptureType, tiff::kTagSceneCaptureType,
-            p.EXIF_SceneCaptureType);
-  HeldShort(exif, p, Id::kEXIF_GainControl, tiff::kTagGainControl, p.EXIF_GainControl);
-  HeldShort(exif, p, Id::kEXIF_Contrast, tiff::kTagContrast, p.EXIF_Contrast);
-  HeldShort(exif, p, Id::kEXIF_Saturation, tiff::kTagSaturation, p.EXIF_Saturation);
-  HeldShort(exif, p, Id::kEXIF_Sharpness, tiff::kTagSharpness, p.EXIF_Sharpness);
-  HeldShort(exif, p, Id::kEXIF_SubjectDistanceRange, tiff::kTagSubjectDistanceRange,
-            p.EXIF_SubjectDistanceRange);
-  HeldRational(exif, p, Id::kEXIF_DigitalZoomRatio, tiff::kTagDigitalZoomRatio,
-               p.EXIF_DigitalZoomRatio);
+  WriteTableFields(exif, Params, TExifDirectory::kExif);
+  ISOSpeedRatings(exif, Params);
+  UserComment(exif, Params);
   WriteTIFFMakerNote(exif, tiff::kTagMakerNote, kMakerNoteSizeLimit, Params.EXIF_MakerNote);
-
+  AddRequiredExifTags(exif, Host);
   const int64_t position = WriteTIFFDirectory(exif, 0);
   AddTIFFLong(First, tiff::kTagExifIFD, TIFFOffset(position, *First.Failed));
-}
-
-// The GPS directory is written when any of its fields holds a value. They stand together in
-// the record's field list, from the version to the date stamp.
-bool HoldsGPSData(const TIOParamsVals& params) {
-  for (auto field = size_t(Id::kEXIF_GPSVersionID); field <= size_t(Id::kEXIF_GPSDateStamp);
-       ++field)
-    if (params.HoldsValue(static_cast<Id>(field))) return true;
-  return false;
-}
-
-// The text without the zeros a file may have ended it with.
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
-
-// A reference is one character and its zero; any other length is no reference.
-void Reference(TTIFFDirectoryBuilder& directory, uint16_t tag, const std::string& text) {
-  const std::string letter = Trimmed(text);
-  if (letter.size() == 1) WriteTIFFText(directory, tag, letter);
 }
 
 }  // namespace
@@ -223,8 +202,12 @@ std::string ParseVersionText(const std::string& Text) {
   }
 }
 
-void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
-  WriteTIFFText(Directory, tiff::kTagImageDescription, Params.EXIF_ImageDescription);
+void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, TExifHost Host) {
+  // A JPEG's block carries the description as EXIF data; a TIFF's reader keeps it as the
+  // image's own.
+  WriteTIFFText(Directory, tiff::kTagImageDescription,
+                Params.EXIF_ImageDescription.empty() ? Params.TIFF_ImageDescription
+                                                     : Params.EXIF_ImageDescription);
   const auto resolution = [&](uint16_t tag, double value) {
     const double whole = std::trunc(value);
     if (whole == 0 || std::isnan(whole)) return;
@@ -247,20 +230,12 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) 
   WriteTIFFText(Directory, tiff::kTagMake, Params.EXIF_Make);
   WriteTIFFText(Directory, tiff::kTagModel, Params.EXIF_Model);
   WriteTIFFText(Directory, tiff::kTagDateTime, Params.EXIF_DateTime);
-  const TIOParamsVals& p = Params;
-  HeldRationals(Directory, p, Id::kEXIF_WhitePoint, tiff::kTagWhitePoint, p.EXIF_WhitePoint);
-  HeldShort(Directory, p, Id::kEXIF_YCbCrPositioning, tiff::kTagYCbCrPositioning,
-            p.EXIF_YCbCrPositioning);
-  HeldRationals(Directory, p, Id::kEXIF_PrimaryChromaticities, tiff::kTagPrimaryChromaticities,
-                p.EXIF_PrimaryChromaticities);
-  HeldRationals(Directory, p, Id::kEXIF_YCbCrCoefficients, tiff::kTagYCbCrCoefficients,
-                p.EXIF_YCbCrCoefficients);
-  HeldRationals(Directory, p, Id::kEXIF_ReferenceBlackWhite, tiff::kTagReferenceBlackWhite,
-                p.EXIF_ReferenceBlackWhite);
+  WriteTableFields(Directory, Params, TExifDirectory::kMain);
   WriteTIFFText(Directory, tiff::kTagCopyright, Params.EXIF_Copyright);
 
-  WriteTIFFExifDirectory(Directory, Params);
-  if (HoldsGPSData(Params)) WriteTIFFGPSDirectory(Directory, Params);
+  if (HoldsExifDirectoryData(Params)) WriteTIFFExifDirectory(Directory, Params, Host);
+  // An empty version is how a caller says "no position": the whole directory goes.
+  if (!Params.EXIF_GPSVersionID.empty()) WriteTIFFGPSDirectory(Directory, Params);
 }
 
 void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
@@ -268,47 +243,15 @@ void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Para
   gps.Stream = Directory.Stream;
   gps.Failed = Directory.Failed;
   const TIOParamsVals& p = Params;
-  // The directory names its version; without a valid one of the source's, 2.2.0.0.
+  // The directory names its version; a version that is no four numbers gives 2.2.0.0.
   const std::string version = ParseVersionText(p.EXIF_GPSVersionID);
   AddTIFFInlineBytes(gps, tiff::kTagGPSVersionID,
-                     p.EXIF_GPSVersionID.empty() || version.size() != 4 ? std::string("\2\2\0\0", 4)
-                                                                         : version);
-  Reference(gps, tiff::kTagGPSLatitudeRef, p.EXIF_GPSLatitudeRef);
-  HeldRationals(gps, p, Id::kEXIF_GPSLatitude, tiff::kTagGPSLatitude, p.EXIF_GPSLatitude);
-  Reference(gps, tiff::kTagGPSLongitudeRef, p.EXIF_GPSLongitudeRef);
-  HeldRationals(gps, p, Id::kEXIF_GPSLongitude, tiff::kTagGPSLongitude, p.EXIF_GPSLongitude);
+                     version.size() == 4 ? version : std::string("\2\2\0\0", 4));
+  WriteTableFields(gps, p, TExifDirectory::kGPS);
   if (!p.EXIF_GPSAltitudeRef.empty())
     AddTIFFByte(gps, tiff::kTagGPSAltitudeRef,
                 static_cast<uint8_t>(TextToIntegerDef(p.EXIF_GPSAltitudeRef, 0)));
-  HeldRational(gps, p, Id::kEXIF_GPSAltitude, tiff::kTagGPSAltitude, p.EXIF_GPSAltitude);
-  HeldRationals(gps, p, Id::kEXIF_GPSTimeStamp, tiff::kTagGPSTimeStamp, p.EXIF_GPSTimeStamp);
-  WriteTIFFText(gps, tiff::kTagGPSSatellites, p.EXIF_GPSSatellites);
-  Reference(gps, tiff::kTagGPSStatus, p.EXIF_GPSStatus);
-  Reference(gps, tiff::kTagGPSMeasureMode, p.EXIF_GPSMeasureMode);
-  HeldRational(gps, p, Id::kEXIF_GPSDOP, tiff::kTagGPSDOP, p.EXIF_GPSDOP);
-  Reference(gps, tiff::kTagGPSSpeedRef, p.EXIF_GPSSpeedRef);
-  HeldRational(gps, p, Id::kEXIF_GPSSpeed, tiff::kTagGPSSpeed, p.EXIF_GPSSpeed);
-  Reference(gps, tiff::kTagGPSTrackRef, p.EXIF_GPSTrackRef);
-  HeldRational(gps, p, Id::kEXIF_GPSTrack, tiff::kTagGPSTrack, p.EXIF_GPSTrack);
-  Reference(gps, tiff::kTagGPSImgDirectionRef, p.EXIF_GPSImgDirectionRef);
-  HeldRational(gps, p, Id::kEXIF_GPSImgDirection, tiff::kTagGPSImgDirection,
-               p.EXIF_GPSImgDirection);
-  WriteTIFFText(gps, tiff::kTagGPSMapDatum, p.EXIF_GPSMapDatum);
-  Reference(gps, tiff::kTagGPSDestLatitudeRef, p.EXIF_GPSDestLatitudeRef);
-  HeldRationals(gps, p, Id::kEXIF_GPSDestLatitude, tiff::kTagGPSDestLatitude,
-                p.EXIF_GPSDestLatitude);
-  Reference(gps, tiff::kTagGPSDestLongitudeRef, p.EXIF_GPSDestLongitudeRef);
-  HeldRationals(gps, p, Id::kEXIF_GPSDestLongitude, tiff::kTagGPSDestLongitude,
-                p.EXIF_GPSDestLongitude);
-  Reference(gps, tiff::kTagGPSDestBearingRef, p.EXIF_GPSDestBearingRef);
-  HeldRational(gps, p, Id::kEXIF_GPSDestBearing, tiff::kTagGPSDestBearing, p.EXIF_GPSDestBearing);
-  Reference(gps, tiff::kTagGPSDestDistanceRef, p.EXIF_GPSDestDistanceRef);
-  HeldRational(gps, p, Id::kEXIF_GPSDestDistance, tiff::kTagGPSDestDistance,
-               p.EXIF_GPSDestDistance);
-  // "YYYY:MM:DD": the standard's eleven bytes with the zero, or nothing.
-  if (Trimmed(p.EXIF_GPSDateStamp).size() == 10)
-    WriteTIFFText(gps, tiff::kTagGPSDateStamp, p.EXIF_GPSDateStamp);
-  const int64_t position = WriteTIFFDirectory(gps, tiff::kTagGPSVersionID);
+  const int64_t position = WriteTIFFDirectory(gps, 0);
   AddTIFFLong(Directory, tiff::kTagGPSIFD, TIFFOffset(position, *Directory.Failed));
 }
 

@@ -7,6 +7,7 @@
 
 #include "imaging/core/metadata/is_exif_block.h"
 #include "imaging/core/metadata/marker_list.h"
+#include "imaging/params/exif_blocks.h"
 #include "imaging/params/io_params.h"
 #include "imaging/params/xmp_blocks.h"
 
@@ -40,6 +41,37 @@ int32_t FindMarker(const TPVMarkerList& Markers, uint8_t Type, Test test) {
       return i;
   return -1;
 }
+
+// The record's pixel dimensions set to a picture's size while an EXIF block is built, and put
+// back (values and read marks) afterwards.
+class TPictureSizeInRecord {
+ public:
+  TPictureSizeInRecord(TIOParamsVals& params, int32_t width, int32_t height)
+      : params_(params),
+        width_(params.EXIF_ExifImageWidth),
+        height_(params.EXIF_ExifImageHeight),
+        widthRead_(params.WasFieldRead(TParamsFieldId::kEXIF_ExifImageWidth)),
+        heightRead_(params.WasFieldRead(TParamsFieldId::kEXIF_ExifImageHeight)) {
+    if (width <= 0 || height <= 0) return;
+    params.EXIF_ExifImageWidth = width;
+    params.EXIF_ExifImageHeight = height;
+    params.SetFieldRead(TParamsFieldId::kEXIF_ExifImageWidth);
+    params.SetFieldRead(TParamsFieldId::kEXIF_ExifImageHeight);
+  }
+  ~TPictureSizeInRecord() {
+    params_.EXIF_ExifImageWidth = width_;
+    params_.EXIF_ExifImageHeight = height_;
+    params_.SetFieldRead(TParamsFieldId::kEXIF_ExifImageWidth, widthRead_);
+    params_.SetFieldRead(TParamsFieldId::kEXIF_ExifImageHeight, heightRead_);
+  }
+  TPictureSizeInRecord(const TPictureSizeInRecord&) = delete;
+  TPictureSizeInRecord& operator=(const TPictureSizeInRecord&) = delete;
+
+ private:
+  TIOParamsVals& params_;
+  const int32_t width_, height_;
+  const bool widthRead_, heightRead_;
+};
 
 }  // namespace
 
@@ -96,7 +128,8 @@ TPVExifBlockOutcome BuildExifBlockWithinLimit(TIOParamsVals& Params,
   return kLeftOut;
 }
 
-bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome) {
+bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome,
+                        int32_t PictureWidth, int32_t PictureHeight) {
   if (ExifOutcome != nullptr) *ExifOutcome = TPVExifBlockOutcome::kNone;
   TPVMarkerList& markers = Params.JPEG_Markers;
   UpdatePhotoshopResolution(markers, Params.DpiX, Params.DpiY);
@@ -116,7 +149,8 @@ bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome)
     }
   }
 
-  if (Params.EXIF_HasEXIFData) {
+  if (HoldsMetadataToWrite(Params)) {
+    const TPictureSizeInRecord pictureSize(Params, PictureWidth, PictureHeight);
     UniqueMallocBlock<uint8_t> block;
     int64_t length = 0;
     const TPVExifBlockOutcome outcome = BuildExifBlockWithinLimit(Params, block, length);

@@ -214,7 +214,9 @@ void TPictavoIO::WriteFormat(const TPVFormatMethod& Method, TStream& Stream, boo
     if (alpha == nullptr || !alpha->CopyToMask(*mask)) mask.reset();
   }
   const TPVCodecWriter writer = CodecOf(Method.Id).Write;
-  if (Method.PreparesJPEGMarkers && !PrepareJPEGMarkers(*Params, &ExifBlockOutcome)) {
+  if (Method.PreparesJPEGMarkers &&
+      !PrepareJPEGMarkers(*Params, &ExifBlockOutcome, WorkBitmap->GetWidth(),
+                          WorkBitmap->GetHeight())) {
     Aborting = true;
     return;
   }

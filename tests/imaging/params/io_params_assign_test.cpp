@@ -216,13 +216,93 @@ TEST(FieldsReadTest, HoldsValueComparesWithTheResetValue) {
   EXPECT_FALSE(params.HoldsValue(Id::kEXIF_ExposureBiasValue));
 }
 
+// A caller who puts a field back to its "none" (-1 where the reset gives -1, an empty text)
+// removes it, whatever a file gave; a reset value of 0 stays a value while the mark lasts.
+TEST(FieldsReadTest, ANoneValueHoldsNothingEvenWhenAFileGaveTheField) {
+  using Id = TParamsFieldId;
+  struct Case {
+    const char* Name;
+    Id Field;
+    void (*Clear)(TIOParamsVals&);
+    bool Holds;
+  };
+  const Case cases[] = {
+      {"white balance -1", Id::kEXIF_WhiteBalance, [](TIOParamsVals& p) { p.EXIF_WhiteBalance = -1; },
+       false},
+      {"zoom -1.0", Id::kEXIF_DigitalZoomRatio,
+       [](TIOParamsVals& p) { p.EXIF_DigitalZoomRatio = -1.0; }, false},
+      {"rating -1", Id::kEXIF_XPRating, [](TIOParamsVals& p) { p.EXIF_XPRating = -1; }, false},
+      {"empty make", Id::kEXIF_Make, [](TIOParamsVals& p) { p.EXIF_Make.clear(); }, false},
+      {"empty GPS version", Id::kEXIF_GPSVersionID,
+       [](TIOParamsVals& p) { p.EXIF_GPSVersionID.clear(); }, false},
+      {"empty XP title", Id::kEXIF_XPTitle, [](TIOParamsVals& p) { p.EXIF_XPTitle.clear(); },
+       false},
+      {"flash 0", Id::kEXIF_Flash, [](TIOParamsVals& p) { p.EXIF_Flash = 0; }, true},
+      {"altitude 0", Id::kEXIF_GPSAltitude, [](TIOParamsVals& p) { p.EXIF_GPSAltitude = 0; },
+       true},
+      {"white balance 0", Id::kEXIF_WhiteBalance,
+       [](TIOParamsVals& p) { p.EXIF_WhiteBalance = 0; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIOParamsVals params(nullptr);
+    params.SetFieldRead(c.Field);
+    c.Clear(params);
+    EXPECT_EQ(params.HoldsValue(c.Field), c.Holds);
+    params.ResetField(c.Field);
+    EXPECT_FALSE(params.HoldsValue(c.Field)) << "a reset removes every field";
+  }
+}
+
+// A save has metadata to write when the record carries EXIF data or holds a field of the
+// main, EXIF or GPS directory, or a turned orientation; a resolution, an upright orientation,
+// the picture's size and the coding of its pixels are none.
+TEST(FieldsReadTest, MetadataToWriteIsAnyHeldFieldButThoseThatDescribeThePixels) {
+  struct Case {
+    const char* Name;
+    void (*Set)(TIOParamsVals&);
+    bool Holds;
+  };
+  const Case cases[] = {
+      {"nothing", [](TIOParamsVals&) {}, false},
+      {"resolution", [](TIOParamsVals& p) { p.SetDpiX(300);
+                                     p.SetDpiY(300); }, false},
+      {"upright", [](TIOParamsVals& p) { p.SetTIFF_Orientation(1); }, false},
+      {"pixel size", [](TIOParamsVals& p) { p.EXIF_ExifImageWidth = 640; }, false},
+      {"YCbCr coding",
+       [](TIOParamsVals& p) {
+         p.EXIF_YCbCrPositioning = 2;
+         p.EXIF_ReferenceBlackWhite[1] = 255;
+         p.SetFieldRead(TParamsFieldId::kEXIF_YCbCrCoefficients);
+       },
+       false},
+      {"GPS fields without a version", [](TIOParamsVals& p) { p.EXIF_GPSAltitude = 30; }, false},
+      {"turned", [](TIOParamsVals& p) { p.SetTIFF_Orientation(6); }, true},
+      {"EXIF data", [](TIOParamsVals& p) { p.EXIF_HasEXIFData = true; }, true},
+      {"make", [](TIOParamsVals& p) { p.EXIF_Make = "Scanner"; }, true},
+      {"TIFF description", [](TIOParamsVals& p) { p.TIFF_ImageDescription = "Page"; }, true},
+      {"XP title", [](TIOParamsVals& p) { p.EXIF_XPTitle = u"T"; }, true},
+      {"rating 0", [](TIOParamsVals& p) { p.EXIF_XPRating = 0; }, true},
+      {"white point", [](TIOParamsVals& p) { p.EXIF_WhitePoint[0] = 0.3127; }, true},
+      {"a read 0", [](TIOParamsVals& p) { p.SetFieldRead(TParamsFieldId::kEXIF_Flash); }, true},
+      {"maker note", [](TIOParamsVals& p) { p.EXIF_MakerNote.Data.Write("\0\0", 2); }, true},
+      {"GPS version", [](TIOParamsVals& p) { p.EXIF_GPSVersionID = "2.2.0.0"; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIOParamsVals params(nullptr);
+    c.Set(params);
+    EXPECT_EQ(HoldsMetadataToWrite(params), c.Holds);
+  }
+}
+
 }  // namespace
 }  // namespace calmora
 
 namespace calmora {
 namespace {
 
-// The TIFF writer walks the GPS fields as one range of ids: every field named EXIF_GPS... lies
+// The TIFF reader walks the GPS fields as one range of ids: every field named EXIF_GPS... lies
 // within it, and nothing else does.
 TEST(FieldsReadTest, TheGPSFieldsStandTogetherInTheList) {
   TIOParamsVals params(nullptr);
@@ -233,6 +313,14 @@ TEST(FieldsReadTest, TheGPSFieldsStandTogetherInTheList) {
   const auto last = static_cast<size_t>(TParamsFieldId::kEXIF_GPSDateStamp);
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(names[i].rfind("EXIF_GPS", 0) == 0, i >= first && i <= last) << names[i];
+  // The other EXIF fields (but the flag and the thumbnail) stand together before them.
+  const auto mainFirst = static_cast<size_t>(TParamsFieldId::kEXIF_ImageDescription);
+  const auto mainLast = static_cast<size_t>(TParamsFieldId::kEXIF_ImageUniqueID);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool exif = names[i].rfind("EXIF_", 0) == 0 && names[i].rfind("EXIF_GPS", 0) != 0 &&
+                      names[i] != "EXIF_HasEXIFData" && names[i] != "EXIF_Bitmap";
+    EXPECT_EQ(exif, i >= mainFirst && i <= mainLast) << names[i];
+  }
 }
 
 }  // namespace

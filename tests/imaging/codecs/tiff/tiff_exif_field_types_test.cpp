@@ -285,11 +285,15 @@ TEST(ExifFieldTypes, FieldsAFileLacksAreNotWrittenBack) {
                        kTagSharpness, kTagSubjectDistanceRange, kTagDigitalZoomRatio,
                        kTagFNumber, kTagISOSpeedRatings, kTagFileSource, kTagSceneType,
                        kTagExifImageWidth, kTagUserComment, kTagExposureProgram,
-                       kTagMeteringMode, kTagLightSource, kTagFlash, kTagColorSpace,
+                       kTagMeteringMode, kTagLightSource, kTagFlash,
                        kTagFocalPlaneResolutionUnit, kTagSensingMethod, kTagExposureBiasValue})
     EXPECT_EQ(file.Exif.count(tag), 0u) << tag;
-  // The one tag the standard requires of every EXIF directory is added: its version.
+  // What the standard requires of every EXIF directory is added: the versions of EXIF and
+  // Flashpix, and a colour space, uncalibrated since nothing says which.
   EXPECT_EQ(file.Exif.count(kTagExifVersion), 1u);
+  EXPECT_EQ(file.Exif.count(kTagFlashPixVersion), 1u);
+  ASSERT_EQ(file.Exif.count(kTagColorSpace), 1u);
+  EXPECT_EQ(file.Exif.at(kTagColorSpace).Value, 65535u);
   for (uint16_t tag : {kTagWhitePoint, kTagPrimaryChromaticities, kTagYCbCrCoefficients,
                        kTagReferenceBlackWhite})
     EXPECT_EQ(file.First.count(tag), 0u) << tag;
@@ -352,7 +356,7 @@ TEST(ExifFieldTypes, OddTypesAndCountsAreSkippedAndNeverWrittenBack) {
       EXPECT_EQ(file.Exif.count(tag), 0u) << tag;
     ASSERT_EQ(file.Exif.count(kTagExifVersion), 1u);
     EXPECT_EQ(file.Exif.at(kTagExifVersion).Count, 4u);
-    EXPECT_EQ(file.Exif.at(kTagExifVersion).Value, 0x30333230u);  // "0230" in file order
+    EXPECT_EQ(file.Exif.at(kTagExifVersion).Value, 0x32333230u);  // "0232" in file order
     ASSERT_EQ(file.Exif.count(kTagFlash), 1u) << "a flash of 0 read from the file is kept";
     EXPECT_EQ(file.Exif.at(kTagFlash).Value, 0u);
     ASSERT_EQ(file.Exif.count(kTagExposureBiasValue), 1u) << "so is a bias of 0 EV";
@@ -361,8 +365,9 @@ TEST(ExifFieldTypes, OddTypesAndCountsAreSkippedAndNeverWrittenBack) {
   }
 }
 
-// The same for the GPS directory: a version or reference of the wrong length is no value, a
-// directory without a version gets 2.2.0.0, and values of 0 read from the file are kept.
+// The same for the GPS directory: a version or reference of the wrong length is no value, the
+// reader gives a directory without a valid version 2.2.0.0, and values of 0 read from the
+// file are kept.
 TEST(ExifFieldTypes, OddGPSCountsAreSkippedAndTheDirectoryKeepsItsZeros) {
   for (const bool little : {true, false}) {
     SCOPED_TRACE(little ? "II" : "MM");
@@ -370,7 +375,7 @@ TEST(ExifFieldTypes, OddGPSCountsAreSkippedAndTheDirectoryKeepsItsZeros) {
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;
     ASSERT_FALSE(ReadTIFFBytes(source, bitmap, params, {.ParamsOnly = true}).Aborting);
-    EXPECT_EQ(params.EXIF_GPSVersionID, "");
+    EXPECT_EQ(params.EXIF_GPSVersionID, "2.2.0.0") << "the standard's, for a directory of data";
     EXPECT_EQ(params.EXIF_GPSStatus, "");
     EXPECT_EQ(params.EXIF_GPSAltitude, 0.0);
     EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::kEXIF_GPSAltitude));

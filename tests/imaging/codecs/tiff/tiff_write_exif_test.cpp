@@ -155,14 +155,18 @@ TEST(WriteTIFFExifTags, WritesEntriesAsTheRulesSay) {
   EXPECT_EQ(gps[0].Type, 1);
   EXPECT_EQ(gps[0].Value, 0x00000202u);
 
-  // GPS fields without a version still make a directory, which then names version 2.2.0.0.
+  // An empty version is how a caller removes the position: no GPS directory, whatever the
+  // other GPS fields still hold; a version that is no four numbers names 2.2.0.0.
+  params.EXIF_GPSVersionID = "2.2";
+  const std::string oddVersion = WriteTIFFBytes(&bitmap, params);
+  auto named = DirectoryEntries(
+      oddVersion, DirectoryEntries(oddVersion, LittleEndianAt(oddVersion, 4, 4))[34853].Value);
+  EXPECT_EQ(named[0].Value, 0x00000202u);
+  EXPECT_EQ(named[6].Type, 5) << "the altitude is kept";
   params.EXIF_GPSVersionID.clear();
   const std::string withoutVersion = WriteTIFFBytes(&bitmap, params);
-  auto versionless = DirectoryEntries(
-      withoutVersion,
-      DirectoryEntries(withoutVersion, LittleEndianAt(withoutVersion, 4, 4))[34853].Value);
-  EXPECT_EQ(versionless[0].Value, 0x00000202u);
-  EXPECT_EQ(versionless[6].Type, 5) << "the altitude is kept";
+  EXPECT_EQ(
+      DirectoryEntries(withoutVersion, LittleEndianAt(withoutVersion, 4, 4)).count(34853), 0u);
 
   // No GPS field at all: no GPS directory and no pointer.
   TIOParamsVals withoutGPSParams(nullptr);
