@@ -331,7 +331,8 @@ std::string Utf8(const std::u16string& text) {
 const ToolText kToolTexts[] = {
     {"XPTitle", "A", [](const TIOParamsVals& p) { return Utf8(p.EXIF_XPTitle); }},
     {"XPSubject", "Hi", [](const TIOParamsVals& p) { return Utf8(p.EXIF_XPSubject); }},
-    {"XPComment", "A longer comment", [](const TIOParamsVals& p) { return Utf8(p.EXIF_XPComment); }},
+    {"XPComment", "A longer comment",
+     [](const TIOParamsVals& p) { return Utf8(p.EXIF_XPComment); }},
     {"XPKeywords", "Gr\xC3\xBC\xC3\x9F" "e", [](const TIOParamsVals& p) {
        return Utf8(p.EXIF_XPKeywords);
      }},
