@@ -228,13 +228,16 @@ std::string GetTIFFText(const TIFFReadContext& Dir, uint16_t Tag) {
 
 std::u16string GetTIFFWideText(const TIFFReadContext& Dir, uint16_t Tag) {
   const TTIFFEntry* entry = FindEntry(Dir, Tag);
-  if (entry == nullptr || entry->Count > kLongestText) return {};
-  const int64_t characters = entry->Count / 2;
-  std::vector<uint8_t> bytes(static_cast<size_t>(2 * characters));
-  if (!ReadTIFFBytesAt(Dir, entry->Value, bytes.data(), 2 * characters)) return {};
-  std::u16string text(static_cast<size_t>(characters), u'\0');
-  for (int64_t i = 0; i < characters; ++i)
+  // The characters are stored as bytes; an entry of any other type holds no such text.
+  if (entry == nullptr || (entry->Type != tiff::kTypeByte && entry->Type != tiff::kTypeUndefined))
+    return {};
+  // Up to 4 bytes (a character and its zero, or two characters) sit in the value field.
+  std::vector<uint8_t> bytes;
+  if (!GetTIFFEntryBytes(Dir, *entry, kLongestText, bytes)) return {};
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
     text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
   return text;
 }
 

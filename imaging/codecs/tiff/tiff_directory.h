@@ -50,7 +50,9 @@ std::string GetTIFFText(const TIFFReadContext& Dir, uint16_t Tag);
 // Exactly Count characters from the value field in file order, a terminating zero included;
 // counts above 4 are read at the offset.
 std::string GetTIFFInlineText(const TIFFReadContext& Dir, uint16_t Tag);
-// Count bytes of UTF-16LE at the offset as Count / 2 characters.
+// Count bytes of UTF-16LE (whatever the file's byte order) as Count / 2 characters, without the
+// zero characters that end them: from the value field when they fit in 4 bytes, else from the
+// offset. Empty when absent, not of type BYTE or UNDEFINED, or outside the stream.
 std::u16string GetTIFFWideText(const TIFFReadContext& Dir, uint16_t Tag);
 // The characters of Text as decimal numbers joined by "." (bytes 2, 2, 0, 0 give "2.2.0.0").
 std::string FormatVersionBytes(const std::string& Text);

@@ -44,9 +44,19 @@ constexpr TTagField<std::u16string> kMainWideTexts[] = {
     {kTagXPSubject, &TIOParamsVals::EXIF_XPSubject},
 };
 
+// Entries of these types hold a text's bytes. The count of any other type is no length in bytes,
+// nor its value field (a number, or an offset to numbers) any text.
+bool HoldsText(const TIFFReadContext& dir, uint16_t tag) {
+  const int32_t index = FindTIFFTag(dir, tag);
+  if (index < 0) return false;
+  const uint16_t type = dir.Tags[index].Type;
+  return type == kTypeASCII || type == kTypeByte || type == kTypeUndefined;
+}
+
 // A text field without the zero bytes that end it: the writer counts the terminating zero, so a
 // text of up to 3 characters comes back from the entry with it.
 std::string Text(const TIFFReadContext& dir, uint16_t tag) {
+  if (!HoldsText(dir, tag)) return {};
   std::string text = GetTIFFText(dir, tag);
   while (!text.empty() && text.back() == '\0') text.pop_back();
   return text;
