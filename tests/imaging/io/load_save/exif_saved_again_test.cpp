@@ -1,21 +1,18 @@
 // A photo loaded and saved again as JPEG and as TIFF keeps its EXIF and GPS values as exiftool
 // reads them: every value the record carries comes back as the source held it (a 0 included),
-// no field the source lacked appears beyond the ones the standard requires, and no value the
-// standard forbids is written.
+// no field the source lacked appears beyond the ones the standard requires, those carry the
+// values a save gives them (a JPEG's EXIF size is the saved picture's, its thumbnail says its
+// resolution), and no value the standard forbids is written.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
+#include "tests/imaging/support/exiftool_tags.h"
 #include "tests/imaging/support/package_test_files.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
@@ -24,126 +21,6 @@ namespace calmora::test {
 namespace {
 
 std::u16string Wide(const std::string& text) { return {text.begin(), text.end()}; }
-
-// "Group:Name" -> value of the main, EXIF, GPS and thumbnail directories, numbers unformatted.
-using ExifTags = std::map<std::string, std::string>;
-
-ExifTags ReadWithExiftool(const std::string& path) {
-  const ToolResult result = RunTool(
-      "exiftool -a -G1 -n -s -IFD0:all -ExifIFD:all -GPS:all -IFD1:all " + ShellQuoted(path),
-      false);
-  ExifTags tags;
-  std::istringstream lines(result.Output);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t close = line.find(']'), colon = line.find(" : ");
-    if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos)
-      continue;
-    std::string name = line.substr(close + 1, colon - close - 1);
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    tags[line.substr(1, close - 1) + ":" + name] = line.substr(colon + 3);
-  }
-  return tags;
-}
-
-// The tags the parameter record carries from a source to a save.
-const std::set<std::string> kCarried = {
-    "IFD0:Make", "IFD0:Model", "IFD0:Software", "IFD0:ModifyDate", "IFD0:Artist",
-    "IFD0:Copyright", "IFD0:ImageDescription", "IFD0:WhitePoint", "IFD0:PrimaryChromaticities",
-    "IFD0:YCbCrCoefficients", "IFD0:ReferenceBlackWhite",
-    "ExifIFD:ExposureTime", "ExifIFD:FNumber", "ExifIFD:ExposureProgram", "ExifIFD:ISO",
-    "ExifIFD:ExifVersion", "ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate",
-    "ExifIFD:CompressedBitsPerPixel", "ExifIFD:ShutterSpeedValue", "ExifIFD:ApertureValue",
-    "ExifIFD:BrightnessValue", "ExifIFD:ExposureCompensation", "ExifIFD:MaxApertureValue",
-    "ExifIFD:SubjectDistance", "ExifIFD:MeteringMode", "ExifIFD:LightSource", "ExifIFD:Flash",
-    "ExifIFD:FocalLength", "ExifIFD:SubSecTime", "ExifIFD:SubSecTimeOriginal",
-    "ExifIFD:SubSecTimeDigitized", "ExifIFD:FlashpixVersion", "ExifIFD:ColorSpace",
-    "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "ExifIFD:RelatedSoundFile",
-    "ExifIFD:FocalPlaneXResolution", "ExifIFD:FocalPlaneYResolution",
-    "ExifIFD:FocalPlaneResolutionUnit", "ExifIFD:ExposureIndex", "ExifIFD:SensingMethod",
-    "ExifIFD:FileSource", "ExifIFD:SceneType", "ExifIFD:UserComment", "ExifIFD:ExposureMode",
-    "ExifIFD:WhiteBalance", "ExifIFD:DigitalZoomRatio", "ExifIFD:FocalLengthIn35mmFormat",
-    "ExifIFD:SceneCaptureType", "ExifIFD:GainControl", "ExifIFD:Contrast", "ExifIFD:Saturation",
-    "ExifIFD:Sharpness", "ExifIFD:SubjectDistanceRange", "ExifIFD:ImageUniqueID",
-    "GPS:GPSVersionID", "GPS:GPSLatitudeRef", "GPS:GPSLatitude", "GPS:GPSLongitudeRef",
-    "GPS:GPSLongitude", "GPS:GPSAltitudeRef", "GPS:GPSAltitude", "GPS:GPSTimeStamp",
-    "GPS:GPSSatellites", "GPS:GPSStatus", "GPS:GPSMeasureMode", "GPS:GPSDOP", "GPS:GPSSpeedRef",
-    "GPS:GPSSpeed", "GPS:GPSTrackRef", "GPS:GPSTrack", "GPS:GPSImgDirectionRef",
-    "GPS:GPSImgDirection", "GPS:GPSMapDatum", "GPS:GPSDestLatitudeRef", "GPS:GPSDestLatitude",
-    "GPS:GPSDestLongitudeRef", "GPS:GPSDestLongitude", "GPS:GPSDestBearingRef",
-    "GPS:GPSDestBearing", "GPS:GPSDestDistanceRef", "GPS:GPSDestDistance", "GPS:GPSDateStamp",
-};
-
-// What a save may add to a source that lacks it: the tags the standard requires.
-const std::set<std::string> kRequired = {
-    "ExifIFD:ExifVersion",   "ExifIFD:FlashpixVersion", "ExifIFD:ComponentsConfiguration",
-    "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "ExifIFD:ColorSpace",
-    "GPS:GPSVersionID",
-};
-
-// Numbers (one or several, as exiftool lists them) within the writer's six-digit rationals;
-// anything else exactly.
-bool SameValue(const std::string& expected, const std::string& actual) {
-  std::istringstream a(expected), b(actual);
-  std::vector<std::string> left, right;
-  for (std::string word; a >> word;) left.push_back(word);
-  for (std::string word; b >> word;) right.push_back(word);
-  if (left.size() != right.size()) return false;
-  for (size_t i = 0; i < left.size(); ++i) {
-    char* endLeft = nullptr;
-    char* endRight = nullptr;
-    const double x = std::strtod(left[i].c_str(), &endLeft);
-    const double y = std::strtod(right[i].c_str(), &endRight);
-    if (*endLeft != '\0' || *endRight != '\0' || left[i].empty()) {
-      if (left[i] != right[i]) return false;
-    } else if (std::fabs(x - y) > 1e-5 * std::max(1.0, std::fabs(x))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool InSubDirectory(const std::string& key) {
-  return key.rfind("ExifIFD:", 0) == 0 || key.rfind("GPS:", 0) == 0;
-}
-
-// The comparison the whole table makes of a source and its save.
-void ExpectKeptAsTheSourceHeldThem(const ExifTags& source, const ExifTags& saved) {
-  for (const auto& [key, value] : source) {
-    // An empty text (the phone's description is 32 zero bytes) holds nothing to keep.
-    if (kCarried.count(key) == 0 || value.empty()) continue;
-    const auto found = saved.find(key);
-    if (found == saved.end()) {
-      ADD_FAILURE() << key << " = " << value << " was lost";
-      continue;
-    }
-    EXPECT_TRUE(SameValue(value, found->second))
-        << key << ": source " << value << ", saved " << found->second;
-  }
-  for (const auto& [key, value] : saved) {
-    if (source.count(key) != 0) continue;
-    if (key.rfind("ExifIFD:MakerNote", 0) == 0) continue;
-    if (kCarried.count(key) != 0 || InSubDirectory(key)) {
-      EXPECT_EQ(kRequired.count(key), 1u) << key << " = " << value << " was invented";
-    }
-  }
-  // Values the standard gives no meaning.
-  for (const char* key : {"ExifIFD:ColorSpace", "ExifIFD:FocalPlaneResolutionUnit",
-                          "ExifIFD:SensingMethod", "IFD1:XResolution", "IFD1:YResolution"}) {
-    const auto found = saved.find(key);
-    if (found != saved.end() && source.count(key) == 0) {
-      EXPECT_NE(found->second, "0") << key;
-    }
-  }
-  if (saved.count("ExifIFD:ColorSpace") != 0 && source.count("ExifIFD:ColorSpace") == 0) {
-    EXPECT_EQ(saved.at("ExifIFD:ColorSpace"), "65535");
-  }
-  for (const char* key : {"IFD1:XResolution", "IFD1:YResolution"}) {
-    if (saved.count(key) != 0) {
-      EXPECT_NE(saved.at(key), "0") << key;
-    }
-  }
-}
 
 // The source files of the table: a camera and a phone photo of the gdk-pixbuf test package,
 // and photos exiftool tags as each row says.
@@ -227,13 +104,16 @@ TEST_F(ExifSavedAgain, EveryValueComesBackAsTheSourceHeldItAndNothingIsInvented)
       const std::string saved = folder_.File("saved" + std::to_string(index) + extension);
       io.SaveToFile(Wide(saved));
       ASSERT_FALSE(io.Aborting);
-      ExpectKeptAsTheSourceHeldThem(original, ReadWithExiftool(saved));
+      ExpectKeptAsTheSourceHeldThem(
+          original, ReadWithExiftool(saved),
+          {std::string(extension) == ".jpg", bitmap.GetWidth(), bitmap.GetHeight()});
     }
   }
 }
 
 // A record with no source: what the caller set is written, 0 included where it is not the
-// field's reset value, and nothing else but the version the standard requires.
+// field's reset value, and nothing else but the tags the standard requires of the EXIF
+// directory, with the values a save gives them.
 TEST_F(ExifSavedAgain, FieldsACallerSetsAreWrittenAndNoOthers) {
   CALMORA_REQUIRE_TOOL("exiftool");
   for (const char* extension : {".jpg", ".tif"}) {
@@ -252,11 +132,22 @@ TEST_F(ExifSavedAgain, FieldsACallerSetsAreWrittenAndNoOthers) {
     EXPECT_EQ(tags.count("ExifIFD:Flash") ? tags.at("ExifIFD:Flash") : "", "1");
     EXPECT_EQ(tags.count("ExifIFD:ExposureTime") ? tags.at("ExifIFD:ExposureTime") : "", "0.01");
     EXPECT_EQ(tags.count("ExifIFD:WhiteBalance") ? tags.at("ExifIFD:WhiteBalance") : "", "0");
+    const SavedPicture picture{std::string(extension) == ".jpg", 16, 8};
     std::set<std::string> exif;
     for (const auto& [key, value] : tags)
       if (InSubDirectory(key)) exif.insert(key);
-    EXPECT_EQ(exif, (std::set<std::string>{"ExifIFD:Flash", "ExifIFD:ExposureTime",
-                                           "ExifIFD:WhiteBalance", "ExifIFD:ExifVersion"}));
+    std::set<std::string> expected{"ExifIFD:Flash", "ExifIFD:ExposureTime",
+                                   "ExifIFD:WhiteBalance"};
+    for (const RequiredTag& tag : kRequiredTags)
+      if (RequiredFor(tag.Key, picture) != nullptr &&
+          std::string(tag.Key).rfind("ExifIFD:", 0) == 0)
+        expected.insert(tag.Key);
+    EXPECT_EQ(exif, expected);
+    // The required tags with the values a save gives them.
+    const ExifTags set{{"ExifIFD:Flash", "1"},
+                       {"ExifIFD:ExposureTime", "0.01"},
+                       {"ExifIFD:WhiteBalance", "0"}};
+    ExpectKeptAsTheSourceHeldThem(set, tags, picture);
   }
 }
 
