@@ -22,7 +22,8 @@ void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target);
 // Whether a save has metadata to write (an EXIF block in a JPEG, EXIF tags in a TIFF): the
 // record says it carries EXIF data, or holds a value in a field of the main, EXIF or GPS
 // directory, or a turned orientation. A resolution (every format has one), an upright
-// orientation and the tags that only describe how pixels were coded are no metadata.
+// orientation and the tags that only describe how pixels were coded (colorimetry, YCbCr) are
+// no metadata.
 bool HoldsMetadataToWrite(const TIOParamsVals& Params);
 
 // The offset, from the stream's position, of the first TIFF header within the next 128 KiB

@@ -111,7 +111,8 @@ class TIOParamsVals : public TObject {
   void SetFieldRead(TParamsFieldId Field, bool Read = true);
   bool WasFieldRead(TParamsFieldId Field) const;
   // A value to write: read from a file, or set by a caller to something other than the
-  // field's reset value.
+  // field's reset value. A field at its "none" (an empty text, -1 where the reset gives -1) holds
+  // nothing, read or not: that is how a caller removes it.
   bool HoldsValue(TParamsFieldId Field) const;
   // The field back to the value its reset gives it, and its mark cleared: what a reader leaves
   // for a field the file lacks.

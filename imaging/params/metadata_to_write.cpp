@@ -8,13 +8,16 @@ namespace {
 using Id = TParamsFieldId;
 
 // Fields of the EXIF range that are no metadata of their own: the picture's resolution and
-// orientation (judged apart), its size, and how its pixels were coded.
+// orientation (judged apart), its size, and how its pixels were coded, colorimetry included
+// (ImageMagick gives every TIFF the chromaticities of sRGB).
 bool DescribesThePixels(Id field) {
   switch (field) {
     case Id::kEXIF_Orientation:
     case Id::kEXIF_XResolution:
     case Id::kEXIF_YResolution:
     case Id::kEXIF_ResolutionUnit:
+    case Id::kEXIF_WhitePoint:
+    case Id::kEXIF_PrimaryChromaticities:
     case Id::kEXIF_YCbCrCoefficients:
     case Id::kEXIF_YCbCrPositioning:
     case Id::kEXIF_ReferenceBlackWhite:

@@ -214,8 +214,13 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, 
     WriteTIFFRational(Directory, tag, 1,
                       static_cast<int32_t>(std::clamp(whole, 0.0, 2147483647.0)));
   };
-  resolution(tiff::kTagXResolution, Params.EXIF_XResolution);
-  resolution(tiff::kTagYResolution, Params.EXIF_YResolution);
+  // A TIFF image states its resolution whether or not its EXIF data gives one, as one
+  // without metadata does.
+  const bool image = Host == TExifHost::kTIFFImage;
+  resolution(tiff::kTagXResolution,
+             Params.EXIF_XResolution == 0 && image ? Params.DpiX : Params.EXIF_XResolution);
+  resolution(tiff::kTagYResolution,
+             Params.EXIF_YResolution == 0 && image ? Params.DpiY : Params.EXIF_YResolution);
   AddTIFFShort(Directory, tiff::kTagOrientation, static_cast<uint16_t>(Params.TIFF_Orientation));
   AddTIFFShort(Directory, tiff::kTagResolutionUnit, 2);
   WriteTIFFText(Directory, tiff::kTagSoftware, Params.EXIF_Software);

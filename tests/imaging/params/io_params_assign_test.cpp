@@ -227,8 +227,8 @@ TEST(FieldsReadTest, ANoneValueHoldsNothingEvenWhenAFileGaveTheField) {
     bool Holds;
   };
   const Case cases[] = {
-      {"white balance -1", Id::kEXIF_WhiteBalance, [](TIOParamsVals& p) { p.EXIF_WhiteBalance = -1; },
-       false},
+      {"white balance -1", Id::kEXIF_WhiteBalance,
+       [](TIOParamsVals& p) { p.EXIF_WhiteBalance = -1; }, false},
       {"zoom -1.0", Id::kEXIF_DigitalZoomRatio,
        [](TIOParamsVals& p) { p.EXIF_DigitalZoomRatio = -1.0; }, false},
       {"rating -1", Id::kEXIF_XPRating, [](TIOParamsVals& p) { p.EXIF_XPRating = -1; }, false},
@@ -265,8 +265,12 @@ TEST(FieldsReadTest, MetadataToWriteIsAnyHeldFieldButThoseThatDescribeThePixels)
   };
   const Case cases[] = {
       {"nothing", [](TIOParamsVals&) {}, false},
-      {"resolution", [](TIOParamsVals& p) { p.SetDpiX(300);
-                                     p.SetDpiY(300); }, false},
+      {"resolution",
+       [](TIOParamsVals& p) {
+         p.SetDpiX(300);
+         p.SetDpiY(300);
+       },
+       false},
       {"upright", [](TIOParamsVals& p) { p.SetTIFF_Orientation(1); }, false},
       {"pixel size", [](TIOParamsVals& p) { p.EXIF_ExifImageWidth = 640; }, false},
       {"YCbCr coding",
@@ -283,7 +287,7 @@ TEST(FieldsReadTest, MetadataToWriteIsAnyHeldFieldButThoseThatDescribeThePixels)
       {"TIFF description", [](TIOParamsVals& p) { p.TIFF_ImageDescription = "Page"; }, true},
       {"XP title", [](TIOParamsVals& p) { p.EXIF_XPTitle = u"T"; }, true},
       {"rating 0", [](TIOParamsVals& p) { p.EXIF_XPRating = 0; }, true},
-      {"white point", [](TIOParamsVals& p) { p.EXIF_WhitePoint[0] = 0.3127; }, true},
+      {"chromaticities", [](TIOParamsVals& p) { p.EXIF_WhitePoint[0] = 0.3127; }, false},
       {"a read 0", [](TIOParamsVals& p) { p.SetFieldRead(TParamsFieldId::kEXIF_Flash); }, true},
       {"maker note", [](TIOParamsVals& p) { p.EXIF_MakerNote.Data.Write("\0\0", 2); }, true},
       {"GPS version", [](TIOParamsVals& p) { p.EXIF_GPSVersionID = "2.2.0.0"; }, true},

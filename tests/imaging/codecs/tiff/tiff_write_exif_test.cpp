@@ -105,7 +105,8 @@ TEST(WriteTIFFExifTags, ExiftoolReadsTheFieldsBackAndValidatesThem) {
   for (std::string line; std::getline(warnings, line);) {
     if (line.rfind("Warning", 0) != 0) continue;
     const bool listed = line.find("is not allowed in TIFF") != std::string::npos ||
-                        line.find("Invalid value for") != std::string::npos || line.find("Non-standard format") != std::string::npos ||
+                        line.find("Invalid value for") != std::string::npos ||
+                        line.find("Non-standard format") != std::string::npos ||
                         line.find("Non-standard count") != std::string::npos ||
                         line.find("Unknown value for") != std::string::npos ||
                         line.find("Missing required") != std::string::npos;
@@ -281,8 +282,7 @@ TEST(BuildExifBlock, MakesAnExifPayloadWithTheThumbnailAsOldStyleJPEG) {
   FillExif(expected);
   EXPECT_EQ(back.EXIF_ExposureTime, 0.004);
   EXPECT_EQ(back.EXIF_GPSLatitude, expected.EXIF_GPSLatitude);
-  // Our reader keeps the zero character the writer ends the text with.
-  EXPECT_EQ(back.EXIF_XPTitle.substr(0, 2), expected.EXIF_XPTitle);
+  EXPECT_EQ(back.EXIF_XPTitle, expected.EXIF_XPTitle) << "without the zero that ends it";
   EXPECT_EQ(back.EXIF_UserComment, expected.EXIF_UserComment);
   ASSERT_NE(back.EXIF_Bitmap, nullptr);
   EXPECT_EQ(back.EXIF_Bitmap->GetWidth(), 40);

@@ -201,6 +201,11 @@ TEST_F(MetadataKeptOrCleared, EveryDirectoryHeldIsWrittenBackAndNothingWithoutMe
               << key << ": source " << value << ", saved " << found->second;
         }
       }
+      // A TIFF states its resolution, metadata or not (these sources give none).
+      if (!picture.JPEG) {
+        EXPECT_EQ(tags.count("IFD0:XResolution"), 1u);
+        EXPECT_EQ(tags.count("IFD0:YResolution"), 1u);
+      }
       if (!row.Holds.empty()) continue;
       // Without metadata: no tag of it in a TIFF's main directory, and no EXIF block at all in
       // a JPEG (a resolution alone is no metadata).
@@ -214,6 +219,21 @@ TEST_F(MetadataKeptOrCleared, EveryDirectoryHeldIsWrittenBackAndNothingWithoutMe
       }
     }
   }
+}
+
+// ImageMagick gives every TIFF the chromaticities of sRGB: they say how the pixels were coded,
+// as a resolution does, and make no EXIF block of a JPEG save.
+TEST_F(MetadataKeptOrCleared, ATIFFWithChromaticitiesAloneGivesAJPEGNoExifBlock) {
+  CALMORA_REQUIRE_TOOL("exiftool");
+  CALMORA_REQUIRE_TOOL("convert");
+  const std::string source = folder_.File("colorimetry.tif");
+  ASSERT_EQ(RunTool("convert -size 24x16 -depth 8 gradient:red-blue " + ShellQuoted(source)).Status,
+            0);
+  ASSERT_EQ(ReadWithExiftool(source).count("IFD0:WhitePoint"), 1u);
+  const std::string saved = folder_.File("colorimetry.jpg");
+  SavedPicture picture;
+  ASSERT_TRUE(SaveAgain(source, saved, picture));
+  EXPECT_EQ(ReadFileBytes(saved).find(std::string("Exif\0\0", 6)), std::string::npos);
 }
 
 // ---- A field a caller clears is not written ----
