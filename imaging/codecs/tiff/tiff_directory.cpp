@@ -219,10 +219,19 @@ std::string GetTIFFInlineText(const TIFFReadContext& Dir, uint16_t Tag) {
 std::string GetTIFFText(const TIFFReadContext& Dir, uint16_t Tag) {
   const TTIFFEntry* entry = FindEntry(Dir, Tag);
   if (entry == nullptr || entry->Count == 0 || entry->Count > kLongestText) return {};
+  if (entry->Type != tiff::kTypeASCII && entry->Type != tiff::kTypeByte &&
+      entry->Type != tiff::kTypeUndefined)
+    return {};
   std::string text = GetTIFFInlineText(Dir, Tag);
   if (entry->Count > 4) {
     while (!text.empty() && text.back() == '\0') text.pop_back();
   }
+  return text;
+}
+
+std::string GetTIFFTrimmedText(const TIFFReadContext& Dir, uint16_t Tag) {
+  std::string text = GetTIFFText(Dir, Tag);
+  while (!text.empty() && text.back() == '\0') text.pop_back();
   return text;
 }
 

@@ -45,8 +45,12 @@ std::vector<uint8_t> GetTIFFBlock(const TIFFReadContext& Dir, uint16_t Tag);
 bool GetTIFFEntryBytes(const TIFFReadContext& Dir, const TTIFFEntry& Entry, int64_t MaxBytes,
                        std::vector<uint8_t>& Bytes);
 // Texts: counts 1 to 4 through GetTIFFInlineText, longer ones (up to 1,048,575 bytes) read at
-// the offset with trailing zero bytes removed.
+// the offset with trailing zero bytes removed. Only ASCII, BYTE and UNDEFINED entries hold a
+// text's bytes; the count of any other type is no length in bytes, nor its value field (a
+// number, or an offset to numbers) any text: empty.
 std::string GetTIFFText(const TIFFReadContext& Dir, uint16_t Tag);
+// GetTIFFText without the zero bytes that end it, whatever its length.
+std::string GetTIFFTrimmedText(const TIFFReadContext& Dir, uint16_t Tag);
 // Exactly Count characters from the value field in file order, a terminating zero included;
 // counts above 4 are read at the offset.
 std::string GetTIFFInlineText(const TIFFReadContext& Dir, uint16_t Tag);

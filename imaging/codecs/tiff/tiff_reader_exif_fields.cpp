@@ -95,9 +95,7 @@ std::optional<std::vector<double>> Rationals(const TIFFReadContext& dir, uint16_
 std::optional<std::string> Text(const TIFFReadContext& dir, uint16_t tag) {
   if (EntryOf(dir, tag, {kTypeASCII, kTypeByte, kTypeUndefined}, 0) == nullptr)
     return std::nullopt;
-  std::string text = GetTIFFText(dir, tag);
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
+  return GetTIFFTrimmedText(dir, tag);
 }
 
 // Exactly Count bytes of a fixed-size text or byte field, as stored.
@@ -176,9 +174,7 @@ void ReadISOSpeedRatings(const TIFFReadContext& dir, TIOParamsVals& params) {
 
 // The user comment: an 8-byte character code, then the comment, in bytes of any text type.
 void ReadUserComment(const TIFFReadContext& dir, TIOParamsVals& params) {
-  std::string comment;
-  if (EntryOf(dir, kTagUserComment, {kTypeUndefined, kTypeASCII, kTypeByte}, 0) != nullptr)
-    comment = GetTIFFText(dir, kTagUserComment);
+  const std::string comment = GetTIFFText(dir, kTagUserComment);
   params.EXIF_UserCommentCode = comment.substr(0, 8);
   params.EXIF_UserComment = comment.size() > 8 ? comment.substr(8) : std::string();
 }

@@ -44,24 +44,6 @@ constexpr TTagField<std::u16string> kMainWideTexts[] = {
     {kTagXPSubject, &TIOParamsVals::EXIF_XPSubject},
 };
 
-// Entries of these types hold a text's bytes. The count of any other type is no length in bytes,
-// nor its value field (a number, or an offset to numbers) any text.
-bool HoldsText(const TIFFReadContext& dir, uint16_t tag) {
-  const int32_t index = FindTIFFTag(dir, tag);
-  if (index < 0) return false;
-  const uint16_t type = dir.Tags[index].Type;
-  return type == kTypeASCII || type == kTypeByte || type == kTypeUndefined;
-}
-
-// A text field without the zero bytes that end it: the writer counts the terminating zero, so a
-// text of up to 3 characters comes back from the entry with it.
-std::string Text(const TIFFReadContext& dir, uint16_t tag) {
-  if (!HoldsText(dir, tag)) return {};
-  std::string text = GetTIFFText(dir, tag);
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
-
 // A maker-note entry's value field put into the little-endian form the handler reads, its
 // bytes in the file's order.
 uint32_t LittleEndianValueField(uint32_t value, uint16_t type, bool littleEndian) {
@@ -91,7 +73,7 @@ int32_t TruncToInt32(double Value) {
 }
 
 void ReadTIFFTextTags(const TIFFReadContext& Dir, TIOParamsVals& Params) {
-  for (const auto& field : kMainTexts) Params.*field.Member = Text(Dir, field.Tag);
+  for (const auto& field : kMainTexts) Params.*field.Member = GetTIFFTrimmedText(Dir, field.Tag);
   for (const auto& field : kMainWideTexts) Params.*field.Member = GetTIFFWideText(Dir, field.Tag);
 }
 

@@ -21,9 +21,8 @@ namespace {
 constexpr int64_t kMakerNoteSizeLimit = 1024;
 
 // Bytes of one value of each field type 1 to 12; 0 for types no reader knows.
-int64_t FieldTypeSize(uint16_t type) {
-  static constexpr int64_t kSizes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-  return type < 13 ? kSizes[type] : 0;
+int64_t KnownTypeSize(uint16_t type) {
+  return type >= 1 && type <= tiff::kLastFieldType ? tiff::FieldTypeSize(type) : 0;
 }
 
 using Id = TParamsFieldId;
@@ -275,8 +274,8 @@ void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t 
     entry.Type = reader.ReadLE<uint16_t>();
     entry.Count = reader.ReadLE<uint32_t>();
     entry.Value = reader.ReadLE<uint32_t>();
-    const int64_t size = FieldTypeSize(entry.Type) * int64_t(entry.Count);
-    if (FieldTypeSize(entry.Type) == 0 || size >= SizeLimit) continue;  // dropped silently
+    const int64_t size = KnownTypeSize(entry.Type) * int64_t(entry.Count);
+    if (KnownTypeSize(entry.Type) == 0 || size >= SizeLimit) continue;  // dropped silently
     kept.push_back(entry);
     if (size > 4) dataSize += (size + 1) / 2 * 2;
   }
@@ -291,7 +290,7 @@ void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t 
   int64_t data = header;
   for (size_t i = 0; i < kept.size(); ++i) {
     TTIFFEntry entry = kept[i];
-    const int64_t size = FieldTypeSize(entry.Type) * int64_t(entry.Count);
+    const int64_t size = KnownTypeSize(entry.Type) * int64_t(entry.Count);
     if (size > 4) {
       if (int64_t(entry.Value) + size <= sourceSize)
         std::memcpy(&block[size_t(data)], source + entry.Value, size_t(size));

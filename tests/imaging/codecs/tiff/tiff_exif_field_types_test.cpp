@@ -41,20 +41,10 @@ void FillCamera(TIOParamsVals& p) {
   p.EXIF_DateTimeOriginal = "2024:05:06 07:08:09";
 }
 
-struct WrittenFile {
-  std::string Bytes;
-  std::map<uint16_t, TTIFFEntry> First, Exif;
-};
-
-WrittenFile Write(TIOParamsVals& params) {
+WrittenTIFF Write(TIOParamsVals& params) {
   TPVBitmap bitmap(4, 4, pv24RGB);
-  WrittenFile file;
-  file.Bytes = WriteTIFFBytes(&bitmap, params);
+  WrittenTIFF file = ParseWrittenTIFF(WriteTIFFBytes(&bitmap, params));
   EXPECT_FALSE(file.Bytes.empty());
-  if (file.Bytes.empty()) return file;
-  file.First = DirectoryEntries(file.Bytes, LittleEndianAt(file.Bytes, 4, 4));
-  if (file.First.count(kTagExifIFD) != 0)
-    file.Exif = DirectoryEntries(file.Bytes, file.First.at(kTagExifIFD).Value);
   return file;
 }
 
@@ -71,7 +61,7 @@ std::vector<std::string> LibtiffWarnings(const std::string& path) {
 TEST(ExifFieldTypes, EachFieldHasTheStandardsTypeAndCount) {
   TIOParamsVals params(nullptr);
   FillCamera(params);
-  const WrittenFile file = Write(params);
+  const WrittenTIFF file = Write(params);
   ASSERT_FALSE(file.Exif.empty());
   const struct {
     uint16_t Tag, Type;
@@ -156,7 +146,7 @@ TEST(ExifFieldTypes, LibtiffTakesEveryFieldButTheGainControlItMistypes) {
 TEST(ExifFieldTypes, ColourTagsAreWrittenOnlyWhenTheyHoldValues) {
   TIOParamsVals params(nullptr);
   FillCamera(params);
-  const WrittenFile plain = Write(params);
+  const WrittenTIFF plain = Write(params);
   for (uint16_t tag : {kTagWhitePoint, kTagPrimaryChromaticities, kTagYCbCrCoefficients,
                        kTagReferenceBlackWhite, kTagYCbCrPositioning})
     EXPECT_EQ(plain.First.count(tag), 0u) << tag;
@@ -170,7 +160,7 @@ TEST(ExifFieldTypes, ColourTagsAreWrittenOnlyWhenTheyHoldValues) {
   for (int32_t i = 0; i < 3; ++i) params.SetEXIF_YCbCrCoefficients(i, coefficients[i]);
   for (int32_t i = 0; i < 6; ++i) params.SetEXIF_ReferenceBlackWhite(i, blackWhite[i]);
   params.EXIF_YCbCrPositioning = 1;
-  const WrittenFile file = Write(params);
+  const WrittenTIFF file = Write(params);
   const struct {
     uint16_t Tag;
     uint32_t Count;
@@ -278,7 +268,7 @@ TEST(ExifFieldTypes, FieldsAFileLacksAreNotWrittenBack) {
   for (const auto& field : unset) EXPECT_EQ(field.Value, -1) << field.Name;
   EXPECT_EQ(params.EXIF_DigitalZoomRatio, -1.0);
 
-  const WrittenFile file = Write(params);
+  const WrittenTIFF file = Write(params);
   EXPECT_EQ(file.Exif.count(kTagExposureTime), 1u);
   for (uint16_t tag : {kTagExposureMode, kTagWhiteBalance, kTagFocalLengthIn35mmFilm,
                        kTagSceneCaptureType, kTagGainControl, kTagContrast, kTagSaturation,
@@ -351,7 +341,7 @@ TEST(ExifFieldTypes, OddTypesAndCountsAreSkippedAndNeverWrittenBack) {
     EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::kEXIF_Flash));
     EXPECT_TRUE(params.WasFieldRead(TParamsFieldId::kEXIF_ExposureBiasValue));
 
-    const WrittenFile file = Write(params);
+    const WrittenTIFF file = Write(params);
     for (uint16_t tag : {kTagWhiteBalance, kTagExposureMode, kTagExposureTime})
       EXPECT_EQ(file.Exif.count(tag), 0u) << tag;
     ASSERT_EQ(file.Exif.count(kTagExifVersion), 1u);
@@ -384,9 +374,9 @@ TEST(ExifFieldTypes, OddGPSCountsAreSkippedAndTheDirectoryKeepsItsZeros) {
     EXPECT_EQ(params.EXIF_GPSAltitudeRef, "") << "an absent reference is no 0";
 
     params.EXIF_HasEXIFData = true;
-    const WrittenFile file = Write(params);
+    const WrittenTIFF file = Write(params);
     ASSERT_EQ(file.First.count(kTagGPSIFD), 1u);
-    auto written = DirectoryEntries(file.Bytes, file.First.at(kTagGPSIFD).Value);
+    auto written = file.GPS;
     EXPECT_EQ(written[kTagGPSVersionID].Count, 4u);
     EXPECT_EQ(written[kTagGPSVersionID].Value, 0x00000202u);
     for (uint16_t tag : {kTagGPSStatus, kTagGPSSpeed, kTagGPSTrack, kTagGPSAltitudeRef,

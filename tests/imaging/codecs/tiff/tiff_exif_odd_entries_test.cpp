@@ -69,49 +69,25 @@ void ReadSource(Source source, const std::string& tiff, TIOParamsVals& params) {
 }
 
 // What the record is written back as: a TIFF of a 4 x 4 image, or an EXIF block; the TIFF
-// bytes (always little-endian) and their first, EXIF and GPS directories.
-struct WrittenBack {
-  std::string Bytes;
-  std::map<uint16_t, TTIFFEntry> First, Exif, GPS;
-};
-
-WrittenBack WriteSource(Source source, TIOParamsVals& params) {
-  WrittenBack file;
+// bytes (always little-endian) and their directories.
+WrittenTIFF WriteSource(Source source, TIOParamsVals& params) {
+  std::string bytes;
   if (source == Source::kTIFF) {
     TPVBitmap bitmap(4, 4, pv24RGB);
-    file.Bytes = WriteTIFFBytes(&bitmap, params);
+    bytes = WriteTIFFBytes(&bitmap, params);
   } else {
     UniqueMallocBlock<uint8_t> block;
     int64_t length = 0;
     EXPECT_TRUE(BuildExifBlock(params, block, length, false));
-    if (length > 6)
-      file.Bytes.assign(reinterpret_cast<const char*>(block.get()) + 6, size_t(length) - 6);
+    if (length > 6) bytes.assign(reinterpret_cast<const char*>(block.get()) + 6, size_t(length) - 6);
   }
-  EXPECT_FALSE(file.Bytes.empty());
-  if (file.Bytes.empty()) return file;
-  file.First = DirectoryEntries(file.Bytes, LittleEndianAt(file.Bytes, 4, 4));
-  if (file.First.count(kTagExifIFD) != 0)
-    file.Exif = DirectoryEntries(file.Bytes, file.First.at(kTagExifIFD).Value);
-  if (file.First.count(kTagGPSIFD) != 0)
-    file.GPS = DirectoryEntries(file.Bytes, file.First.at(kTagGPSIFD).Value);
-  return file;
-}
-
-// The data bytes of a written entry: in the value field when they fit, else at its offset.
-std::string WrittenData(const WrittenBack& file, const TTIFFEntry& entry) {
-  const size_t size = size_t{entry.Count} * FieldTypeSize(entry.Type);
-  if (size <= 4) {
-    std::string bytes;
-    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>(entry.Value >> (8 * i));
-    return bytes;
-  }
-  if (entry.Value > file.Bytes.size() || size > file.Bytes.size() - entry.Value) return {};
-  return file.Bytes.substr(entry.Value, size);
+  EXPECT_FALSE(bytes.empty());
+  return ParseWrittenTIFF(std::move(bytes));
 }
 
 // The first rational of a written RATIONAL or SRATIONAL entry.
-double WrittenRational(const WrittenBack& file, const TTIFFEntry& entry) {
-  const std::string data = WrittenData(file, entry);
+double WrittenRational(const WrittenTIFF& file, const TTIFFEntry& entry) {
+  const std::string data = WrittenEntryData(file.Bytes, entry);
   if (data.size() < 8) return std::nan("");
   const uint32_t numerator = LittleEndianAt(data, 0, 4), denominator = LittleEndianAt(data, 4, 4);
   if (entry.Type == kTypeSRational)
@@ -210,7 +186,7 @@ TEST(ExifOddEntries, AreNoValueAndAreNotWrittenBack) {
         ReadSource(source, ExifTIFF(little, c.Add), params);
         ASSERT_TRUE(params.EXIF_HasEXIFData);
         EXPECT_FALSE(c.Holds(params));
-        const WrittenBack file = WriteSource(source, params);
+        const WrittenTIFF file = WriteSource(source, params);
         ASSERT_FALSE(file.Exif.empty());
         EXPECT_EQ((c.InGPS ? file.GPS : file.Exif).count(c.Tag), 0u);
       }
@@ -317,14 +293,14 @@ TEST(ExifOddEntries, HonestFormsComeBack) {
         TIOParamsVals params(nullptr);
         ReadSource(source, ExifTIFF(little, c.Add), params);
         c.CheckRead(params);
-        const WrittenBack file = WriteSource(source, params);
+        const WrittenTIFF file = WriteSource(source, params);
         const auto& directory = c.InGPS ? file.GPS : file.Exif;
         ASSERT_EQ(directory.count(c.Tag), 1u);
         const TTIFFEntry& entry = directory.at(c.Tag);
         EXPECT_EQ(entry.Type, c.WrittenType);
         EXPECT_EQ(entry.Count, c.WrittenCount);
         if (!c.WrittenBytes.empty()) {
-          EXPECT_EQ(WrittenData(file, entry), c.WrittenBytes);
+          EXPECT_EQ(WrittenEntryData(file.Bytes, entry), c.WrittenBytes);
         } else {
           EXPECT_NEAR(WrittenRational(file, entry), c.WrittenValue, 1e-6);
         }

@@ -49,47 +49,66 @@ TIOParamsVals& ReadParams(const std::string& bytes, TIOParamsVals& params) {
   return params;
 }
 
-// The record written as a TIFF of a 4 x 4 image (always little-endian) and its first directory.
-struct WrittenFile {
-  std::string Bytes;
-  std::map<uint16_t, TTIFFEntry> First;
-};
-
-WrittenFile WriteBack(TIOParamsVals& params) {
+// The record written as a TIFF of a 4 x 4 image (always little-endian).
+WrittenTIFF WriteBack(TIOParamsVals& params) {
   params.EXIF_HasEXIFData = true;  // the camera texts are written with the EXIF tags
   TPVBitmap bitmap(4, 4, pv24RGB);
-  WrittenFile file;
-  file.Bytes = WriteTIFFBytes(&bitmap, params);
+  WrittenTIFF file = ParseWrittenTIFF(WriteTIFFBytes(&bitmap, params));
   EXPECT_FALSE(file.Bytes.empty());
-  if (!file.Bytes.empty())
-    file.First = DirectoryEntries(file.Bytes, LittleEndianAt(file.Bytes, 4, 4));
   return file;
 }
 
-// The data bytes of a written entry: in the value field when they fit, else at its offset.
-std::string WrittenData(const WrittenFile& file, const TTIFFEntry& entry) {
-  const size_t size = size_t{entry.Count} * FieldTypeSize(entry.Type);
-  if (size <= 4) {
-    std::string bytes;
-    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>(entry.Value >> (8 * i));
-    return bytes;
-  }
-  if (entry.Value > file.Bytes.size() || size > file.Bytes.size() - entry.Value) return {};
-  return file.Bytes.substr(entry.Value, size);
+// One entry and the text it must give, or "" for no text (and no tag written back).
+template <class Text>
+struct TextCase {
+  const char* Name;
+  uint16_t Tag;
+  Text TIOParamsVals::*Member;
+  AddEntry Add;
+  Text Expected;
+};
+
+// How a text is written back: ASCII with its zero byte, or UTF-16LE as BYTE with its zero
+// character.
+uint16_t StoredType(const std::string&) { return kTypeASCII; }
+uint16_t StoredType(const std::u16string&) { return kTypeByte; }
+std::string StoredBytes(const std::string& text) { return text + '\0'; }
+std::string StoredBytes(const std::u16string& text) { return WideBytes(text + u'\0'); }
+
+template <class Text, size_t N>
+void ExpectEachReadInBothByteOrders(const TextCase<Text> (&cases)[N]) {
+  for (const TextCase<Text>& c : cases)
+    for (const bool little : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (little ? " II" : " MM"));
+      TIOParamsVals params(nullptr);
+      ReadParams(ImageWith(little, c.Add), params);
+      EXPECT_EQ(params.*c.Member, c.Expected);
+    }
+}
+
+template <class Text, size_t N>
+void ExpectEachWrittenBackAsRead(const TextCase<Text> (&cases)[N]) {
+  for (const TextCase<Text>& c : cases)
+    for (const bool little : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (little ? " II" : " MM"));
+      TIOParamsVals params(nullptr);
+      ReadParams(ImageWith(little, c.Add), params);
+      const WrittenTIFF file = WriteBack(params);
+      if (c.Expected.empty()) {
+        EXPECT_EQ(file.First.count(c.Tag), 0u);
+        continue;
+      }
+      ASSERT_EQ(file.First.count(c.Tag), 1u);
+      const TTIFFEntry& entry = file.First.at(c.Tag);
+      EXPECT_EQ(entry.Type, StoredType(c.Expected));
+      EXPECT_EQ(WrittenEntryData(file.Bytes, entry), StoredBytes(c.Expected));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The ASCII texts.
 
-struct TextCase {
-  const char* Name;
-  uint16_t Tag;
-  std::string TIOParamsVals::*Member;
-  AddEntry Add;
-  std::string Expected;  // empty: no text, and no tag written back
-};
-
-const TextCase kTextCases[] = {
+const TextCase<std::string> kTextCases[] = {
     {"Make, 2 characters and the zero, inline", kTagMake, &TIOParamsVals::EXIF_Make,
      [](TIFFBuilder& b, TIFFDirectory& d) { b.Ascii(d, kTagMake, std::string("LG\0", 3)); }, "LG"},
     {"Make without its zero, inline", kTagMake, &TIOParamsVals::EXIF_Make,
@@ -164,47 +183,18 @@ const TextCase kTextCases[] = {
 };
 
 TEST(TIFFMainTexts, ReadOnlyFromTextEntriesInBothByteOrders) {
-  for (const TextCase& c : kTextCases)
-    for (const bool little : {true, false}) {
-      SCOPED_TRACE(std::string(c.Name) + (little ? " II" : " MM"));
-      TIOParamsVals params(nullptr);
-      ReadParams(ImageWith(little, c.Add), params);
-      EXPECT_EQ(params.*c.Member, c.Expected);
-    }
+  ExpectEachReadInBothByteOrders(kTextCases);
 }
 
 // Written back: the text and its terminating zero as ASCII, or no tag for no text.
 TEST(TIFFMainTexts, WrittenBackAsRead) {
-  for (const TextCase& c : kTextCases) {
-    for (const bool little : {true, false}) {
-      SCOPED_TRACE(std::string(c.Name) + (little ? " II" : " MM"));
-      TIOParamsVals params(nullptr);
-      ReadParams(ImageWith(little, c.Add), params);
-      const WrittenFile file = WriteBack(params);
-      if (c.Expected.empty()) {
-        EXPECT_EQ(file.First.count(c.Tag), 0u);
-        continue;
-      }
-      ASSERT_EQ(file.First.count(c.Tag), 1u);
-      const TTIFFEntry& entry = file.First.at(c.Tag);
-      EXPECT_EQ(entry.Type, kTypeASCII);
-      EXPECT_EQ(WrittenData(file, entry), c.Expected + '\0');
-    }
-  }
+  ExpectEachWrittenBackAsRead(kTextCases);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The Windows XP wide texts: UTF-16LE bytes whatever the file's byte order.
 
-struct WideCase {
-  const char* Name;
-  uint16_t Tag;
-  std::u16string TIOParamsVals::*Member;
-  AddEntry Add;
-  std::u16string Expected;  // empty: no text, and no tag written back
-};
-
-const WideCase kWideCases[] = {
+const TextCase<std::u16string> kWideCases[] = {
     {"XPTitle \"A\" and its zero, inline (as exiftool writes it)", kTagXPTitle,
      &TIOParamsVals::EXIF_XPTitle,
      [](TIFFBuilder& b, TIFFDirectory& d) {
@@ -273,32 +263,12 @@ const WideCase kWideCases[] = {
 };
 
 TEST(TIFFMainTexts, WideTextsInlineOrAtTheirOffsetInBothByteOrders) {
-  for (const WideCase& c : kWideCases)
-    for (const bool little : {true, false}) {
-      SCOPED_TRACE(std::string(c.Name) + (little ? " II" : " MM"));
-      TIOParamsVals params(nullptr);
-      ReadParams(ImageWith(little, c.Add), params);
-      EXPECT_EQ(params.*c.Member, c.Expected);
-    }
+  ExpectEachReadInBothByteOrders(kWideCases);
 }
 
 // Written back as BYTE: the characters and a zero one, or no tag for no text.
 TEST(TIFFMainTexts, WideTextsWrittenBackAsRead) {
-  for (const WideCase& c : kWideCases)
-    for (const bool little : {true, false}) {
-      SCOPED_TRACE(std::string(c.Name) + (little ? " II" : " MM"));
-      TIOParamsVals params(nullptr);
-      ReadParams(ImageWith(little, c.Add), params);
-      const WrittenFile file = WriteBack(params);
-      if (c.Expected.empty()) {
-        EXPECT_EQ(file.First.count(c.Tag), 0u);
-        continue;
-      }
-      ASSERT_EQ(file.First.count(c.Tag), 1u);
-      const TTIFFEntry& entry = file.First.at(c.Tag);
-      EXPECT_EQ(entry.Type, kTypeByte);
-      EXPECT_EQ(WrittenData(file, entry), WideBytes(c.Expected + u'\0'));
-    }
+  ExpectEachWrittenBackAsRead(kWideCases);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,9 +359,9 @@ TEST(TIFFMainTexts, EqualExiftoolsReadingOfItsOwnFileAndOfOurs) {
 std::string AllTextsTIFF(bool little, bool honest) {
   TIFFBuilder b(little);
   TIFFDirectory& image = b.Image(2, 1, 8, 1, 1, {std::string("\x10\x20", 2)}, 1);
-  for (const TextCase& c : kTextCases)
+  for (const auto& c : kTextCases)
     if (c.Expected.empty() != honest) c.Add(b, image);
-  for (const WideCase& c : kWideCases)
+  for (const auto& c : kWideCases)
     if (c.Expected.empty() != honest) c.Add(b, image);
   return b.Build();
 }

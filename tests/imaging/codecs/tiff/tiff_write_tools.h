@@ -13,6 +13,7 @@
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
+#include "imaging/codecs/tiff/tiff_tags.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/color/color_rows.h"
 #include "imaging/params/io_params.h"
@@ -71,6 +72,37 @@ inline std::map<uint16_t, TTIFFEntry> DirectoryEntries(const std::string& b, uin
     entries[e.Tag] = e;
   }
   return entries;
+}
+
+// A TIFF our writer made: its bytes and its first, EXIF and GPS directories by tag (a
+// directory the file lacks is empty).
+struct WrittenTIFF {
+  std::string Bytes;
+  std::map<uint16_t, TTIFFEntry> First, Exif, GPS;
+};
+
+inline WrittenTIFF ParseWrittenTIFF(std::string bytes) {
+  WrittenTIFF file{std::move(bytes), {}, {}, {}};
+  if (file.Bytes.size() < 8) return file;
+  file.First = DirectoryEntries(file.Bytes, LittleEndianAt(file.Bytes, 4, 4));
+  if (file.First.count(tiff::kTagExifIFD) != 0)
+    file.Exif = DirectoryEntries(file.Bytes, file.First.at(tiff::kTagExifIFD).Value);
+  if (file.First.count(tiff::kTagGPSIFD) != 0)
+    file.GPS = DirectoryEntries(file.Bytes, file.First.at(tiff::kTagGPSIFD).Value);
+  return file;
+}
+
+// The data bytes of an entry of a written file: in the value field when they fit, else at its
+// offset; empty when they lie outside the file.
+inline std::string WrittenEntryData(const std::string& bytes, const TTIFFEntry& entry) {
+  const size_t size = size_t{entry.Count} * tiff::FieldTypeSize(entry.Type);
+  if (size <= 4) {
+    std::string data;
+    for (size_t i = 0; i < size; ++i) data += static_cast<char>(entry.Value >> (8 * i));
+    return data;
+  }
+  if (entry.Value > bytes.size() || size > bytes.size() - entry.Value) return {};
+  return bytes.substr(entry.Value, size);
 }
 
 // One tag as tiffdump shows it: its type name, count and values (as printed).
