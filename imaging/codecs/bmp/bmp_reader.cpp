@@ -338,7 +338,8 @@ bool ReadOneBit(PixelJob& job) {
     const int32_t width = job.Bitmap.Width;
     return ReadPlainRows(job, false, [&](const uint8_t* source, uint8_t* line, int32_t) {
       auto* pixels = reinterpret_cast<TPVRGB*>(line);
-      for (int32_t x = 0; x < width; ++x) pixels[x] = job.Table[(source[x >> 3] >> (7 - (x & 7))) & 1];
+      for (int32_t x = 0; x < width; ++x)
+        pixels[x] = job.Table[(source[x >> 3] >> (7 - (x & 7))) & 1];
     });
   }
   const bool complete = ReadPlainRows(job, true, [](const uint8_t*, uint8_t*, int32_t) {});

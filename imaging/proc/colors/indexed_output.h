@@ -41,7 +41,9 @@ struct TPVIndexedOutput {
   bool Exact = false;  // the output holds every colour of the picture as it is
 
   // A palette of the picture's own colours (Survey.Colors).
-  bool OwnColors() const { return Kind == TPVIndexedKind::Palette && Survey.Read && !Survey.TooMany; }
+  bool OwnColors() const {
+    return Kind == TPVIndexedKind::Palette && Survey.Read && !Survey.TooMany;
+  }
 };
 
 // The choice for a file whose palette or ramp holds Levels entries (2 for one bit):

@@ -41,9 +41,9 @@ class TPVQuantizer : public TObject {
   TPVQuantizer& operator=(const TPVQuantizer&) = delete;
 
   // The palette index for the colour: the exact colour's index (-1 for a colour the image does
-  // not have), the ramp entry nearest to red for a grey image, the quantiser's index, the first equal
-  // entry of a pv8p image's palette (its palette length when none is equal), else 0. Always 0
-  // when NumColors < 1.
+  // not have), the ramp entry nearest to red for a grey image, the quantiser's index, the first
+  // equal entry of a pv8p image's palette (its palette length when none is equal), else 0.
+  // Always 0 when NumColors < 1.
   int32_t RGBIndex(TPVRGB Color) const;
 
   // The quantiser that made the palette: none, the network or the box splitter.

@@ -169,7 +169,8 @@ std::string ReadBack(const std::string& saved) {
   if (target == "pcx")
     command = "pcxtoppm " + ShellQuoted(saved) + " > " + ShellQuoted(out);
   else if (target == "jp2")
-    command = "opj_decompress -i " + ShellQuoted(saved) + " -o " + ShellQuoted(out) + " > /dev/null";
+    command =
+        "opj_decompress -i " + ShellQuoted(saved) + " -o " + ShellQuoted(out) + " > /dev/null";
   else
     command = "/usr/bin/python3 " + ShellQuoted(kFilesScript) + " read " + ShellQuoted(saved) +
               " " + ShellQuoted(out);
