@@ -325,12 +325,26 @@ bool ReadPlainRows(PixelJob& job, bool intoBitmapRow, ConvertRow convert) {
   return true;
 }
 
-bool ReadOneBit(PixelJob& job, const TIOParamsVals& params) {
-  const bool complete = ReadPlainRows(job, true, [](const uint8_t*, uint8_t*, int32_t) {});
-  // pv1g stores 0 for black: a table of white, then black, has its bits the other way round.
+// A one-bit file's two colours (an entry past the table reads black) are black and white,
+// either way round: only then does a pv1g bitmap hold them.
+bool IsBlackAndWhite(const TBMPColorTable& table) {
   const TPVRGB white{255, 255, 255};
   const TPVRGB black{0, 0, 0};
-  if (params.ColorMapCount == 2 && params.ColorMap[0] == white && params.ColorMap[1] == black) {
+  return (table[0] == black && table[1] == white) || (table[0] == white && table[1] == black);
+}
+
+bool ReadOneBit(PixelJob& job) {
+  if (job.Bitmap.Format == pv24RGB) {
+    const int32_t width = job.Bitmap.Width;
+    return ReadPlainRows(job, false, [&](const uint8_t* source, uint8_t* line, int32_t) {
+      auto* pixels = reinterpret_cast<TPVRGB*>(line);
+      for (int32_t x = 0; x < width; ++x)
+        pixels[x] = job.Table[(source[x >> 3] >> (7 - (x & 7))) & 1];
+    });
+  }
+  const bool complete = ReadPlainRows(job, true, [](const uint8_t*, uint8_t*, int32_t) {});
+  // pv1g stores 0 for black: a table of white, then black, has its bits the other way round.
+  if (job.Table[0] != TPVRGB{0, 0, 0}) {
     // The rows are read back to be inverted: a file-stored bitmap must fetch them.
     TPVDataAccessScope readWrite(job.Bitmap, pvdRead | pvdWrite);
     NegateBits(job.Bitmap);
@@ -530,8 +544,13 @@ bool ReadBMP(TStream* stream, TPVBitmap& bitmap, int32_t dataSize, TIOParamsVals
   const int64_t rowLength = CalcRowLength(header.Width, header.BitCount, 32);
   if (!DataCanFill(header, source, rowLength, in.Left(), runLength)) return false;
 
+  // Indices past the file's table read black.
+  TBMPColorTable table{};
+  std::copy_n(params.ColorMap.get(), std::min(params.ColorMapCount, 256), table.begin());
   const bool native = params.NativePixelFormat && (header.BitCount == 4 || header.BitCount == 8);
-  const TPVPixelFormat format = header.BitCount == 1 ? pv1g : native ? pv8p : pv24RGB;
+  TPVPixelFormat format = native ? pv8p : pv24RGB;
+  // A one-bit file of two other colours loads as those colours, as a two-colour PNG or GIF does.
+  if (header.BitCount == 1 && IsBlackAndWhite(table)) format = pv1g;
   if (!bitmap.Allocate(header.Width, header.Height, format) || bitmap.Width != header.Width)
     return false;
   progress.Step = 100.0 / header.Height;
@@ -540,9 +559,6 @@ bool ReadBMP(TStream* stream, TPVBitmap& bitmap, int32_t dataSize, TIOParamsVals
       bitmap.SetPaletteColor(i, params.ColorMap[i]);
     bitmap.PaletteColorsUsed = header.BitCount == 4 ? 16 : 256;
   }
-  // Indices past the file's table read black.
-  TBMPColorTable table{};
-  std::copy_n(params.ColorMap.get(), std::min(params.ColorMapCount, 256), table.begin());
 
   // Pixels the data never reaches (skipped by run-length deltas, rows after a cut) show
   // index 0, as the other readers of such files show them, never stale memory.
@@ -558,7 +574,7 @@ bool ReadBMP(TStream* stream, TPVBitmap& bitmap, int32_t dataSize, TIOParamsVals
   if (source != PixelSource::kPlainRows)
     return ReadRunLength(job, source, runLength) && runLength == statedRunLength;
   switch (header.BitCount) {
-    case 1: return ReadOneBit(job, params);
+    case 1: return ReadOneBit(job);
     case 4: return ReadFourBit(job);
     case 8: return ReadEightBit(job);
     case 16: return ReadSixteenBit(job);

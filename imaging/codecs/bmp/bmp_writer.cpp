@@ -13,8 +13,8 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/bmp/bmp_codec.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
-#include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
+#include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
 
 namespace calmora {
@@ -129,7 +129,7 @@ bool PrepareOneBit(const TPVBitmap& bitmap, RowSource& source) {
   }
   TPVRGB darker{};
   TPVRGB lighter{};
-  source.Own = ExtractTwoColorBitmap(*colors, darker, lighter);
+  source.Own = TwoColorIndexBitmap(*colors, darker, lighter);
   if (source.Own != nullptr) {
     source.Table = {darker, lighter};
   } else {

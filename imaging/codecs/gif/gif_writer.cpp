@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "imaging/base/color_helpers.h"
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/gif/gif_codec.h"
@@ -16,6 +15,7 @@
 #include "imaging/params/lzw_defaults.h"
 #include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
+#include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
 
 namespace calmora {
@@ -56,11 +56,18 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   const int32_t bits = oneBit && hasAlpha ? 2 : std::clamp(Params.BitsPerSample, 1, 8);
   const TPVPixelFormat own = Bitmap.GetPixelFormat();
   std::unique_ptr<TPVBitmap> copy;
+  // One bit: black and white, or the picture's own colours when it has no more than two.
+  std::array<TPVRGB, 2> oneBitColors = {TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}};
   if (oneBit && own != pv1g) {
     TPVRGB color0{};
     TPVRGB color1{};
-    copy = ExtractTwoColorBitmap(Bitmap, color0, color1);
-    if (!copy) copy = CopyAs(Bitmap, pv1g);
+    if (ChooseIndexedOutput(Bitmap, 2).OwnColors()) {
+      copy = TwoColorIndexBitmap(Bitmap, color0, color1);
+      oneBitColors = {color0, color1};
+    } else {
+      copy = ExtractTwoColorBitmap(Bitmap, color0, color1);
+      if (!copy) copy = CopyAs(Bitmap, pv1g);
+    }
   } else if (!oneBit && own != pv8p && own != pv24RGB) {
     copy = CopyAs(Bitmap, pv24RGB);
   }
@@ -87,7 +94,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   {
     TPVDataAccessScope access(work, pvdRead);
     if (format == pv1g) {
-      palette[1] = MakeRGB(255, 255, 255);
+      std::copy(oneBitColors.begin(), oneBitColors.end(), palette.begin());
     } else {
       quantizer = std::make_unique<TPVQuantizer>(work, palette.data(), colors);
     }

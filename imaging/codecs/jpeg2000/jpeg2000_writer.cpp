@@ -2,12 +2,14 @@
 // with the reversible 5-3 wavelet as a JP2 file or a bare code stream. Every step of the
 // encoder is checked: a failed encode is reported, never taken for a written file.
 #include <algorithm>
-#include <cmath>
+#include <memory>
 
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/jpeg2000/jpeg2000_codec.h"
 #include "imaging/codecs/jpeg2000/jpeg2000_openjpeg.h"
+#include "imaging/proc/colors/grey_ramp.h"
+#include "imaging/proc/colors/indexed_output.h"
 
 namespace calmora {
 
@@ -16,16 +18,30 @@ namespace {
 // Precisions the writer takes from BitsPerSample.
 constexpr int32_t kMostBits = 16;
 
-// An 8-bit value scaled to the precision's range, truncated.
-int32_t Scaled(uint8_t value, int32_t top) {
-  return static_cast<int32_t>(std::trunc(value / 255.0 * top));
-}
+// 8-bit values as samples of a precision: below 8 bits the nearest entry of the precision's grey
+// ramp (the picture's levels lie on it, so each comes back as it was), else the value scaled
+// and truncated, in integers so that a whole result is never lost to rounding.
+class TSampleScale {
+ public:
+  explicit TSampleScale(int32_t precision)
+      : top_(static_cast<int32_t>((int64_t{1} << precision) - 1)),
+        ramp_(precision < 8 ? std::make_unique<TGreyRampIndex>(top_ + 1) : nullptr) {}
 
-bool FillImage(opj_image_t& image, TPVBitmap& bitmap, const TIOParamsVals& params,
+  int32_t operator()(int32_t value) const {
+    return ramp_ ? ramp_->Nearest(static_cast<uint8_t>(value))
+                 : static_cast<int32_t>(int64_t{value} * top_ / 255);
+  }
+
+ private:
+  int32_t top_;
+  std::unique_ptr<TGreyRampIndex> ramp_;
+};
+
+bool FillImage(opj_image_t& image, TPVBitmap& bitmap, int32_t precision,
                TPVProgressRecord& progress, bool grey, bool alpha) {
   const int32_t width = bitmap.Width;
   const int32_t height = bitmap.Height;
-  const int32_t top = static_cast<int32_t>((int64_t{1} << params.BitsPerSample) - 1);
+  const TSampleScale scaled(precision);
   progress.Step = 100.0 / height;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = static_cast<const TPVBitmap&>(bitmap).GetScanline(y);
@@ -41,15 +57,13 @@ bool FillImage(opj_image_t& image, TPVBitmap& bitmap, const TIOParamsVals& param
       }
       const TPVRGB p = reinterpret_cast<const TPVRGB*>(row)[x];
       if (grey) {
-        const int32_t level =
-            (p.r * GrayWeightRed + p.g * GrayWeightGreen + p.b * GrayWeightBlue) / 100;
         image.comps[0].data[at + x] =
-            static_cast<int32_t>(std::trunc(level / 255.0 * top));
+            scaled((p.r * GrayWeightRed + p.g * GrayWeightGreen + p.b * GrayWeightBlue) / 100);
       } else {
-        image.comps[0].data[at + x] = Scaled(p.r, top);
-        image.comps[1].data[at + x] = Scaled(p.g, top);
-        image.comps[2].data[at + x] = Scaled(p.b, top);
-        if (alpha) image.comps[3].data[at + x] = Scaled(alphaRow[x], top);
+        image.comps[0].data[at + x] = scaled(p.r);
+        image.comps[1].data[at + x] = scaled(p.g);
+        image.comps[2].data[at + x] = scaled(p.b);
+        if (alpha) image.comps[3].data[at + x] = scaled(alphaRow[x]);
       }
     }
     progress.Value = y + 1;
@@ -58,6 +72,16 @@ bool FillImage(opj_image_t& image, TPVBitmap& bitmap, const TIOParamsVals& param
     if (*progress.Aborting) return false;
   }
   return true;
+}
+
+// The record's depth where it holds the picture exactly: black and white, or grey levels on the
+// depth's ramp. A depth below 8 bits would change any other picture's colours (an orange of a
+// 16-colour source, the two colours of a one-bit one), so that is written at 8 bits.
+int32_t PrecisionFor(const TPVBitmap& bitmap, int32_t bits, bool alpha) {
+  if (bitmap.Format == pv1g || bits >= 8) return bits;
+  if (alpha) return 8;
+  const TPVIndexedOutput choice = ChooseIndexedOutput(bitmap, 1 << bits);
+  return choice.Kind != TPVIndexedKind::Palette && choice.Exact ? bits : 8;
 }
 
 bool WriteJPEG2000(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
@@ -74,13 +98,14 @@ bool WriteJPEG2000(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   const bool grey = params.J2000_ColorSpace == 0;
   const bool alpha = !grey && bitmap.HasAlphaChannel() && !bitmap.AlphaBitmap->Opaque;
   const int components = grey ? 1 : alpha ? 4 : 3;
+  const int32_t precision = PrecisionFor(bitmap, params.BitsPerSample, alpha);
 
   opj_image_cmptparm_t layout[4] = {};
   for (opj_image_cmptparm_t& component : layout) {
     component.dx = component.dy = 1;
     component.w = static_cast<OPJ_UINT32>(bitmap.Width);
     component.h = static_cast<OPJ_UINT32>(bitmap.Height);
-    component.prec = static_cast<OPJ_UINT32>(params.BitsPerSample);
+    component.prec = static_cast<OPJ_UINT32>(precision);
     component.sgnd = 0;
   }
   TOpenJPEGImage image(opj_image_create(static_cast<OPJ_UINT32>(components), layout,
@@ -89,7 +114,7 @@ bool WriteJPEG2000(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   image->x1 = static_cast<OPJ_UINT32>(bitmap.Width);
   image->y1 = static_cast<OPJ_UINT32>(bitmap.Height);
   if (alpha) image->comps[3].alpha = 1;
-  if (!FillImage(*image, bitmap, params, progress, grey, alpha)) return false;
+  if (!FillImage(*image, bitmap, precision, progress, grey, alpha)) return false;
 
   opj_cparameters_t settings;
   opj_set_default_encoder_parameters(&settings);

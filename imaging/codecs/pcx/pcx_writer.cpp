@@ -11,8 +11,8 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/dpi_globals.h"
-#include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
+#include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
 
 namespace calmora {
@@ -70,7 +70,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
         aborting = true;
         return;
       }
-      oneBit = ExtractTwoColorBitmap(*rgb, palette[0], palette[1]);
+      oneBit = TwoColorIndexBitmap(*rgb, palette[0], palette[1]);
       if (!oneBit) {
         palette[0] = TPVRGB{0, 0, 0};
         palette[1] = TPVRGB{255, 255, 255};

@@ -14,6 +14,7 @@
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
+#include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
 
 namespace calmora {
@@ -31,8 +32,9 @@ struct Encoder {
   }
 };
 
-// What the rows carry.
-enum class Kind { Grey1, Grey8, Grey16, Palette, PaletteAlpha, RGB, RGBA };
+// What the rows carry. TwoColors: the one-bit rows of a picture of one or two colours that are
+// not black and white, as indexes into a palette of those colours.
+enum class Kind { Grey1, TwoColors, Grey8, Grey16, Palette, PaletteAlpha, RGB, RGBA };
 
 uint8_t GreyLevel(TPVRGB c) {
   return static_cast<uint8_t>((c.r * 77 + c.g * 151 + c.b * 28) >> 8);
@@ -93,14 +95,18 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   bool needCopy = false;
   Kind kind = Kind::RGB;
   const bool rowsServe = own == pv24RGB || own == pv8p || own == pv8g;
+  std::array<TPVRGB, 2> twoColors{};
   if (bits == 1) {
     kind = Kind::Grey1;
     if (own != pv1g) {
-      TPVRGB color0{};
-      TPVRGB color1{};
       needCopy = true;
-      copy = ExtractTwoColorBitmap(Bitmap, color0, color1);
-      if (!copy) copy = CopyAs(Bitmap, pv1g);
+      if (ChooseIndexedOutput(Bitmap, 2).OwnColors()) {
+        kind = Kind::TwoColors;
+        copy = TwoColorIndexBitmap(Bitmap, twoColors[0], twoColors[1]);
+      } else {
+        copy = ExtractTwoColorBitmap(Bitmap, twoColors[0], twoColors[1]);
+        if (!copy) copy = CopyAs(Bitmap, pv1g);
+      }
     }
   } else if (samples != 1) {
     kind = hasAlpha ? Kind::RGBA : Kind::RGB;
@@ -114,7 +120,8 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     kind = Kind::Palette;  // or grey, when the quantiser says the image is grey
     needCopy = !rowsServe;
   }
-  if (needCopy && !copy && kind != Kind::Grey1) copy = CopyAs(Bitmap, pv24RGB);
+  if (needCopy && !copy && kind != Kind::Grey1 && kind != Kind::TwoColors)
+    copy = CopyAs(Bitmap, pv24RGB);
   if (needCopy && !copy) {
     aborting = true;
     return;
@@ -160,6 +167,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   int depth = 8;
   switch (kind) {
     case Kind::Grey1: colorType = PNG_COLOR_TYPE_GRAY; depth = 1; break;
+    case Kind::TwoColors: colorType = PNG_COLOR_TYPE_PALETTE; depth = 1; break;
     case Kind::Grey8: colorType = PNG_COLOR_TYPE_GRAY; break;
     case Kind::Grey16: colorType = PNG_COLOR_TYPE_GRAY; depth = 16; break;
     case Kind::Palette:
@@ -173,6 +181,9 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   if (kind == Kind::Palette) {
     for (int32_t i = 0; i < 256; ++i) plte[i] = {quantized[i].r, quantized[i].g, quantized[i].b};
     plteCount = 256;
+  } else if (kind == Kind::TwoColors) {
+    for (int32_t i = 0; i < 2; ++i) plte[i] = {twoColors[i].r, twoColors[i].g, twoColors[i].b};
+    plteCount = 2;
   } else if (kind == Kind::PaletteAlpha) {
     plte[0] = {background.r, background.g, background.b};
     for (int32_t i = 0; i < colors; ++i) {
@@ -186,6 +197,8 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   } else if (kind == Kind::PaletteAlpha) {
     bkgd.index =
         static_cast<png_byte>(1 + IndexOf(*quantizer, quantized.data(), colors, background));
+  } else if (kind == Kind::TwoColors) {
+    bkgd.index = static_cast<png_byte>(NearestPaletteIndex(twoColors.data(), 2, background));
   } else if (kind == Kind::Grey1) {
     bkgd.gray = GreyLevel(background) >= 128 ? 1 : 0;
   } else if (kind == Kind::Grey8) {
@@ -261,6 +274,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
       const uint8_t* out = row.data();
       switch (kind) {
         case Kind::Grey1:
+        case Kind::TwoColors:
         case Kind::RGB: out = line; break;
         case Kind::Grey8:
           if (format == pv8g) {

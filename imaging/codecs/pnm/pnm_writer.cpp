@@ -1,4 +1,4 @@
-// WritePXMStream: picks P4, P5 or P6 (8 or 16 bits) from the record and the bitmap's format,
+// WritePXMStream: picks P4, P5 or P6 (8 or 16 bits) from the record and the picture,
 // writes the header with the record's comments between magic and width, then the rows. A
 // bitmap whose format the chosen form does not read is written through a private copy.
 #include <limits>
@@ -12,6 +12,7 @@
 #include "imaging/codecs/pnm/pnm_codec.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/color/color_rows.h"
+#include "imaging/proc/colors/indexed_output.h"
 
 namespace calmora {
 
@@ -19,14 +20,24 @@ namespace {
 
 enum class PXMForm { kNone, kBits, kGray, kColor16FromRGB, kColor16, kColor8 };
 
+// One sample per pixel is the record's wish, the picture's colours decide: P4 holds black and
+// white only and P5 greys only, so a picture of other colours is written P6.
 PXMForm FormOf(const TPVBitmap& bitmap, const TIOParamsVals& params) {
   const int32_t bits = params.BitsPerSample;
   const int32_t samples = params.SamplesPerPixel;
-  if ((bits == 1 && samples == 1) || bitmap.Format == pv1g) return PXMForm::kBits;
-  if (bits == 8 && samples == 1) return PXMForm::kGray;
+  if (bitmap.Format == pv1g) return PXMForm::kBits;
+  if (bits == 1 && samples == 1 &&
+      ChooseIndexedOutput(bitmap, 2).Kind == TPVIndexedKind::Bilevel)
+    return PXMForm::kBits;
+  if (bits == 8 && samples == 1 &&
+      ChooseIndexedOutput(bitmap, 256).Kind == TPVIndexedKind::Grey)
+    return PXMForm::kGray;
   if (bits == 16 && samples == 3 && bitmap.Format == pv24RGB) return PXMForm::kColor16FromRGB;
   if (bitmap.Format == pvRGB48) return PXMForm::kColor16;
-  if ((bits == 8 && samples == 3) || bitmap.Format == pv24RGB) return PXMForm::kColor8;
+  // A colour picture asked for one or eight bits of one sample: colour.
+  const bool oneSampleAsked = samples == 1 && (bits == 1 || bits == 8);
+  if ((bits == 8 && samples == 3) || oneSampleAsked || bitmap.Format == pv24RGB)
+    return PXMForm::kColor8;
   return PXMForm::kNone;
 }
 

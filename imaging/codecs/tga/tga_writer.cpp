@@ -12,7 +12,7 @@
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
-#include "imaging/proc/colors/black_and_white.h"
+#include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/quantizer.h"
 #include "imaging/params/io_params_fields.h"
@@ -57,21 +57,6 @@ uint8_t IndexOf(const TPVQuantizer& quantizer, const TTGAWriteContext& c, TPVRGB
   return static_cast<uint8_t>(index);
 }
 
-// True when every pixel of the pv24RGB bitmap has one colour, which Color receives.
-bool SingleColor(const TPVBitmap& Bitmap, TPVRGB& Color) {
-  TPVDataAccessScope access(const_cast<TPVBitmap&>(Bitmap), pvdRead);
-  const auto width = static_cast<size_t>(Bitmap.GetWidth());
-  const uint8_t* first = Bitmap.GetScanline(0);
-  Color = TPVRGB{first[0], first[1], first[2]};
-  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-    const uint8_t* row = Bitmap.GetScanline(y);
-    for (size_t x = 0; x < width; ++x) {
-      if (std::memcmp(row + 3 * x, first, 3) != 0) return false;
-    }
-  }
-  return true;
-}
-
 // A pv24RGB picture for 8-bit output of a 1-bit request: with one or two colours, Reduced's
 // bits index a map of exactly those colours (the context's palette and the record's colour
 // map); with more, Reduced is the bitmap's own black and white conversion, written as grey.
@@ -79,13 +64,7 @@ bool SingleColor(const TPVBitmap& Bitmap, TPVRGB& Color) {
 bool ReduceToTwoColors(TPVBitmap& Bitmap, TTGAWriteContext& c, TIOParamsVals& Params,
                        std::unique_ptr<TPVBitmap>& Reduced) {
   TPVRGB color0{}, color1{};
-  Reduced = ExtractTwoColorBitmap(Bitmap, color0, color1);
-  if (!Reduced && SingleColor(Bitmap, color0)) {
-    color1 = color0;
-    Reduced = std::make_unique<TPVBitmap>();
-    if (!Reduced->Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), pv1g)) return false;
-    Reduced->Fill(0);
-  }
+  Reduced = TwoColorIndexBitmap(Bitmap, color0, color1);
   if (Reduced) {
     c.Gray = false;
     c.Palette[0] = color0;

@@ -62,8 +62,11 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
   switch (bitmap_.GetPixelFormat()) {
     case pv1g: std::memcpy(out, source, size_t(length_)); break;
     case pv8g:
-      // Fewer bits keep the high bits: the inverse of a reader's scaling up.
-      indexes([&](int32_t x) { return bits < 8 ? source[x] >> (8 - bits) : source[x]; });
+      // The quantizer's ramp entry, or the level's place among the picture's own levels.
+      indexes([&](int32_t x) -> int32_t {
+        if (context_.Quantizer == nullptr) return bits < 8 ? source[x] >> (8 - bits) : source[x];
+        return std::max(context_.Quantizer->RGBIndex(TPVRGB{source[x], source[x], source[x]}), 0);
+      });
       break;
     case pv8p: indexes([&](int32_t x) { return source[x]; }); break;
     case pv16g:

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "imaging/proc/colors/black_and_white.h"
+#include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
 
 namespace calmora {
@@ -41,6 +42,17 @@ bool MakeBilevel(TTIFFWorkBitmap& work) {
       return false;
   }
   work.Copy = std::move(bilevel);
+  work.Bitmap = work.Copy.get();
+  return true;
+}
+
+// Step 1 for a picture of one or two colours that are not black and white: one-bit indexes into
+// a palette of those colours.
+bool MakeTwoColorIndexes(TTIFFWorkBitmap& work) {
+  std::unique_ptr<TPVBitmap> indexes =
+      TwoColorIndexBitmap(*work.Bitmap, work.Palette[0], work.Palette[1]);
+  if (indexes == nullptr) return false;
+  work.Copy = std::move(indexes);
   work.Bitmap = work.Copy.get();
   return true;
 }
@@ -83,9 +95,19 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
   // One sample at a depth no row layout has: 8 bits.
   if (samples == 1 && !((bits >= 1 && bits <= 8) || bits == 16)) bits = 8;
 
-  // 1. Bilevel output, or a bilevel source written in colour.
+  // 1. Bilevel output (a palette of the picture's own colours when it has one or two that are
+  // not black and white), or a bilevel source written in colour.
+  bool twoColors = false;
   if (bits == 1 && samples == 1) {
-    if (Work.Bitmap->GetPixelFormat() != pv1g && !MakeBilevel(Work)) return false;
+    if (Work.Bitmap->GetPixelFormat() != pv1g) {
+      twoColors = ChooseIndexedOutput(*Work.Bitmap, 2).OwnColors();
+      if (!(twoColors ? MakeTwoColorIndexes(Work) : MakeBilevel(Work))) return false;
+    }
+    if (twoColors) {
+      photometric = 3;
+      // Fax and JPEG coding know no palette.
+      if (compression != 5 && compression != 8 && compression != 9) compression = 0;
+    }
   } else if (Work.Bitmap->GetPixelFormat() == pv1g) {
     if (!CopyAs(Work, pv24RGB)) return false;
   }
@@ -191,7 +213,7 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
       kind = 0;
     }
   }
-  if (bilevel && !IsJPEG(Context.Compression) && kind != 0) kind = 1;
+  if (bilevel && !twoColors && !IsJPEG(Context.Compression) && kind != 0) kind = 1;
   Context.PhotometricKind = kind;
   // 10. The predictor differences 8-bit RGB rows without alpha only.
   if (!(bits == 8 && samples == 3 && kind == 2 && format == pv24RGB &&

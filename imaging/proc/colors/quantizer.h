@@ -10,6 +10,8 @@
 #include "imaging/base/defs.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/proc/colors/exact_colors.h"
+#include "imaging/proc/colors/grey_ramp.h"
+#include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/median_cut.h"
 #include "imaging/proc/colors/neuquant.h"
 
@@ -23,21 +25,25 @@ extern int32_t NeuQuantQuality;
 
 class TPVQuantizer : public TObject {
  public:
-  // Fills Palette (room for NumColors entries): a pv24RGB image whose colours fit gets them in
-  // scan order; a colourful pv24RGB image a quantiser's palette; a pv8p image its own first
-  // NumColors palette entries; any other grey image the ramp Trunc(256 / N * i). Entries the
-  // chosen path does not write keep their values. NumColors < 1 writes nothing; a null
-  // Palette is allowed (only RGBIndex is wanted).
+  // Fills Palette (room for NumColors entries) by ChooseIndexedOutput(bitmap, NumColors):
+  // grey levels on the ramp, or more of them than it holds, get the ramp from black to white;
+  // other pictures whose colours fit get them in the order they first appear; a colourful
+  // pv24RGB picture a quantiser's palette; a pv8p picture its own first NumColors palette
+  // entries. Entries the chosen path does not write keep their values. NumColors < 1 writes
+  // nothing; a null Palette is allowed (only RGBIndex is wanted).
   TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette, int32_t numColors);
+  // The same for a choice a writer has already made (its Levels are NumColors), so that the
+  // picture is surveyed once.
+  TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette, const TPVIndexedOutput& Output);
   // Frees ExactColors and the state of whichever quantiser ran.
   ~TPVQuantizer() override = default;
   TPVQuantizer(const TPVQuantizer&) = delete;
   TPVQuantizer& operator=(const TPVQuantizer&) = delete;
 
   // The palette index for the colour: the exact colour's index (-1 for a colour the image does
-  // not have), Trunc(red * N / 256) for a grey image, the quantiser's index, the first equal
-  // entry of a pv8p image's palette (its palette length when none is equal), else 0. Always 0
-  // when NumColors < 1.
+  // not have), the ramp entry nearest to red for a grey image, the quantiser's index, the first
+  // equal entry of a pv8p image's palette (its palette length when none is equal), else 0.
+  // Always 0 when NumColors < 1.
   int32_t RGBIndex(TPVRGB Color) const;
 
   // The quantiser that made the palette: none, the network or the box splitter.
@@ -50,16 +56,17 @@ class TPVQuantizer : public TObject {
 
   int32_t Algorithm = 0;  // 0 network, 1 box splitter; meaningful only with a state
   TState State;
-  // Grey images get the ramp and the ramp's index formula. A pv8p image counts as grey only when
-  // its palette is exactly that ramp (so its own indexes and RGBIndex agree), otherwise it is
-  // served from its palette; any other format as TPVBitmap's grey test says (every pixel with
-  // equal channels for pv24RGB, pvRGB48 and pv32RGB; the other formats always).
+  // Grey images get the ramp and the ramp's index: those whose levels lie on it or are more
+  // than it holds (a grey picture of a few other levels keeps them as exact colours). A pv8p
+  // image counts as grey only when its palette is exactly the ramp (so its own indexes and
+  // RGBIndex agree), otherwise it is served from its palette.
   bool IsGrey = false;
   std::unique_ptr<TPVExactColors> ExactColors;
   int32_t NumColors = 0;
   const TPVBitmap& Bitmap;
 
  private:
+  std::unique_ptr<TGreyRampIndex> greyIndex_;
   // A pv8p image's palette by colour, for the lookup of its indexes.
   std::unique_ptr<TPVExactColors> bitmapPalette_;
 };

@@ -374,15 +374,21 @@ TEST(BMPHostile, MasksInsideLongHeaders) {
   EXPECT_EQ(bitmap.GetPixel24(0, 0), (TPVRGB{8, 0x40, 0}));
 }
 
-TEST(BMPHostile, OneBitTablesLoadBlackAndWhite) {
+// A table of black and white (either way round, an entry past a short table reading black)
+// loads as one bit; any other two colours as those colours, pixel by pixel.
+TEST(BMPHostile, OneBitTablesLoadBlackAndWhiteOrTheirOwnColours) {
   struct TableCase {
-    TPVRGB First, Second;
-    bool Inverted;
+    std::vector<TPVRGB> Table;
+    bool OneBit, Inverted;
   };
+  const TPVRGB white{255, 255, 255}, black{0, 0, 0}, blue{255, 0, 0}, green{0, 255, 0};
   const TableCase cases[] = {
-      {{255, 255, 255}, {0, 0, 0}, true},
-      {{0, 0, 0}, {255, 255, 255}, false},
-      {{0, 0, 255}, {255, 0, 0}, false},
+      {{white, black}, true, true},
+      {{black, white}, true, false},
+      {{white}, true, true},
+      {{blue, green}, false, false},
+      {{black, black}, false, false},
+      {{blue}, false, false},
   };
   for (const int64_t threshold : {INT64_MAX, int64_t{0}}) {
     for (const TableCase& c : cases) {
@@ -390,19 +396,29 @@ TEST(BMPHostile, OneBitTablesLoadBlackAndWhite) {
       f.Width = 8;
       f.Height = 2;
       f.BitCount = 1;
-      f.Table = {c.First, c.Second};
+      f.Table = c.Table;
+      f.ColorsUsed = static_cast<uint32_t>(c.Table.size());
       f.Pixels = std::string("\xA5\0\0\0\x0F\0\0\0", 8);
       TIOParamsVals params(nullptr);
       TPVBitmap bitmap;
       bitmap.FileThreshold = threshold;
       ASSERT_FALSE(ReadBMPBytes(BuildBMP(f), bitmap, params).Aborting);
-      ASSERT_EQ(bitmap.Format, pv1g);
       EXPECT_EQ(bitmap.Location, threshold == 0 ? pvFile : pvMemory);
-      EXPECT_EQ(bitmap.GetScanline(1)[0], c.Inverted ? 0x5A : 0xA5);
-      EXPECT_EQ(bitmap.GetScanline(0)[0], c.Inverted ? 0xF0 : 0x0F);
-      ASSERT_EQ(params.ColorMapCount, 2);
-      EXPECT_EQ(params.ColorMap[0], c.First);
-      EXPECT_EQ(params.ColorMap[1], c.Second);
+      EXPECT_EQ(params.BitsPerSample, 1);
+      ASSERT_EQ(params.ColorMapCount, static_cast<int32_t>(c.Table.size()));
+      for (size_t i = 0; i < c.Table.size(); ++i) EXPECT_EQ(params.ColorMap[i], c.Table[i]);
+      if (c.OneBit) {
+        ASSERT_EQ(bitmap.Format, pv1g);
+        EXPECT_EQ(bitmap.GetScanline(1)[0], c.Inverted ? 0x5A : 0xA5);
+        EXPECT_EQ(bitmap.GetScanline(0)[0], c.Inverted ? 0xF0 : 0x0F);
+        continue;
+      }
+      ASSERT_EQ(bitmap.Format, pv24RGB);
+      const TPVRGB second = c.Table.size() > 1 ? c.Table[1] : black;
+      for (int32_t x = 0; x < 8; ++x) {
+        EXPECT_EQ(bitmap.GetPixel24(x, 1), (0xA5 >> (7 - x)) & 1 ? second : c.Table[0]) << x;
+        EXPECT_EQ(bitmap.GetPixel24(x, 0), (0x0F >> (7 - x)) & 1 ? second : c.Table[0]) << x;
+      }
     }
   }
 }

@@ -22,6 +22,19 @@ std::unique_ptr<TPVBitmap> ColorImage(int32_t width, int32_t height) {
   return bitmap;
 }
 
+// Greys only: each level in all three channels.
+std::unique_ptr<TPVBitmap> GreyImage(int32_t width, int32_t height) {
+  auto bitmap = std::make_unique<TPVBitmap>(width, height, pv24RGB);
+  for (int32_t y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<TPVRGB*>(bitmap->GetScanline(y));
+    for (int32_t x = 0; x < width; ++x) {
+      const auto level = static_cast<uint8_t>(x * 19 + y * 5);
+      row[x] = TPVRGB{level, level, level};
+    }
+  }
+  return bitmap;
+}
+
 std::unique_ptr<TPVBitmap> WideImage(int32_t width, int32_t height) {
   auto bitmap = std::make_unique<TPVBitmap>(width, height, pvRGB48);
   for (int32_t y = 0; y < height; ++y) {
@@ -53,15 +66,19 @@ struct WriteCase {
 const WriteCase kWriteCases[] = {
     {"P4", 1, 1, pv1g, "P4 13 4\n", "PBM raw, 13 by 4"},
     {"P4_by_format", 8, 3, pv1g, "P4 13 4\n", "PBM raw, 13 by 4"},
-    {"P5", 8, 1, pv24RGB, "P5 13 4 255\n", "PGM raw, 13 by 4  maxval 255"},
+    {"P5", 8, 1, pv8g, "P5 13 4 255\n", "PGM raw, 13 by 4  maxval 255"},
+    // One sample asked of a colour picture: P5 would lose its colours.
+    {"P6_colour_asked_grey", 8, 1, pv24RGB, "P6 13 4 255\n", "PPM raw, 13 by 4  maxval 255"},
     {"P6_8", 8, 3, pv24RGB, "P6 13 4 255\n", "PPM raw, 13 by 4  maxval 255"},
     {"P6_16_from_8", 16, 3, pv24RGB, "P6 13 4 65535\n", "PPM raw, 13 by 4  maxval 65535"},
     {"P6_16", 16, 3, pvRGB48, "P6 13 4 65535\n", "PPM raw, 13 by 4  maxval 65535"},
     {"P6_16_whatever_asked", 8, 3, pvRGB48, "P6 13 4 65535\n", "PPM raw, 13 by 4  maxval 65535"},
 };
 
+// pv8g stands for a grey picture (held as 24-bit colour).
 std::unique_ptr<TPVBitmap> ImageOf(TPVPixelFormat format) {
   if (format == pv1g) return BitImage(13, 4);
+  if (format == pv8g) return GreyImage(13, 4);
   return format == pvRGB48 ? WideImage(13, 4) : ColorImage(13, 4);
 }
 

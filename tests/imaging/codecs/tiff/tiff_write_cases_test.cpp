@@ -284,6 +284,50 @@ struct StepCase {
   TPVPixelFormat WorkFormat;
 };
 
+// One bit of a picture of two colours other than black and white: a palette of them, its
+// indexes one bit each; fax coding, which knows no palette, gives way to none. Black and white
+// stays bilevel.
+TEST(PrepareTIFFWrite, OneBitOfTwoColoursIsAPaletteOfThem) {
+  const TPVRGB yellow{0, 255, 255}, blue{255, 0, 0};
+  struct TwoCase {
+    TPVRGB Dark, Light;
+    uint8_t Code;
+    uint8_t Kind, StoredPhotometric, StoredCode;
+  };
+  const TwoCase cases[] = {
+      {blue, yellow, 0, 3, 3, 0},
+      {blue, yellow, 4, 3, 3, 0},
+      {blue, yellow, 5, 3, 3, 5},
+      {TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}, 0, 1, 1, 0},
+      {TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}, 4, 0, 0, 4},
+  };
+  for (const TwoCase& c : cases) {
+    SCOPED_TRACE(int(c.Kind) * 10 + c.Code);
+    TPVBitmap bitmap(9, 5, pv24RGB);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 9; ++x) bitmap.SetPixel24(x, y, x < 4 ? c.Light : c.Dark);
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = 1;
+    params.SamplesPerPixel = 1;
+    params.TIFF_Compression = c.Code;
+    TTIFFWriteContext context;
+    TTIFFWorkBitmap work;
+    ScopedOverride<TTIFFLZWCompressProc> lzw(DefaultTIFFLZWCompress, CompressTIFFLZW);
+    ASSERT_TRUE(PrepareTIFFWrite(bitmap, params, context, work));
+    EXPECT_EQ(context.PhotometricKind, c.Kind);
+    EXPECT_EQ(params.TIFF_Photometric, c.StoredPhotometric);
+    EXPECT_EQ(params.TIFF_Compression, c.StoredCode);
+    EXPECT_EQ(params.BitsPerSample, 1);
+    EXPECT_EQ(context.BitsPerSample, 1);
+    ASSERT_EQ(work.Bitmap->GetPixelFormat(), pv1g);
+    if (c.Kind != 3) continue;
+    EXPECT_EQ(work.Palette[0], c.Dark);
+    EXPECT_EQ(work.Palette[1], c.Light);
+    // Set bits index the lighter colour, on the left.
+    EXPECT_EQ(work.Bitmap->GetScanline(1)[0], 0xF0);
+  }
+}
+
 TEST(PrepareTIFFWrite, MakesTheElevenDecisionsInOrder) {
   ScopedOverride<TTIFFLZWCompressProc> lzw(DefaultTIFFLZWCompress, CompressTIFFLZW);
   const StepCase cases[] = {
@@ -331,8 +375,12 @@ TEST(PrepareTIFFWrite, MakesTheElevenDecisionsInOrder) {
     SCOPED_TRACE(c.Name);
     TPVBitmap bitmap;
     ASSERT_TRUE(bitmap.Allocate(9, 5, c.Format));
+    // Three colours at least, so that one bit asked for is black and white.
     if (c.Format == pv24RGB)
-      for (int32_t x = 0; x < 9; ++x) bitmap.SetPixel24(x, 2, TPVRGB{10, 20, 30});
+      for (int32_t x = 0; x < 9; ++x) {
+        bitmap.SetPixel24(x, 2, TPVRGB{10, 20, 30});
+        bitmap.SetPixel24(x, 3, TPVRGB{200, 100, 50});
+      }
     if (c.Format == pv8p)
       for (int32_t i = 0; i < 256; ++i)
         bitmap.SetPaletteColor(i, TPVRGB{static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)});

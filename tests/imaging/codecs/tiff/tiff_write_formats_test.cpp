@@ -110,8 +110,8 @@ std::unique_ptr<TPVBitmap> Source(const std::string& name) {
   return nullptr;
 }
 
-// What a row expects the file to show: the source's colours (with a tolerance), or grey kept
-// at fewer bits, or black and white.
+// What a row expects the file to show: the source's colours (with a tolerance), or grey at
+// fewer bits (the nearest level of the ramp from black to white), or black and white.
 // kInk: CMYK as libtiff shows ink amounts, red = (255 - C) x (255 - K) / 255 and so on, from
 // the ink the source's CMYK bytes (255 minus the ink) stand for: inverted ink would show the
 // complementary colours.
@@ -132,7 +132,8 @@ struct FormatRow {
 
 const FormatRow kFormatRows[] = {
     {"rgb", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
-    {"two", 1, 1, 2, 1, "1", 1, false, false, Model::kBilevel, 0, true},
+    // Two colours that are not black and white: a two-entry palette of them.
+    {"two", 1, 1, 2, 3, "1", 1, true, false, Model::kColours, 0, true},
     {"rgb", 1, 1, 2, 1, "1", 1, false, false, Model::kBilevel, -1, true},
     {"g1", 1, 1, 1, 1, "1", 1, false, false, Model::kBilevel, 0, true},
     {"g8", 8, 1, 1, 1, "8", 1, true, false, Model::kColours, 0, true},
@@ -180,23 +181,18 @@ std::string Normalised(std::string values) {
 // The source's colours as the file should show them.
 std::vector<uint8_t> Expected(const FormatRow& row, TPVBitmap& source) {
   std::vector<uint8_t> rgba;
-  const bool twoColours = std::string(row.Source) == "two";
   for (int32_t y = 0; y < kHeight; ++y)
     for (int32_t x = 0; x < kWidth; ++x) {
       TPVRGB c = source.GetPixelAsRGB(x, y);
       uint8_t alpha = 255;
       switch (row.Expect) {
         case Model::kGreyAt4Bits: {
-          const auto v = static_cast<uint8_t>((source.GetPixel8(x, y) >> 4) * 17);
+          // The nearest of the 16 levels 0, 17, ... 255 (the lower of two as near).
+          const int level = source.GetPixel8(x, y);
+          const auto v = static_cast<uint8_t>((level + 8) / 17 * 17);
           c = TPVRGB{v, v, v};
           break;
         }
-        case Model::kBilevel:
-          if (twoColours) {
-            const uint8_t v = c.b == 30 ? 0 : 255;  // the darker colour is black
-            c = TPVRGB{v, v, v};
-          }
-          break;
         case Model::kColoursWithAlpha: alpha = source.GetAlpha(x, y); break;
         case Model::kInk:
           c = source.GetPixelFormat() == pvCMYK

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -63,10 +65,10 @@ TEST_P(Quantizer, AWhiteAndBlackImageIndexesOnlyItsTwoColours) {
   FillRGB(*bitmap, [](int32_t x, int32_t) { return x < 3 ? kWhite : kBlack; });
   std::vector<TPVRGB> palette(16, kBlack);  // zeroed entries must not be found
   TPVQuantizer quantizer(*bitmap, palette.data(), 16);
-  // A grey image: the ramp's formula, so pixels and palette still agree.
+  // Greys on the ramp: the ramp, which runs to white, so pixels and palette still agree.
   EXPECT_TRUE(quantizer.IsGrey);
   EXPECT_EQ(quantizer.RGBIndex(kWhite), 15);
-  EXPECT_EQ(palette[15], MakeRGB(240, 240, 240));
+  EXPECT_EQ(palette[15], kWhite);
   FillRGB(*bitmap, [](int32_t x, int32_t) { return x < 3 ? kWhite : MakeRGB(0, 0, 1); });
   std::fill(palette.begin(), palette.end(), kBlack);
   TPVQuantizer colour(*bitmap, palette.data(), 16);
@@ -76,18 +78,65 @@ TEST_P(Quantizer, AWhiteAndBlackImageIndexesOnlyItsTwoColours) {
   EXPECT_EQ(colour.RGBIndex(kBlack), -1);
 }
 
-TEST_P(Quantizer, AGreyImageGetsTheRampAndItsIndexFormula) {
+// The ramp as a reader of an N-level grey file scales its levels back: entry i is 255 i / (N - 1)
+// rounded (halves to even), and a grey's index the nearest entry, the lower of two as near.
+// Checked by brute force for every N and level.
+TEST_P(Quantizer, AGreyImageGetsTheRampFromBlackToWhiteAndTheNearestEntry) {
   auto bitmap = Bitmap(4, 4, pv8g);
-  std::vector<TPVRGB> palette(16, kSentinel);
-  TPVQuantizer quantizer(*bitmap, palette.data(), 16);
-  EXPECT_TRUE(quantizer.IsGrey);
-  for (int i = 0; i < 16; ++i) {
-    const auto level = static_cast<uint8_t>(16 * i);
-    EXPECT_EQ(palette[i], MakeRGB(level, level, level)) << i;
+  bitmap->Fill(0);  // all black: a level of every ramp
+  for (int32_t n : {2, 3, 4, 7, 16, 100, 255, 256}) {
+    SCOPED_TRACE(n);
+    std::vector<TPVRGB> palette(static_cast<size_t>(n), kSentinel);
+    TPVQuantizer quantizer(*bitmap, palette.data(), n);
+    ASSERT_TRUE(quantizer.IsGrey);
+    std::vector<int> entries;
+    for (int i = 0; i < n; ++i) {
+      const double exact = 255.0 * i / (n - 1);
+      const double floor = std::floor(exact);
+      const bool half = exact - floor == 0.5;
+      const int level = static_cast<int>(
+          half ? (static_cast<int>(floor) % 2 == 0 ? floor : floor + 1) : std::floor(exact + 0.5));
+      entries.push_back(level);
+      EXPECT_EQ(palette[static_cast<size_t>(i)], MakeRGB(level, level, level)) << i;
+    }
+    EXPECT_EQ(entries.front(), 0);
+    EXPECT_EQ(entries.back(), 255);
+    for (int level = 0; level < 256; ++level) {
+      int nearest = 0;
+      for (int i = 1; i < n; ++i)
+        if (std::abs(entries[i] - level) < std::abs(entries[nearest] - level)) nearest = i;
+      EXPECT_EQ(quantizer.RGBIndex(MakeRGB(level, level, level)), nearest) << level;
+    }
   }
-  EXPECT_EQ(quantizer.RGBIndex(MakeRGB(200, 200, 200)), 12);
-  for (int level = 0; level < 256; ++level)
-    EXPECT_EQ(quantizer.RGBIndex(MakeRGB(level, 0, 0)), level * 16 / 256);
+  std::vector<TPVRGB> sixteen(16);
+  EXPECT_EQ(TPVQuantizer(*bitmap, sixteen.data(), 16).RGBIndex(MakeRGB(200, 200, 200)), 12);
+  EXPECT_EQ(sixteen[1], MakeRGB(17, 17, 17));
+}
+
+// A grey image of levels off the ramp keeps them while they fit, in order of first appearance;
+// with more levels than the palette holds it gets the ramp.
+TEST_P(Quantizer, GreyLevelsOffTheRampAreKeptWhileTheyFit) {
+  const uint8_t levels[3] = {30, 200, 31};
+  auto bitmap = Bitmap(3, 2, pv24RGB);
+  FillRGB(*bitmap, [&](int32_t x, int32_t) { return MakeRGB(levels[x], levels[x], levels[x]); });
+  std::vector<TPVRGB> palette(4, kSentinel);
+  TPVQuantizer quantizer(*bitmap, palette.data(), 4);
+  EXPECT_FALSE(quantizer.IsGrey);
+  ASSERT_TRUE(quantizer.ExactColors);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(palette[i], MakeRGB(levels[i], levels[i], levels[i])) << i;
+    EXPECT_EQ(quantizer.RGBIndex(palette[i]), i) << i;
+  }
+  EXPECT_EQ(palette[3], kSentinel);
+  TPVQuantizer two(*bitmap, palette.data(), 2);
+  EXPECT_TRUE(two.IsGrey);
+  EXPECT_EQ(two.RGBIndex(MakeRGB(200, 200, 200)), 1);
+  // The same levels in a pv8g image.
+  auto grey = Bitmap(3, 1, pv8g);
+  for (int32_t x = 0; x < 3; ++x) grey->GetScanline(0)[x] = levels[x];
+  TPVQuantizer own(*grey, palette.data(), 16);
+  EXPECT_FALSE(own.IsGrey);
+  EXPECT_EQ(own.RGBIndex(MakeRGB(31, 31, 31)), 2);
 }
 
 // A pv8p image is grey only when its palette is the ramp: then the image's own indexes, the

@@ -1,0 +1,112 @@
+// The colour survey of a picture and the choice of black and white, grey or palette output.
+#include "imaging/proc/colors/indexed_output.h"
+
+#include "imaging/proc/colors/black_and_white.h"
+#include "imaging/proc/colors/exact_colors.h"
+#include "imaging/proc/colors/grey_ramp.h"
+#include "imaging/proc/colors/row_colors.h"
+
+namespace calmora {
+
+namespace {
+
+bool HoldsGreysOnly(TPVPixelFormat format) {
+  return format == pv1g || format == pv8g || format == pv16g || format == pv32f;
+}
+
+// A pv8p palette that is the ramp itself: each index is its own grey's ramp entry.
+bool PaletteIsGreyRamp(const TPVBitmap& picture, int32_t levels) {
+  if (picture.GetPaletteLen() != levels) return false;
+  for (int32_t i = 0; i < levels; ++i) {
+    const uint8_t level = GreyRampLevel(i, levels);
+    if (picture.GetPaletteColor(i) != TPVRGB{level, level, level}) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TPVColorSurvey SurveyColors(const TPVBitmap& Picture, int32_t Levels) {
+  TPVColorSurvey survey;
+  TRowColorReader reader(Picture);
+  if (!reader.CanRead() || Levels < 1) return survey;
+  survey.Read = true;
+  const TGreyRampIndex ramp(Levels);
+  const bool greysOnly = HoldsGreysOnly(Picture.GetPixelFormat());
+  TPVExactColors found;
+  // Notes a colour met at the start of a run; true once nothing more can change the answer.
+  const auto note = [&](TPVRGB c) {
+    if (c.r != c.g || c.g != c.b) {
+      survey.Grey = survey.OnRamp = false;
+    } else if (survey.OnRamp && !ramp.Holds(c.r)) {
+      survey.OnRamp = false;
+    }
+    if (!survey.TooMany) {
+      found.Add(c);
+      survey.TooMany = found.Count() > Levels;
+    }
+    return survey.TooMany && (!survey.Grey || greysOnly);
+  };
+  const int32_t width = Picture.GetWidth();
+  bool known = false;
+  for (int32_t y = 0; y < Picture.GetHeight() && !known; ++y) {
+    const TPVRGB* row = reader.Row(y);
+    if (row == nullptr) continue;
+    TPVRGB last = row[0];
+    known = note(last);
+    for (int32_t x = 1; x < width && !known; ++x) {
+      if (row[x] == last) continue;  // runs of one colour are common and cost nothing
+      last = row[x];
+      known = note(last);
+    }
+  }
+  if (!survey.TooMany) survey.Colors = found.Colors();
+  return survey;
+}
+
+TPVIndexedOutput ChooseIndexedOutput(const TPVBitmap& Picture, int32_t Levels) {
+  TPVIndexedOutput output;
+  output.Levels = Levels;
+  const TPVPixelFormat format = Picture.GetPixelFormat();
+  const bool oneBit = Levels <= 2;
+  if (format == pv1g) {
+    output.Kind = oneBit ? TPVIndexedKind::Bilevel : TPVIndexedKind::Grey;
+    output.Exact = true;
+    return output;
+  }
+  if (format == pv8p && !oneBit) {
+    output.Kind = PaletteIsGreyRamp(Picture, Levels) ? TPVIndexedKind::Grey
+                                                      : TPVIndexedKind::Palette;
+    output.Exact = Picture.GetPaletteLen() <= Levels;
+    return output;
+  }
+  output.Survey = SurveyColors(Picture, Levels);
+  const TPVColorSurvey& survey = output.Survey;
+  if (!survey.Read) return output;
+  const bool greyOnRamp = survey.Grey && survey.OnRamp;
+  if (oneBit) {
+    output.Kind = greyOnRamp || survey.TooMany ? TPVIndexedKind::Bilevel : TPVIndexedKind::Palette;
+    output.Exact = greyOnRamp || !survey.TooMany;
+  } else {
+    output.Kind = greyOnRamp || (survey.Grey && survey.TooMany) ? TPVIndexedKind::Grey
+                                                               : TPVIndexedKind::Palette;
+    output.Exact = greyOnRamp || !survey.TooMany;
+  }
+  return output;
+}
+
+std::unique_ptr<TPVBitmap> TwoColorIndexBitmap(const TPVBitmap& Picture, TPVRGB& Color0,
+                                               TPVRGB& Color1) {
+  std::unique_ptr<TPVBitmap> bits = ExtractTwoColorBitmap(Picture, Color0, Color1);
+  if (bits) return bits;
+  const TPVColorSurvey survey = SurveyColors(Picture, 1);
+  if (!survey.Read || survey.TooMany) return nullptr;
+  bits = std::make_unique<TPVBitmap>();
+  bits->FileThreshold = Picture.FileThreshold;
+  if (!bits->Allocate(Picture.GetWidth(), Picture.GetHeight(), pv1g)) return nullptr;
+  bits->Fill(0);
+  Color0 = Color1 = survey.Colors.front();
+  return bits;
+}
+
+}  // namespace calmora

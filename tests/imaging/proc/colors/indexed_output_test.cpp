@@ -1,0 +1,139 @@
+// ChooseIndexedOutput and the survey behind it: black and white, grey or palette for each kind of
+// picture at one bit and above, whether the output keeps every colour, the picture's own colours
+// in order of first appearance, and the two-colour index bitmap.
+#include "imaging/proc/colors/indexed_output.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "imaging/base/color_helpers.h"
+#include "imaging/base/bit_helpers.h"
+#include "tests/imaging/proc/colors/color_tool_bitmaps.h"
+
+namespace calmora {
+namespace {
+
+using test::FillRGB;
+
+const TPVRGB kBlack = MakeRGB(0, 0, 0);
+const TPVRGB kWhite = MakeRGB(255, 255, 255);
+const TPVRGB kYellow = MakeRGB(255, 255, 0);
+const TPVRGB kBlue = MakeRGB(0, 0, 255);
+
+TPVRGB Grey(int level) {
+  const auto v = static_cast<uint8_t>(level);
+  return TPVRGB{v, v, v};
+}
+
+std::unique_ptr<TPVBitmap> Picture(const std::function<TPVRGB(int32_t, int32_t)>& color) {
+  auto bitmap = std::make_unique<TPVBitmap>(16, 8, pv24RGB);
+  FillRGB(*bitmap, color);
+  return bitmap;
+}
+
+struct ChoiceCase {
+  const char* Name;
+  std::function<TPVRGB(int32_t, int32_t)> Color;
+  int32_t Levels;
+  TPVIndexedKind Kind;
+  bool Exact;
+  std::vector<TPVRGB> Colors;  // the own colours a palette keeps
+};
+
+TEST(ChooseIndexedOutput, EachKindOfPictureAtOneBitAndAbove) {
+  using K = TPVIndexedKind;
+  const auto chequer = [](TPVRGB a, TPVRGB b) {
+    return [=](int32_t x, int32_t y) { return (x + y) % 2 ? b : a; };
+  };
+  const auto greyRamp = [](int32_t x, int32_t) { return Grey(17 * x); };  // 16 levels
+  const auto colourful = [](int32_t x, int32_t y) {
+    return MakeRGB(static_cast<uint8_t>(x * 15), static_cast<uint8_t>(y * 30), 7);
+  };
+  const ChoiceCase cases[] = {
+      {"black and white", chequer(kBlack, kWhite), 2, K::Bilevel, true, {}},
+      {"white only", [&](int32_t, int32_t) { return kWhite; }, 2, K::Bilevel, true, {}},
+      {"two colours", chequer(kYellow, kBlue), 2, K::Palette, true, {kYellow, kBlue}},
+      {"one colour", [&](int32_t, int32_t) { return kBlue; }, 2, K::Palette, true, {kBlue}},
+      {"two greys", chequer(Grey(30), Grey(200)), 2, K::Palette, true, {Grey(30), Grey(200)}},
+      {"three colours at one bit", [](int32_t x, int32_t) { return Grey(x % 3 * 100); }, 2,
+       K::Bilevel, false, {}},
+      {"black and white at 16", chequer(kBlack, kWhite), 16, K::Grey, true, {}},
+      {"greys on the ramp", greyRamp, 16, K::Grey, true, {}},
+      {"greys off the ramp that fit", chequer(Grey(30), Grey(200)), 16, K::Palette, true,
+       {Grey(30), Grey(200)}},
+      {"more greys than the ramp", greyRamp, 4, K::Grey, false, {}},
+      {"every grey at 256", [](int32_t x, int32_t y) { return Grey(x * 8 + y); }, 256, K::Grey,
+       true, {}},
+      {"colours that fit", chequer(kYellow, kBlue), 16, K::Palette, true, {kYellow, kBlue}},
+      {"more colours than fit", colourful, 16, K::Palette, false, {}},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto picture = Picture(c.Color);
+    const TPVIndexedOutput output = ChooseIndexedOutput(*picture, c.Levels);
+    EXPECT_EQ(output.Levels, c.Levels);
+    EXPECT_EQ(output.Kind, c.Kind);
+    EXPECT_EQ(output.Exact, c.Exact);
+    EXPECT_EQ(output.OwnColors(), !c.Colors.empty());
+    if (output.OwnColors()) {
+      EXPECT_EQ(output.Survey.Colors, c.Colors);
+    }
+  }
+}
+
+TEST(ChooseIndexedOutput, OneBitAndPalettedPicturesKeepTheirOwnLayout) {
+  TPVBitmap bits(9, 2, pv1g);
+  bits.Fill(0);
+  EXPECT_EQ(ChooseIndexedOutput(bits, 2).Kind, TPVIndexedKind::Bilevel);
+  EXPECT_EQ(ChooseIndexedOutput(bits, 16).Kind, TPVIndexedKind::Grey);
+  EXPECT_TRUE(ChooseIndexedOutput(bits, 16).Exact);
+
+  // A pv8p picture is grey only with the ramp itself as its palette: its indexes are the levels.
+  TPVBitmap indexed(4, 4, pv8p);
+  indexed.Fill(0);
+  for (int32_t i = 0; i < 256; ++i) indexed.SetPaletteColor(i, Grey(i));
+  EXPECT_EQ(ChooseIndexedOutput(indexed, 256).Kind, TPVIndexedKind::Grey);
+  indexed.SetPaletteColor(3, kBlue);
+  EXPECT_EQ(ChooseIndexedOutput(indexed, 256).Kind, TPVIndexedKind::Palette);
+  // At one bit its colours decide, as any picture's: all of index 0, black.
+  EXPECT_EQ(ChooseIndexedOutput(indexed, 2).Kind, TPVIndexedKind::Bilevel);
+}
+
+// Greys past the levels do not end the survey of a colour picture's format: a colour in the
+// last pixel still makes the picture colour (a palette, not the grey ramp).
+TEST(SurveyColors, AColourAfterTooManyGreysStillCounts) {
+  auto picture = Picture([](int32_t x, int32_t y) {
+    return x == 15 && y == 7 ? kYellow : Grey(x * 16 + y);
+  });
+  const TPVColorSurvey survey = SurveyColors(*picture, 4);
+  EXPECT_TRUE(survey.Read);
+  EXPECT_TRUE(survey.TooMany);
+  EXPECT_FALSE(survey.Grey);
+  EXPECT_TRUE(survey.Colors.empty());
+  EXPECT_EQ(ChooseIndexedOutput(*picture, 4).Kind, TPVIndexedKind::Palette);
+}
+
+TEST(TwoColorIndexBitmap, BitsIndexTheColoursDarkerFirst) {
+  auto two = Picture([](int32_t x, int32_t) { return x < 5 ? kYellow : kBlue; });
+  TPVRGB first{}, second{};
+  auto bits = TwoColorIndexBitmap(*two, first, second);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(first, kBlue);  // the darker
+  EXPECT_EQ(second, kYellow);
+  for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(GetBit(bits->GetScanline(3), x) != 0, x < 5) << x;
+
+  auto one = Picture([](int32_t, int32_t) { return kYellow; });
+  bits = TwoColorIndexBitmap(*one, first, second);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(first, kYellow);
+  EXPECT_EQ(second, kYellow);
+  EXPECT_EQ(bits->GetScanline(0)[0], 0);
+
+  auto three = Picture([](int32_t x, int32_t) { return Grey(x % 3); });
+  EXPECT_EQ(TwoColorIndexBitmap(*three, first, second), nullptr);
+}
+
+}  // namespace
+}  // namespace calmora
