@@ -276,6 +276,9 @@ void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t 
     entry.Value = reader.ReadLE<uint32_t>();
     const int64_t size = KnownTypeSize(entry.Type) * int64_t(entry.Count);
     if (KnownTypeSize(entry.Type) == 0 || size >= SizeLimit) continue;  // dropped silently
+    // Values the handler does not hold whole cannot be written as they were: rather no maker
+    // note than one whose numbers are zeros.
+    if (size > 4 && int64_t{entry.Value} + size > sourceSize) return;
     kept.push_back(entry);
     if (size > 4) dataSize += (size + 1) / 2 * 2;
   }
@@ -292,8 +295,7 @@ void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t 
     TTIFFEntry entry = kept[i];
     const int64_t size = KnownTypeSize(entry.Type) * int64_t(entry.Count);
     if (size > 4) {
-      if (int64_t(entry.Value) + size <= sourceSize)
-        std::memcpy(&block[size_t(data)], source + entry.Value, size_t(size));
+      std::memcpy(&block[size_t(data)], source + entry.Value, size_t(size));
       entry.Value = start + static_cast<uint32_t>(data);
       data += (size + 1) / 2 * 2;
     }
