@@ -97,7 +97,8 @@ void WriteTIFFJPEGStrip(TStream* Stream, TPVBitmap& Bitmap, TTIFFWriteContext& C
 
 // ---- EXIF and GPS directories ----
 // Where the EXIF data goes: a TIFF image's own directory, or the APP1 block of a JPEG, whose
-// EXIF directory also describes the compressed picture (its components and size).
+// EXIF directory also describes the compressed picture (its components and size) and whose
+// first directory states the JFIF header's resolution and the coder's centred chroma.
 enum class TExifHost : uint8_t { kTIFFImage, kJPEGBlock };
 void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, TExifHost Host);
 void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
