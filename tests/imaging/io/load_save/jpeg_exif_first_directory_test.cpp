@@ -29,19 +29,22 @@ struct SourceRow {
   const char* Making;   // ImageMagick's options
   const char* Tagging;  // exiftool's assignments
   bool SourceStatesResolution;  // in its EXIF data (a JPEG's JFIF header aside)
+  bool SourceCoSited;           // its EXIF data names co-sited chroma (YCbCrPositioning 2)
   const char* Dpi;              // the resolution the saved JPEG states
 };
 
 const SourceRow kRows[] = {
     // A scanner's TIFF: texts of the main directory, and no resolution at all.
     {"scanner TIFF without resolution", "scan.tif", "-depth 8",
-     "-Make=Calmora -Model=Scanner -XResolution= -YResolution= -ResolutionUnit=", false, "300"},
+     "-Make=Calmora -Model=Scanner -XResolution= -YResolution= -ResolutionUnit=", false, false,
+     "300"},
     {"TIFF at 150 dpi", "page.tif", "-depth 8",
-     "-Make=Calmora -XResolution=150 -YResolution=150 -ResolutionUnit=inches", true, "150"},
+     "-Make=Calmora -XResolution=150 -YResolution=150 -ResolutionUnit=inches", true, false,
+     "150"},
     {"JPEG whose EXIF names co-sited chroma and no resolution", "cosited.jpg", "-density 96",
-     "-Make=Cam -ExposureTime=1/60 -YCbCrPositioning=2 -IFD0:XResolution= -IFD0:YResolution= "
+     "-Make=Cam -ExposureTime=1/60 -YCbCrPositioning#=2 -IFD0:XResolution= -IFD0:YResolution= "
      "-IFD0:ResolutionUnit=",
-     false, "96"},
+     false, true, "96"},
 };
 
 // exiftool's warnings of a file, with its validation.
@@ -74,6 +77,10 @@ TEST_F(JPEGExifFirstDirectory, StatesTheJFIFResolutionAndCentredChromaAndValidat
     const ExifTags original = ReadWithExiftool(source);
     ASSERT_EQ(original.count("IFD0:Make"), 1u);
     ASSERT_EQ(original.count("IFD0:XResolution"), row.SourceStatesResolution ? 1u : 0u);
+    if (row.SourceCoSited) {
+      ASSERT_EQ(original.count("IFD0:YCbCrPositioning"), 1u);
+      ASSERT_EQ(original.at("IFD0:YCbCrPositioning"), "2");
+    }
 
     TPVBitmap bitmap;
     TPictavoIO io(nullptr);
@@ -92,7 +99,10 @@ TEST_F(JPEGExifFirstDirectory, StatesTheJFIFResolutionAndCentredChromaAndValidat
     };
     for (const auto& [key, value] : expected) {
       const auto found = tags.find(key);
-      ASSERT_NE(found, tags.end()) << key << " is missing";
+      if (found == tags.end()) {
+        ADD_FAILURE() << key << " is missing";
+        continue;
+      }
       EXPECT_EQ(found->second, value) << key;
     }
     // The JFIF header says the same.
