@@ -38,7 +38,8 @@ struct NoteEntry {
 // header, as exiftool reads it for a "Canon" make): values of every width, in and out of the
 // entries.
 std::vector<NoteEntry> CanonEntries(const TIFFBuilder& b, bool little) {
-  const std::string twoAndAHalf = little ? b.U32(0) + b.U32(0x40040000) : b.U32(0x40040000) + b.U32(0);
+  const std::string twoAndAHalf =
+      little ? b.U32(0) + b.U32(0x40040000) : b.U32(0x40040000) + b.U32(0);
   return {
       // Focal type, focal length in mm, the focal plane's sizes.
       {0x0002, kTypeShort, 4, b.U16(1) + b.U16(35) + b.U16(36) + b.U16(24)},

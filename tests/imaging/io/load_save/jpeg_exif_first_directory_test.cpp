@@ -106,7 +106,8 @@ TEST_F(JPEGExifFirstDirectory, StatesTheJFIFResolutionAndCentredChromaAndValidat
       EXPECT_EQ(found->second, value) << key;
     }
     // The JFIF header says the same.
-    const ToolResult jfif = RunTool("exiftool -n -s3 -JFIF:XResolution " + ShellQuoted(saved), false);
+    const ToolResult jfif =
+        RunTool("exiftool -n -s3 -JFIF:XResolution " + ShellQuoted(saved), false);
     EXPECT_EQ(jfif.Output, std::string(row.Dpi) + "\n");
     for (const std::string& warning : Warnings(saved)) {
       EXPECT_EQ(warning.find("IFD0"), std::string::npos) << warning;

@@ -29,7 +29,8 @@ struct CommentText {
 // (01 00) big-endian.
 const CommentText kTexts[] = {
     {"ends in B", "Gr\xC3\xBC\xC3\x9F" "e AB", std::string("G\0r\0\xFC\0\xDF\0e\0 \0A\0B\0", 16)},
-    {"ends in A macron", "Stra\xC3\x9F" "e \xC4\x80", std::string("S\0t\0r\0a\0\xDF\0e\0 \0\0\1", 16)},
+    {"ends in A macron", "Stra\xC3\x9F" "e \xC4\x80",
+     std::string("S\0t\0r\0a\0\xDF\0e\0 \0\0\1", 16)},
 };
 
 struct Source {
