@@ -4,6 +4,8 @@
 // save writes back what the file held (a 0 included) and nothing else.
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imaging/base/streams/byte_reader.h"
@@ -172,11 +174,28 @@ void ReadISOSpeedRatings(const TIFFReadContext& dir, TIOParamsVals& params) {
   params.SetFieldRead(Id::kEXIF_ISOSpeedRatings, iso != nullptr);
 }
 
+// A comment in the UNICODE character code is UTF-16 in the file's byte order. The record keeps
+// it little-endian, the order every file of ours is written in, and without the zero
+// characters that end it: whole characters, since a zero byte is half of "B" (42 00).
+std::string LittleEndianUTF16(const std::string& stored, bool littleEndian) {
+  std::string text = stored.substr(0, stored.size() / 2 * 2);
+  if (!littleEndian)
+    for (size_t i = 0; i < text.size(); i += 2) std::swap(text[i], text[i + 1]);
+  while (text.size() >= 2 && text[text.size() - 1] == '\0' && text[text.size() - 2] == '\0')
+    text.resize(text.size() - 2);
+  return text;
+}
+
 // The user comment: an 8-byte character code, then the comment, in bytes of any text type.
 void ReadUserComment(const TIFFReadContext& dir, TIOParamsVals& params) {
   const std::string comment = GetTIFFText(dir, kTagUserComment);
   params.EXIF_UserCommentCode = comment.substr(0, 8);
   params.EXIF_UserComment = comment.size() > 8 ? comment.substr(8) : std::string();
+  // The code up to its zeros: "UNICODE" and its zero byte.
+  if (params.EXIF_UserCommentCode.c_str() != std::string_view("UNICODE")) return;
+  const std::string stored = GetTIFFInlineText(dir, kTagUserComment);
+  params.EXIF_UserComment =
+      stored.size() > 8 ? LittleEndianUTF16(stored.substr(8), dir.LittleEndian) : std::string();
 }
 
 bool AnyGPSFieldRead(const TIOParamsVals& params) {

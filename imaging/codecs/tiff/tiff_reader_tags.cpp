@@ -44,14 +44,24 @@ constexpr TTagField<std::u16string> kMainWideTexts[] = {
     {kTagXPSubject, &TIOParamsVals::EXIF_XPSubject},
 };
 
-// A maker-note entry's value field put into the little-endian form the handler reads, its
-// bytes in the file's order.
+// An entry's values put into little-endian order, each number by the width of its type, so
+// that the handler holds a little-endian directory whatever the file's order; bytes, texts and
+// undefined data stay as they are.
+void ValuesToLittleEndian(uint8_t* data, int64_t size, uint16_t type, bool littleEndian) {
+  const uint32_t width = FieldNumberWidth(type);
+  if (littleEndian || width == 1) return;
+  for (int64_t at = 0; at + width <= size; at += width) std::reverse(data + at, data + at + width);
+}
+
+// A maker-note entry's value field (in host order as read) with the values it holds inline put
+// into little-endian order: the four bytes in the file's order, converted, read back.
 uint32_t LittleEndianValueField(uint32_t value, uint16_t type, bool littleEndian) {
-  if (littleEndian) return value;
-  const uint32_t size = FieldTypeSize(type);
-  if (size == 1) return __builtin_bswap32(value);
-  if (size == 2) return value >> 16 | value << 16;
-  return value;
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i)
+    bytes[i] = static_cast<uint8_t>(value >> (littleEndian ? 8 * i : 8 * (3 - i)));
+  ValuesToLittleEndian(bytes, sizeof bytes, type, littleEndian);
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+         uint32_t{bytes[3]} << 24;
 }
 
 void PutLE16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
@@ -127,6 +137,7 @@ void ReadTIFFMakerNote(const TIFFReadContext& Dir, TIOParamsVals& Params) {
         out.resize(at);
         continue;
       }
+      ValuesToLittleEndian(out.data() + at, dataSize, entry.Type, Dir.LittleEndian);
       value = static_cast<uint32_t>(at);
     }
     const size_t slot = 2 + size_t{kEntrySize} * copied;

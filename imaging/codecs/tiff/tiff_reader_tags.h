@@ -23,7 +23,9 @@ void ReadTIFFExifTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
 void ReadTIFFGPSTags(const TIFFReadContext& Dir, TIOParamsVals& Params);
 // Tag 37500 of the EXIF directory rebuilt as a little-endian directory in
 // Params.EXIF_MakerNote: entries whose data lie outside the file are dropped, long values are
-// copied after the entries. A note that is no directory leaves the handler empty.
+// copied after the entries, and every value, in the entry or after it, is put into
+// little-endian order by its type. A note that is no directory (an entry of a type no reader
+// knows, whose values cannot be put in order) leaves the handler empty.
 void ReadTIFFMakerNote(const TIFFReadContext& Dir, TIOParamsVals& Params);
 
 }  // namespace calmora

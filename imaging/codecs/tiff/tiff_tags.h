@@ -33,6 +33,26 @@ constexpr uint32_t FieldTypeSize(uint16_t Type) {
   return Type <= kLastFieldType ? kFieldTypeSize[Type] : 1;
 }
 
+// Bytes of each number of Type that a byte order reverses: a RATIONAL is two LONGs, so 4; the
+// byte types and texts (and code 0, counted as bytes) 1, which no byte order changes.
+constexpr uint32_t FieldNumberWidth(uint16_t Type) {
+  switch (Type) {
+    case kTypeShort:
+    case kTypeSShort:
+      return 2;
+    case kTypeLong:
+    case kTypeRational:
+    case kTypeSLong:
+    case kTypeSRational:
+    case kTypeFloat:
+      return 4;
+    case kTypeDouble:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
 // The header: byte-order mark, magic 42, first directory offset; and one directory entry.
 inline constexpr uint32_t kHeaderSize = 8;
 inline constexpr uint16_t kMagic = 42;

@@ -97,10 +97,14 @@ void WriteTIFFJPEGStrip(TStream* Stream, TPVBitmap& Bitmap, TTIFFWriteContext& C
 
 // ---- EXIF and GPS directories ----
 // Where the EXIF data goes: a TIFF image's own directory, or the APP1 block of a JPEG, whose
-// EXIF directory also describes the compressed picture (its components and size).
+// EXIF directory also describes the compressed picture (its components and size) and whose
+// first directory states the JFIF header's resolution and the coder's centred chroma.
 enum class TExifHost : uint8_t { kTIFFImage, kJPEGBlock };
 void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, TExifHost Host);
 void WriteTIFFGPSDirectory(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
+// The handler's little-endian directory as one UNDEFINED block of tag Tag, its long values
+// after the entries. Entries of unknown types or SizeLimit bytes or more are dropped; a note
+// with an entry whose values lie outside the handler is left out whole.
 void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t SizeLimit,
                         TPVTagsHandler& Handler);
 

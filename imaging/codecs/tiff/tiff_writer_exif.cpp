@@ -13,12 +13,19 @@
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_exif_fields.h"
 #include "imaging/codecs/tiff/tiff_writer.h"
+#include "imaging/core/dpi_globals.h"
 
 namespace calmora {
 
 namespace {
 
 constexpr int64_t kMakerNoteSizeLimit = 1024;
+// YCbCrPositioning 1: chroma samples centred between the luma samples they stand for.
+constexpr uint16_t kCentredChroma = 1;
+
+// The density a JPEG's JFIF header gives for a resolution of the record: the default one when
+// the record has none.
+int32_t JFIFDensity(int32_t dpi, int32_t fallback) { return dpi > 0 ? dpi : fallback; }
 
 // Bytes of one value of each field type 1 to 12; 0 for types no reader knows.
 int64_t KnownTypeSize(uint16_t type) {
@@ -214,12 +221,16 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, 
                       static_cast<int32_t>(std::clamp(whole, 0.0, 2147483647.0)));
   };
   // A TIFF image states its resolution whether or not its EXIF data gives one, as one
-  // without metadata does.
-  const bool image = Host == TExifHost::kTIFFImage;
-  resolution(tiff::kTagXResolution,
-             Params.EXIF_XResolution == 0 && image ? Params.DpiX : Params.EXIF_XResolution);
-  resolution(tiff::kTagYResolution,
-             Params.EXIF_YResolution == 0 && image ? Params.DpiY : Params.EXIF_YResolution);
+  // without metadata does; a JPEG's states the one its JFIF header gives.
+  if (Host == TExifHost::kJPEGBlock) {
+    resolution(tiff::kTagXResolution, JFIFDensity(Params.DpiX, DefaultDpiX));
+    resolution(tiff::kTagYResolution, JFIFDensity(Params.DpiY, DefaultDpiY));
+  } else {
+    resolution(tiff::kTagXResolution,
+               Params.EXIF_XResolution == 0 ? Params.DpiX : Params.EXIF_XResolution);
+    resolution(tiff::kTagYResolution,
+               Params.EXIF_YResolution == 0 ? Params.DpiY : Params.EXIF_YResolution);
+  }
   AddTIFFShort(Directory, tiff::kTagOrientation, static_cast<uint16_t>(Params.TIFF_Orientation));
   AddTIFFShort(Directory, tiff::kTagResolutionUnit, 2);
   WriteTIFFText(Directory, tiff::kTagSoftware, Params.EXIF_Software);
@@ -235,6 +246,13 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, 
   WriteTIFFText(Directory, tiff::kTagModel, Params.EXIF_Model);
   WriteTIFFText(Directory, tiff::kTagDateTime, Params.EXIF_DateTime);
   WriteTableFields(Directory, Params, TExifDirectory::kMain);
+  // Our JPEG coder centres the chroma samples, whatever the source's positioning was.
+  if (Host == TExifHost::kJPEGBlock) {
+    std::erase_if(Directory.Entries, [](const TTIFFEntry& entry) {
+      return entry.Tag == tiff::kTagYCbCrPositioning;
+    });
+    AddTIFFShort(Directory, tiff::kTagYCbCrPositioning, kCentredChroma);
+  }
   WriteTIFFText(Directory, tiff::kTagCopyright, Params.EXIF_Copyright);
 
   if (HoldsExifDirectoryData(Params)) WriteTIFFExifDirectory(Directory, Params, Host);
@@ -276,6 +294,9 @@ void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t 
     entry.Value = reader.ReadLE<uint32_t>();
     const int64_t size = KnownTypeSize(entry.Type) * int64_t(entry.Count);
     if (KnownTypeSize(entry.Type) == 0 || size >= SizeLimit) continue;  // dropped silently
+    // Values the handler does not hold whole cannot be written as they were: rather no maker
+    // note than one whose numbers are zeros.
+    if (size > 4 && int64_t{entry.Value} + size > sourceSize) return;
     kept.push_back(entry);
     if (size > 4) dataSize += (size + 1) / 2 * 2;
   }
@@ -292,8 +313,7 @@ void WriteTIFFMakerNote(TTIFFDirectoryBuilder& Directory, uint16_t Tag, int64_t 
     TTIFFEntry entry = kept[i];
     const int64_t size = KnownTypeSize(entry.Type) * int64_t(entry.Count);
     if (size > 4) {
-      if (int64_t(entry.Value) + size <= sourceSize)
-        std::memcpy(&block[size_t(data)], source + entry.Value, size_t(size));
+      std::memcpy(&block[size_t(data)], source + entry.Value, size_t(size));
       entry.Value = start + static_cast<uint32_t>(data);
       data += (size + 1) / 2 * 2;
     }
