@@ -111,6 +111,8 @@ bool LoadExifThumbnail(TStream* Stream, TStream* TablesStream, TPVBitmap& Bitmap
   Params.SetLoadThumbnail(true);
   if (Params.EXIF_Bitmap && !Params.EXIF_Bitmap->IsEmpty()) {
     if (!Bitmap.Assign(Params.EXIF_Bitmap.get())) *Progress.Aborting = true;
+    // The EXIF reader turned the thumbnail upright.
+    RecordTurnedUpright(Params);
     return true;
   }
   Params.Width = width;
@@ -162,9 +164,7 @@ void ReadMarkerMetadata(TPVBitmap& bitmap, TIOParamsVals& params, bool decoded) 
         params.SetDpiX(dpiX);
         params.SetDpiY(dpiY);
       }
-      if (params.JPEG_AdjustOrientation && decoded) {
-        ApplyExifOrientation(bitmap, params.EXIF_Orientation);
-      }
+      if (params.JPEG_AdjustOrientation && decoded) TurnUpright(bitmap, params);
       break;
     }
   }

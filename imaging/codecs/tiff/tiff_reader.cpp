@@ -530,7 +530,7 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   }
   // Turning reads the pixels back: the bitmap's own access first.
   Bitmap.DataAccess = restore.Saved;
-  if (Params.TIFF_AdjustOrientation && !aborting) ApplyExifOrientation(Bitmap, v.Orientation);
+  if (Params.TIFF_AdjustOrientation && !aborting) TurnUpright(Bitmap, Params);
 }
 
 }  // namespace

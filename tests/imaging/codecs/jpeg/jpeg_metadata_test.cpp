@@ -122,6 +122,7 @@ TEST(JpegMetadata, ExifStepThroughTheHook) {
     EXPECT_EQ(params.DpiX, 127);
     EXPECT_EQ(params.DpiY, 50);
     EXPECT_EQ(bitmap.GetWidth(), 20);  // no turning unless asked
+    EXPECT_EQ(params.TIFF_Orientation, 6);
   }
   {
     // A real JFIF density stays; the orientation turns the picture when asked.
@@ -133,6 +134,9 @@ TEST(JpegMetadata, ExifStepThroughTheHook) {
     EXPECT_EQ(params.DpiY, 72);
     EXPECT_EQ(bitmap.GetWidth(), 10);
     EXPECT_EQ(bitmap.GetHeight(), 20);
+    // Turned, the picture is upright: a save must not state the turn again.
+    EXPECT_EQ(params.TIFF_Orientation, 1);
+    EXPECT_EQ(params.EXIF_Orientation, 1);
   }
   for (int64_t start : {0, 100}) {
     // The thumbnail shortcut, also for a JPEG further in the stream.
@@ -145,6 +149,8 @@ TEST(JpegMetadata, ExifStepThroughTheHook) {
     EXPECT_EQ(outcome.Rows, 0);
     EXPECT_EQ(bitmap.GetWidth(), 3) << start;
     EXPECT_TRUE(params.JPEG_LoadExifThumbnail);
+    // The EXIF reader hands the thumbnail over upright.
+    EXPECT_EQ(params.TIFF_Orientation, 1);
   }
   {
     // No thumbnail there: the image itself, read from the stream's entry position.
