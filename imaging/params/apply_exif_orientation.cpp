@@ -1,5 +1,5 @@
 // ApplyExifOrientation: the mirrors and quarter turns that bring a picture stored with an EXIF
-// orientation upright.
+// orientation upright; TurnUpright: the same for a loaded picture, whose record then says so.
 #include "imaging/params/exif_blocks.h"
 #include "imaging/proc/rotate/rotation.h"
 
@@ -14,7 +14,21 @@ void Turn(TPVBitmap& bitmap, double degreesCounterClockwise) {
   RotateByShears(bitmap, false, nullptr, {}, TPVRGB{0, 0, 0}, degreesCounterClockwise);
 }
 
+constexpr int32_t kUpright = 1;
+
+// The orientations ApplyExifOrientation changes a picture by.
+bool TurnsThePicture(int32_t orientation) { return orientation >= 2 && orientation <= 8; }
+
 }  // namespace
+
+void RecordTurnedUpright(TIOParamsVals& Params) {
+  if (TurnsThePicture(Params.TIFF_Orientation)) Params.SetTIFF_Orientation(kUpright);
+}
+
+void TurnUpright(TPVBitmap& Bitmap, TIOParamsVals& Params) {
+  ApplyExifOrientation(Bitmap, Params.TIFF_Orientation);
+  RecordTurnedUpright(Params);
+}
 
 void ApplyExifOrientation(TPVBitmap& Bitmap, int32_t Orientation) {
   switch (Orientation) {

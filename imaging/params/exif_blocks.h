@@ -35,6 +35,13 @@ int64_t FindEmbeddedTIFFHeader(TStream* Stream);
 // any other value changes nothing.
 void ApplyExifOrientation(TPVBitmap& Bitmap, int32_t Orientation);
 
+// For a reader whose picture was turned upright by the record's orientation: the record says
+// upright (1) from then on, so that a save does not state the turn again and a viewer turn it a
+// second time. An orientation that turns nothing (1, 0, or no value of the standard) stays.
+void RecordTurnedUpright(TIOParamsVals& Params);
+// ApplyExifOrientation by the record's orientation, then RecordTurnedUpright.
+void TurnUpright(TPVBitmap& Bitmap, TIOParamsVals& Params);
+
 // Reads an EXIF APP1 payload (the "Exif" header, then a TIFF structure) into the record's EXIF
 // fields and thumbnail; false for a payload that is not EXIF. The hook is filled by the codec
 // family that reads TIFF, through the I/O component's set-up; null means "not EXIF".

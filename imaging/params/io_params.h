@@ -63,8 +63,8 @@ class TIOParamsVals : public TObject {
   // TIFF_Orientation 1, because the EXIF section is reset last.
   void SetDefaults();
   // Clears what a load reports (texts, comments, markers, IPTC, EXIF, annotations, the input
-  // profile, XMP) and keeps the settings, sizes, indexes, resolutions, ColorMap and the output
-  // and default profiles.
+  // profile, XMP, the orientation and GIF colour key of the picture) and keeps the settings,
+  // sizes, indexes, resolutions, ColorMap and the output and default profiles.
   void ResetInfo();
   // The EXIF and GPS section to its reset values, the maker note emptied, and the first EXIF
   // APP1 marker deleted (an XMP APP1 before it and a second EXIF APP1 stay).

@@ -15,6 +15,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/color/color_rows.h"
+#include "imaging/core/dots_per_inch.h"
 #include "imaging/params/exif_blocks.h"
 #include "imaging/params/xmp_blocks.h"
 
@@ -51,12 +52,6 @@ struct Decompressor {
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 };
-
-int32_t TruncDpi(double value) {
-  if (!(value > 0)) return 0;
-  if (value >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value);
-}
 
 void SetDCTMethod(jpeg_decompress_struct& info, uint8_t method) {
   switch (method) {
@@ -111,6 +106,8 @@ bool LoadExifThumbnail(TStream* Stream, TStream* TablesStream, TPVBitmap& Bitmap
   Params.SetLoadThumbnail(true);
   if (Params.EXIF_Bitmap && !Params.EXIF_Bitmap->IsEmpty()) {
     if (!Bitmap.Assign(Params.EXIF_Bitmap.get())) *Progress.Aborting = true;
+    // The EXIF reader turned the thumbnail upright.
+    RecordTurnedUpright(Params);
     return true;
   }
   Params.Width = width;
@@ -154,17 +151,15 @@ void ReadMarkerMetadata(TPVBitmap& bitmap, TIOParamsVals& params, bool decoded) 
       if (!ReadExifBlockProc(payload.data(), static_cast<int64_t>(payload.size()), params)) {
         continue;
       }
+      // The EXIF reader gives dots per inch, centimetres converted already.
       if (dpiX == 1 && dpiY == 1) {
-        const double f = params.EXIF_ResolutionUnit == 3 ? 2.54 : 1.0;
-        params.SetDpiX(TruncDpi(params.EXIF_XResolution * f));
-        params.SetDpiY(TruncDpi(params.EXIF_YResolution * f));
+        params.SetDpiX(WholeDotsPerInch(params.EXIF_XResolution));
+        params.SetDpiY(WholeDotsPerInch(params.EXIF_YResolution));
       } else {
         params.SetDpiX(dpiX);
         params.SetDpiY(dpiY);
       }
-      if (params.JPEG_AdjustOrientation && decoded) {
-        ApplyExifOrientation(bitmap, params.EXIF_Orientation);
-      }
+      if (params.JPEG_AdjustOrientation && decoded) TurnUpright(bitmap, params);
       break;
     }
   }
@@ -255,9 +250,9 @@ int32_t Decode(Decompressor& d, TStream* Stream, TStream* TablesStream, TPVBitma
       Params.SetDpiX(info.X_density);
       Params.SetDpiY(info.Y_density);
       break;
-    case 2:
-      Params.SetDpiX(static_cast<int32_t>(info.X_density * 2.54));
-      Params.SetDpiY(static_cast<int32_t>(info.Y_density * 2.54));
+    case 2:  // dots per centimetre
+      Params.SetDpiX(DotsPerInchFromCentimetres(info.X_density));
+      Params.SetDpiY(DotsPerInchFromCentimetres(info.Y_density));
       break;
     default: break;
   }

@@ -11,6 +11,7 @@
 #include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/codecs/raw/raw_decode.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
+#include "imaging/core/dots_per_inch.h"
 #include "imaging/core/dpi_globals.h"
 #include "imaging/params/exif_blocks.h"
 #include "imaging/proc/filters/channel_tools.h"
@@ -38,9 +39,9 @@ bool ReadMetadata(TStream* stream, int64_t start, TIOParamsVals& params) {
   }
   buffered.Seek(tiff, soBeginning);
   if (!ReadEmbeddedTIFFMetadata(&buffered, params)) return false;
-  const double factor = params.EXIF_ResolutionUnit == 3 ? 2.54 : 1.0;
-  params.SetDpiX(static_cast<int32_t>(params.EXIF_XResolution * factor));
-  params.SetDpiY(static_cast<int32_t>(params.EXIF_YResolution * factor));
+  // The TIFF reader gives dots per inch, centimetres converted already.
+  params.SetDpiX(WholeDotsPerInch(params.EXIF_XResolution));
+  params.SetDpiY(WholeDotsPerInch(params.EXIF_YResolution));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "imaging/codecs/tiff/tiff_reader.h"
 #include "imaging/codecs/tiff/tiff_reader_tags.h"
 #include "imaging/codecs/tiff/tiff_tags.h"
+#include "imaging/core/dots_per_inch.h"
 #include "imaging/core/dpi_globals.h"
 #include "imaging/params/exif_blocks.h"
 
@@ -230,14 +231,19 @@ void FillParams(const TIFFReadContext& dir, const TTIFFVars& v, TIOParamsVals& p
   params.EXIF_ResolutionUnit = v.ResolutionUnit;
   ReadTIFFTextTags(dir, params);
 
-  const double f = v.ResolutionUnit == 3 ? 2.54 : 1.0;
-  const int32_t dpiX = TruncToInt32(v.XResolution * f);
-  const int32_t dpiY = TruncToInt32(v.YResolution * f);
+  // Centimetres become whole dots per inch here, once: the record holds dots per inch, and
+  // whoever reads it (the JPEG layer for an EXIF block, the writers) takes them as such.
+  const bool centimetres = v.ResolutionUnit == 3;
+  const double dotsX = centimetres ? DotsPerInchFromCentimetres(v.XResolution) : v.XResolution;
+  const double dotsY = centimetres ? DotsPerInchFromCentimetres(v.YResolution) : v.YResolution;
+  const int32_t dpiX = TruncToInt32(dotsX);
+  const int32_t dpiY = TruncToInt32(dotsY);
   params.SetDpiX(dpiX == 0 ? DefaultDpiX : dpiX);
-  params.EXIF_XResolution = v.XResolution * f;
+  params.EXIF_XResolution = dotsX;
   params.SetDpiY(dpiY == 0 ? DefaultDpiY : dpiY);
-  params.EXIF_YResolution = v.YResolution * f;
+  params.EXIF_YResolution = dotsY;
   // Positions are in resolution units; centimetres become inches.
+  const double f = centimetres ? 2.54 : 1.0;
   params.TIFF_XPos = TruncToInt32(v.XPosition / f);
   params.TIFF_YPos = TruncToInt32(v.YPosition / f);
 
@@ -530,7 +536,7 @@ void ReadTIFF(TPVBitmap& Bitmap, TStream* Stream, int32_t& PageCount, TIOParamsV
   }
   // Turning reads the pixels back: the bitmap's own access first.
   Bitmap.DataAccess = restore.Saved;
-  if (Params.TIFF_AdjustOrientation && !aborting) ApplyExifOrientation(Bitmap, v.Orientation);
+  if (Params.TIFF_AdjustOrientation && !aborting) TurnUpright(Bitmap, Params);
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ int32_t FindMarker(const TPVMarkerList& Markers, uint8_t Type, Test test) {
   return -1;
 }
 
+bool IsExifPayload(const uint8_t* payload, int64_t size) {
+  return payload != nullptr && IsExifBlock(payload, size);
+}
+
 // The record's pixel dimensions set to a picture's size while an EXIF block is built, and put
 // back (values and read marks) afterwards.
 class TPictureSizeInRecord {
@@ -156,10 +160,11 @@ bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome,
     const TPVExifBlockOutcome outcome = BuildExifBlockWithinLimit(Params, block, length);
     if (ExifOutcome != nullptr) *ExifOutcome = outcome;
     if (outcome == TPVExifBlockOutcome::kFailed) return false;
-    const int32_t old = FindMarker(markers, kAPP1, [](const uint8_t* payload, int64_t size) {
-      return payload != nullptr && IsExifBlock(payload, size);
-    });
-    if (old >= 0) markers.DeleteMarker(old);
+    // Every EXIF block of the source goes, not only the one the record was read from: a second
+    // one (some editors add it) would be written before ours and read in its place, and would
+    // keep what the record no longer holds, a position among it.
+    for (int32_t old; (old = FindMarker(markers, kAPP1, IsExifPayload)) >= 0;)
+      markers.DeleteMarker(old);
     if (outcome != TPVExifBlockOutcome::kLeftOut && !markers.AddMarker(kAPP1, block.get(), length))
       return false;
   }

@@ -42,10 +42,11 @@ TPVExifBlockOutcome BuildExifBlockWithinLimit(TIOParamsVals& Params,
 bool UpdatePhotoshopResolution(TPVMarkerList& Markers, int32_t DpiX, int32_t DpiY);
 
 // The resolution, then the IPTC, EXIF and XMP blocks replace their markers where the record
-// asks for them; an EXIF block is built when the record holds metadata to write. The old EXIF
-// block goes unless the new one failed; ExifOutcome, when given, receives what became of it.
-// The EXIF block gives the picture's size (when above 0) as its pixel dimensions; the record
-// keeps its own. False (markers as far as they got) when a block cannot be made.
+// asks for them; an EXIF block is built when the record holds metadata to write. Every EXIF
+// block of the source goes unless the new one failed; ExifOutcome, when given, receives what
+// became of it. The EXIF block gives the picture's size (when above 0) as its pixel
+// dimensions; the record keeps its own. False (markers as far as they got) when a block cannot
+// be made.
 bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome = nullptr,
                         int32_t PictureWidth = 0, int32_t PictureHeight = 0);
 

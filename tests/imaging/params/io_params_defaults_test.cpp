@@ -236,11 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                      (void)p.GetImagingAnnot();
                      (void)p.GetInputICCProfile();
                      p.EXIF_Model = "model";
+                     // The picture's own orientation and colour key go with it.
                      p.SetEXIF_Orientation(5);
+                     p.GIF_Transparent = true;
+                     p.GIF_TransparentColor = TPVRGB{4, 5, 6};
                      p.ResetInfo();
                    },
                    {"DpiX=72", "ImageIndex=2", "TIFF_Compression=5", "TIFF_ImageIndex=2",
-                    "TIFF_Orientation=5", "DCX_ImageIndex=2", "GIF_ImageIndex=2", "JPEG_Quality=50",
+                    "DCX_ImageIndex=2", "GIF_ImageIndex=2", "JPEG_Quality=50",
                     "ICO_ImageIndex=2", "CUR_ImageIndex=2", "ColorMap=[bgr(1,2,3)]",
                     "ColorMapCount=1", "OutputICCProfile=profile 0 bytes #811c9dc5 open"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

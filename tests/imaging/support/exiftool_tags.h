@@ -22,13 +22,14 @@ namespace calmora::test {
 // "Group:Name" -> value of the main, EXIF, GPS and thumbnail directories, numbers unformatted.
 using ExifTags = std::map<std::string, std::string>;
 
-// The tags of the file; with Warnings, also exiftool's validation warnings of it.
-inline ExifTags ReadWithExiftool(const std::string& path,
-                                 std::vector<std::string>* warnings = nullptr) {
+// "Group:Name" -> value of the tags exiftool's arguments select (such as "-JFIF:all"), numbers
+// unformatted; with Warnings, also exiftool's validation warnings of the file.
+inline ExifTags ReadTagsWithExiftool(const std::string& path, const std::string& selection,
+                                     std::vector<std::string>* warnings = nullptr) {
   const ToolResult result =
       RunTool(std::string("exiftool -a -G1 -n -s ") +
-                  (warnings != nullptr ? "-validate -warning " : "") +
-                  "-IFD0:all -ExifIFD:all -GPS:all -IFD1:all " + ShellQuoted(path),
+                  (warnings != nullptr ? "-validate -warning " : "") + selection + " " +
+                  ShellQuoted(path),
               false);
   ExifTags tags;
   std::istringstream lines(result.Output);
@@ -47,6 +48,12 @@ inline ExifTags ReadWithExiftool(const std::string& path,
     tags[group + ":" + name] = line.substr(colon + 3);
   }
   return tags;
+}
+
+// The tags of the file; with Warnings, also exiftool's validation warnings of it.
+inline ExifTags ReadWithExiftool(const std::string& path,
+                                 std::vector<std::string>* warnings = nullptr) {
+  return ReadTagsWithExiftool(path, "-IFD0:all -ExifIFD:all -GPS:all -IFD1:all", warnings);
 }
 
 // True when some tag of the directory ("ExifIFD", "GPS", "IFD1") is there.

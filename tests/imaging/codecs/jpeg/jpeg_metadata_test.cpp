@@ -88,12 +88,13 @@ TEST(JpegMetadata, MarkersIptcXmpAndProfileAsExiftoolWroteThem) {
   EXPECT_EQ(std::count(datasets.begin(), datasets.end(), "2:25"), 2);
 }
 
-// Stands in for the EXIF reader: a payload starting "Exif" sets the resolution, the
-// orientation and, when asked, a thumbnail of 3 x 2.
+// Stands in for the EXIF reader: a payload starting "Exif" sets the resolution (50 x 20 per
+// centimetre, which that reader gives in dots per inch), the orientation and, when asked, a
+// thumbnail of 3 x 2.
 bool FakeExif(const void* payload, int64_t length, TIOParamsVals& params) {
   if (length < 6 || std::string(static_cast<const char*>(payload), 4) != "Exif") return false;
-  params.EXIF_XResolution = 50;
-  params.EXIF_YResolution = 20;
+  params.EXIF_XResolution = 127;
+  params.EXIF_YResolution = 50.8;
   params.EXIF_ResolutionUnit = 3;
   params.SetEXIF_Orientation(6);
   if (params.JPEG_LoadExifThumbnail || !params.LoadThumbnail) {
@@ -115,13 +116,14 @@ TEST(JpegMetadata, ExifStepThroughTheHook) {
   test::ScratchFolder folder;
   const test::ScopedOverride<TPVReadExifBlockProc> hook(ReadExifBlockProc, FakeExif);
   {
-    // JFIF 1 x 1: the EXIF resolution in centimetres wins.
+    // JFIF 1 x 1: the EXIF resolution wins, converted from centimetres once, by that reader.
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;
     ASSERT_FALSE(test::ReadBytes(WithExifAndDensity(folder, 0, 1), bitmap, params).Aborting);
     EXPECT_EQ(params.DpiX, 127);
     EXPECT_EQ(params.DpiY, 50);
     EXPECT_EQ(bitmap.GetWidth(), 20);  // no turning unless asked
+    EXPECT_EQ(params.TIFF_Orientation, 6);
   }
   {
     // A real JFIF density stays; the orientation turns the picture when asked.
@@ -133,6 +135,9 @@ TEST(JpegMetadata, ExifStepThroughTheHook) {
     EXPECT_EQ(params.DpiY, 72);
     EXPECT_EQ(bitmap.GetWidth(), 10);
     EXPECT_EQ(bitmap.GetHeight(), 20);
+    // Turned, the picture is upright: a save must not state the turn again.
+    EXPECT_EQ(params.TIFF_Orientation, 1);
+    EXPECT_EQ(params.EXIF_Orientation, 1);
   }
   for (int64_t start : {0, 100}) {
     // The thumbnail shortcut, also for a JPEG further in the stream.
@@ -145,6 +150,8 @@ TEST(JpegMetadata, ExifStepThroughTheHook) {
     EXPECT_EQ(outcome.Rows, 0);
     EXPECT_EQ(bitmap.GetWidth(), 3) << start;
     EXPECT_TRUE(params.JPEG_LoadExifThumbnail);
+    // The EXIF reader hands the thumbnail over upright.
+    EXPECT_EQ(params.TIFF_Orientation, 1);
   }
   {
     // No thumbnail there: the image itself, read from the stream's entry position.

@@ -148,8 +148,9 @@ TEST(JpegReader, ReportsDensityProgressionAndFreesTheColourMap) {
     uint16_t X, Y;
     int32_t DpiX, DpiY;
   };
-  for (const Case& c : {Case{2, 118, 118, 299, 299}, Case{1, 72, 96, 72, 96},
-                        Case{0, 1, 1, 1, 1}, Case{2, 1, 3, 2, 7}}) {
+  // Dots per centimetre become the nearest whole dot per inch: 299.72, 2.54 and 7.62.
+  for (const Case& c : {Case{2, 118, 118, 300, 300}, Case{1, 72, 96, 72, 96},
+                        Case{0, 1, 1, 1, 1}, Case{2, 1, 3, 3, 8}}) {
     jpeg[13] = static_cast<char>(c.Unit);
     jpeg[14] = static_cast<char>(c.X >> 8);
     jpeg[15] = static_cast<char>(c.X & 0xFF);

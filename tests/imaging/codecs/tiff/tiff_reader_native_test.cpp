@@ -263,6 +263,9 @@ TEST(TIFFNative, OrientationIsAppliedOnRequestAndAccessRestored) {
     TPVBitmap bitmap;
     ASSERT_FALSE(ReadTIFFBytes(turned, bitmap, params).Aborting);
     EXPECT_EQ(bitmap.GetPixel8(0, 0), adjust ? 6 : 1);
+    // A turned picture is upright: a save must not state the turn again.
+    EXPECT_EQ(params.TIFF_Orientation, adjust ? 1 : 3);
+    EXPECT_EQ(params.EXIF_Orientation, adjust ? 1 : 3);
     EXPECT_EQ(bitmap.DataAccess, pvdRead | pvdWrite);
     EXPECT_TRUE(ReadTIFFBytes(broken, bitmap, params).Aborting);
     EXPECT_EQ(bitmap.DataAccess, pvdRead | pvdWrite);

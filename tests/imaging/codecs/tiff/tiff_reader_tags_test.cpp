@@ -110,8 +110,9 @@ TEST(TIFFTags, CentimetreResolutionAndPosition) {
     b.Rationals(d, kTagXPosition, {{254, 100}});  // 2.54 cm
     TIOParamsVals params(nullptr);
     ReadParams(b.Build(), params);
-    EXPECT_EQ(params.DpiX, 299);
-    EXPECT_NEAR(params.EXIF_XResolution, 299.72, 1e-9);
+    // 299.72 dots per inch, to the nearest whole dot.
+    EXPECT_EQ(params.DpiX, 300);
+    EXPECT_EQ(params.EXIF_XResolution, 300.0);
     EXPECT_EQ(params.DpiY, DefaultDpiY);
     EXPECT_EQ(params.EXIF_YResolution, 0.0);
     EXPECT_EQ(params.TIFF_XPos, 1);  // one inch from the left
