@@ -1,6 +1,8 @@
 // The colour survey of a picture and the choice of black and white, grey or palette output.
 #include "imaging/proc/colors/indexed_output.h"
 
+#include <array>
+
 #include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/exact_colors.h"
 #include "imaging/proc/colors/grey_ramp.h"
@@ -9,6 +11,32 @@
 namespace calmora {
 
 namespace {
+
+bool IsGrey(TPVRGB c) { return c.r == c.g && c.g == c.b; }
+
+// Every pixel grey: each byte equals the next but for a pixel's last. A block of 16 pixels is
+// compared with itself one byte on, without a way out on the first difference, so that the
+// loop is vectorised and a grey picture (the only one read to its end) goes at about the speed
+// of a copy.
+bool AllGrey(const TPVRGB* pixels, int32_t count) {
+  constexpr size_t kBlock = 48;
+  static constexpr auto kSameAsNext = [] {
+    std::array<uint8_t, kBlock> mask{};
+    for (size_t k = 0; k < kBlock; ++k) mask[k] = k % 3 == 2 ? 0 : 0xFF;
+    return mask;
+  }();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  const size_t size = size_t(count) * 3;
+  uint8_t differs = 0;
+  size_t at = 0;
+  // A block reads one byte past itself: the next pixel's first, which its mask leaves out.
+  for (; at + kBlock < size; at += kBlock)
+    for (size_t k = 0; k < kBlock; ++k)
+      differs |= static_cast<uint8_t>((bytes[at + k] ^ bytes[at + k + 1]) & kSameAsNext[k]);
+  for (; at < size; at += 3)
+    differs |= static_cast<uint8_t>((bytes[at] ^ bytes[at + 1]) | (bytes[at + 1] ^ bytes[at + 2]));
+  return differs == 0;
+}
 
 bool HoldsGreysOnly(TPVPixelFormat format) {
   return format == pv1g || format == pv8g || format == pv16g || format == pv32f;
@@ -34,30 +62,38 @@ TPVColorSurvey SurveyColors(const TPVBitmap& Picture, int32_t Levels) {
   const TGreyRampIndex ramp(Levels);
   const bool greysOnly = HoldsGreysOnly(Picture.GetPixelFormat());
   TPVExactColors found;
-  // Notes a colour met at the start of a run; true once nothing more can change the answer.
+  // Notes a colour met at the start of a run.
   const auto note = [&](TPVRGB c) {
-    if (c.r != c.g || c.g != c.b) {
+    if (!IsGrey(c)) {
       survey.Grey = survey.OnRamp = false;
     } else if (survey.OnRamp && !ramp.Holds(c.r)) {
       survey.OnRamp = false;
     }
-    if (!survey.TooMany) {
-      found.Add(c);
-      survey.TooMany = found.Count() > Levels;
-    }
-    return survey.TooMany && (!survey.Grey || greysOnly);
+    found.Add(c);
+    survey.TooMany = found.Count() > Levels;
   };
   const int32_t width = Picture.GetWidth();
-  bool known = false;
-  for (int32_t y = 0; y < Picture.GetHeight() && !known; ++y) {
+  for (int32_t y = 0; y < Picture.GetHeight(); ++y) {
     const TPVRGB* row = reader.Row(y);
     if (row == nullptr) continue;
-    TPVRGB last = row[0];
-    known = note(last);
-    for (int32_t x = 1; x < width && !known; ++x) {
-      if (row[x] == last) continue;  // runs of one colour are common and cost nothing
-      last = row[x];
-      known = note(last);
+    int32_t x = 0;
+    if (!survey.TooMany) {
+      TPVRGB last = row[0];
+      note(last);
+      for (x = 1; x < width && !survey.TooMany; ++x) {
+        if (row[x] == last) continue;  // runs of one colour are common and cost nothing
+        last = row[x];
+        note(last);
+      }
+    }
+    if (!survey.TooMany) continue;
+    // Too many colours: only a colour that is not grey can still change the answer (more
+    // levels than the ramp's cannot all lie on it), and a picture of colours or a format of
+    // greys has none left to tell.
+    if (!survey.Grey || greysOnly) break;
+    if (!AllGrey(row + x, width - x)) {
+      survey.Grey = survey.OnRamp = false;
+      break;
     }
   }
   if (!survey.TooMany) survey.Colors = found.Colors();

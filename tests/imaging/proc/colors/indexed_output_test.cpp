@@ -115,6 +115,28 @@ TEST(SurveyColors, AColourAfterTooManyGreysStillCounts) {
   EXPECT_EQ(ChooseIndexedOutput(*picture, 4).Kind, TPVIndexedKind::Palette);
 }
 
+// Past too many greys the rest of each row is checked in blocks of pixels: one channel off in
+// any pixel, in a block or in the row's tail, in the row where the colours ran over or a later
+// one, makes the picture colour.
+TEST(SurveyColors, OneChannelOffAnywhereIsSeen) {
+  constexpr int32_t kWidth = 40;  // two blocks of 16 pixels and a tail
+  for (int32_t row = 0; row < 2; ++row)
+    for (int32_t at = 0; at < kWidth; ++at)
+      for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE(testing::Message() << row << " " << at << " " << channel);
+        TPVBitmap picture(kWidth, 2, pv24RGB);
+        FillRGB(picture, [&](int32_t x, int32_t y) {
+          TPVRGB c = y == 0 ? Grey(x * 5) : Grey(9);
+          if (y == row && x == at) (channel == 0 ? c.b : channel == 1 ? c.g : c.r) ^= 1;
+          return c;
+        });
+        EXPECT_FALSE(SurveyColors(picture, 4).Grey);
+      }
+  TPVBitmap grey(kWidth, 2, pv24RGB);
+  FillRGB(grey, [](int32_t x, int32_t y) { return Grey(y == 0 ? x * 5 : 9); });
+  EXPECT_TRUE(SurveyColors(grey, 4).Grey);
+}
+
 TEST(TwoColorIndexBitmap, BitsIndexTheColoursDarkerFirst) {
   auto two = Picture([](int32_t x, int32_t) { return x < 5 ? kYellow : kBlue; });
   TPVRGB first{}, second{};
