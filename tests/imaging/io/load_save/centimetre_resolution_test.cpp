@@ -11,6 +11,7 @@
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
 #include "tests/imaging/support/exiftool_tags.h"
+#include "tests/imaging/support/tagged_picture.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -71,12 +72,7 @@ class CentimetreResolution : public ::testing::Test {
 
   std::string MakeSource(const CentimetreSource& source) {
     const std::string path = folder_.File(source.File);
-    std::string command = "convert -size 24x16 gradient:red-blue " + std::string(source.Making) +
-                          " " + ShellQuoted(path);
-    if (!source.Tagging.empty())
-      command += " && exiftool -q -overwrite_original " + source.Tagging + " " + ShellQuoted(path);
-    const ToolResult result = RunTool(command);
-    EXPECT_EQ(result.Status, 0) << command << "\n" << result.Output;
+    MakeTaggedPicture(path, source.Making, source.Tagging);
     return path;
   }
 
