@@ -13,7 +13,6 @@
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/params/lzw_defaults.h"
-#include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
@@ -61,13 +60,10 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   if (oneBit && own != pv1g) {
     TPVRGB color0{};
     TPVRGB color1{};
-    if (ChooseIndexedOutput(Bitmap, 2).OwnColors()) {
-      copy = TwoColorIndexBitmap(Bitmap, color0, color1);
-      oneBitColors = {color0, color1};
-    } else {
-      copy = ExtractTwoColorBitmap(Bitmap, color0, color1);
-      if (!copy) copy = CopyAs(Bitmap, pv1g);
-    }
+    bool ownColors = false;
+    copy = OneBitRows(Bitmap, color0, color1, ownColors);
+    if (ownColors) oneBitColors = {color0, color1};
+    if (!copy && !ownColors) copy = CopyAs(Bitmap, pv1g);
   } else if (!oneBit && own != pv8p && own != pv24RGB) {
     copy = CopyAs(Bitmap, pv24RGB);
   }

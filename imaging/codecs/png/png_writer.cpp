@@ -12,7 +12,6 @@
 #include "imaging/codecs/png/png_codec.h"
 #include "imaging/codecs/png/png_glue.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
-#include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
@@ -100,13 +99,10 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     kind = Kind::Grey1;
     if (own != pv1g) {
       needCopy = true;
-      if (ChooseIndexedOutput(Bitmap, 2).OwnColors()) {
-        kind = Kind::TwoColors;
-        copy = TwoColorIndexBitmap(Bitmap, twoColors[0], twoColors[1]);
-      } else {
-        copy = ExtractTwoColorBitmap(Bitmap, twoColors[0], twoColors[1]);
-        if (!copy) copy = CopyAs(Bitmap, pv1g);
-      }
+      bool ownColors = false;
+      copy = OneBitRows(Bitmap, twoColors[0], twoColors[1], ownColors);
+      if (ownColors) kind = Kind::TwoColors;
+      if (!copy && !ownColors) copy = CopyAs(Bitmap, pv1g);
     }
   } else if (samples != 1) {
     kind = hasAlpha ? Kind::RGBA : Kind::RGB;

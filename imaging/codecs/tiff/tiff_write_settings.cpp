@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/indexed_output.h"
 #include "imaging/proc/colors/quantizer.h"
 
@@ -28,31 +27,21 @@ bool CopyAs(TTIFFWorkBitmap& work, TPVPixelFormat format) {
   return true;
 }
 
-// Step 1: a bilevel image of the picture (its two colours when it has exactly two).
-bool MakeBilevel(TTIFFWorkBitmap& work) {
-  TPVRGB dark{}, light{};
-  std::unique_ptr<TPVBitmap> bilevel = ExtractTwoColorBitmap(*work.Bitmap, dark, light);
-  if (bilevel == nullptr) {
+// Step 1: the one-bit rows of the picture: indexes into a palette of its own colours
+// (TwoColors) when it has one or two that are not black and white, else black and white.
+bool MakeOneBit(TTIFFWorkBitmap& work, bool& twoColors) {
+  std::unique_ptr<TPVBitmap> bits =
+      OneBitRows(*work.Bitmap, work.Palette[0], work.Palette[1], twoColors);
+  if (bits == nullptr && !twoColors) {
     // ConvertFrom may convert its source in place: it gets a copy, never the caller's bitmap.
     TPVBitmap source;
     if (!source.Assign(work.Bitmap)) return false;
-    bilevel = std::make_unique<TPVBitmap>();
-    if (!bilevel->Allocate(source.GetWidth(), source.GetHeight(), pv1g) ||
-        !bilevel->ConvertFrom(source))
+    bits = std::make_unique<TPVBitmap>();
+    if (!bits->Allocate(source.GetWidth(), source.GetHeight(), pv1g) || !bits->ConvertFrom(source))
       return false;
   }
-  work.Copy = std::move(bilevel);
-  work.Bitmap = work.Copy.get();
-  return true;
-}
-
-// Step 1 for a picture of one or two colours that are not black and white: one-bit indexes into
-// a palette of those colours.
-bool MakeTwoColorIndexes(TTIFFWorkBitmap& work) {
-  std::unique_ptr<TPVBitmap> indexes =
-      TwoColorIndexBitmap(*work.Bitmap, work.Palette[0], work.Palette[1]);
-  if (indexes == nullptr) return false;
-  work.Copy = std::move(indexes);
+  if (bits == nullptr) return false;
+  work.Copy = std::move(bits);
   work.Bitmap = work.Copy.get();
   return true;
 }
@@ -99,10 +88,7 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
   // not black and white), or a bilevel source written in colour.
   bool twoColors = false;
   if (bits == 1 && samples == 1) {
-    if (Work.Bitmap->GetPixelFormat() != pv1g) {
-      twoColors = ChooseIndexedOutput(*Work.Bitmap, 2).OwnColors();
-      if (!(twoColors ? MakeTwoColorIndexes(Work) : MakeBilevel(Work))) return false;
-    }
+    if (Work.Bitmap->GetPixelFormat() != pv1g && !MakeOneBit(Work, twoColors)) return false;
     if (twoColors) {
       photometric = 3;
       // Fax and JPEG coding know no palette.

@@ -131,6 +131,13 @@ TPVIndexedOutput ChooseIndexedOutput(const TPVBitmap& Picture, int32_t Levels) {
   return output;
 }
 
+std::unique_ptr<TPVBitmap> OneBitRows(const TPVBitmap& Picture, TPVRGB& Color0, TPVRGB& Color1,
+                                      bool& OwnColors) {
+  OwnColors = ChooseIndexedOutput(Picture, 2).OwnColors();
+  return OwnColors ? TwoColorIndexBitmap(Picture, Color0, Color1)
+                   : ExtractTwoColorBitmap(Picture, Color0, Color1);
+}
+
 std::unique_ptr<TPVBitmap> TwoColorIndexBitmap(const TPVBitmap& Picture, TPVRGB& Color0,
                                                TPVRGB& Color1) {
   std::unique_ptr<TPVBitmap> bits = ExtractTwoColorBitmap(Picture, Color0, Color1);

@@ -55,6 +55,14 @@ struct TPVIndexedOutput {
 //   then the levels), otherwise a Palette of its own.
 TPVIndexedOutput ChooseIndexedOutput(const TPVBitmap& Picture, int32_t Levels);
 
+// The rows a writer of one-bit files takes for a picture of at most two colours, as a pv1g
+// bitmap: for colours other than black and white, the index bits of its own colours (Color0
+// and Color1, the darker first), which the writer stores with a palette of them, and OwnColors
+// true; for black and white, the bits as a pv1g picture holds them. Null for more colours (the
+// writer reduces the picture to black and white as before) or when storage fails.
+std::unique_ptr<TPVBitmap> OneBitRows(const TPVBitmap& Picture, TPVRGB& Color0, TPVRGB& Color1,
+                                      bool& OwnColors);
+
 // For a picture of one or two colours: a pv1g bitmap whose clear bits are Color0 and set bits
 // Color1 (the darker colour first; a single colour is both). Null for more colours, or when its
 // storage cannot be had.
