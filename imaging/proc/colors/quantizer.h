@@ -32,9 +32,6 @@ class TPVQuantizer : public TObject {
   // entries. Entries the chosen path does not write keep their values. NumColors < 1 writes
   // nothing; a null Palette is allowed (only RGBIndex is wanted).
   TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette, int32_t numColors);
-  // The same for a choice a writer has already made (its Levels are NumColors), so that the
-  // picture is surveyed once.
-  TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette, const TPVIndexedOutput& Output);
   // Frees ExactColors and the state of whichever quantiser ran.
   ~TPVQuantizer() override = default;
   TPVQuantizer(const TPVQuantizer&) = delete;
@@ -66,6 +63,9 @@ class TPVQuantizer : public TObject {
   const TPVBitmap& Bitmap;
 
  private:
+  // The path the choice for Output.Levels colours says.
+  TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette, const TPVIndexedOutput& Output);
+
   std::unique_ptr<TGreyRampIndex> greyIndex_;
   // A pv8p image's palette by colour, for the lookup of its indexes.
   std::unique_ptr<TPVExactColors> bitmapPalette_;

@@ -111,11 +111,12 @@ std::unique_ptr<TPVBitmap> Source(const std::string& name) {
 }
 
 // What a row expects the file to show: the source's colours (with a tolerance), or grey at
-// fewer bits (the nearest level of the ramp from black to white), or black and white.
+// fewer bits (the nearest level of the ramp from black to white). A one-bit source shows its
+// own black and white; a colour one reduced to them is not compared (tolerance -1).
 // kInk: CMYK as libtiff shows ink amounts, red = (255 - C) x (255 - K) / 255 and so on, from
 // the ink the source's CMYK bytes (255 minus the ink) stand for: inverted ink would show the
 // complementary colours.
-enum class Model { kColours, kColoursWithAlpha, kGreyAt4Bits, kBilevel, kInk };
+enum class Model { kColours, kColoursWithAlpha, kGreyAt4Bits, kInk };
 
 struct FormatRow {
   const char* Source;
@@ -134,8 +135,8 @@ const FormatRow kFormatRows[] = {
     {"rgb", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
     // Two colours that are not black and white: a two-entry palette of them.
     {"two", 1, 1, 2, 3, "1", 1, true, false, Model::kColours, 0, true},
-    {"rgb", 1, 1, 2, 1, "1", 1, false, false, Model::kBilevel, -1, true},
-    {"g1", 1, 1, 1, 1, "1", 1, false, false, Model::kBilevel, 0, true},
+    {"rgb", 1, 1, 2, 1, "1", 1, false, false, Model::kColours, -1, true},
+    {"g1", 1, 1, 1, 1, "1", 1, false, false, Model::kColours, 0, true},
     {"g8", 8, 1, 1, 1, "8", 1, true, false, Model::kColours, 0, true},
     {"g8at4", 4, 1, 1, 1, "4", 1, true, false, Model::kGreyAt4Bits, 0, true},
     {"grey24", 8, 1, 1, 1, "8", 1, true, false, Model::kColours, 0, true},
