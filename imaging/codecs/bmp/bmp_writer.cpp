@@ -13,9 +13,8 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/bmp/bmp_codec.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
-#include "imaging/proc/colors/color_reduction.h"
-#include "imaging/proc/colors/indexed_output.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 
 namespace calmora {
 
@@ -109,34 +108,17 @@ struct RowSource {
   const TPVBitmap* Pixels = nullptr;
   std::unique_ptr<TPVBitmap> Own;
   std::vector<TPVRGB> Table;
-  std::optional<TPVQuantizer> Quantizer;
+  std::optional<TPVIndexedRows> Entries;  // 4 and 8 bits
 };
 
-bool PrepareOneBit(const TPVBitmap& bitmap, RowSource& source) {
-  const TPVRGB black{0, 0, 0};
-  const TPVRGB white{255, 255, 255};
-  source.Table = {black, white};
-  if (bitmap.Format == pv1g) {
-    source.Pixels = &bitmap;
-    return true;
-  }
-  std::unique_ptr<TPVBitmap> wide;
-  const TPVBitmap* colors = &bitmap;
-  if (bitmap.Format != pv24RGB && bitmap.Format != pv8p) {
-    wide = CopyAs(bitmap, pv24RGB);
-    if (wide == nullptr) return false;
-    colors = wide.get();
-  }
-  TPVRGB darker{};
-  TPVRGB lighter{};
-  source.Own = TwoColorIndexBitmap(*colors, darker, lighter);
-  if (source.Own != nullptr) {
-    source.Table = {darker, lighter};
-  } else {
-    source.Own = CopyAs(*colors, pv1g);
-    if (source.Own == nullptr) return false;
-  }
-  source.Pixels = source.Own.get();
+// The one-bit rows and their two colours (black and white, or the picture's own) by the output
+// choice: a table of any two colours is read so by every reader.
+bool PrepareOneBit(TPVBitmap& bitmap, RowSource& source) {
+  TPVOneBitRows rows = OneBitRows(bitmap);
+  if (rows.Bits == nullptr) return false;
+  source.Table = {rows.Colors[0], rows.Colors[1]};
+  source.Own = std::move(rows.Made);
+  source.Pixels = rows.Bits;
   return true;
 }
 
@@ -147,9 +129,10 @@ bool PrepareIndexed(const TPVBitmap& bitmap, int32_t colorCount, RowSource& sour
     if (source.Own == nullptr) return false;
     source.Pixels = source.Own.get();
   }
-  // Entries the quantiser does not choose are written black.
-  source.Table.assign(static_cast<size_t>(colorCount), TPVRGB{0, 0, 0});
-  source.Quantizer.emplace(*source.Pixels, source.Table.data(), colorCount);
+  // Entries the choice does not fill are written black.
+  source.Entries.emplace(*source.Pixels, colorCount);
+  const auto& palette = source.Entries->Palette();
+  source.Table.assign(palette.begin(), palette.begin() + colorCount);
   return true;
 }
 
@@ -161,30 +144,10 @@ bool PrepareColor(const TPVBitmap& bitmap, RowSource& source) {
   return source.Own != nullptr;
 }
 
-// The palette index of each pixel of row y: a pv8p row's own bytes while they fit the table,
-// else the quantiser's index or, for colours it does not know, the nearest entry.
-void RowIndices(const RowSource& source, int32_t y, uint8_t* indices) {
-  const TPVBitmap& pixels = *source.Pixels;
-  const uint8_t* line = pixels.GetScanline(y);
-  const auto count = static_cast<int32_t>(source.Table.size());
-  const auto nearest = [&](TPVRGB color) {
-    int32_t index = source.Quantizer->RGBIndex(color);
-    if (index < 0 || index >= count) index = NearestPaletteIndex(source.Table.data(), count, color);
-    return static_cast<uint8_t>(index);
-  };
-  if (pixels.Format == pv8p) {
-    for (int32_t x = 0; x < pixels.Width; ++x)
-      indices[x] = line[x] < count ? line[x] : nearest(pixels.GetPaletteColor(line[x]));
-    return;
-  }
-  const auto* colors = reinterpret_cast<const TPVRGB*>(line);
-  for (int32_t x = 0; x < pixels.Width; ++x) indices[x] = nearest(colors[x]);
-}
-
 class RowWriter {
  public:
   RowWriter(TStream* stream, TPVProgressRecord& progress, const BMPLayout& layout,
-            const RowSource& source, const TPVBitmap& bitmap, bool writeAlpha)
+            RowSource& source, const TPVBitmap& bitmap, bool writeAlpha)
       : stream_(stream),
         progress_(progress),
         layout_(layout),
@@ -220,7 +183,7 @@ class RowWriter {
   }
 
   void WriteIndexed(int32_t y) {
-    RowIndices(source_, y, indices_.data());
+    source_.Entries->Row(y, indices_.data());
     const int32_t width = layout_.Width;
     if (layout_.Compression != 0) {
       const int32_t bytes = layout_.BitCount == 4
@@ -262,7 +225,7 @@ class RowWriter {
   TStream* stream_;
   TPVProgressRecord& progress_;
   const BMPLayout& layout_;
-  const RowSource& source_;
+  RowSource& source_;
   const TPVBitmap* alpha_;
   int64_t rowLength_;
   std::vector<uint8_t> row_;

@@ -14,8 +14,8 @@
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/params/lzw_defaults.h"
 #include "imaging/proc/colors/color_reduction.h"
-#include "imaging/proc/colors/indexed_output.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 
 namespace calmora {
 
@@ -57,22 +57,20 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   std::unique_ptr<TPVBitmap> copy;
   // One bit: black and white, or the picture's own colours when it has no more than two.
   std::array<TPVRGB, 2> oneBitColors = {TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}};
-  if (oneBit && own != pv1g) {
-    TPVRGB color0{};
-    TPVRGB color1{};
-    bool ownColors = false;
-    copy = OneBitRows(Bitmap, color0, color1, ownColors);
-    if (ownColors) oneBitColors = {color0, color1};
-    if (!copy && !ownColors) copy = CopyAs(Bitmap, pv1g);
-  } else if (!oneBit && own != pv8p && own != pv24RGB) {
+  TPVBitmap* work = &Bitmap;
+  if (oneBit) {
+    TPVOneBitRows rows = OneBitRows(Bitmap);
+    work = rows.Bits;
+    oneBitColors = rows.Colors;
+    copy = std::move(rows.Made);
+  } else if (own != pv8p && own != pv24RGB) {
     copy = CopyAs(Bitmap, pv24RGB);
+    work = copy.get();
   }
-  if (!copy && ((oneBit && own != pv1g) || (!oneBit && own != pv8p && own != pv24RGB))) {
+  if (work == nullptr) {
     aborting = true;
     return;
   }
-  TPVBitmap& work = copy ? *copy : Bitmap;
-  const TPVPixelFormat format = work.GetPixelFormat();
 
   int32_t colors = 1 << bits;
   if (hasAlpha) {
@@ -81,36 +79,27 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   }
   std::array<TPVRGB, 256> palette{};
   std::vector<uint8_t> indices(size_t(width) * size_t(height));
-  std::unique_ptr<TPVQuantizer> quantizer;
-  auto indexOf = [&](TPVRGB c) {
-    const int32_t index = quantizer ? quantizer->RGBIndex(c) : -1;
-    if (index >= 0 && index < colors) return index;
-    return NearestPaletteIndex(palette.data(), colors, c);
+  // The entries of a picture of more than one bit, by the output choice.
+  std::unique_ptr<TPVIndexedRows> entries;
+  auto indexOf = [&](TPVRGB c) -> int32_t {
+    return entries ? entries->IndexOf(c) : NearestPaletteIndex(palette.data(), colors, c);
   };
   {
-    TPVDataAccessScope access(work, pvdRead);
-    if (format == pv1g) {
+    TPVDataAccessScope access(*work, pvdRead);
+    if (oneBit) {
       std::copy(oneBitColors.begin(), oneBitColors.end(), palette.begin());
     } else {
-      quantizer = std::make_unique<TPVQuantizer>(work, palette.data(), colors);
-    }
-    std::array<TPVRGB, 256> own8p{};
-    if (format == pv8p) {
-      for (int32_t i = 0; i < 256; ++i) own8p[i] = work.GetPaletteColor(i);
+      entries = std::make_unique<TPVIndexedRows>(*work, colors);
+      palette = entries->Palette();
     }
     TPVBitmap* alpha = hasAlpha ? Bitmap.GetAlphaChannel() : nullptr;
     for (int32_t y = 0; y < height; ++y) {
-      const uint8_t* line = static_cast<const TPVBitmap&>(work).GetScanline(y);
       uint8_t* out = indices.data() + size_t(y) * width;
-      for (int32_t x = 0; x < width; ++x) {
-        if (format == pv1g) {
-          out[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
-        } else if (format == pv8p) {
-          out[x] = static_cast<uint8_t>(line[x] < colors ? line[x] : indexOf(own8p[line[x]]));
-        } else {
-          out[x] = static_cast<uint8_t>(
-              indexOf(TPVRGB{line[3 * x], line[3 * x + 1], line[3 * x + 2]}));
-        }
+      if (entries) {
+        entries->Row(y, out);
+      } else {
+        const uint8_t* line = static_cast<const TPVBitmap*>(work)->GetScanline(y);
+        for (int32_t x = 0; x < width; ++x) out[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
       }
       if (alpha) {
         const uint8_t* a = static_cast<const TPVBitmap*>(alpha)->GetScanline(y);

@@ -2,8 +2,10 @@
 // bitmap and written at its depth with its AND mask; the directory is written last, when the
 // images' offsets and byte counts are known.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "imaging/base/bit_helpers.h"
@@ -11,9 +13,8 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/ico/ico_codec.h"
 #include "imaging/codecs/ico/ico_internal.h"
-#include "imaging/proc/colors/black_and_white.h"
-#include "imaging/proc/colors/color_reduction.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 #include "imaging/proc/component/pictavo_proc.h"
 
 namespace calmora {
@@ -65,30 +66,61 @@ uint32_t PixelsPerMetre(int32_t dpi) {
   return static_cast<uint32_t>(static_cast<int32_t>(std::nearbyint(dpi / 2.54 * 100)));
 }
 
-// A 1-bit copy of a pv24RGB image: its two colours when it has two, else the black-and-white
-// conversion. The alpha plane goes with it.
-bool ToOneBit(TPVBitmap& work) {
+// The pixels the AND mask hides (alpha below 255) take the first visible pixel's colour: their
+// colour bits are written 0 whatever they hold, and the colour the resampler gave them must not
+// count as one of the picture's. True when there are any.
+bool HideMaskedColors(TPVBitmap& work, const TPVBitmap& alpha) {
+  bool found = false, masked = false;
+  TPVRGB shown{};
+  for (int32_t y = 0; y < work.GetHeight() && !found; ++y) {
+    const auto* pixels = reinterpret_cast<const TPVRGB*>(std::as_const(work).GetScanline(y));
+    const uint8_t* alphas = alpha.GetScanline(y);
+    for (int32_t x = 0; x < work.GetWidth() && !found; ++x)
+      if (alphas[x] == 255) {
+        shown = pixels[x];
+        found = true;
+      }
+  }
+  for (int32_t y = 0; y < work.GetHeight(); ++y) {
+    auto* pixels = reinterpret_cast<TPVRGB*>(work.GetScanline(y));
+    const uint8_t* alphas = alpha.GetScanline(y);
+    for (int32_t x = 0; x < work.GetWidth(); ++x)
+      if (alphas[x] < 255) {
+        pixels[x] = shown;
+        masked = true;
+      }
+  }
+  return masked;
+}
+
+// The work copy's one-bit rows by the output choice, and the colour table their bits index: the
+// picture's own one or two colours, or black and white. A set AND bit over a colour bit of 1
+// (white) inverts the screen: transparent pixels get bit 0, so entry 0 must be black where there
+// are any; an icon with transparent pixels and a darker colour other than black is written black
+// and white. The alpha plane goes with the rows.
+bool ToOneBit(TPVBitmap& work, std::array<TPVRGB, 2>& table) {
   std::unique_ptr<TPVBitmap> alpha;
   if (work.HasAlphaChannel()) {
     alpha = std::make_unique<TPVBitmap>();
     if (!alpha->Assign(work.GetAlphaChannel())) return false;
   }
-  TPVRGB darker{}, lighter{};
-  std::unique_ptr<TPVBitmap> oneBit = ExtractTwoColorBitmap(work, darker, lighter);
-  if (!oneBit) {
-    oneBit = std::make_unique<TPVBitmap>();
-    if (!oneBit->Allocate(work.GetWidth(), work.GetHeight(), pv1g) || !oneBit->ConvertFrom(work))
-      return false;
-  }
-  oneBit->RemoveAlphaChannel(false, 0);
-  if (alpha) oneBit->AttachAlphaChannel(std::move(alpha));
+  const bool masked = alpha && HideMaskedColors(work, *alpha);
+  TPVOneBitRows rows = OneBitRows(work);
+  if (rows.OwnColors && masked && rows.Colors[0] != TPVRGB{0, 0, 0})
+    rows = OneBitRows(work, TPVOneBitColors::BlackAndWhite);
+  if (rows.Made == nullptr) return false;
+  table = rows.Colors;
+  rows.Made->RemoveAlphaChannel(false, 0);
+  if (alpha) rows.Made->AttachAlphaChannel(std::move(alpha));
   work.FreeImage(true);
-  oneBit->MoveStorageTo(work);
+  rows.Made->MoveStorageTo(work);
   return true;
 }
 
-// The work copy at the image's size and in the pixel format its depth needs.
-bool PrepareWork(TPVBitmap& Bitmap, TPVBitmap& work, TICOSize size, int32_t depth) {
+// The work copy at the image's size and in the pixel format its depth needs; Table the two
+// colours of one-bit rows.
+bool PrepareWork(TPVBitmap& Bitmap, TPVBitmap& work, TICOSize size, int32_t depth,
+                 std::array<TPVRGB, 2>& table) {
   if (!work.Assign(&Bitmap)) return false;
   if (work.GetPixelFormat() != pv1g && !work.SetPixelFormat(pv24RGB)) return false;
   TPictavoProc proc(nullptr);
@@ -100,17 +132,9 @@ bool PrepareWork(TPVBitmap& Bitmap, TPVBitmap& work, TICOSize size, int32_t dept
   if ((size.Width > 0 && work.GetWidth() != size.Width) ||
       (size.Height > 0 && work.GetHeight() != size.Height))
     return false;
-  if (depth == 1 && work.GetPixelFormat() != pv1g) return ToOneBit(work);
+  if (depth == 1 && work.GetPixelFormat() != pv1g) return ToOneBit(work, table);
   if (depth != 1 && work.GetPixelFormat() == pv1g) return work.SetPixelFormat(pv24RGB);
   return true;
-}
-
-// An index of the quantised table, which starts at entry 1 (entry 0 marks transparency).
-uint8_t TableIndex(const TPVQuantizer& quantizer, const TPVRGB* palette, int32_t count,
-                   TPVRGB color) {
-  int32_t index = quantizer.RGBIndex(color);
-  if (index < 0 || index >= count) index = NearestPaletteIndex(palette, count, color);
-  return static_cast<uint8_t>(index + 1);
 }
 
 bool IsTransparent(TPVBitmap& work, bool hasAlpha, int32_t x, int32_t y) {
@@ -147,11 +171,13 @@ void WriteRows(ByteSink& sink, TPVBitmap& work, int32_t depth, TIOParamsVals& Pa
     }
     return;
   }
-  // 4 and 8 bits: 15 or 255 quantised colours after the transparent entry 0.
+  // 4 and 8 bits: 15 or 255 colours of the output choice after the transparent entry 0.
   const int32_t colors = 1 << depth;
+  TPVIndexedRows entries(work, colors - 1);
   Params.ColorMap = std::make_unique<TPVRGB[]>(static_cast<size_t>(colors));
   Params.ColorMapCount = colors;
-  const TPVQuantizer quantizer(work, Params.ColorMap.get(), colors - 1);
+  std::copy_n(entries.Palette().begin(), colors - 1, Params.ColorMap.get());
+  std::vector<uint8_t> indexes(static_cast<size_t>(width));
   std::vector<uint8_t> table(static_cast<size_t>(colors) * 4, 0);
   for (int32_t i = 1; i < colors; ++i) {
     const TPVRGB c = Params.ColorMap[i - 1];
@@ -162,12 +188,10 @@ void WriteRows(ByteSink& sink, TPVBitmap& work, int32_t depth, TIOParamsVals& Pa
   sink.Put(table.data(), static_cast<int64_t>(table.size()));
   for (int32_t y = height - 1; y >= 0; --y) {
     std::fill(row.begin(), row.end(), 0);
-    const uint8_t* pixels = work.GetScanline(y);
+    entries.Row(y, indexes.data());
     for (int32_t x = 0; x < width; ++x) {
-      const TPVRGB color{pixels[3 * x], pixels[3 * x + 1], pixels[3 * x + 2]};
-      const uint8_t index = IsTransparent(work, hasAlpha, x, y)
-                                ? 0
-                                : TableIndex(quantizer, Params.ColorMap.get(), colors - 1, color);
+      const auto index =
+          static_cast<uint8_t>(IsTransparent(work, hasAlpha, x, y) ? 0 : indexes[x] + 1);
       if (depth == 8)
         row[x] = index;
       else
@@ -191,7 +215,8 @@ void WriteAndMask(ByteSink& sink, TPVBitmap& work, int32_t depth) {
 }
 
 WrittenImage WriteImage(TStream* Stream, ByteSink& sink, TPVBitmap& work, int32_t depth,
-                        int64_t start, TIOParamsVals& Params) {
+                        const std::array<TPVRGB, 2>& oneBitTable, int64_t start,
+                        TIOParamsVals& Params) {
   WrittenImage image;
   image.Width = work.GetWidth();
   image.Height = work.GetHeight();
@@ -218,7 +243,8 @@ WrittenImage WriteImage(TStream* Stream, ByteSink& sink, TPVBitmap& work, int32_
   sink.LE(0, 4);
   sink.LE(0, 4);
   if (depth == 1) {
-    const uint8_t table[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    const TPVRGB c0 = oneBitTable[0], c1 = oneBitTable[1];
+    const uint8_t table[8] = {c0.b, c0.g, c0.r, 0, c1.b, c1.g, c1.r, 0};
     sink.Put(table, sizeof table);
   }
   WriteRows(sink, work, depth, Params);
@@ -274,11 +300,12 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     const int32_t bitCount = i < static_cast<int32_t>(BitCounts.size()) ? BitCounts[i] : 0;
     const int32_t depth = DepthOf(bitCount, Params);
     TPVBitmap work;
-    if (!PrepareWork(Bitmap, work, Sizes[i], depth)) {
+    std::array<TPVRGB, 2> oneBitTable{TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}};
+    if (!PrepareWork(Bitmap, work, Sizes[i], depth, oneBitTable)) {
       aborting = true;
       return;
     }
-    images.push_back(WriteImage(Stream, sink, work, depth, start, Params));
+    images.push_back(WriteImage(Stream, sink, work, depth, oneBitTable, start, Params));
   }
   if (aborting) return;
   const int64_t end = Stream->GetPosition();

@@ -1,6 +1,7 @@
 // WritePCXStream: a bitmap as one PCX image of 1, 4, 8 or 24 bits, raw or RLE. The caller's
 // bitmap is never changed: conversions work on private copies.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,9 +12,8 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/dpi_globals.h"
-#include "imaging/proc/colors/color_reduction.h"
-#include "imaging/proc/colors/indexed_output.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 
 namespace calmora {
 
@@ -25,13 +25,6 @@ void PutLE16(uint8_t* at, int32_t value) {
   const auto v = static_cast<uint16_t>(std::clamp(value, 0, 65535));
   at[0] = static_cast<uint8_t>(v & 0xFF);
   at[1] = static_cast<uint8_t>(v >> 8);
-}
-
-// The quantiser's index of a colour, the nearest palette entry where it has none.
-uint8_t IndexOf(const TPVQuantizer& quantizer, const TPVRGB* palette, int32_t count, TPVRGB c) {
-  int32_t index = quantizer.RGBIndex(c);
-  if (index < 0 || index >= count) index = NearestPaletteIndex(palette, count, c);
-  return static_cast<uint8_t>(index);
 }
 
 // The source as pv24RGB: itself, or a private converted copy held in copy.
@@ -55,50 +48,27 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   // Anything else (8 x 4 after an RGBA load, 16-bit samples) is written as true colour.
   if (depth != 1 && depth != 4 && depth != 8) depth = 24;
 
-  std::unique_ptr<TPVBitmap> rgbCopy;
-  std::unique_ptr<TPVBitmap> oneBit;
+  std::unique_ptr<TPVBitmap> copy;
   const TPVBitmap* work = nullptr;
-  TPVRGB palette[256] = {};
-  std::unique_ptr<TPVQuantizer> quantizer;
+  std::array<TPVRGB, 256> palette{};
+  std::unique_ptr<TPVIndexedRows> entries;
   if (depth == 1) {
-    palette[1] = TPVRGB{255, 255, 255};
-    if (Bitmap.GetPixelFormat() == pv1g) {
-      work = &Bitmap;
-    } else {
-      const TPVBitmap* rgb = AsRGB(Bitmap, rgbCopy);
-      if (!rgb) {
-        aborting = true;
-        return;
-      }
-      oneBit = TwoColorIndexBitmap(*rgb, palette[0], palette[1]);
-      if (!oneBit) {
-        palette[0] = TPVRGB{0, 0, 0};
-        palette[1] = TPVRGB{255, 255, 255};
-        // The conversion takes the source's alpha plane, so it runs on a private copy.
-        if (!rgbCopy) {
-          rgbCopy = std::make_unique<TPVBitmap>();
-          if (!rgbCopy->Assign(&Bitmap)) {
-            aborting = true;
-            return;
-          }
-        }
-        oneBit = std::make_unique<TPVBitmap>();
-        if (!oneBit->Allocate(width, height, pv1g) || !oneBit->ConvertFrom(*rgbCopy)) {
-          aborting = true;
-          return;
-        }
-      }
-      work = oneBit.get();
-    }
+    // The one-bit rows and their two colours (its own, or black and white) by the choice.
+    TPVOneBitRows rows = OneBitRows(Bitmap);
+    palette[0] = rows.Colors[0];
+    palette[1] = rows.Colors[1];
+    copy = std::move(rows.Made);
+    work = rows.Bits;
   } else {
-    work = AsRGB(Bitmap, rgbCopy);
-    if (!work) {
-      aborting = true;
-      return;
+    work = AsRGB(Bitmap, copy);
+    if (work && (depth == 4 || depth == 8)) {
+      entries = std::make_unique<TPVIndexedRows>(*work, depth == 4 ? 16 : 256);
+      palette = entries->Palette();
     }
-    if (depth == 4 || depth == 8) {
-      quantizer = std::make_unique<TPVQuantizer>(*work, palette, depth == 4 ? 16 : 256);
-    }
+  }
+  if (!work) {
+    aborting = true;
+    return;
   }
 
   int32_t bytesPerLine = depth == 1 ? (width + 7) / 8 : depth == 4 ? (width + 1) / 2 : width;
@@ -128,6 +98,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   SafeStreamWrite(Stream, aborting, header, kHeaderBytes);
 
   std::vector<uint8_t> line(static_cast<size_t>(bytesPerLine) * planes);
+  std::vector<uint8_t> indexes(entries ? static_cast<size_t>(width) : 0);
   std::vector<uint8_t> packed;
   packed.reserve(line.size() * 2 + 2);
   Progress.Step = 100.0 / height;
@@ -142,18 +113,11 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     switch (depth) {
       case 1: std::memcpy(line.data(), row, static_cast<size_t>((width + 7) / 8)); break;
       case 4:
-        for (int32_t x = 0; x < width; ++x) {
-          const TPVRGB c{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-          const uint8_t index = IndexOf(*quantizer, palette, 16, c);
-          line[x / 2] |= static_cast<uint8_t>((x & 1) ? index : index << 4);
-        }
+        entries->Row(y, indexes.data());
+        for (int32_t x = 0; x < width; ++x)
+          line[x / 2] |= static_cast<uint8_t>((x & 1) ? indexes[x] : indexes[x] << 4);
         break;
-      case 8:
-        for (int32_t x = 0; x < width; ++x) {
-          const TPVRGB c{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-          line[x] = IndexOf(*quantizer, palette, 256, c);
-        }
-        break;
+      case 8: entries->Row(y, line.data()); break;
       default:
         for (int32_t x = 0; x < width; ++x) {
           line[x] = row[3 * x + 2];

@@ -13,8 +13,8 @@
 #include "imaging/codecs/png/png_glue.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/proc/colors/color_reduction.h"
-#include "imaging/proc/colors/indexed_output.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 
 namespace calmora {
 
@@ -37,23 +37,6 @@ enum class Kind { Grey1, TwoColors, Grey8, Grey16, Palette, PaletteAlpha, RGB, R
 
 uint8_t GreyLevel(TPVRGB c) {
   return static_cast<uint8_t>((c.r * 77 + c.g * 151 + c.b * 28) >> 8);
-}
-
-// The colour of pixel x of a row of the working formats (pv24RGB, pv8g, pv8p).
-TPVRGB PixelColor(const uint8_t* row, int32_t x, TPVPixelFormat format,
-                  const std::array<TPVRGB, 256>& palette) {
-  switch (format) {
-    case pv8g: return TPVRGB{row[x], row[x], row[x]};
-    case pv8p: return palette[row[x]];
-    default: return TPVRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-  }
-}
-
-// The quantiser's index, or the nearest of its Count entries where it has none.
-int32_t IndexOf(const TPVQuantizer& q, const TPVRGB* palette, int32_t count, TPVRGB c) {
-  const int32_t index = q.RGBIndex(c);
-  if (index >= 0 && index < count) return index;
-  return NearestPaletteIndex(palette, count, c);
 }
 
 void SendProgress(TPVProgressRecord& progress, int32_t& lastPercent) {
@@ -96,14 +79,14 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   const bool rowsServe = own == pv24RGB || own == pv8p || own == pv8g;
   std::array<TPVRGB, 2> twoColors{};
   if (bits == 1) {
-    kind = Kind::Grey1;
-    if (own != pv1g) {
-      needCopy = true;
-      bool ownColors = false;
-      copy = OneBitRows(Bitmap, twoColors[0], twoColors[1], ownColors);
-      if (ownColors) kind = Kind::TwoColors;
-      if (!copy && !ownColors) copy = CopyAs(Bitmap, pv1g);
+    TPVOneBitRows rows = OneBitRows(Bitmap);
+    if (rows.Bits == nullptr) {
+      aborting = true;
+      return;
     }
+    kind = rows.OwnColors ? Kind::TwoColors : Kind::Grey1;
+    twoColors = rows.Colors;
+    copy = std::move(rows.Made);
   } else if (samples != 1) {
     kind = hasAlpha ? Kind::RGBA : Kind::RGB;
     needCopy = own != pv24RGB;
@@ -113,39 +96,28 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   } else if (bits == 16 && own == pv16g) {
     kind = Kind::Grey16;
   } else {
-    kind = Kind::Palette;  // or grey, when the quantiser says the image is grey
+    kind = Kind::Palette;  // or grey, when the output choice says the picture is grey
     needCopy = !rowsServe;
   }
-  if (needCopy && !copy && kind != Kind::Grey1 && kind != Kind::TwoColors)
-    copy = CopyAs(Bitmap, pv24RGB);
+  if (needCopy && !copy) copy = CopyAs(Bitmap, pv24RGB);
   if (needCopy && !copy) {
     aborting = true;
     return;
   }
   TPVBitmap* work = copy ? copy.get() : &Bitmap;
   const TPVPixelFormat format = work->GetPixelFormat();
-  std::array<TPVRGB, 256> ownPalette{};
-  if (format == pv8p) {
-    for (int32_t i = 0; i < 256; ++i) ownPalette[i] = work->GetPaletteColor(i);
-  }
 
-  // Palettes: zeroed first, so entries the quantiser leaves alone are black.
-  std::array<TPVRGB, 256> quantized{};
-  std::unique_ptr<TPVQuantizer> quantizer;
+  // Palette and grey entries by the output choice; with alpha, entry 0 is the transparent one
+  // and the picture's entries follow it.
+  std::unique_ptr<TPVIndexedRows> entries;
   int32_t colors = 0;
   if (kind == Kind::Palette) {
     colors = 256;
-    quantizer = std::make_unique<TPVQuantizer>(*work, quantized.data(), colors);
-    if (quantizer->IsGrey) kind = bits == 16 ? Kind::Grey16 : Kind::Grey8;
+    entries = std::make_unique<TPVIndexedRows>(*work, colors);
+    if (entries->Grey()) kind = bits == 16 ? Kind::Grey16 : Kind::Grey8;
   } else if (kind == Kind::PaletteAlpha) {
     colors = 255;
-    quantizer = std::make_unique<TPVQuantizer>(*work, quantized.data(), colors);
-  }
-  // Opaque pixels of a pv8p image with alpha: index i becomes i + 1; index 255, which has no
-  // place, the nearest of the entries that have.
-  int32_t lastIndex = 0;
-  if (kind == Kind::PaletteAlpha && format == pv8p) {
-    lastIndex = 1 + NearestPaletteIndex(quantized.data(), colors, ownPalette[255]);
+    entries = std::make_unique<TPVIndexedRows>(*work, colors);
   }
 
   Encoder e;
@@ -175,7 +147,10 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   std::array<png_color, 256> plte{};
   int plteCount = 0;
   if (kind == Kind::Palette) {
-    for (int32_t i = 0; i < 256; ++i) plte[i] = {quantized[i].r, quantized[i].g, quantized[i].b};
+    for (int32_t i = 0; i < 256; ++i) {
+      const TPVRGB c = entries->Palette()[i];
+      plte[i] = {c.r, c.g, c.b};
+    }
     plteCount = 256;
   } else if (kind == Kind::TwoColors) {
     for (int32_t i = 0; i < 2; ++i) plte[i] = {twoColors[i].r, twoColors[i].g, twoColors[i].b};
@@ -183,16 +158,16 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   } else if (kind == Kind::PaletteAlpha) {
     plte[0] = {background.r, background.g, background.b};
     for (int32_t i = 0; i < colors; ++i) {
-      plte[i + 1] = {quantized[i].r, quantized[i].g, quantized[i].b};
+      const TPVRGB c = entries->Palette()[i];
+      plte[i + 1] = {c.r, c.g, c.b};
     }
     plteCount = colors + 1;
   }
   png_color_16 bkgd{};
   if (kind == Kind::Palette) {
-    bkgd.index = static_cast<png_byte>(IndexOf(*quantizer, quantized.data(), colors, background));
+    bkgd.index = entries->IndexOf(background);
   } else if (kind == Kind::PaletteAlpha) {
-    bkgd.index =
-        static_cast<png_byte>(1 + IndexOf(*quantizer, quantized.data(), colors, background));
+    bkgd.index = static_cast<png_byte>(1 + entries->IndexOf(background));
   } else if (kind == Kind::TwoColors) {
     bkgd.index = static_cast<png_byte>(NearestPaletteIndex(twoColors.data(), 2, background));
   } else if (kind == Kind::Grey1) {
@@ -259,6 +234,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   if (kind == Kind::RGBA) rowBytes *= 4;
   if (kind == Kind::Grey16) rowBytes *= 2;
   std::vector<uint8_t> row(rowBytes);
+  std::vector<uint8_t> levels(kind == Kind::Grey16 ? size_t(width) : 0);
   Progress.Step = 100.0 / (static_cast<double>(height) * passes);
   Progress.Value = 0;
   int32_t lastPercent = -1;
@@ -273,53 +249,22 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
         case Kind::TwoColors:
         case Kind::RGB: out = line; break;
         case Kind::Grey8:
-          if (format == pv8g) {
-            out = line;
-          } else {
-            for (int32_t x = 0; x < width; ++x) {
-              row[x] = format == pv8p ? line[x]
-                                      : static_cast<uint8_t>(std::clamp(
-                                            quantizer->RGBIndex(PixelColor(line, x, format,
-                                                                           ownPalette)),
-                                            0, 255));
-            }
-          }
-          break;
+        case Kind::Palette: entries->Row(y, row.data()); break;
         case Kind::Grey16:
           if (format == pv16g) {
             out = line;
           } else {
+            entries->Row(y, levels.data());
             for (int32_t x = 0; x < width; ++x) {
-              const uint16_t v = static_cast<uint16_t>(
-                  (format == pv8g ? line[x]
-                                  : std::clamp(quantizer->RGBIndex(
-                                                   PixelColor(line, x, format, ownPalette)),
-                                               0, 255)) *
-                  257);
+              const auto v = static_cast<uint16_t>(levels[x] * 257);
               std::memcpy(&row[2 * size_t(x)], &v, 2);
             }
           }
           break;
-        case Kind::Palette:
-          for (int32_t x = 0; x < width; ++x) {
-            row[x] = format == pv8p
-                         ? line[x]
-                         : static_cast<uint8_t>(IndexOf(*quantizer, quantized.data(), colors,
-                                                        PixelColor(line, x, format, ownPalette)));
-          }
-          break;
         case Kind::PaletteAlpha:
-          for (int32_t x = 0; x < width; ++x) {
-            if (alpha[x] != 255) {
-              row[x] = 0;
-            } else if (format == pv8p) {
-              row[x] = static_cast<uint8_t>(line[x] < 255 ? line[x] + 1 : lastIndex);
-            } else {
-              row[x] = static_cast<uint8_t>(
-                  1 + IndexOf(*quantizer, quantized.data(), colors,
-                              PixelColor(line, x, format, ownPalette)));
-            }
-          }
+          entries->Row(y, row.data());
+          for (int32_t x = 0; x < width; ++x)
+            row[x] = alpha[x] != 255 ? 0 : static_cast<uint8_t>(row[x] + 1);
           break;
         case Kind::RGBA:
           for (int32_t x = 0; x < width; ++x) {

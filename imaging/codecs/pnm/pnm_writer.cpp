@@ -13,6 +13,7 @@
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/color/color_rows.h"
 #include "imaging/proc/colors/indexed_output.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 
 namespace calmora {
 
@@ -21,14 +22,14 @@ namespace {
 enum class PXMForm { kNone, kBits, kGray, kColor16FromRGB, kColor16, kColor8 };
 
 // One sample per pixel is the record's wish, the picture's colours decide: P4 holds black and
-// white only and P5 greys only, so a picture of other colours is written P6.
-PXMForm FormOf(const TPVBitmap& bitmap, const TIOParamsVals& params) {
+// white only and P5 greys only, so a picture of other colours is written P6. OneBit: the
+// picture's one-bit rows when one bit is asked for.
+PXMForm FormOf(const TPVBitmap& bitmap, const TIOParamsVals& params,
+               const TPVOneBitRows* oneBit) {
   const int32_t bits = params.BitsPerSample;
   const int32_t samples = params.SamplesPerPixel;
   if (bitmap.Format == pv1g) return PXMForm::kBits;
-  if (bits == 1 && samples == 1 &&
-      ChooseIndexedOutput(bitmap, 2).Kind == TPVIndexedKind::Bilevel)
-    return PXMForm::kBits;
+  if (oneBit != nullptr && !oneBit->OwnColors) return PXMForm::kBits;
   if (bits == 8 && samples == 1 &&
       ChooseIndexedOutput(bitmap, 256).Kind == TPVIndexedKind::Grey)
     return PXMForm::kGray;
@@ -108,7 +109,15 @@ int64_t RowBytesOf(PXMForm form, int32_t width) {
 bool WritePXM(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
               TPVProgressRecord& progress) {
   if (stream == nullptr || bitmap.IsEmpty()) return false;
-  const PXMForm form = FormOf(bitmap, params);
+  // The black and white of one bit by the output choice (which keeps a picture of black alone
+  // black), or P6 for its own other colours.
+  TPVOneBitRows oneBit;
+  const bool oneBitAsked = params.BitsPerSample == 1 && params.SamplesPerPixel == 1;
+  if (oneBitAsked) {
+    oneBit = OneBitRows(bitmap);
+    if (oneBit.Bits == nullptr) return false;
+  }
+  const PXMForm form = FormOf(bitmap, params, oneBitAsked ? &oneBit : nullptr);
   if (form == PXMForm::kNone) return false;
   const int64_t rowBytes = RowBytesOf(form, bitmap.Width);
   if (rowBytes > std::numeric_limits<int32_t>::max()) return false;
@@ -116,7 +125,9 @@ bool WritePXM(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   TPVDataAccessScope readOnly(bitmap, pvdRead);
   std::unique_ptr<TPVBitmap> copy;
   const TPVBitmap* source = &bitmap;
-  if (bitmap.Format != SourceFormat(form)) {
+  if (form == PXMForm::kBits && oneBitAsked) {
+    source = oneBit.Bits;
+  } else if (bitmap.Format != SourceFormat(form)) {
     copy = std::make_unique<TPVBitmap>();
     if (!copy->AssignImage(&bitmap) || !copy->SetPixelFormat(SourceFormat(form))) return false;
     source = copy.get();

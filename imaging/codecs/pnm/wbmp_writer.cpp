@@ -1,5 +1,5 @@
-// WriteWBMPStream: a type-0 wireless bitmap of the image (through a pv1g copy unless it is
-// pv1g), cut to its top-left part when a side is above 255 pixels.
+// WriteWBMPStream: a type-0 wireless bitmap of the image (its black and white rows of the
+// output choice), cut to its top-left part when a side is above 255 pixels.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/pnm/pnm_codec.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 
 namespace calmora {
 
@@ -46,12 +47,15 @@ bool WriteWBMP(TStream* stream, TPVBitmap& bitmap, TPVProgressRecord& progress) 
   }
 
   TPVDataAccessScope readOnly(bitmap, pvdRead);
+  // Black and white by the output choice: a picture of black alone stays black.
+  TPVOneBitRows rows = OneBitRows(bitmap, TPVOneBitColors::BlackAndWhite);
+  if (rows.Bits == nullptr) return false;
+  const TPVBitmap* source = rows.Bits;
   std::unique_ptr<TPVBitmap> copy;
-  const TPVBitmap* source = &bitmap;
-  if (bitmap.Format != pv1g || cut) {
+  if (cut) {
     copy = std::make_unique<TPVBitmap>();
-    if (!copy->AssignImage(&bitmap) || !copy->SetPixelFormat(pv1g)) return false;
-    if (cut && !copy->ResizeCanvas(width, height, 0, 255, 0, 0)) return false;
+    if (!copy->AssignImage(rows.Bits) || !copy->ResizeCanvas(width, height, 0, 255, 0, 0))
+      return false;
     source = copy.get();
   }
 

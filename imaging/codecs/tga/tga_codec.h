@@ -116,10 +116,10 @@ struct TTGAWriteContext {
 
 void WriteTGAHeader(TStream* Stream, bool& Failed, const TTGAWriteContext& Context,
                     const TIOParamsVals& Params, int32_t Width, int32_t Height);
-// The rows of Source (pv1g or pv24RGB) at the context's depth, top row first; Quantizer gives
+// The rows of Source (pv1g or pv24RGB) at the context's depth, top row first; Entries gives
 // the 8-bit indexes of a pv24RGB source, a pv1g source's bits are indexes 0 and 1.
 void WriteTGARows(TStream* Stream, TPVProgressRecord& Progress, const TTGAWriteContext& Context,
-                  const TPVBitmap& Source, const class TPVQuantizer* Quantizer,
+                  const TPVBitmap& Source, class TPVIndexedRows* Entries,
                   const TPVMask* AlphaMask);
 void WriteTGAFooter(TStream* Stream, bool& Failed, const TTGAWriteContext& Context,
                     const TIOParamsVals& Params);

@@ -12,9 +12,8 @@
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
-#include "imaging/proc/colors/indexed_output.h"
-#include "imaging/proc/colors/color_reduction.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 #include "imaging/params/io_params_fields.h"
 
 namespace calmora {
@@ -49,38 +48,24 @@ void PutRatio(uint8_t* at, double value) {
   PutLE16(at + 2, denominator);
 }
 
-uint8_t IndexOf(const TPVQuantizer& quantizer, const TTGAWriteContext& c, TPVRGB color) {
-  int32_t index = quantizer.RGBIndex(color);
-  if (index < 0 || index >= c.PaletteCount) {
-    index = NearestPaletteIndex(c.Palette.data(), c.PaletteCount, color);
-  }
-  return static_cast<uint8_t>(index);
-}
-
-// A pv24RGB picture for 8-bit output of a 1-bit request: with one or two colours, Reduced's
-// bits index a map of exactly those colours (the context's palette and the record's colour
-// map); with more, Reduced is the bitmap's own black and white conversion, written as grey.
-// False when storage fails.
-bool ReduceToTwoColors(TPVBitmap& Bitmap, TTGAWriteContext& c, TIOParamsVals& Params,
-                       std::unique_ptr<TPVBitmap>& Reduced) {
-  TPVRGB color0{}, color1{};
-  Reduced = TwoColorIndexBitmap(Bitmap, color0, color1);
-  if (Reduced) {
+// The one-bit rows of a picture for 8-bit output of a 1-bit request, by the output choice: with
+// one or two colours other than black and white, the bits index a map of exactly those colours
+// (the context's palette and the record's colour map); otherwise the rows are black and white,
+// written as grey. Null when storage fails.
+TPVBitmap* OneBitSource(TPVBitmap& Bitmap, TTGAWriteContext& c, TIOParamsVals& Params,
+                        std::unique_ptr<TPVBitmap>& Reduced) {
+  TPVOneBitRows rows = OneBitRows(Bitmap);
+  Reduced = std::move(rows.Made);
+  if (rows.OwnColors) {
     c.Gray = false;
-    c.Palette[0] = color0;
-    c.Palette[1] = color1;
+    c.Palette[0] = rows.Colors[0];
+    c.Palette[1] = rows.Colors[1];
     c.PaletteCount = 2;
     Params.ColorMap = std::make_unique<TPVRGB[]>(2);
     std::copy(c.Palette.begin(), c.Palette.begin() + 2, Params.ColorMap.get());
     Params.ColorMapCount = 2;
-    return true;
   }
-  // The conversion takes the source's alpha plane: it works on a private copy.
-  TPVBitmap copy;
-  Reduced = std::make_unique<TPVBitmap>();
-  return copy.Assign(&Bitmap) &&
-         Reduced->Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), pv1g) &&
-         Reduced->ConvertFrom(copy);
+  return rows.Bits;
 }
 
 void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
@@ -98,7 +83,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   TTGAWriteContext c;
   c.Start = Stream->GetPosition();
   std::unique_ptr<TPVBitmap> reduced;
-  std::unique_ptr<TPVQuantizer> quantizer;
+  std::unique_ptr<TPVIndexedRows> entries;
   const TPVBitmap* source = &Bitmap;
   // The pv1g palette: 0 black, 1 white, whatever the output.
   c.Palette[1] = TPVRGB{255, 255, 255};
@@ -107,12 +92,10 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     // levels for black and white, or indexes into a map of the picture's own two colours.
     c.Depth = 8;
     c.Gray = true;
-    if (format == pv24RGB) {
-      if (!ReduceToTwoColors(Bitmap, c, Params, reduced)) {
-        aborting = true;
-        return;
-      }
-      source = reduced.get();
+    source = OneBitSource(Bitmap, c, Params, reduced);
+    if (source == nullptr) {
+      aborting = true;
+      return;
     }
   } else if (Params.SamplesPerPixel == 1) {
     // No reader takes 4-bit Targa files: 16 colours are written as 8-bit indexes into their map.
@@ -127,8 +110,8 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
       source = reduced.get();
     }
     c.PaletteCount = Params.BitsPerSample == 4 ? 16 : 256;
-    c.Palette.fill(TPVRGB{0, 0, 0});
-    quantizer = std::make_unique<TPVQuantizer>(*source, c.Palette.data(), c.PaletteCount);
+    entries = std::make_unique<TPVIndexedRows>(*source, c.PaletteCount);
+    c.Palette = entries->Palette();
     Params.ColorMap = std::make_unique<TPVRGB[]>(static_cast<size_t>(c.PaletteCount));
     std::copy(c.Palette.begin(), c.Palette.begin() + c.PaletteCount, Params.ColorMap.get());
     Params.ColorMapCount = c.PaletteCount;
@@ -145,7 +128,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   c.Compressed = Params.TGA_Compressed && c.Depth != 32;
 
   WriteTGAHeader(Stream, aborting, c, Params, width, height);
-  WriteTGARows(Stream, Progress, c, *source, quantizer.get(), AlphaMask);
+  WriteTGARows(Stream, Progress, c, *source, entries.get(), AlphaMask);
   WriteTGAFooter(Stream, aborting, c, Params);
 }
 
@@ -191,8 +174,7 @@ void WriteTGAHeader(TStream* Stream, bool& Failed, const TTGAWriteContext& Conte
 }
 
 void WriteTGARows(TStream* Stream, TPVProgressRecord& Progress, const TTGAWriteContext& Context,
-                  const TPVBitmap& Source, const TPVQuantizer* Quantizer,
-                  const TPVMask* AlphaMask) {
+                  const TPVBitmap& Source, TPVIndexedRows* Entries, const TPVMask* AlphaMask) {
   const TTGAWriteContext& c = Context;
   bool& failed = *Progress.Aborting;
   const int32_t width = Source.GetWidth();
@@ -221,14 +203,13 @@ void WriteTGARows(TStream* Stream, TPVProgressRecord& Progress, const TTGAWriteC
     switch (c.Depth) {
       case 8:
         length = width;
-        for (int32_t x = 0; x < width; ++x) {
-          // A pv1g source's bit is its index into the two-entry palette.
-          const uint8_t index =
-              oneBitSource ? static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)
-                           : IndexOf(*Quantizer, c,
-                                     TPVRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
-          out[x] = c.Gray ? gray[index] : index;
-        }
+        // A pv1g source's bit is its index into the two-entry palette.
+        if (oneBitSource)
+          for (int32_t x = 0; x < width; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        else
+          Entries->Row(y, out.data());
+        if (c.Gray)
+          for (int32_t x = 0; x < width; ++x) out[x] = gray[out[x]];
         break;
       case 24:
       case 32: {

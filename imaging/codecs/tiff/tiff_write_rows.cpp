@@ -6,7 +6,7 @@
 
 #include "imaging/base/bit_helpers.h"
 #include "imaging/core/color/color_rows.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
 
 namespace calmora {
 
@@ -28,11 +28,11 @@ TTIFFRowMaker::TTIFFRowMaker(TPVBitmap& Bitmap, const TTIFFWriteContext& Context
   length_ = static_cast<int32_t>((bitsPerRow + 7) / 8);
   // Colour conversions write four bytes a pixel whatever is kept.
   row_.assign(std::max<size_t>(size_t(length_), size_t(width_) * 4), 0);
-  values_.assign(size_t(width_), 0);
+  indexes_.assign(size_t(width_), 0);
 }
 
 // Samples of fewer than 8 bits, most significant bit first.
-void TTIFFRowMaker::PackSamples(const uint16_t* values, int32_t count) {
+void TTIFFRowMaker::PackSamples(const uint8_t* values, int32_t count) {
   const int32_t bits = context_.BitsPerSample;
   std::fill(row_.begin(), row_.begin() + length_, 0);
   int64_t bit = 0;
@@ -49,26 +49,22 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
   const uint8_t* source = bitmap_.GetScanline(Y);
   uint8_t* out = row_.data();
   const int32_t bits = context_.BitsPerSample;
-  const auto indexes = [&](auto indexOf) {
-    for (int32_t x = 0; x < width_; ++x) values_[size_t(x)] = static_cast<uint16_t>(indexOf(x));
+  // The palette or ramp entries of the output choice: bytes, 16-bit words (grey levels times
+  // 257) or packed most significant bit first.
+  const auto entries = [&] {
+    context_.Indexes->Row(Y, indexes_.data());
     if (bits == 8)
-      for (int32_t x = 0; x < width_; ++x) out[x] = static_cast<uint8_t>(values_[size_t(x)]);
+      std::memcpy(out, indexes_.data(), size_t(width_));
     else if (bits == 16)
-      for (int32_t x = 0; x < width_; ++x) PutWord(out + 2 * x, values_[size_t(x)] * 257u);
+      for (int32_t x = 0; x < width_; ++x) PutWord(out + 2 * x, indexes_[size_t(x)] * 257u);
     else
-      PackSamples(values_.data(), width_);
+      PackSamples(indexes_.data(), width_);
   };
 
   switch (bitmap_.GetPixelFormat()) {
     case pv1g: std::memcpy(out, source, size_t(length_)); break;
     case pv8g:
-      // The quantizer's ramp entry, or the level's place among the picture's own levels.
-      indexes([&](int32_t x) -> int32_t {
-        if (context_.Quantizer == nullptr) return bits < 8 ? source[x] >> (8 - bits) : source[x];
-        return std::max(context_.Quantizer->RGBIndex(TPVRGB{source[x], source[x], source[x]}), 0);
-      });
-      break;
-    case pv8p: indexes([&](int32_t x) { return source[x]; }); break;
+    case pv8p: entries(); break;
     case pv16g:
       for (int32_t x = 0; x < width_; ++x)
         PutWord(out + 2 * x, uint32_t(source[2 * x]) | uint32_t(source[2 * x + 1]) << 8);
@@ -100,9 +96,7 @@ const uint8_t* TTIFFRowMaker::Row(int32_t Y) {
           break;
         case 7: ConvertColorRowProc(source, clBGR24, out, clCIELab, width_, context_.Params); break;
         case 1:
-        case 3:
-          indexes([&](int32_t x) { return std::max(context_.Quantizer->RGBIndex(pixels[x]), 0); });
-          break;
+        case 3: entries(); break;
         default:
           if (context_.WriteAlpha) {
             const uint8_t* alpha = bitmap_.GetAlphaChannel()->GetScanline(Y);

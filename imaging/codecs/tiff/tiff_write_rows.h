@@ -20,7 +20,7 @@ class TTIFFRowMaker {
   const uint8_t* Row(int32_t Y);
 
  private:
-  void PackSamples(const uint16_t* values, int32_t count);
+  void PackSamples(const uint8_t* values, int32_t count);
 
   TPVBitmap& bitmap_;
   const TTIFFWriteContext& context_;
@@ -28,7 +28,7 @@ class TTIFFRowMaker {
   int32_t samples_;
   int32_t length_;
   std::vector<uint8_t> row_;
-  std::vector<uint16_t> values_;
+  std::vector<uint8_t> indexes_;
 };
 
 }  // namespace calmora

@@ -1,12 +1,12 @@
 // PrepareTIFFWrite: the writer's eleven decisions in their order (bilevel or not, palette or
-// grey through a quantizer, the photometric and sample fixes, the compression table, the
+// grey by the output choice, the photometric and sample fixes, the compression table, the
 // predictor and the CCITT inversion), ending in what is written and stored back.
 #include "imaging/codecs/tiff/tiff_write_settings.h"
 
 #include <algorithm>
 
-#include "imaging/proc/colors/indexed_output.h"
-#include "imaging/proc/colors/quantizer.h"
+#include "imaging/proc/colors/indexed_rows.h"
+#include "imaging/proc/colors/one_bit_rows.h"
 
 namespace calmora {
 
@@ -30,20 +30,22 @@ bool CopyAs(TTIFFWorkBitmap& work, TPVPixelFormat format) {
 // Step 1: the one-bit rows of the picture: indexes into a palette of its own colours
 // (TwoColors) when it has one or two that are not black and white, else black and white.
 bool MakeOneBit(TTIFFWorkBitmap& work, bool& twoColors) {
-  std::unique_ptr<TPVBitmap> bits =
-      OneBitRows(*work.Bitmap, work.Palette[0], work.Palette[1], twoColors);
-  if (bits == nullptr && !twoColors) {
-    // ConvertFrom may convert its source in place: it gets a copy, never the caller's bitmap.
-    TPVBitmap source;
-    if (!source.Assign(work.Bitmap)) return false;
-    bits = std::make_unique<TPVBitmap>();
-    if (!bits->Allocate(source.GetWidth(), source.GetHeight(), pv1g) || !bits->ConvertFrom(source))
-      return false;
+  TPVOneBitRows rows = OneBitRows(*work.Bitmap);
+  if (rows.Bits == nullptr) return false;
+  twoColors = rows.OwnColors;
+  work.Palette[0] = rows.Colors[0];
+  work.Palette[1] = rows.Colors[1];
+  if (rows.Made != nullptr) {
+    work.Copy = std::move(rows.Made);
+    work.Bitmap = work.Copy.get();
   }
-  if (bits == nullptr) return false;
-  work.Copy = std::move(bits);
-  work.Bitmap = work.Copy.get();
   return true;
+}
+
+// Palette and grey rows are coded with LZW, PackBits, Deflate or not at all: fax codings take
+// bilevel rows only, JPEG colour or grey of 8 bits.
+uint8_t PaletteCompression(uint8_t compression) {
+  return compression == 5 || compression == 8 || compression == 9 ? compression : 0;
 }
 
 uint16_t PhotometricTagOf(uint8_t kind) {
@@ -88,25 +90,28 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
   // not black and white), or a bilevel source written in colour.
   bool twoColors = false;
   if (bits == 1 && samples == 1) {
-    if (Work.Bitmap->GetPixelFormat() != pv1g && !MakeOneBit(Work, twoColors)) return false;
+    if (!MakeOneBit(Work, twoColors)) return false;
     if (twoColors) {
       photometric = 3;
-      // Fax and JPEG coding know no palette.
-      if (compression != 5 && compression != 8 && compression != 9) compression = 0;
+      compression = PaletteCompression(compression);
     }
   } else if (Work.Bitmap->GetPixelFormat() == pv1g) {
     if (!CopyAs(Work, pv24RGB)) return false;
   }
-  // 2. Palette or grey through a quantizer.
-  if (samples == 1 && ((bits >= 2 && bits <= 8) || bits == 16)) {
-    Work.Quantizer = std::make_unique<TPVQuantizer>(*Work.Bitmap, Work.Palette.data(),
-                                                    std::min(1 << std::min(bits, 8), 256));
-    if (compression != 5 && compression != 8 && compression != 9) compression = 0;
-    if (Work.Quantizer->IsGrey) {
+  // 2. Palette or grey entries by the output choice; 16-bit grey keeps its own samples.
+  if (samples == 1 && bits >= 2) {
+    compression = PaletteCompression(compression);
+    if (Work.Bitmap->GetPixelFormat() == pv16g) {
       photometric = 1;
     } else {
-      photometric = 3;
-      if (bits == 16) bits = 8;
+      Work.Indexes = std::make_unique<TPVIndexedRows>(*Work.Bitmap, 1 << std::min(bits, 8));
+      Work.Palette = Work.Indexes->Palette();
+      if (Work.Indexes->Grey()) {
+        photometric = 1;
+      } else {
+        photometric = 3;
+        if (bits == 16) bits = 8;
+      }
     }
   }
   // 3.-5. Combinations no reader expects.
@@ -238,7 +243,7 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
     Context.BitsPerSample = 8;
     samples = Context.WriteAlpha ? 4 : 3;
   }
-  Context.Quantizer = Work.Quantizer.get();
+  Context.Indexes = Work.Indexes.get();
   Context.Params = &Params;
 
   switch (Context.Compression) {

@@ -12,7 +12,7 @@
 
 namespace calmora {
 
-class TPVQuantizer;
+class TPVIndexedRows;
 
 struct TTIFFWorkBitmap {
   TTIFFWorkBitmap();
@@ -22,8 +22,8 @@ struct TTIFFWorkBitmap {
 
   TPVBitmap* Bitmap = nullptr;      // Copy, or the caller's bitmap when it is written as it is
   std::unique_ptr<TPVBitmap> Copy;  // the caller's bitmap is never changed
-  std::unique_ptr<TPVQuantizer> Quantizer;
-  std::array<TPVRGB, 256> Palette{};  // the quantizer's palette (palette output)
+  std::unique_ptr<TPVIndexedRows> Indexes;  // palette and grey output
+  std::array<TPVRGB, 256> Palette{};  // the palette written (its two colours at one bit)
 };
 
 // Decides what is written and stores it back into Params (TIFF_Compression as the code

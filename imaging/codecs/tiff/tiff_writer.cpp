@@ -15,7 +15,6 @@
 #include "imaging/codecs/tiff/tiff_write_settings.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/params/exif_blocks.h"
-#include "imaging/proc/colors/quantizer.h"
 
 namespace calmora {
 

@@ -16,7 +16,7 @@ namespace calmora {
 
 class TStream;
 class TPVBitmap;
-class TPVQuantizer;
+class TPVIndexedRows;
 
 // The directory being built; sorted by tag just before it is written.
 using TTIFFEntryList = std::vector<TTIFFEntry>;
@@ -37,7 +37,7 @@ struct TTIFFWriteContext {
   int32_t FillOrder = 1;
   uint8_t PhotometricKind = 2;  // 0 WhiteIsZero, 1 grey, 2 RGB, 3 palette, 5 CMYK, 6 YCbCr, 7 Lab
   int32_t Predictor = 1;
-  const TPVQuantizer* Quantizer = nullptr;
+  TPVIndexedRows* Indexes = nullptr;  // the entries of palette and grey rows
   int32_t BitsPerSample = 8;
   int32_t JPEGQuality = 80;
   uint8_t JPEGColorSpace = 2;

@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/exact_colors.h"
 #include "imaging/proc/colors/grey_ramp.h"
 #include "imaging/proc/colors/row_colors.h"
@@ -107,49 +106,33 @@ TPVIndexedOutput ChooseIndexedOutput(const TPVBitmap& Picture, int32_t Levels) {
   const bool oneBit = Levels <= 2;
   if (format == pv1g) {
     output.Kind = oneBit ? TPVIndexedKind::Bilevel : TPVIndexedKind::Grey;
-    output.Exact = true;
+    output.Exact = output.GreyRamp = true;
     return output;
   }
-  if (format == pv8p && !oneBit) {
-    output.Kind = PaletteIsGreyRamp(Picture, Levels) ? TPVIndexedKind::Grey
-                                                      : TPVIndexedKind::Palette;
-    output.Exact = Picture.GetPaletteLen() <= Levels;
+  if (format == pv8p && !oneBit && Picture.GetPaletteLen() <= Levels) {
+    output.GreyRamp = PaletteIsGreyRamp(Picture, Levels);
+    output.Kind = output.GreyRamp ? TPVIndexedKind::Grey : TPVIndexedKind::Palette;
+    output.Exact = output.OwnIndexes = true;
     return output;
   }
   output.Survey = SurveyColors(Picture, Levels);
   const TPVColorSurvey& survey = output.Survey;
-  if (!survey.Read) return output;
+  // Nothing read (no pixels): the ramp, which any index fits.
+  if (!survey.Read) {
+    output.GreyRamp = true;
+    return output;
+  }
   const bool greyOnRamp = survey.Grey && survey.OnRamp;
   if (oneBit) {
     output.Kind = greyOnRamp || survey.TooMany ? TPVIndexedKind::Bilevel : TPVIndexedKind::Palette;
-    output.Exact = greyOnRamp || !survey.TooMany;
   } else {
     output.Kind = greyOnRamp || (survey.Grey && survey.TooMany) ? TPVIndexedKind::Grey
                                                                : TPVIndexedKind::Palette;
-    output.Exact = greyOnRamp || !survey.TooMany;
   }
+  output.Exact = greyOnRamp || !survey.TooMany;
+  output.GreyRamp = survey.Grey && output.Kind != TPVIndexedKind::Palette;
+  output.OwnIndexes = format == pv8p && survey.TooMany && !output.GreyRamp;
   return output;
-}
-
-std::unique_ptr<TPVBitmap> OneBitRows(const TPVBitmap& Picture, TPVRGB& Color0, TPVRGB& Color1,
-                                      bool& OwnColors) {
-  OwnColors = ChooseIndexedOutput(Picture, 2).OwnColors();
-  return OwnColors ? TwoColorIndexBitmap(Picture, Color0, Color1)
-                   : ExtractTwoColorBitmap(Picture, Color0, Color1);
-}
-
-std::unique_ptr<TPVBitmap> TwoColorIndexBitmap(const TPVBitmap& Picture, TPVRGB& Color0,
-                                               TPVRGB& Color1) {
-  std::unique_ptr<TPVBitmap> bits = ExtractTwoColorBitmap(Picture, Color0, Color1);
-  if (bits) return bits;
-  const TPVColorSurvey survey = SurveyColors(Picture, 1);
-  if (!survey.Read || survey.TooMany) return nullptr;
-  bits = std::make_unique<TPVBitmap>();
-  bits->FileThreshold = Picture.FileThreshold;
-  if (!bits->Allocate(Picture.GetWidth(), Picture.GetHeight(), pv1g)) return nullptr;
-  bits->Fill(0);
-  Color0 = Color1 = survey.Colors.front();
-  return bits;
 }
 
 }  // namespace calmora

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
@@ -36,9 +35,16 @@ enum class TPVIndexedKind : uint8_t {
 struct TPVIndexedOutput {
   TPVIndexedKind Kind = TPVIndexedKind::Palette;
   int32_t Levels = 0;  // entries of the ramp or palette the file holds
-  // Not read for a pv1g picture, nor for a pv8p one above one bit (its own palette serves).
+  // Not read for a pv1g picture, nor for a pv8p one whose palette the file holds.
   TPVColorSurvey Survey;
   bool Exact = false;  // the output holds every colour of the picture as it is
+  // The file's entries are the grey ramp of Levels: grey output, or black and white for a
+  // picture of greys. The palette and each colour's index follow the ramp then.
+  bool GreyRamp = false;
+  // A pv8p picture whose indexes are written as they are, into its own palette's first Levels
+  // entries: all of its palette fits, or it uses more colours than fit (the others take the
+  // nearest entry).
+  bool OwnIndexes = false;
 
   // A palette of the picture's own colours (Survey.Colors).
   bool OwnColors() const {
@@ -47,26 +53,13 @@ struct TPVIndexedOutput {
 };
 
 // The choice for a file whose palette or ramp holds Levels entries (2 for one bit):
-// - one bit: a pv1g picture, one of black and white only, or one of more than two colours (which
-//   the writer reduces to black and white) is Bilevel; any other picture of one or two colours
-//   is a Palette of them;
+// - one bit: a pv1g picture, one of black and white only (or one of them), or one of more than
+//   two colours (which the writer reduces to black and white) is Bilevel; any other picture of
+//   one or two colours is a Palette of them;
 // - more: grey levels on the ramp, or more of them than it holds, are Grey; other pictures a
-//   Palette. A pv8p picture is Grey only when its palette is the ramp itself (its indexes are
-//   then the levels), otherwise a Palette of its own.
+//   Palette. A pv8p picture whose palette fits keeps it (Grey when the palette is the ramp
+//   itself, its indexes being the levels); one whose palette is longer is chosen for by the
+//   colours its pixels use, as any picture.
 TPVIndexedOutput ChooseIndexedOutput(const TPVBitmap& Picture, int32_t Levels);
-
-// The rows a writer of one-bit files takes for a picture of at most two colours, as a pv1g
-// bitmap: for colours other than black and white, the index bits of its own colours (Color0
-// and Color1, the darker first), which the writer stores with a palette of them, and OwnColors
-// true; for black and white, the bits as a pv1g picture holds them. Null for more colours (the
-// writer reduces the picture to black and white as before) or when storage fails.
-std::unique_ptr<TPVBitmap> OneBitRows(const TPVBitmap& Picture, TPVRGB& Color0, TPVRGB& Color1,
-                                      bool& OwnColors);
-
-// For a picture of one or two colours: a pv1g bitmap whose clear bits are Color0 and set bits
-// Color1 (the darker colour first; a single colour is both). Null for more colours, or when its
-// storage cannot be had.
-std::unique_ptr<TPVBitmap> TwoColorIndexBitmap(const TPVBitmap& Picture, TPVRGB& Color0,
-                                               TPVRGB& Color1);
 
 }  // namespace calmora

@@ -29,13 +29,7 @@ TPVQuantizer::TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette,
                            const TPVIndexedOutput& Output)
     : NumColors(Output.Levels), Bitmap(bitmap) {
   const TPVColorSurvey& survey = Output.Survey;
-  const TPVPixelFormat format = Bitmap.GetPixelFormat();
-  if (format == pv8p) {
-    IsGrey = Output.Kind == TPVIndexedKind::Grey;
-  } else {
-    // A picture whose colours were not read (a pv1g one) holds black and white only.
-    IsGrey = !survey.Read || (survey.Grey && (survey.OnRamp || survey.TooMany));
-  }
+  IsGrey = Output.GreyRamp;
   if (NumColors < 1) return;
   if (IsGrey) {
     greyIndex_ = std::make_unique<TGreyRampIndex>(NumColors);
@@ -44,17 +38,17 @@ TPVQuantizer::TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette,
         const uint8_t level = GreyRampLevel(i, NumColors);
         Palette[i] = TPVRGB{level, level, level};
       }
-  } else if (format == pv8p) {
+  } else if (Output.OwnIndexes) {
     if (Palette)
       for (int32_t i = 0; i < NumColors; ++i) Palette[i] = Bitmap.GetPaletteColor(i);
     bitmapPalette_ = std::make_unique<TPVExactColors>();
     for (int32_t i = 0; i < Bitmap.GetPaletteLen(); ++i)
       bitmapPalette_->Add(Bitmap.GetPaletteColor(i));  // the first of equal entries stays
-  } else if (!survey.TooMany) {
+  } else if (survey.Read && !survey.TooMany) {
     ExactColors = std::make_unique<TPVExactColors>();
     for (const TPVRGB& c : survey.Colors) ExactColors->Add(c);
     if (Palette) std::copy(survey.Colors.begin(), survey.Colors.end(), Palette);
-  } else if (format == pv24RGB) {
+  } else if (Bitmap.GetPixelFormat() == pv24RGB) {
     Algorithm = ChooseAlgorithm(NumColors);
     if (Algorithm == 0)
       State = NeuQuantCreate(Bitmap, Palette, NeuQuantQuality, NumColors);

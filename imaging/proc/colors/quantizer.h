@@ -27,10 +27,10 @@ class TPVQuantizer : public TObject {
  public:
   // Fills Palette (room for NumColors entries) by ChooseIndexedOutput(bitmap, NumColors):
   // grey levels on the ramp, or more of them than it holds, get the ramp from black to white;
-  // other pictures whose colours fit get them in the order they first appear; a colourful
-  // pv24RGB picture a quantiser's palette; a pv8p picture its own first NumColors palette
-  // entries. Entries the chosen path does not write keep their values. NumColors < 1 writes
-  // nothing; a null Palette is allowed (only RGBIndex is wanted).
+  // a pv8p picture whose indexes are kept its own first NumColors palette entries; other
+  // pictures whose colours fit get them in the order they first appear; a colourful pv24RGB
+  // picture a quantiser's palette. Entries the chosen path does not write keep their values.
+  // NumColors < 1 writes nothing; a null Palette is allowed (only RGBIndex is wanted).
   TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette, int32_t numColors);
   // Frees ExactColors and the state of whichever quantiser ran.
   ~TPVQuantizer() override = default;
@@ -53,17 +53,16 @@ class TPVQuantizer : public TObject {
 
   int32_t Algorithm = 0;  // 0 network, 1 box splitter; meaningful only with a state
   TState State;
-  // Grey images get the ramp and the ramp's index: those whose levels lie on it or are more
-  // than it holds (a grey picture of a few other levels keeps them as exact colours). A pv8p
-  // image counts as grey only when its palette is exactly the ramp (so its own indexes and
-  // RGBIndex agree), otherwise it is served from its palette.
+  // The choice's grey ramp (TPVIndexedOutput::GreyRamp): the ramp and the ramp's index.
   bool IsGrey = false;
   std::unique_ptr<TPVExactColors> ExactColors;
   int32_t NumColors = 0;
   const TPVBitmap& Bitmap;
 
  private:
-  // The path the choice for Output.Levels colours says.
+  // The path the choice for Output.Levels colours says; the writers' index rows, which make
+  // the choice themselves, take it so.
+  friend class TPVIndexedRows;
   TPVQuantizer(const TPVBitmap& bitmap, TPVRGB* Palette, const TPVIndexedOutput& Output);
 
   std::unique_ptr<TGreyRampIndex> greyIndex_;

@@ -165,6 +165,35 @@ TEST(WriteWBMPStream, WritesColourImagesThroughAOneBitCopy) {
   EXPECT_EQ(colour.Format, pv24RGB);
 }
 
+// A picture of one colour keeps it as far as black and white can: black stays black, white
+// white, another colour the nearer of the two; of two colours the darker is black.
+TEST(WriteWBMPStream, OneOrTwoColoursAreBlackAndWhiteByTheirGreys) {
+  struct Case {
+    const char* Name;
+    TPVRGB Even, Odd;        // the colours of even and odd columns
+    int64_t EvenBit, OddBit;  // read back: 1 white, 0 black
+  };
+  const Case cases[] = {
+      {"black", TPVRGB{0, 0, 0}, TPVRGB{0, 0, 0}, 0, 0},
+      {"white", TPVRGB{255, 255, 255}, TPVRGB{255, 255, 255}, 1, 1},
+      {"dark red", TPVRGB{0, 0, 120}, TPVRGB{0, 0, 120}, 0, 0},
+      {"light yellow", TPVRGB{100, 240, 250}, TPVRGB{100, 240, 250}, 1, 1},
+      {"yellow and blue", TPVRGB{0, 220, 255}, TPVRGB{160, 40, 20}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPVBitmap colour(9, 3, pv24RGB);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 9; ++x) colour.SetPixel24(x, y, x % 2 == 0 ? c.Even : c.Odd);
+    TIOParamsVals params(nullptr);
+    const std::string bytes = WriteBytes(PNMCodec::kWBMP, colour, params);
+    TPVBitmap read;
+    ASSERT_FALSE(ReadBytes(PNMCodec::kWBMP, bytes, read, params).Aborting);
+    const std::vector<int64_t> samples = BitmapSamples(read);
+    for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(samples[x], x % 2 == 0 ? c.EvenBit : c.OddBit) << x;
+  }
+}
+
 TEST(WriteWBMPStream, AShortWriteSetsTheFlag) {
   TPVBitmap bitmap(20, 20, pv1g);
   EXPECT_TRUE(ShortWriteAborts(PNMCodec::kWBMP, bitmap));

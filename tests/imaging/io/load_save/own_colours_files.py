@@ -6,8 +6,9 @@ Usage:
   own_colours_files.py read IN OUT ... Pillow's reading of each IN as 8-bit RGB, to OUT (PPM)
 
 The sources are built byte by byte, so that each holds
-exactly the layout named: one-bit palettes, grey ramps of 2 and 4 bits on and off the levels a
-reader scales to, a one-bit BMP with a coloured table.
+exactly the layout named: one-bit palettes (of two colours, or of two whose pixels use one),
+grey ramps of 2 and 4 bits on and off the levels a reader scales to, a one-bit BMP with a
+coloured table.
 """
 import struct
 import sys
@@ -149,7 +150,7 @@ def make(folder):
 
     many = [((i * 37) % 256, (i * 91 + 40) % 256, (255 - i * 13) % 256) for i in range(200)]
     sources = {
-        # name: (writer, palette, levels used by the pattern)
+        # name: (writer, palette, the number of entries the pattern uses, or the list of them)
         'two_colour_palette.png': (lambda p, pal, ix: write_png(p, 1, 3, ix, pal),
                                    [yellow, blue], 2),
         'two_colour.gif': (write_gif, [red, blue], 2),
@@ -168,9 +169,14 @@ def make(folder):
             greys([3, 25, 47, 70, 91, 110, 130, 152, 175, 199, 222, 240]), 12),
         'black_and_white.png': (lambda p, pal, ix: write_png(p, 1, 0, ix), [black, white], 2),
         'white_and_black.gif': (write_gif, [white, black], 2),
+        'all_black_one_bit.png': (lambda p, pal, ix: write_png(p, 1, 3, ix, pal), [black, red],
+                                  [0]),
+        'all_red_one_bit.png': (lambda p, pal, ix: write_png(p, 1, 3, ix, pal), [black, red],
+                                [1]),
     }
-    for name, (writer, palette, count) in sources.items():
-        indexes = [[pattern(x, y, count) for x in range(W)] for y in range(H)]
+    for name, (writer, palette, used) in sources.items():
+        used = list(range(used)) if isinstance(used, int) else used
+        indexes = [[used[pattern(x, y, len(used))] for x in range(W)] for y in range(H)]
         # Grey PNGs store levels, not indexes: the writer takes the ramp's index as the level.
         writer(folder + '/' + name, palette, indexes)
         write_ppm(folder + '/' + name + '.expected.ppm',

@@ -1,9 +1,9 @@
 // Pictures loaded through the I/O component and saved again, the record as the load left it, in
-// eight formats: two-colour pictures keep their colours at one bit, colour pictures stay colour
-// where the record says one sample, grey ramps of 2 and 4 bits reach white and grey levels off
-// them are kept. Each file is read back by a reference reader (Pillow, pcxtoppm for PCX,
-// opj_decompress for JPEG 2000) and compared with the source's pixels; the file's own layout
-// (palette, grey or black and white) is checked where it shows the choice.
+// eight formats: pictures of one or two colours keep them at one bit (black stays black), colour
+// pictures stay colour where the record says one sample, grey ramps of 2 and 4 bits reach white
+// and grey levels off them are kept. Each file is read back by a reference reader (Pillow,
+// pcxtoppm for PCX, opj_decompress for JPEG 2000) and compared with the source's pixels; the
+// file's own layout (palette, grey or black and white) is checked where it shows the choice.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
-#include "imaging/proc/colors/row_colors.h"
+#include "tests/imaging/io/load_save/reference_read_back.h"
 #include "tests/imaging/support/pnm.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
@@ -23,12 +23,8 @@
 namespace calmora::test {
 namespace {
 
-std::u16string Wide(const std::string& text) { return {text.begin(), text.end()}; }
-
-const std::string kFilesScript =
-    std::string(CALMORA_TEST_SOURCE_DIR) + "/imaging/io/load_save/own_colours_files.py";
-
-// What a source holds, which decides the layout its saves must show.
+// What a source holds, which decides the layout its saves must show. A picture of one colour
+// other than black or white is saved as two colours are: a palette of its own colour.
 enum class Shape { BlackAndWhite, TwoColours, GreyOnRamp, GreyOffRamp, Colour };
 
 struct Source {
@@ -50,11 +46,11 @@ const Source kSources[] = {
     {"grey_four_bits_off_ramp.bmp", Shape::GreyOffRamp, 4},
     {"black_and_white.png", Shape::BlackAndWhite, 1},
     {"white_and_black.gif", Shape::BlackAndWhite, 1},
+    {"all_black_one_bit.png", Shape::BlackAndWhite, 1},
+    {"all_red_one_bit.png", Shape::TwoColours, 1},
 };
 
 const char* const kTargets[] = {"png", "tif", "bmp", "gif", "pcx", "tga", "ppm", "jp2"};
-
-std::string Extension(const std::string& path) { return path.substr(path.rfind('.') + 1); }
 
 uint32_t BigEndian32(const std::string& bytes, size_t at) {
   return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
@@ -82,16 +78,6 @@ std::string GIFTable(const std::string& bytes) {
       table += std::to_string(uint8_t(bytes[13 + 3 * i + c])) + (c < 2 ? "," : "");
   }
   return table;
-}
-
-// A line of tiffinfo's report, such as "Photometric Interpretation: RGB color".
-std::string TiffinfoLine(const std::string& path, const std::string& field) {
-  const std::string report = RunTool("tiffinfo " + ShellQuoted(path) + " 2>/dev/null").Output;
-  const size_t at = report.find(field + ":");
-  if (at == std::string::npos) return "none";
-  size_t begin = at + field.size() + 1;
-  while (begin < report.size() && report[begin] == ' ') ++begin;
-  return report.substr(begin, report.find('\n', begin) - begin);
 }
 
 // The precision opj_dump reports for the first component.
@@ -161,47 +147,6 @@ void ExpectLayout(const Source& source, const std::string& target, const std::st
   }
 }
 
-// The reference reader's pixels of a saved file, as a PNM file to load.
-std::string ReadBack(const std::string& saved) {
-  const std::string target = Extension(saved);
-  const std::string out = saved + ".back" + (target == "jp2" ? ".pnm" : ".ppm");
-  std::string command;
-  if (target == "pcx")
-    command = "pcxtoppm " + ShellQuoted(saved) + " > " + ShellQuoted(out);
-  else if (target == "jp2")
-    command =
-        "opj_decompress -i " + ShellQuoted(saved) + " -o " + ShellQuoted(out) + " > /dev/null";
-  else
-    command = "/usr/bin/python3 " + ShellQuoted(kFilesScript) + " read " + ShellQuoted(saved) +
-              " " + ShellQuoted(out);
-  const ToolResult result = RunTool(command + " 2>/dev/null < /dev/null");
-  EXPECT_EQ(result.Status, 0) << command;
-  return out;
-}
-
-// Every pixel within two levels of the expected one in each channel; the first few that are
-// not are named.
-void ExpectSamePicture(TPVBitmap& actual, TPVBitmap& expected) {
-  ASSERT_EQ(actual.GetWidth(), expected.GetWidth());
-  ASSERT_EQ(actual.GetHeight(), expected.GetHeight());
-  TRowColorReader got(actual), want(expected);
-  int wrong = 0;
-  for (int32_t y = 0; y < expected.GetHeight(); ++y) {
-    const std::vector<TPVRGB> wanted(want.Row(y), want.Row(y) + expected.GetWidth());
-    const TPVRGB* row = got.Row(y);
-    ASSERT_NE(row, nullptr);
-    for (int32_t x = 0; x < expected.GetWidth(); ++x) {
-      const TPVRGB a = row[x], e = wanted[x];
-      if (std::abs(a.r - e.r) <= 2 && std::abs(a.g - e.g) <= 2 && std::abs(a.b - e.b) <= 2)
-        continue;
-      if (++wrong <= 3)
-        ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(a.r) << "," << int(a.g) << ","
-                      << int(a.b) << " for " << int(e.r) << "," << int(e.g) << "," << int(e.b);
-    }
-  }
-  EXPECT_EQ(wrong, 0) << "pixels off";
-}
-
 class SavedInOwnColours : public ::testing::TestWithParam<Source> {
  protected:
   static void SetUpTestSuite() { InitIOUnit(); }
@@ -216,8 +161,8 @@ TEST_P(SavedInOwnColours, EveryFormatReadsBackTheSourcesPixels) {
   CALMORA_REQUIRE_TOOL("tiffinfo");
   const Source& source = GetParam();
   ScratchFolder folder("calmora-own-colours");
-  const ToolResult made = RunTool("/usr/bin/python3 " + ShellQuoted(kFilesScript) + " make " +
-                                  ShellQuoted(folder.Path()));
+  const ToolResult made = RunTool("/usr/bin/python3 " + ShellQuoted(OwnColoursFilesScript()) +
+                                  " make " + ShellQuoted(folder.Path()));
   ASSERT_EQ(made.Status, 0) << made.Output;
   const std::string path = folder.File(source.Name);
   TPVBitmap expected;
@@ -238,10 +183,7 @@ TEST_P(SavedInOwnColours, EveryFormatReadsBackTheSourcesPixels) {
       ASSERT_FALSE(io.Aborting);
     }
     ExpectLayout(source, target, saved);
-    TPVBitmap back;
-    std::string error;
-    ASSERT_TRUE(LoadPNM(ReadBack(saved), back, &error)) << error;
-    ExpectSamePicture(back, expected);
+    ExpectReadBackAs(saved, expected);
   }
 }
 

@@ -1,6 +1,6 @@
 // ChooseIndexedOutput and the survey behind it: black and white, grey or palette for each kind of
 // picture at one bit and above, whether the output keeps every colour, the picture's own colours
-// in order of first appearance, and the two-colour index bitmap.
+// in order of first appearance, and which paletted pictures keep their indexes.
 #include "imaging/proc/colors/indexed_output.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "imaging/base/color_helpers.h"
-#include "imaging/base/bit_helpers.h"
 #include "tests/imaging/proc/colors/color_tool_bitmaps.h"
 
 namespace calmora {
@@ -54,6 +53,7 @@ TEST(ChooseIndexedOutput, EachKindOfPictureAtOneBitAndAbove) {
   const ChoiceCase cases[] = {
       {"black and white", chequer(kBlack, kWhite), 2, K::Bilevel, true, {}},
       {"white only", [&](int32_t, int32_t) { return kWhite; }, 2, K::Bilevel, true, {}},
+      {"black only", [&](int32_t, int32_t) { return kBlack; }, 2, K::Bilevel, true, {}},
       {"two colours", chequer(kYellow, kBlue), 2, K::Palette, true, {kYellow, kBlue}},
       {"one colour", [&](int32_t, int32_t) { return kBlue; }, 2, K::Palette, true, {kBlue}},
       {"two greys", chequer(Grey(30), Grey(200)), 2, K::Palette, true, {Grey(30), Grey(200)}},
@@ -97,8 +97,43 @@ TEST(ChooseIndexedOutput, OneBitAndPalettedPicturesKeepTheirOwnLayout) {
   EXPECT_EQ(ChooseIndexedOutput(indexed, 256).Kind, TPVIndexedKind::Grey);
   indexed.SetPaletteColor(3, kBlue);
   EXPECT_EQ(ChooseIndexedOutput(indexed, 256).Kind, TPVIndexedKind::Palette);
+  EXPECT_TRUE(ChooseIndexedOutput(indexed, 256).OwnIndexes);
   // At one bit its colours decide, as any picture's: all of index 0, black.
   EXPECT_EQ(ChooseIndexedOutput(indexed, 2).Kind, TPVIndexedKind::Bilevel);
+}
+
+// A pv8p picture whose palette is longer than the entries the file holds is chosen for by the
+// colours its pixels use: its own colours when they fit, the ramp for greys on it or for more
+// greys than it holds, its indexes (into its first entries) for more colours than fit.
+TEST(ChooseIndexedOutput, APaletteLongerThanTheDepthGoesByTheColoursUsed) {
+  using K = TPVIndexedKind;
+  struct UsedCase {
+    const char* Name;
+    std::function<int32_t(int32_t, int32_t)> Entry;  // the index of pixel x, y
+    TPVIndexedKind Kind;
+    bool GreyRamp, OwnIndexes, Exact;
+  };
+  const UsedCase cases[] = {
+      {"four high entries", [](int32_t x, int32_t) { return 100 + x % 4; }, K::Palette, false,
+       false, true},
+      {"greys on the ramp", [](int32_t x, int32_t) { return 200 + x % 2; }, K::Grey, true, false,
+       true},
+      {"every entry", [](int32_t x, int32_t y) { return x * 8 + y; }, K::Palette, false, true,
+       false},
+  };
+  for (const UsedCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPVBitmap indexed(16, 8, pv8p);
+    for (int32_t i = 0; i < 256; ++i)
+      indexed.SetPaletteColor(i, i >= 200 ? Grey((i - 200) * 255) : MakeRGB(uint8_t(i), 40, 90));
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 16; ++x) indexed.GetScanline(y)[x] = uint8_t(c.Entry(x, y));
+    const TPVIndexedOutput output = ChooseIndexedOutput(indexed, 16);
+    EXPECT_EQ(output.Kind, c.Kind);
+    EXPECT_EQ(output.GreyRamp, c.GreyRamp);
+    EXPECT_EQ(output.OwnIndexes, c.OwnIndexes);
+    EXPECT_EQ(output.Exact, c.Exact);
+  }
 }
 
 // Greys past the levels do not end the survey of a colour picture's format: a colour in the
@@ -135,26 +170,6 @@ TEST(SurveyColors, OneChannelOffAnywhereIsSeen) {
   TPVBitmap grey(kWidth, 2, pv24RGB);
   FillRGB(grey, [](int32_t x, int32_t y) { return Grey(y == 0 ? x * 5 : 9); });
   EXPECT_TRUE(SurveyColors(grey, 4).Grey);
-}
-
-TEST(TwoColorIndexBitmap, BitsIndexTheColoursDarkerFirst) {
-  auto two = Picture([](int32_t x, int32_t) { return x < 5 ? kYellow : kBlue; });
-  TPVRGB first{}, second{};
-  auto bits = TwoColorIndexBitmap(*two, first, second);
-  ASSERT_NE(bits, nullptr);
-  EXPECT_EQ(first, kBlue);  // the darker
-  EXPECT_EQ(second, kYellow);
-  for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(GetBit(bits->GetScanline(3), x) != 0, x < 5) << x;
-
-  auto one = Picture([](int32_t, int32_t) { return kYellow; });
-  bits = TwoColorIndexBitmap(*one, first, second);
-  ASSERT_NE(bits, nullptr);
-  EXPECT_EQ(first, kYellow);
-  EXPECT_EQ(second, kYellow);
-  EXPECT_EQ(bits->GetScanline(0)[0], 0);
-
-  auto three = Picture([](int32_t x, int32_t) { return Grey(x % 3); });
-  EXPECT_EQ(TwoColorIndexBitmap(*three, first, second), nullptr);
 }
 
 }  // namespace

@@ -151,21 +151,33 @@ TEST_P(Quantizer, APalettedImageIsGreyOnlyWithTheRampAsItsPalette) {
     EXPECT_EQ(palette[i], MakeRGB(i, i, i));
     EXPECT_EQ(ramp.RGBIndex(palette[i]), i);
   }
-  // The same palette for 16 colours is not the 16-entry ramp: grey 200 keeps its own index.
+  // For 16 colours the 256 entries do not fit: the greys the pixels use decide, as for any
+  // picture. Four greys off the 16-entry ramp are kept as they are, in order of appearance.
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) bitmap->GetScanline(y)[x] = static_cast<uint8_t>(200 + x % 4);
   std::vector<TPVRGB> sixteen(16, kSentinel);
-  TPVQuantizer copied(*bitmap, sixteen.data(), 16);
-  EXPECT_FALSE(copied.IsGrey);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(sixteen[i], MakeRGB(i, i, i));
-  EXPECT_EQ(copied.RGBIndex(MakeRGB(200, 200, 200)), 200);
+  TPVQuantizer own(*bitmap, sixteen.data(), 16);
+  EXPECT_FALSE(own.IsGrey);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(sixteen[i], MakeRGB(200 + i, 200 + i, 200 + i));
+  EXPECT_EQ(sixteen[4], kSentinel);
+  EXPECT_EQ(own.RGBIndex(MakeRGB(203, 203, 203)), 3);
+  // Greys of every level, more than 16: the ramp and its nearest entry.
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) bitmap->GetScanline(y)[x] = static_cast<uint8_t>(16 * y + x);
+  TPVQuantizer ramped(*bitmap, sixteen.data(), 16);
+  EXPECT_TRUE(ramped.IsGrey);
+  EXPECT_EQ(sixteen[1], MakeRGB(17, 17, 17));
+  EXPECT_EQ(ramped.RGBIndex(MakeRGB(200, 200, 200)), 12);
 }
 
+// A palette that fits the colours asked for is kept with the image's indexes.
 TEST_P(Quantizer, AGreyPaletteOtherThanTheRampKeepsTheImagesIndexes) {
   auto bitmap = Bitmap(4, 4, pv8p);
   // Entry 0 white, entry 1 and the rest black: grey, but the ramp would swap white and black.
   bitmap->SetPaletteColor(0, kWhite);
   for (int i = 1; i < 256; ++i) bitmap->SetPaletteColor(i, kBlack);
-  std::vector<TPVRGB> palette(2, kSentinel);
-  TPVQuantizer quantizer(*bitmap, palette.data(), 2);
+  std::vector<TPVRGB> palette(256, kSentinel);
+  TPVQuantizer quantizer(*bitmap, palette.data(), 256);
   EXPECT_FALSE(quantizer.IsGrey);
   EXPECT_EQ(palette[0], kWhite);
   EXPECT_EQ(palette[1], kBlack);
