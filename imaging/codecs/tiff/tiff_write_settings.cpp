@@ -28,9 +28,11 @@ bool CopyAs(TTIFFWorkBitmap& work, TPVPixelFormat format) {
 }
 
 // Step 1: the one-bit rows of the picture: indexes into a palette of its own colours
-// (TwoColors) when it has one or two that are not black and white, else black and white.
-bool MakeOneBit(TTIFFWorkBitmap& work, bool& twoColors) {
-  TPVOneBitRows rows = OneBitRows(*work.Bitmap);
+// (TwoColors) when it has one or two that are not black and white, else black and white, which
+// a fax coding asks for whatever the colours.
+bool MakeOneBit(TTIFFWorkBitmap& work, bool faxCoding, bool& twoColors) {
+  TPVOneBitRows rows = OneBitRows(
+      *work.Bitmap, faxCoding ? TPVOneBitColors::BlackAndWhite : TPVOneBitColors::Own);
   if (rows.Bits == nullptr) return false;
   twoColors = rows.OwnColors;
   work.Palette[0] = rows.Colors[0];
@@ -46,6 +48,13 @@ bool MakeOneBit(TTIFFWorkBitmap& work, bool& twoColors) {
 // bilevel rows only, JPEG colour or grey of 8 bits.
 uint8_t PaletteCompression(uint8_t compression) {
   return compression == 5 || compression == 8 || compression == 9 ? compression : 0;
+}
+
+// One sample is written at a depth every reader of palette and grey files takes: 1, 2, 4 or 8
+// bits (16 for grey); 3 bits become 4, 5 to 7 become 8, which hold the same entries.
+int32_t OneSampleDepth(int32_t bits) {
+  if (bits == 1 || bits == 2 || bits == 4 || bits == 16) return bits;
+  return bits == 3 ? 4 : 8;
 }
 
 uint16_t PhotometricTagOf(uint8_t kind) {
@@ -83,14 +92,13 @@ bool PrepareTIFFWrite(TPVBitmap& Bitmap, TIOParamsVals& Params, TTIFFWriteContex
   } else if ((given == pv8g || given == pv8p) && samples != 1) {
     if (!CopyAs(Work, pv24RGB)) return false;
   }
-  // One sample at a depth no row layout has: 8 bits.
-  if (samples == 1 && !((bits >= 1 && bits <= 8) || bits == 16)) bits = 8;
+  if (samples == 1) bits = OneSampleDepth(bits);
 
   // 1. Bilevel output (a palette of the picture's own colours when it has one or two that are
   // not black and white), or a bilevel source written in colour.
   bool twoColors = false;
   if (bits == 1 && samples == 1) {
-    if (!MakeOneBit(Work, twoColors)) return false;
+    if (!MakeOneBit(Work, compression >= 1 && compression <= 4, twoColors)) return false;
     if (twoColors) {
       photometric = 3;
       compression = PaletteCompression(compression);

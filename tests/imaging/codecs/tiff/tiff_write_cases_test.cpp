@@ -285,8 +285,9 @@ struct StepCase {
 };
 
 // One bit of a picture of two colours other than black and white: a palette of them, its
-// indexes one bit each; fax coding, which knows no palette, gives way to none. Black and white
-// stays bilevel.
+// indexes one bit each. A fax coding, which knows no palette, keeps the bilevel rows it needs:
+// the darker colour black, the lighter white, and the request stays in the record. Black and
+// white stays bilevel.
 TEST(PrepareTIFFWrite, OneBitOfTwoColoursIsAPaletteOfThem) {
   const TPVRGB yellow{0, 255, 255}, blue{255, 0, 0};
   struct TwoCase {
@@ -296,7 +297,7 @@ TEST(PrepareTIFFWrite, OneBitOfTwoColoursIsAPaletteOfThem) {
   };
   const TwoCase cases[] = {
       {blue, yellow, 0, 3, 3, 0},
-      {blue, yellow, 4, 3, 3, 0},
+      {blue, yellow, 4, 0, 0, 4},
       {blue, yellow, 5, 3, 3, 5},
       {TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}, 0, 1, 1, 0},
       {TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}, 4, 0, 0, 4},
@@ -320,6 +321,10 @@ TEST(PrepareTIFFWrite, OneBitOfTwoColoursIsAPaletteOfThem) {
     EXPECT_EQ(params.BitsPerSample, 1);
     EXPECT_EQ(context.BitsPerSample, 1);
     ASSERT_EQ(work.Bitmap->GetPixelFormat(), pv1g);
+    // Fax rows code black as 1: the lighter pixels on the left are clear.
+    if (c.Kind == 0) {
+      EXPECT_EQ(work.Bitmap->GetScanline(1)[0], 0x0F);
+    }
     if (c.Kind != 3) continue;
     EXPECT_EQ(work.Palette[0], c.Dark);
     EXPECT_EQ(work.Palette[1], c.Light);

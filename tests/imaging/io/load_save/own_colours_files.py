@@ -7,8 +7,8 @@ Usage:
 
 The sources are built byte by byte, so that each holds
 exactly the layout named: one-bit palettes (of two colours, or of two whose pixels use one),
-grey ramps of 2 and 4 bits on and off the levels a reader scales to, a one-bit BMP with a
-coloured table.
+grey ramps of 2, 3 and 4 bits on and off the levels a reader scales to, a one-bit BMP with a
+coloured table, GIFs of 3 and 5 bits.
 """
 import struct
 import sys
@@ -173,6 +173,9 @@ def make(folder):
                                   [0]),
         'all_red_one_bit.png': (lambda p, pal, ix: write_png(p, 1, 3, ix, pal), [black, red],
                                 [1]),
+        'eight_colours.gif': (write_gif, many[:8], 8),
+        'thirty_two_colours.gif': (write_gif, many[:32], 32),
+        'grey_three_bits.gif': (write_gif, greys([round(255 * i / 7) for i in range(8)]), 8),
     }
     for name, (writer, palette, used) in sources.items():
         used = list(range(used)) if isinstance(used, int) else used

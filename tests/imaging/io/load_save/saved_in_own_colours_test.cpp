@@ -1,9 +1,10 @@
 // Pictures loaded through the I/O component and saved again, the record as the load left it, in
 // eight formats: pictures of one or two colours keep them at one bit (black stays black), colour
 // pictures stay colour where the record says one sample, grey ramps of 2 and 4 bits reach white
-// and grey levels off them are kept. Each file is read back by a reference reader (Pillow,
-// pcxtoppm for PCX, opj_decompress for JPEG 2000) and compared with the source's pixels; the
-// file's own layout (palette, grey or black and white) is checked where it shows the choice.
+// and grey levels off them are kept, and depths of 3 and 5 bits are written at depths every
+// reader takes. Each file is read back by a reference reader (Pillow, pcxtoppm for PCX,
+// opj_decompress for JPEG 2000) and compared with the source's pixels; the file's own layout
+// (palette, grey or black and white, and TIFF's depth) is checked where it shows the choice.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +49,9 @@ const Source kSources[] = {
     {"white_and_black.gif", Shape::BlackAndWhite, 1},
     {"all_black_one_bit.png", Shape::BlackAndWhite, 1},
     {"all_red_one_bit.png", Shape::TwoColours, 1},
+    {"eight_colours.gif", Shape::Colour, 3},
+    {"thirty_two_colours.gif", Shape::Colour, 5},
+    {"grey_three_bits.gif", Shape::GreyOnRamp, 3},
 };
 
 const char* const kTargets[] = {"png", "tif", "bmp", "gif", "pcx", "tga", "ppm", "jp2"};
@@ -117,18 +121,21 @@ void ExpectLayout(const Source& source, const std::string& target, const std::st
   } else if (target == "tif") {
     const std::string photometric = TiffinfoLine(saved, "Photometric Interpretation");
     const std::string bits = TiffinfoLine(saved, "Bits/Sample");
+    // One sample is written at 1, 2, 4 or 8 bits, the depths every reader takes: 3 bits at 4,
+    // 5 at 8. The greys of a 3-bit ramp lie off the 4-bit one and are kept as a palette.
+    const int32_t fileBits = source.Bits == 3 ? 4 : source.Bits > 4 ? 8 : source.Bits;
     if (shape == Shape::BlackAndWhite) {
       EXPECT_TRUE(photometric == "min-is-white" || photometric == "min-is-black") << photometric;
       EXPECT_EQ(bits, "1");
     } else if (shape == Shape::TwoColours) {
       EXPECT_EQ(photometric, "palette color (RGB from colormap)");
       EXPECT_EQ(bits, "1");
-    } else if (shape == Shape::GreyOnRamp) {
+    } else if (shape == Shape::GreyOnRamp && fileBits == source.Bits) {
       EXPECT_EQ(photometric, "min-is-black");
-      EXPECT_EQ(bits, std::to_string(source.Bits));
+      EXPECT_EQ(bits, std::to_string(fileBits));
     } else {
       EXPECT_EQ(photometric, "palette color (RGB from colormap)");
-      EXPECT_EQ(bits, std::to_string(source.Bits));
+      EXPECT_EQ(bits, std::to_string(fileBits));
     }
   } else if (target == "ppm") {
     const std::string magic = bytes.substr(0, 2);
