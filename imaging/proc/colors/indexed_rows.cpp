@@ -10,32 +10,35 @@ TPVIndexedRows::TPVIndexedRows(const TPVBitmap& Picture, int32_t Levels)
       output_(ChooseIndexedOutput(Picture, Levels)),
       quantizer_(Picture, palette_.data(), output_),
       colors_(Picture) {
-  // Pictures of bytes (and bits) have at most 256 values: each is looked up once.
+  // Rows of bytes (and bits), and grey rows of any format, have at most 256 values: each is
+  // looked up once, and a row costs a table lookup a pixel.
   const TPVPixelFormat format = Picture.GetPixelFormat();
-  byteMap_ = format == pv8p || format == pv8g || format == pv1g;
-  for (int32_t value = 0; byteMap_ && value < 256; ++value) {
+  if (format == pv8p || format == pv8g || format == pv1g)
+    byteKey_ = TByteKey::OwnBytes;
+  else if (output_.GreyRamp)
+    byteKey_ = TByteKey::GreyLevel;
+  if (byteKey_ == TByteKey::None || output_.Levels < 1) return;
+  for (int32_t value = 0; value < 256; ++value) {
     const auto v = static_cast<uint8_t>(value);
     if (format == pv8p && output_.OwnIndexes && value < output_.Levels)
       entryOfByte_[value] = v;
     else if (format == pv8p)
       entryOfByte_[value] = IndexOf(Picture.GetPaletteColor(value));
-    else if (format == pv8g)
-      entryOfByte_[value] = IndexOf(TPVRGB{v, v, v});
-    else
+    else if (format == pv1g)
       entryOfByte_[value] = IndexOf(value & 1 ? TPVRGB{255, 255, 255} : TPVRGB{0, 0, 0});
+    else
+      entryOfByte_[value] = IndexOf(TPVRGB{v, v, v});
   }
 }
 
-uint8_t TPVIndexedRows::IndexOf(TPVRGB Color) const {
+uint8_t TPVIndexedRows::Nearest(TPVRGB Color) const {
   if (output_.Levels < 1) return 0;
-  const int32_t index = quantizer_.RGBIndex(Color);
-  if (index >= 0 && index < output_.Levels) return static_cast<uint8_t>(index);
   return static_cast<uint8_t>(NearestPaletteIndex(palette_.data(), output_.Levels, Color));
 }
 
 bool TPVIndexedRows::Row(int32_t Y, uint8_t* Indexes) {
   const int32_t width = picture_.GetWidth();
-  if (byteMap_) {
+  if (byteKey_ == TByteKey::OwnBytes) {
     const uint8_t* line = picture_.GetScanline(Y);
     if (line == nullptr) return false;
     if (picture_.GetPixelFormat() == pv1g)
@@ -47,7 +50,10 @@ bool TPVIndexedRows::Row(int32_t Y, uint8_t* Indexes) {
   }
   const TPVRGB* row = colors_.Row(Y);
   if (row == nullptr) return false;
-  for (int32_t x = 0; x < width; ++x) Indexes[x] = IndexOf(row[x]);
+  if (byteKey_ == TByteKey::GreyLevel)
+    for (int32_t x = 0; x < width; ++x) Indexes[x] = entryOfByte_[row[x].r];
+  else
+    for (int32_t x = 0; x < width; ++x) Indexes[x] = IndexOf(row[x]);
   return true;
 }
 

@@ -29,17 +29,25 @@ class TPVIndexedRows {
 
   // The entry of a colour: the quantiser's index, or the nearest entry for a colour it has none
   // for (one the picture does not hold, a pv8p index past the entries).
-  uint8_t IndexOf(TPVRGB Color) const;
+  uint8_t IndexOf(TPVRGB Color) const {
+    const int32_t index = quantizer_.RGBIndex(Color);
+    return index >= 0 && index < output_.Levels ? static_cast<uint8_t>(index) : Nearest(Color);
+  }
   // Row Y's entries, one byte per pixel; false when the row cannot be had.
   bool Row(int32_t Y, uint8_t* Indexes);
 
  private:
+  uint8_t Nearest(TPVRGB Color) const;
+
   const TPVBitmap& picture_;
   TPVIndexedOutput output_;
   std::array<TPVRGB, 256> palette_{};
   TPVQuantizer quantizer_;
-  // The entry of each byte of a pv8p (index), pv8g (level) or pv1g (bit) picture's rows.
-  bool byteMap_ = false;
+
+  // Where a row's entries are looked up by one byte a pixel: the byte of a pv8p (index), pv8g
+  // (level) or pv1g (bit) picture, or the level of a grey one of any other format.
+  enum class TByteKey : uint8_t { None, OwnBytes, GreyLevel };
+  TByteKey byteKey_ = TByteKey::None;
   std::array<uint8_t, 256> entryOfByte_{};
   TRowColorReader colors_;
 };
