@@ -431,6 +431,10 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   void ReadParamsOnly(TStream& Stream, TPVFileFormatId FileType);
   // What a registry writer gets: pv24RGB unless pv24RGB or pv1g.
   bool ConvertForRegistryWriter();
+  // The first step of every load: the record cleared of what the last load reported, and the
+  // settings that load's file gave, the component's own background among them, returned to
+  // the caller's.
+  void BeginLoad();
   // Steps 3 onwards of a load: prepare, read, resolution, alpha, names, refresh.
   int32_t RunLoad(const TPVFormatMethod& Method, TStream& Stream, const std::u16string* FileName);
   // The bitmap prepared and converted for the writer; false (Aborting set) when it cannot be.
@@ -443,6 +447,9 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   bool OwnsWorkBitmap = true;
   TPVRegistrationHandle ViewCallbackHandle = kNoRegistration;
   TColor OwnBackground = 0;
+  // The background the caller last set, and the one the last load left (see BeginLoad).
+  TColor CallerBackground = 0;
+  TColor LoadedBackground = 0;
   TPVDitherMethod DefaultDitherMethod = pvdmThreshold;
   TPVExifBlockOutcome ExifBlockOutcome = TPVExifBlockOutcome::kNone;
   // Written by the GUI thread while workers read it.

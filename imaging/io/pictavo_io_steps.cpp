@@ -66,12 +66,22 @@ void TPictavoIO::DoProgress(TObject* Sender, int Percent) {
 }
 
 void TPictavoIO::DoFinishWork() {
+  // Before the caller hears of the end, so that what its handler sets counts as its own.
+  if (Params != nullptr) {
+    if (Params->GetLoadState() == TPVLoadState::kLoading) LoadedBackground = OwnBackground;
+    Params->EndLoad();
+  }
   ProgressMethod(this, 100);
   if (!OnFinishWork) return;
   if (PostsToView())
     PostToView(PVM_IOFINISHWORK, 0);
   else
     OnFinishWork(this);
+}
+
+void TPictavoIO::BeginLoad() {
+  ReturnToCallerValue(Params->GetLoadState(), OwnBackground, CallerBackground, LoadedBackground);
+  Params->ResetInfo();
 }
 
 void TPictavoIO::ApplyDefaultDPI() {

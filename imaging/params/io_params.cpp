@@ -92,9 +92,17 @@ void TIOParamsVals::SetDefaults() {
   // Last, so the EXIF resolutions and orientation end at their reset values whatever the
   // steps before wrote into them.
   ResetEXIF();
+  loadState_ = TPVLoadState::kNone;
 }
 
 void TIOParamsVals::ResetInfo() {
+  const TPVLoadState state = loadState_;
+  VisitFileSettings(
+      [state](auto& value, auto& caller, const auto& loaded) {
+        ReturnToCallerValue(state, value, caller, loaded);
+      },
+      *this, callerSettings_, loadedSettings_);
+  loadState_ = TPVLoadState::kLoading;
   VisitParamsFields(
       [](auto field, auto makeDefault, auto& value) {
         if constexpr (decltype(field)::kReset == TParamsReset::kLoad)
@@ -102,6 +110,13 @@ void TIOParamsVals::ResetInfo() {
       },
       *this);
   ResetEXIF();
+}
+
+void TIOParamsVals::EndLoad() {
+  if (loadState_ != TPVLoadState::kLoading) return;
+  VisitFileSettings([](const auto& value, auto& loaded) { loaded = value; }, *this,
+                    loadedSettings_);
+  loadState_ = TPVLoadState::kEnded;
 }
 
 void TIOParamsVals::ResetEXIF() {
@@ -133,6 +148,10 @@ void TIOParamsVals::Assign(const TIOParamsVals* Source) {
       },
       *this, source);
   fieldsRead_ = source.fieldsRead_;
+  // A copy of the record: which values are the caller's and which a file's goes with them.
+  loadState_ = source.loadState_;
+  callerSettings_ = source.callerSettings_;
+  loadedSettings_ = source.loadedSettings_;
 
   // The resolutions through their setters, so the view hears of them, then the exact values.
   SetDpiX(source.DpiX);

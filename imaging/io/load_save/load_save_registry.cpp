@@ -49,7 +49,7 @@ void TPictavoIO::RunRegistryFileLoad(const TPVFileFormatInfo& Entry,
 
 void TPictavoIO::RunRegistryStreamLoad(const TPVFileFormatInfo& Entry, TStream* Stream) {
   const TPVFinishWorkGuard finish(*this);
-  Params->ResetInfo();
+  BeginLoad();
   Params->FileName.clear();
   Params->FileType = kFormatUnknown;
   Aborting = true;

@@ -85,7 +85,7 @@ int32_t TPictavoIO::RunLoad(const TPVFormatMethod& Method, TStream& Stream,
     Aborting = true;
     return 0;
   }
-  Params->ResetInfo();
+  BeginLoad();
   progress.OnProgress = ProgressMethod;
   progress.Sender = this;
   WorkBitmap->RemoveAlphaChannel(false, 0);
