@@ -1,5 +1,6 @@
 // The writer: its bytes, ImageMagick reading what it writes (composite and every layer), round
-// trips through the reader, the caller's layers left alone, and PackBits against a model.
+// trips through the reader, the caller's layers left alone, one-bit pictures that keep their
+// transparency as grey, and PackBits against a model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +299,46 @@ TEST(WritePSDStream, TransparentIndexOnlyForMarkedPixels) {
     for (int32_t x = 0; x < 6; ++x)
       EXPECT_EQ(read.GetAlphaChannel()->GetScanline(y)[x],
                 read.GetScanline(y)[x] == index ? 0 : 255);
+}
+
+TEST(WritePSDStream, OneBitPictureWithSeeThroughPixelsIsAGreyLayerWithItsAlpha) {
+  CALMORA_REQUIRE_TOOL("convert");
+  const auto hook = UseFakeLayers();
+  const struct {
+    const char* Name;
+    bool SeeThrough;  // the plane holds values below 255 (its Opaque flag left as made)
+    int Mode;
+    int Depth;
+  } cases[] = {{"see-through pixels", true, 1, 8}, {"opaque plane", false, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto composite = PatternBitmap(19, 7, pv1g, 1);
+    TPVBitmap* alpha = composite->GetAlphaChannel();
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 19; ++x)
+        alpha->GetScanline(y)[x] = c.SeeThrough && (x + 2 * y) % 5 < 2 ? 0 : 255;
+    TIOParamsVals params(nullptr);
+    const std::string bytes = WritePSDBytes(*composite, params);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[13]), 1) << "channels";
+    EXPECT_EQ(static_cast<uint8_t>(bytes[23]), c.Depth);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[25]), c.Mode);
+    EXPECT_EQ(composite->GetPixelFormat(), pv1g) << "the caller's picture stays as it was";
+    ScratchFolder folder("calmora-psd");
+    ASSERT_TRUE(WriteFileBytes(folder.File("w.psd"), bytes));
+    TPVBitmap decoded;
+    ASSERT_TRUE(ReferenceDecode(folder.File("w.psd"), "0", decoded));
+    ExpectSamePsdPixels(decoded, *composite, "composite");
+    TPVBitmap layer;
+    ASSERT_TRUE(ReferenceDecode(folder.File("w.psd"), "1", layer));
+    ExpectSamePsdPixels(layer, *composite, "layer", 0, c.SeeThrough);
+    // Our reader gives the layer its transparency too.
+    TPVBitmap read;
+    const PsdRead back = ReadPSDBytes(bytes, &read, params, true);
+    ASSERT_EQ(back.Layers.size(), 1u);
+    TPVBitmap& own = *Fake(back.Layers[0]).Bitmap;
+    EXPECT_EQ(own.HasAlphaChannel(), c.SeeThrough);
+    ExpectSamePsdPixels(own, *composite, "our reading of the layer", 0, c.SeeThrough);
+  }
 }
 
 // PackBits as the model says: runs of 4 or more equal bytes (up to 128) as runs, everything
