@@ -12,6 +12,7 @@
 #include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/codecs/psd/psd_codec.h"
 #include "imaging/core/color/icc.h"
+#include "imaging/core/dpi_globals.h"
 #include "imaging/core/metadata/iptc_info_list.h"
 #include "imaging/proc/component/pictavo_proc.h"
 
@@ -168,13 +169,19 @@ int32_t TransparentPaletteIndex(TPVBitmap& Bitmap) {
   return -1;
 }
 
+// A resolution in dots per inch as the resource's signed 16.16 value: the default for none (0
+// or below), and at most 32767, so that it is never wrapped into another resolution.
+int32_t ResolutionFixed(int32_t Dpi, int32_t Fallback) {
+  return std::clamp(Dpi > 0 ? Dpi : Fallback, 1, 32767) * 65536;
+}
+
 void WritePSDImageResources(TPSDWriteContext& Context, TPVBitmap& Composite) {
   TIOParamsVals& params = *Context.Params;
   const int64_t section = Context.Placeholder();
   {
     uint8_t data[16];
-    const uint32_t x = static_cast<uint32_t>(params.DpiX) << 16;
-    const uint32_t y = static_cast<uint32_t>(params.DpiY) << 16;
+    const uint32_t x = static_cast<uint32_t>(ResolutionFixed(params.DpiX, DefaultDpiX));
+    const uint32_t y = static_cast<uint32_t>(ResolutionFixed(params.DpiY, DefaultDpiY));
     const uint8_t unit[4] = {0, 1, 0, 1};
     for (int b = 0; b < 4; ++b) {
       data[b] = static_cast<uint8_t>(x >> (24 - 8 * b));

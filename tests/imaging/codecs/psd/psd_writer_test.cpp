@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "imaging/base/streams/byte_reader.h"
+#include "imaging/core/dpi_globals.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "tests/imaging/codecs/psd/psd_test_support.h"
 #include "tests/imaging/support/bitmap_patterns.h"
@@ -54,6 +55,37 @@ TEST(WritePSDStream, HeaderOfRose) {
   AppendBE(expected, 3, 2);
   AppendBE(expected, 0, 4);  // no colour-mode data
   EXPECT_EQ(bytes.substr(0, 30), expected);
+}
+
+// The resolution resource holds what the record says, the default for none, and never a value
+// wrapped into another: our reader and ImageMagick read back the same.
+TEST(WritePSDStream, ResolutionIsTheRecordsWithinWhatTheResourceHolds) {
+  CALMORA_REQUIRE_TOOL("identify");
+  struct Case {
+    int32_t DpiX, DpiY, ReadX, ReadY;
+  };
+  const Case cases[] = {{72, 96, 72, 96}, {70000, -5, 32767, 300}, {0, 32768, 300, 32767}};
+  const ScopedOverride<int32_t> dpiX(DefaultDpiX, 300);
+  const ScopedOverride<int32_t> dpiY(DefaultDpiY, 300);
+  ScratchFolder folder("psd-resolution");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.DpiX) + " x " + std::to_string(c.DpiY));
+    TPVBitmap bitmap(4, 3, pv24RGB);
+    WritePattern(bitmap, 1);
+    TIOParamsVals params(nullptr);
+    params.SetDpiX(c.DpiX);
+    params.SetDpiY(c.DpiY);
+    const std::string bytes = WritePSDBytes(bitmap, params);
+    TIOParamsVals read(nullptr);
+    TPVBitmap back;
+    ASSERT_FALSE(ReadPSDBytes(bytes, &back, read).Aborting);
+    EXPECT_EQ(read.DpiX, c.ReadX);
+    EXPECT_EQ(read.DpiY, c.ReadY);
+    const std::string path = folder.File("resolution.psd");
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    EXPECT_EQ(RunTool("identify -format '%x %y' " + ShellQuoted(path) + "'[0]'", false).Output,
+              std::to_string(c.ReadX) + " " + std::to_string(c.ReadY));
+  }
 }
 
 struct FormatCase {
