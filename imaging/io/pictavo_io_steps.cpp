@@ -68,8 +68,9 @@ void TPictavoIO::DoProgress(TObject* Sender, int Percent) {
 void TPictavoIO::DoFinishWork() {
   // Before the caller hears of the end, so that what its handler sets counts as its own.
   if (Params != nullptr) {
-    if (Params->GetLoadState() == TPVLoadState::kLoading) LoadedBackground = OwnBackground;
-    Params->EndLoad();
+    if (Params->GetFileSettingsState() == TPVFileSettingsState::kWorking)
+      LeftBackground = OwnBackground;
+    Params->EndWork();
   }
   ProgressMethod(this, 100);
   if (!OnFinishWork) return;
@@ -80,8 +81,15 @@ void TPictavoIO::DoFinishWork() {
 }
 
 void TPictavoIO::BeginLoad() {
-  ReturnToCallerValue(Params->GetLoadState(), OwnBackground, CallerBackground, LoadedBackground);
+  ReturnToCallerValue(Params->GetFileSettingsState(), OwnBackground, CallerBackground,
+                      LeftBackground);
   Params->ResetInfo();
+}
+
+void TPictavoIO::BeginSave() {
+  NoteCallerValue(Params->GetFileSettingsState(), OwnBackground, CallerBackground,
+                  LeftBackground);
+  Params->BeginSave();
 }
 
 void TPictavoIO::ApplyDefaultDPI() {

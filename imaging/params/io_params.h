@@ -57,11 +57,11 @@ using TParamsFieldSet = std::bitset<static_cast<size_t>(TParamsFieldId::kCount)>
 #define CALMORA_IF_FILE_SETTING_kLoad(...)
 #define CALMORA_IF_FILE_SETTING_kExif(...)
 
-// Where a record stands between loads, for the settings a file gives.
-enum class TPVLoadState : uint8_t {
-  kNone,     // no load yet: every value is the caller's
-  kLoading,  // a load began and has not ended
-  kEnded,    // a load ended, and what it left was noted
+// Where a record stands between loads and saves, for the settings a file gives.
+enum class TPVFileSettingsState : uint8_t {
+  kNone,     // no load or save yet: every value is the caller's
+  kWorking,  // a load or save began and has not ended
+  kEnded,    // one ended, and what it left was noted
 };
 
 // Equal values; two NaNs are the same value, or a NaN that a file gave would count as a change.
@@ -73,13 +73,19 @@ bool SameSettingValue(const T& a, const T& b) {
     return a == b;
 }
 
-// A load begins, for one setting that files give: a value that differs from what the last load
-// left (Loaded) is the caller's own change since; before the first load every value is the
-// caller's; while a load that never ended stands, none is. Then Value is the caller's again.
+// A load or save begins, for one setting that files give: a value that differs from what the
+// last load or save left (Left) is the caller's own change since; before the first one every
+// value is the caller's; while one that never ended stands, none is.
 template <typename T>
-void ReturnToCallerValue(TPVLoadState State, T& Value, T& Caller, const T& Loaded) {
-  const bool changed = State == TPVLoadState::kEnded && !SameSettingValue(Value, Loaded);
-  if (State == TPVLoadState::kNone || changed) Caller = Value;
+void NoteCallerValue(TPVFileSettingsState State, const T& Value, T& Caller, const T& Left) {
+  const bool changed = State == TPVFileSettingsState::kEnded && !SameSettingValue(Value, Left);
+  if (State == TPVFileSettingsState::kNone || changed) Caller = Value;
+}
+
+// A load begins: the caller's change noted, then the value is the caller's again.
+template <typename T>
+void ReturnToCallerValue(TPVFileSettingsState State, T& Value, T& Caller, const T& Left) {
+  NoteCallerValue(State, Value, Caller, Left);
   Value = Caller;
 }
 
@@ -108,14 +114,17 @@ class TIOParamsVals : public TObject {
   // profile, XMP, the orientation and GIF colour key of the picture) and keeps the settings,
   // sizes, indexes, resolutions, ColorMap and the output and default profiles. The settings a
   // reader takes from its file (compression, colour space, byte order...) go back to what the
-  // caller last set: a value that differs from what the last load left is the caller's own.
+  // caller last set: a value that differs from what the last load or save left is the caller's.
   void ResetInfo();
-  // The load that ResetInfo began has ended: what it left in the file's settings is noted, so
-  // that the next load tells the caller's later changes from the file's values. The I/O
-  // component calls it as every load ends; without it, the next load counts the values it
-  // finds as the file's.
-  void EndLoad();
-  TPVLoadState GetLoadState() const { return loadState_; }
+  // A save begins: the caller's changes since the last load or save are noted, so that what the
+  // writer writes back (the compression or depth it used) is the picture's, not the caller's.
+  void BeginSave();
+  // The load or save that ResetInfo or BeginSave began has ended: what it left in the file's
+  // settings is noted, so that the next one tells the caller's later changes from it. The I/O
+  // component calls it as every load and save ends; without it, the next load counts the
+  // values it finds as the file's.
+  void EndWork();
+  TPVFileSettingsState GetFileSettingsState() const { return settingsState_; }
   // The EXIF and GPS section to its reset values, the maker note emptied, and the first EXIF
   // APP1 marker deleted (an XMP APP1 before it and a second EXIF APP1 stay).
   void ResetEXIF();
@@ -186,9 +195,9 @@ class TIOParamsVals : public TObject {
   friend void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target);
   TParamsFieldSet fieldsRead_;
 
-  TPVLoadState loadState_ = TPVLoadState::kNone;
+  TPVFileSettingsState settingsState_ = TPVFileSettingsState::kNone;
   TPVFileSettings callerSettings_;  // what the caller last set (the defaults at first)
-  TPVFileSettings loadedSettings_;  // what the last load left
+  TPVFileSettings leftSettings_;    // what the last load or save left
 };
 
 }  // namespace calmora

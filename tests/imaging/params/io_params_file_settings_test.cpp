@@ -1,5 +1,6 @@
 // The settings a reader takes from its file belong to that file's picture: ResetInfo returns
-// them to what the caller last set, which it tells from what the last load left (EndLoad).
+// them to what the caller last set, which it tells from what the last load or save left
+// (EndWork); what a writer writes back into them is the picture's too.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -25,11 +26,11 @@ void ReadEveryFileSetting(TIOParamsVals& params) {
       params);
 }
 
-// A load of that file: ResetInfo, the reader, EndLoad.
+// A load of that file: ResetInfo, the reader, EndWork.
 void LoadEveryFileSetting(TIOParamsVals& params) {
   params.ResetInfo();
   ReadEveryFileSetting(params);
-  params.EndLoad();
+  params.EndWork();
 }
 
 // The caller's own settings, before any load.
@@ -105,11 +106,46 @@ TEST(IOParamsFileSettingsTest, ACallersChangeAfterALoadOutlivesTheLoadsThatFollo
   EXPECT_EQ(params.JPEG_ColorSpace, 1);
 }
 
+TEST(IOParamsFileSettingsTest, WhatAWriterWritesBackIsThePicturesNotTheCallers) {
+  TIOParamsVals params(nullptr);
+  CallerSets(params);
+  params.ResetInfo();
+  params.EndWork();
+  // The caller asks for PackBits after the load; the writer then says it wrote none.
+  params.TIFF_Compression = 8;
+  params.BeginSave();
+  params.TIFF_Compression = 0;
+  params.BitsPerSample = 1;
+  params.EndWork();
+  params.ResetInfo();
+  EXPECT_EQ(params.TIFF_Compression, 8);
+  EXPECT_EQ(params.BitsPerSample, 8);
+  // A change after the save is the caller's too.
+  params.EndWork();
+  params.BeginSave();
+  params.TIFF_Photometric = 5;  // written back
+  params.EndWork();
+  params.PNG_Interlaced = true;  // the caller's
+  params.ResetInfo();
+  EXPECT_EQ(params.TIFF_Photometric, 2);
+  EXPECT_TRUE(params.PNG_Interlaced);
+}
+
+TEST(IOParamsFileSettingsTest, BeforeAnyLoadASavesWriteBackIsThePictures) {
+  TIOParamsVals params(nullptr);
+  CallerSets(params);
+  params.BeginSave();
+  params.TIFF_Compression = 0;
+  params.EndWork();
+  params.ResetInfo();
+  EXPECT_EQ(params.TIFF_Compression, 5);
+}
+
 TEST(IOParamsFileSettingsTest, ANaNAFileGaveIsNoChangeOfTheCallers) {
   TIOParamsVals params(nullptr);
   params.ResetInfo();
   params.TGA_Gamma = std::numeric_limits<double>::quiet_NaN();
-  params.EndLoad();
+  params.EndWork();
   params.ResetInfo();
   EXPECT_EQ(params.TGA_Gamma, 2.2);
 }

@@ -1,6 +1,6 @@
 // The settings a file gives (colour space, compression, byte order, interlace, background,
-// version...) belong to that file's picture: caller steps on one component that loads files
-// in a row. A picture saved after another file's is written byte for byte as when it is loaded
+// version...) belong to that file's picture, as do those a writer writes back: caller steps on
+// one component that loads files in a row. A picture saved after another file's is written byte for byte as when it is loaded
 // alone; the caller's own settings survive loads; a file's settings hold for its own picture.
 #include <gtest/gtest.h>
 
@@ -301,6 +301,10 @@ const CallerSteps kGuards[] = {
      {Set([](TIOParamsVals& p) { p.JPEG_ColorSpace = 1; }),
       LoadFile("cmyk.jpg"), Save(".jpg", ImageMagickSays("%[colorspace]", "CMYK")),
       LoadFile("opaque.png"), Save(".jpg", ImageMagickSays("%[colorspace]", "Gray"))}},
+    {"G4 set once: what the writer used for a colour picture is no setting of the caller's",
+     {Set([](TIOParamsVals& p) { p.TIFF_Compression = 4; }), LoadFile("opaque.png"),
+      Save(".tif", TiffSays("Compression Scheme: None")), LoadFile("bw.png"),
+      Save(".tif", TiffSays("CCITT Group 4"))}},
     {"a change after a load holds for its save and after later loads",
      {LoadFile("opaque.png"), Set([](TIOParamsVals& p) { p.TIFF_Compression = 8; }),
       Save(".tif", TiffSays("Compression Scheme: PackBits")),
