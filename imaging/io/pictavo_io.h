@@ -431,6 +431,13 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   void ReadParamsOnly(TStream& Stream, TPVFileFormatId FileType);
   // What a registry writer gets: pv24RGB unless pv24RGB or pv1g.
   bool ConvertForRegistryWriter();
+  // The first step of every load: the record cleared of what the last load reported, and the
+  // settings that the last load's file or save's writer gave, the component's own background
+  // among them, returned to the caller's.
+  void BeginLoad();
+  // The first step of every save: the caller's changes of those settings noted, so that what
+  // the writer writes back stays the picture's.
+  void BeginSave();
   // Steps 3 onwards of a load: prepare, read, resolution, alpha, names, refresh.
   int32_t RunLoad(const TPVFormatMethod& Method, TStream& Stream, const std::u16string* FileName);
   // The bitmap prepared and converted for the writer; false (Aborting set) when it cannot be.
@@ -443,6 +450,9 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   bool OwnsWorkBitmap = true;
   TPVRegistrationHandle ViewCallbackHandle = kNoRegistration;
   TColor OwnBackground = 0;
+  // The background the caller last set, and the one the last load or save left (BeginLoad).
+  TColor CallerBackground = 0;
+  TColor LeftBackground = 0;
   TPVDitherMethod DefaultDitherMethod = pvdmThreshold;
   TPVExifBlockOutcome ExifBlockOutcome = TPVExifBlockOutcome::kNone;
   // Written by the GUI thread while workers read it.

@@ -66,12 +66,30 @@ void TPictavoIO::DoProgress(TObject* Sender, int Percent) {
 }
 
 void TPictavoIO::DoFinishWork() {
+  // Before the caller hears of the end, so that what its handler sets counts as its own.
+  if (Params != nullptr) {
+    if (Params->GetFileSettingsState() == TPVFileSettingsState::kWorking)
+      LeftBackground = OwnBackground;
+    Params->EndWork();
+  }
   ProgressMethod(this, 100);
   if (!OnFinishWork) return;
   if (PostsToView())
     PostToView(PVM_IOFINISHWORK, 0);
   else
     OnFinishWork(this);
+}
+
+void TPictavoIO::BeginLoad() {
+  ReturnToCallerValue(Params->GetFileSettingsState(), OwnBackground, CallerBackground,
+                      LeftBackground);
+  Params->ResetInfo();
+}
+
+void TPictavoIO::BeginSave() {
+  NoteCallerValue(Params->GetFileSettingsState(), OwnBackground, CallerBackground,
+                  LeftBackground);
+  Params->BeginSave();
 }
 
 void TPictavoIO::ApplyDefaultDPI() {

@@ -92,9 +92,17 @@ void TIOParamsVals::SetDefaults() {
   // Last, so the EXIF resolutions and orientation end at their reset values whatever the
   // steps before wrote into them.
   ResetEXIF();
+  settingsState_ = TPVFileSettingsState::kNone;
 }
 
 void TIOParamsVals::ResetInfo() {
+  const TPVFileSettingsState state = settingsState_;
+  VisitFileSettings(
+      [state](auto& value, auto& caller, const auto& left) {
+        ReturnToCallerValue(state, value, caller, left);
+      },
+      *this, callerSettings_, leftSettings_);
+  settingsState_ = TPVFileSettingsState::kWorking;
   VisitParamsFields(
       [](auto field, auto makeDefault, auto& value) {
         if constexpr (decltype(field)::kReset == TParamsReset::kLoad)
@@ -102,6 +110,22 @@ void TIOParamsVals::ResetInfo() {
       },
       *this);
   ResetEXIF();
+}
+
+void TIOParamsVals::BeginSave() {
+  const TPVFileSettingsState state = settingsState_;
+  VisitFileSettings(
+      [state](const auto& value, auto& caller, const auto& left) {
+        NoteCallerValue(state, value, caller, left);
+      },
+      *this, callerSettings_, leftSettings_);
+  settingsState_ = TPVFileSettingsState::kWorking;
+}
+
+void TIOParamsVals::EndWork() {
+  if (settingsState_ != TPVFileSettingsState::kWorking) return;
+  VisitFileSettings([](const auto& value, auto& left) { left = value; }, *this, leftSettings_);
+  settingsState_ = TPVFileSettingsState::kEnded;
 }
 
 void TIOParamsVals::ResetEXIF() {
@@ -133,6 +157,10 @@ void TIOParamsVals::Assign(const TIOParamsVals* Source) {
       },
       *this, source);
   fieldsRead_ = source.fieldsRead_;
+  // A copy of the record: which values are the caller's and which a file's goes with them.
+  settingsState_ = source.settingsState_;
+  callerSettings_ = source.callerSettings_;
+  leftSettings_ = source.leftSettings_;
 
   // The resolutions through their setters, so the view hears of them, then the exact values.
   SetDpiX(source.DpiX);

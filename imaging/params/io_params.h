@@ -4,9 +4,11 @@
 
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "imaging/base/defs.h"
@@ -49,6 +51,52 @@ enum class TParamsFieldId : uint16_t {
 };
 using TParamsFieldSet = std::bitset<static_cast<size_t>(TParamsFieldId::kCount)>;
 
+// CALMORA_IF_FILE_SETTING_<reset>(text): the text for a field of reset kFile, nothing for others.
+#define CALMORA_IF_FILE_SETTING_kFile(...) __VA_ARGS__
+#define CALMORA_IF_FILE_SETTING_kSetting(...)
+#define CALMORA_IF_FILE_SETTING_kLoad(...)
+#define CALMORA_IF_FILE_SETTING_kExif(...)
+
+// Where a record stands between loads and saves, for the settings a file gives.
+enum class TPVFileSettingsState : uint8_t {
+  kNone,     // no load or save yet: every value is the caller's
+  kWorking,  // a load or save began and has not ended
+  kEnded,    // one ended, and what it left was noted
+};
+
+// Equal values; two NaNs are the same value, or a NaN that a file gave would count as a change.
+template <typename T>
+bool SameSettingValue(const T& a, const T& b) {
+  if constexpr (std::is_floating_point_v<T>)
+    return a == b || (std::isnan(a) && std::isnan(b));
+  else
+    return a == b;
+}
+
+// A load or save begins, for one setting that files give: a value that differs from what the
+// last load or save left (Left) is the caller's own change since; before the first one every
+// value is the caller's; while one that never ended stands, none is.
+template <typename T>
+void NoteCallerValue(TPVFileSettingsState State, const T& Value, T& Caller, const T& Left) {
+  const bool changed = State == TPVFileSettingsState::kEnded && !SameSettingValue(Value, Left);
+  if (State == TPVFileSettingsState::kNone || changed) Caller = Value;
+}
+
+// A load begins: the caller's change noted, then the value is the caller's again.
+template <typename T>
+void ReturnToCallerValue(TPVFileSettingsState State, T& Value, T& Caller, const T& Left) {
+  NoteCallerValue(State, Value, Caller, Left);
+  Value = Caller;
+}
+
+// The settings a reader takes from its file (reset kFile in the field list), once more.
+struct TPVFileSettings {
+#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) \
+  CALMORA_IF_FILE_SETTING_##Reset(Type Name{};)
+#include "imaging/params/io_params_fields.inc"
+#undef CALMORA_PARAM
+};
+
 class TIOParamsVals : public TObject {
  public:
   // Create: stores the owner (null for a stand-alone record) and runs SetDefaults, which tells
@@ -64,8 +112,19 @@ class TIOParamsVals : public TObject {
   void SetDefaults();
   // Clears what a load reports (texts, comments, markers, IPTC, EXIF, annotations, the input
   // profile, XMP, the orientation and GIF colour key of the picture) and keeps the settings,
-  // sizes, indexes, resolutions, ColorMap and the output and default profiles.
+  // sizes, indexes, resolutions, ColorMap and the output and default profiles. The settings a
+  // reader takes from its file (compression, colour space, byte order...) go back to what the
+  // caller last set: a value that differs from what the last load or save left is the caller's.
   void ResetInfo();
+  // A save begins: the caller's changes since the last load or save are noted, so that what the
+  // writer writes back (the compression or depth it used) is the picture's, not the caller's.
+  void BeginSave();
+  // The load or save that ResetInfo or BeginSave began has ended: what it left in the file's
+  // settings is noted, so that the next one tells the caller's later changes from it. The I/O
+  // component calls it as every load and save ends; without it, the next load counts the
+  // values it finds as the file's.
+  void EndWork();
+  TPVFileSettingsState GetFileSettingsState() const { return settingsState_; }
   // The EXIF and GPS section to its reset values, the maker note emptied, and the first EXIF
   // APP1 marker deleted (an XMP APP1 before it and a second EXIF APP1 stay).
   void ResetEXIF();
@@ -135,6 +194,10 @@ class TIOParamsVals : public TObject {
  private:
   friend void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target);
   TParamsFieldSet fieldsRead_;
+
+  TPVFileSettingsState settingsState_ = TPVFileSettingsState::kNone;
+  TPVFileSettings callerSettings_;  // what the caller last set (the defaults at first)
+  TPVFileSettings leftSettings_;    // what the last load or save left
 };
 
 }  // namespace calmora

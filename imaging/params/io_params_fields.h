@@ -9,8 +9,9 @@
 
 namespace calmora {
 
-// Who gives a field its default: only SetDefaults, ResetInfo too, or ResetEXIF (and so both).
-enum class TParamsReset : uint8_t { kSetting, kLoad, kExif };
+// Who gives a field its default: only SetDefaults; SetDefaults, and ResetInfo the caller's
+// value (a setting a file gives); ResetInfo too; or ResetEXIF (and so both).
+enum class TParamsReset : uint8_t { kSetting, kFile, kLoad, kExif };
 // How Assign copies a field: as it is, by a rule of its own, or never.
 enum class TParamsCopy : uint8_t { kPlain, kRule, kNever };
 
@@ -60,6 +61,16 @@ void VisitParamsFields(Visitor&& Visit, Records&... records) {
   Visit(                                                                                   \
       TParamsField<TParamsReset::Reset, TParamsCopy::Copy>{#Name}, [] { return Default; }, \
       records.Name...);
+#include "imaging/params/io_params_fields.inc"
+#undef CALMORA_PARAM
+}
+
+// Calls Visit(records.Field...) for every setting a reader takes from its file (reset kFile),
+// in record order; a record here may be the record itself or a TPVFileSettings.
+template <typename Visitor, typename... Records>
+void VisitFileSettings(Visitor&& Visit, Records&... records) {
+#define CALMORA_PARAM(Type, Name, Default, Reset, Copy) \
+  CALMORA_IF_FILE_SETTING_##Reset(Visit(records.Name...);)
 #include "imaging/params/io_params_fields.inc"
 #undef CALMORA_PARAM
 }

@@ -49,6 +49,15 @@ void WriteJPEGStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
 void WriteJPEGStreamInkCMYK(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                             TPVProgressRecord& Progress);
 
+// The resolution, in dots per inch, that a JPEG written from the record states: its JFIF
+// header and its EXIF block's first directory give the same one, so readers trusting either
+// agree. DpiX and DpiY of 0 or below mean none (the default resolution is stated); values above
+// the header's 65535 are stated as 65535.
+struct TJPEGDensity {
+  uint16_t X, Y;
+};
+TJPEGDensity JPEGStatedDensity(const TIOParamsVals& Params);
+
 // The bytes from the stream's position to the end of the first EOI marker (to the end of the
 // data when there is none); the position is restored.
 int64_t GetJPEGStreamLength(TStream* Stream);

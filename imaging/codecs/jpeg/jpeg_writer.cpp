@@ -13,7 +13,6 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/color/color_rows.h"
-#include "imaging/core/dpi_globals.h"
 
 namespace calmora {
 
@@ -38,12 +37,6 @@ struct Compressor {
   Compressor(const Compressor&) = delete;
   Compressor& operator=(const Compressor&) = delete;
 };
-
-// JFIF densities are 16-bit: larger values are written as the largest, not wrapped.
-UINT16 Density(int32_t dpi, int32_t fallback) {
-  const int32_t value = dpi == 0 ? fallback : dpi;
-  return static_cast<UINT16>(std::clamp(value, 0, 65535));
-}
 
 [[noreturn]] void RaiseCodecError(Compressor& c) {
   throw EPVJpegException(JPEGMessageText(c.Errors.Base.msg_code));
@@ -111,9 +104,10 @@ void WriteJPEG(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   const bool set = JPEGGuarded(c.Errors, [&] {
     jpeg_set_defaults(&info);
     jpeg_set_colorspace(&info, fileSpace);
+    const TJPEGDensity density = JPEGStatedDensity(Params);
     info.density_unit = 1;
-    info.X_density = Density(Params.DpiX, DefaultDpiX);
-    info.Y_density = Density(Params.DpiY, DefaultDpiY);
+    info.X_density = density.X;
+    info.Y_density = density.Y;
     switch (Params.JPEG_DCTMethod) {
       case 0: info.dct_method = JDCT_ISLOW; break;
       case 1: info.dct_method = JDCT_IFAST; break;

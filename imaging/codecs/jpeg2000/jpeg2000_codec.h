@@ -45,8 +45,9 @@ void ReadJPEG2000Stream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Param
 // Writes a pv24RGB or pv1g bitmap as a JP2 file (Format 0) or code stream (Format 1) at the
 // stream's position: reversible wavelet, J2000_Rate in (0, 1) as one layer at ratio 1 / rate,
 // J2000_ProgressionOrder 0 LRCP and 1 RLCP, precision BitsPerSample, J2000_ColorSpace 0 grey
-// and 1 or 2 RGB (with the alpha plane when it is not opaque). A pv1g bitmap sets
-// Params.BitsPerSample 1 and J2000_ColorSpace 0. A failed encode sets *Progress.Aborting.
+// and 1 or 2 RGB, either with the alpha plane when it is not opaque (at 8 bits or more). A pv1g
+// bitmap sets Params.J2000_ColorSpace 0 and BitsPerSample 1, or 8 with such an alpha plane.
+// A failed encode sets *Progress.Aborting.
 void WriteJPEG2000Stream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                          TPVProgressRecord& Progress, int32_t Format);
 

@@ -1,4 +1,4 @@
-// WriteJPEG2000Stream: a bitmap into an OpenJPEG image (grey, RGB, or RGB with alpha), encoded
+// WriteJPEG2000Stream: a bitmap into an OpenJPEG image (grey or RGB, each with alpha), encoded
 // with the reversible 5-3 wavelet as a JP2 file or a bare code stream. Every step of the
 // encoder is checked: a failed encode is reported, never taken for a written file.
 #include <algorithm>
@@ -37,11 +37,14 @@ class TSampleScale {
   std::unique_ptr<TGreyRampIndex> ramp_;
 };
 
+// The samples of the colour components (one grey, or red, green and blue) and, with alpha, of
+// the alpha plane in the last component.
 bool FillImage(opj_image_t& image, TPVBitmap& bitmap, int32_t precision,
                TPVProgressRecord& progress, bool grey, bool alpha) {
   const int32_t width = bitmap.Width;
   const int32_t height = bitmap.Height;
   const TSampleScale scaled(precision);
+  OPJ_INT32* const alphaSamples = alpha ? image.comps[image.numcomps - 1].data : nullptr;
   progress.Step = 100.0 / height;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = static_cast<const TPVBitmap&>(bitmap).GetScanline(y);
@@ -51,8 +54,10 @@ bool FillImage(opj_image_t& image, TPVBitmap& bitmap, int32_t precision,
     if (alpha && alphaRow == nullptr) return false;
     const int64_t at = int64_t{y} * width;
     for (int32_t x = 0; x < width; ++x) {
+      if (alpha) alphaSamples[at + x] = scaled(alphaRow[x]);
       if (bitmap.Format == pv1g) {
-        image.comps[0].data[at + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        // Black and white at the top of the precision: 1 at one bit, 255 beside an alpha.
+        image.comps[0].data[at + x] = scaled((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0);
         continue;
       }
       const TPVRGB p = reinterpret_cast<const TPVRGB*>(row)[x];
@@ -63,7 +68,6 @@ bool FillImage(opj_image_t& image, TPVBitmap& bitmap, int32_t precision,
         image.comps[0].data[at + x] = scaled(p.r);
         image.comps[1].data[at + x] = scaled(p.g);
         image.comps[2].data[at + x] = scaled(p.b);
-        if (alpha) image.comps[3].data[at + x] = scaled(alphaRow[x]);
       }
     }
     progress.Value = y + 1;
@@ -76,10 +80,13 @@ bool FillImage(opj_image_t& image, TPVBitmap& bitmap, int32_t precision,
 
 // The record's depth where it holds the picture exactly: black and white, or grey levels on the
 // depth's ramp. A depth below 8 bits would change any other picture's colours (an orange of a
-// 16-colour source, the two colours of a one-bit one), so that is written at 8 bits.
+// 16-colour source, the two colours of a one-bit one), so that is written at 8 bits; so is any
+// picture with alpha, whose plane has 8 bits and whose readers want one precision for all
+// components.
 int32_t PrecisionFor(const TPVBitmap& bitmap, int32_t bits, bool alpha) {
-  if (bitmap.Format == pv1g || bits >= 8) return bits;
+  if (bits >= 8) return bits;
   if (alpha) return 8;
+  if (bitmap.Format == pv1g) return bits;
   const TPVIndexedOutput choice = ChooseIndexedOutput(bitmap, 1 << bits);
   return choice.Kind != TPVIndexedKind::Palette && choice.Exact ? bits : 8;
 }
@@ -88,16 +95,18 @@ bool WriteJPEG2000(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
                    TPVProgressRecord& progress, int32_t format) {
   if (stream == nullptr || bitmap.IsEmpty() || (format != 0 && format != 1)) return false;
   if (bitmap.Format != pv24RGB && bitmap.Format != pv1g) return false;
+  // Grey pictures keep their transparency as colour ones do: one more component.
+  const bool alpha = bitmap.HasAlphaChannel() && !bitmap.AlphaBitmap->Opaque;
   if (bitmap.Format == pv1g) {
-    params.BitsPerSample = 1;
+    // The record tells what is written: one-bit grey, or 8-bit grey beside the 8-bit alpha.
+    params.BitsPerSample = alpha ? 8 : 1;
     params.J2000_ColorSpace = 0;
   }
   if (params.BitsPerSample < 1 || params.BitsPerSample > kMostBits) return false;
   // Colour spaces other than grey (0) and RGB (1, 2) have no image to write.
   if (params.J2000_ColorSpace > 2) return false;
   const bool grey = params.J2000_ColorSpace == 0;
-  const bool alpha = !grey && bitmap.HasAlphaChannel() && !bitmap.AlphaBitmap->Opaque;
-  const int components = grey ? 1 : alpha ? 4 : 3;
+  const int components = (grey ? 1 : 3) + (alpha ? 1 : 0);
   const int32_t precision = PrecisionFor(bitmap, params.BitsPerSample, alpha);
 
   opj_image_cmptparm_t layout[4] = {};
@@ -113,7 +122,7 @@ bool WriteJPEG2000(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   if (!image) return false;
   image->x1 = static_cast<OPJ_UINT32>(bitmap.Width);
   image->y1 = static_cast<OPJ_UINT32>(bitmap.Height);
-  if (alpha) image->comps[3].alpha = 1;
+  if (alpha) image->comps[components - 1].alpha = 1;
   if (!FillImage(*image, bitmap, precision, progress, grey, alpha)) return false;
 
   opj_cparameters_t settings;

@@ -104,8 +104,9 @@ void EncodePSDPackBits(const uint8_t* Data, int32_t Length, std::vector<uint8_t>
 bool PSDModeOf(TPVPixelFormat Format, int32_t& Mode, int32_t& Depth);
 
 // Writes the composite Bitmap and the layers (not changed: conversions work on copies) as a
-// document at the stream's end. An unwritable composite or a short write sets
-// *Progress.Aborting.
+// document at the stream's end; a pv1g composite whose alpha plane holds see-through pixels
+// makes an 8-bit grey document, so that its layer keeps them. An unwritable composite or a
+// short write sets *Progress.Aborting.
 void WritePSDStream(TStream* Stream, TIOParamsVals& Params, TPVProgressRecord& Progress,
                     const std::vector<TPVLayerServices*>& Layers, TPVBitmap& Bitmap);
 

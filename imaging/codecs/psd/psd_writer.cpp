@@ -12,6 +12,7 @@
 #include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/codecs/psd/psd_codec.h"
 #include "imaging/core/color/icc.h"
+#include "imaging/core/dpi_globals.h"
 #include "imaging/core/metadata/iptc_info_list.h"
 #include "imaging/proc/component/pictavo_proc.h"
 
@@ -143,6 +144,18 @@ std::vector<uint8_t> BuildPSDThumbnailResource(TPVBitmap& Thumbnail) {
   return data;
 }
 
+// True when the bitmap's alpha plane holds a value below 255, whatever its Opaque says.
+bool HasSeeThroughPixel(const TPVBitmap& Bitmap) {
+  const TPVBitmap* alpha = Bitmap.AlphaBitmap.get();
+  if (alpha == nullptr) return false;
+  for (int32_t y = 0; y < alpha->GetHeight(); ++y) {
+    const uint8_t* a = alpha->GetScanline(y);
+    if (a != nullptr && std::any_of(a, a + alpha->GetWidth(), [](uint8_t v) { return v < 255; }))
+      return true;
+  }
+  return false;
+}
+
 // The palette index of the first pixel the alpha plane marks transparent; -1 when none is.
 int32_t TransparentPaletteIndex(TPVBitmap& Bitmap) {
   if (Bitmap.GetPixelFormat() != pv8p || !Bitmap.HasAlphaChannel()) return -1;
@@ -156,13 +169,19 @@ int32_t TransparentPaletteIndex(TPVBitmap& Bitmap) {
   return -1;
 }
 
+// A resolution in dots per inch as the resource's signed 16.16 value: the default for none (0
+// or below), and at most 32767, so that it is never wrapped into another resolution.
+int32_t ResolutionFixed(int32_t Dpi, int32_t Fallback) {
+  return std::clamp(Dpi > 0 ? Dpi : Fallback, 1, 32767) * 65536;
+}
+
 void WritePSDImageResources(TPSDWriteContext& Context, TPVBitmap& Composite) {
   TIOParamsVals& params = *Context.Params;
   const int64_t section = Context.Placeholder();
   {
     uint8_t data[16];
-    const uint32_t x = static_cast<uint32_t>(params.DpiX) << 16;
-    const uint32_t y = static_cast<uint32_t>(params.DpiY) << 16;
+    const uint32_t x = static_cast<uint32_t>(ResolutionFixed(params.DpiX, DefaultDpiX));
+    const uint32_t y = static_cast<uint32_t>(ResolutionFixed(params.DpiY, DefaultDpiY));
     const uint8_t unit[4] = {0, 1, 0, 1};
     for (int b = 0; b < 4; ++b) {
       data[b] = static_cast<uint8_t>(x >> (24 - 8 * b));
@@ -491,22 +510,32 @@ void WritePSDStream(TStream* Stream, TIOParamsVals& Params, TPVProgressRecord& P
     *context.Failed = true;
     return;
   }
+  // A one-bit document holds no transparency (its alpha channel would be rows of nothing), so a
+  // black-and-white picture with see-through pixels is written as 8-bit grey with its alpha.
+  TPVBitmap greyCopy;
+  const bool asGrey = context.Mode == psdBitmap && HasSeeThroughPixel(Bitmap);
+  if (asGrey && (!greyCopy.Assign(&Bitmap) || !greyCopy.SetPixelFormat(pv8g))) {
+    *context.Failed = true;
+    return;
+  }
+  if (asGrey) PSDModeOf(pv8g, context.Mode, context.Depth);
+  TPVBitmap& composite = asGrey ? greyCopy : Bitmap;
   std::vector<TPSDOutLayer> layers = PreparePSDLayers(context.Mode, context.Depth, Layers);
   context.Start = Stream->GetPosition();
   context.Bytes("8BPS", 4);
   context.U16(1);
   const uint8_t reserved[6] = {};
   context.Bytes(reserved, 6);
-  context.U16(static_cast<uint16_t>(Bitmap.GetChannelCount()));
-  context.U32(static_cast<uint32_t>(Bitmap.GetHeight()));
-  context.U32(static_cast<uint32_t>(Bitmap.GetWidth()));
+  context.U16(static_cast<uint16_t>(composite.GetChannelCount()));
+  context.U32(static_cast<uint32_t>(composite.GetHeight()));
+  context.U32(static_cast<uint32_t>(composite.GetWidth()));
   context.U16(static_cast<uint16_t>(context.Depth));
   context.U16(static_cast<uint16_t>(context.Mode));
-  if (Bitmap.GetPixelFormat() == pv8p) {
+  if (composite.GetPixelFormat() == pv8p) {
     context.U32(kPSDPaletteBytes);
     uint8_t palette[kPSDPaletteBytes];
     for (int32_t i = 0; i < 256; ++i) {
-      const TPVRGB color = Bitmap.GetPaletteColor(i);
+      const TPVRGB color = composite.GetPaletteColor(i);
       palette[i] = color.r;
       palette[256 + i] = color.g;
       palette[512 + i] = color.b;
@@ -515,13 +544,13 @@ void WritePSDStream(TStream* Stream, TIOParamsVals& Params, TPVProgressRecord& P
   } else {
     context.U32(0);
   }
-  WritePSDImageResources(context, Bitmap);
+  WritePSDImageResources(context, composite);
   const int64_t section = context.Placeholder();
   const bool hadLayers = !layers.empty();
-  WritePSDLayerRecords(context, layers, Bitmap);
+  WritePSDLayerRecords(context, layers, composite);
   context.U32(0);  // global layer-mask info
   context.PatchLength(section);
-  WritePSDChannels(context, Bitmap, nullptr, nullptr, hadLayers);
+  WritePSDChannels(context, composite, nullptr, nullptr, hadLayers);
 }
 
 }  // namespace calmora

@@ -10,10 +10,10 @@
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 #include "imaging/base/text_helpers.h"
+#include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_exif_fields.h"
 #include "imaging/codecs/tiff/tiff_writer.h"
-#include "imaging/core/dpi_globals.h"
 
 namespace calmora {
 
@@ -22,10 +22,6 @@ namespace {
 constexpr int64_t kMakerNoteSizeLimit = 1024;
 // YCbCrPositioning 1: chroma samples centred between the luma samples they stand for.
 constexpr uint16_t kCentredChroma = 1;
-
-// The density a JPEG's JFIF header gives for a resolution of the record: the default one when
-// the record has none.
-int32_t JFIFDensity(int32_t dpi, int32_t fallback) { return dpi > 0 ? dpi : fallback; }
 
 // Bytes of one value of each field type 1 to 12; 0 for types no reader knows.
 int64_t KnownTypeSize(uint16_t type) {
@@ -223,8 +219,9 @@ void WriteTIFFExifTags(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params, 
   // A TIFF image states its resolution whether or not its EXIF data gives one, as one
   // without metadata does; a JPEG's states the one its JFIF header gives.
   if (Host == TExifHost::kJPEGBlock) {
-    resolution(tiff::kTagXResolution, JFIFDensity(Params.DpiX, DefaultDpiX));
-    resolution(tiff::kTagYResolution, JFIFDensity(Params.DpiY, DefaultDpiY));
+    const TJPEGDensity density = JPEGStatedDensity(Params);
+    resolution(tiff::kTagXResolution, density.X);
+    resolution(tiff::kTagYResolution, density.Y);
   } else {
     resolution(tiff::kTagXResolution,
                Params.EXIF_XResolution == 0 ? Params.DpiX : Params.EXIF_XResolution);

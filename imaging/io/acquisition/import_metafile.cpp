@@ -97,7 +97,7 @@ void TPictavoIO::SyncImportMetafile(platform::Metafile& Metafile, int32_t Width,
     Aborting = true;
     return;
   }
-  Params->ResetInfo();
+  BeginLoad();
   int64_t width = 0, height = 0;
   if (!RenderSize(Metafile, Width, Height, width, height)) {
     Aborting = true;

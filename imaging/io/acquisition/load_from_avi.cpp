@@ -52,7 +52,7 @@ void TPictavoIO::RunAVIFrameLoad(uint32_t FrameIndex) {
   Aborting = false;
   // What the image loaded before reported (EXIF, XMP, a profile) must not follow a frame, nor
   // a failed load, into the next save.
-  Params->ResetInfo();
+  BeginLoad();
   bool loaded = false;
   if (PrepareBitmap({}) && AVIReader != nullptr && FrameIndex < AVIReader->FrameCount()) {
     std::vector<uint8_t> dib;

@@ -121,7 +121,7 @@ void TPictavoIO::LoadFromFileFormat(const std::u16string& FileName, TPVFileForma
 
 void TPictavoIO::LoadFileThroughRegistry(const TPVFileFormatInfo& Entry,
                                          const std::u16string& FileName, bool Guarded) {
-  Params->ResetInfo();
+  BeginLoad();
   Params->FileName.clear();
   Params->FileType = kFormatUnknown;
   if (Entry.ReadProc == nullptr) return FailLoad();
@@ -173,7 +173,7 @@ void TPictavoIO::LoadStreamByEntry(const TPVFileFormatInfo& Entry, TStream* Stre
     }
   }
   if (Entry.ReadProc == nullptr) {
-    Params->ResetInfo();
+    BeginLoad();
     Params->FileName.clear();
     Params->FileType = kFormatUnknown;
     return FailLoad();

@@ -63,7 +63,7 @@ int32_t TPictavoIO::LoadGIFFrames(TStream& Stream) {
     Aborting = true;
     return 0;
   }
-  Params->ResetInfo();
+  BeginLoad();
   WorkBitmap->RemoveAlphaChannel(false, 0);
   const TPVCodecReader reader = CodecOf(kFormatGIF).Read;
   const int64_t start = Stream.GetPosition();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/core/metadata/is_exif_block.h"
 #include "imaging/core/metadata/marker_list.h"
 #include "imaging/params/exif_blocks.h"
@@ -136,7 +137,9 @@ bool PrepareJPEGMarkers(TIOParamsVals& Params, TPVExifBlockOutcome* ExifOutcome,
                         int32_t PictureWidth, int32_t PictureHeight) {
   if (ExifOutcome != nullptr) *ExifOutcome = TPVExifBlockOutcome::kNone;
   TPVMarkerList& markers = Params.JPEG_Markers;
-  UpdatePhotoshopResolution(markers, Params.DpiX, Params.DpiY);
+  // The resolution the JFIF header and the EXIF block state, never a wrapped one.
+  const TJPEGDensity density = JPEGStatedDensity(Params);
+  UpdatePhotoshopResolution(markers, density.X, density.Y);
 
   TPVIPTCInfoList& iptc = Params.IPTC_Info;
   if (iptc.UserChanged || (iptc.GetCount() > 0 && markers.GetCount() == 0)) {

@@ -42,7 +42,7 @@ void TPictavoIO::ReadParamsOnly(TStream& Stream, TPVFileFormatId FileType) {
 
 void TPictavoIO::ParamsFromFileFormat(const std::u16string& FileName, TPVFileFormatId FileType) {
   Params->FileType = FileType;
-  Params->ResetInfo();
+  BeginLoad();
   try {
     Aborting = true;
     TPVWideFileStream file(FileName, kOpenForLoad);
@@ -68,7 +68,7 @@ void TPictavoIO::ParamsFromFile(const std::u16string& FileName) {
 
 void TPictavoIO::ParamsFromStreamFormat(TStream* Stream, TPVFileFormatId FileType) {
   Params->FileType = FileType;
-  Params->ResetInfo();
+  BeginLoad();
   Aborting = false;
   try {
     if (Stream == nullptr)

@@ -49,7 +49,7 @@ void TPictavoIO::RunRegistryFileLoad(const TPVFileFormatInfo& Entry,
 
 void TPictavoIO::RunRegistryStreamLoad(const TPVFileFormatInfo& Entry, TStream* Stream) {
   const TPVFinishWorkGuard finish(*this);
-  Params->ResetInfo();
+  BeginLoad();
   Params->FileName.clear();
   Params->FileType = kFormatUnknown;
   Aborting = true;
@@ -67,6 +67,7 @@ void TPictavoIO::RunRegistryStreamLoad(const TPVFileFormatInfo& Entry, TStream* 
 void TPictavoIO::RunRegistryFileSave(const TPVFileFormatInfo& Entry,
                                      const std::u16string& FileName) {
   const TPVFinishWorkGuard finish(*this);
+  BeginSave();
   Aborting = true;
   if (!PrepareBitmap({}) || !ConvertForRegistryWriter()) return;
   TPVWideFileStream file(FileName, fmCreate);
@@ -79,6 +80,7 @@ void TPictavoIO::RunRegistryFileSave(const TPVFileFormatInfo& Entry,
 
 void TPictavoIO::RunRegistryStreamSave(const TPVFileFormatInfo& Entry, TStream* Stream) {
   const TPVFinishWorkGuard finish(*this);
+  BeginSave();
   Aborting = true;
   if (!PrepareBitmap({}) || !ConvertForRegistryWriter()) return;
   Aborting = false;

@@ -85,7 +85,7 @@ int32_t TPictavoIO::RunLoad(const TPVFormatMethod& Method, TStream& Stream,
     Aborting = true;
     return 0;
   }
-  Params->ResetInfo();
+  BeginLoad();
   progress.OnProgress = ProgressMethod;
   progress.Sender = this;
   WorkBitmap->RemoveAlphaChannel(false, 0);
@@ -159,6 +159,7 @@ void TPictavoIO::SaveFormatToFile(TPVFileFormatId Id, const std::u16string& File
 
 void TPictavoIO::RunFormatSaveToStream(TPVFileFormatId Id, TStream* Stream) {
   const TPVFinishWorkGuard finish(*this);
+  BeginSave();
   ExifBlockOutcome = TPVExifBlockOutcome::kNone;
   Aborting = false;
   const TPVFormatMethod& method = FormatMethodOf(Id);
@@ -170,6 +171,7 @@ void TPictavoIO::RunFormatSaveToStream(TPVFileFormatId Id, TStream* Stream) {
 
 void TPictavoIO::RunFormatSaveToFile(TPVFileFormatId Id, const std::u16string& FileName) {
   const TPVFinishWorkGuard finish(*this);
+  BeginSave();
   ExifBlockOutcome = TPVExifBlockOutcome::kNone;
   const TPVFormatMethod& method = FormatMethodOf(Id);
   Aborting = true;

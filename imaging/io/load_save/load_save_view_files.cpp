@@ -55,7 +55,7 @@ void TPictavoIO::RunViewFileLoad(const std::u16string& FileName, TPVFileFormatId
     const TPVFileFormatId Kind;
     ~TKindOnExit() { Params.FileType = Kind; }
   } const kindOnExit{*Params, Kind};
-  Params->ResetInfo();
+  BeginLoad();
   Aborting = false;
   auto* vect = dynamic_cast<TPictavoVectServices*>(AttachedPictavo);
   auto* view = dynamic_cast<TPictavoViewServices*>(AttachedPictavo);
@@ -94,7 +94,7 @@ void TPictavoIO::LoadFromStreamPVV(TStream* Stream, TPVFileFormatId Kind) {
 }
 
 void TPictavoIO::RunViewStreamLoad(TStream* Stream, TPVFileFormatId Kind) {
-  Params->ResetInfo();
+  BeginLoad();
   auto* vect = dynamic_cast<TPictavoVectServices*>(AttachedPictavo);
   auto* view = dynamic_cast<TPictavoViewServices*>(AttachedPictavo);
   bool loaded = false;

@@ -3,6 +3,7 @@
 // header carries the record's density; CMYK and YCbCrK files, short writes and empty bitmaps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -177,8 +178,10 @@ TEST(JpegWriter, JfifDensityIsTheRecordsClampedOrTheDefault) {
     int32_t DpiX, DpiY;
     uint16_t X, Y;
   };
-  for (const Case& c : {Case{0, 0, 300, 300}, Case{72, 96, 72, 96}, Case{70000, 65536, 65535, 65535},
-                        Case{65535, 1, 65535, 1}}) {
+  // A resolution of 0 or below is none: the default one stands in for it.
+  for (const Case& c :
+       {Case{0, 0, 300, 300}, Case{72, 96, 72, 96}, Case{70000, 65536, 65535, 65535},
+        Case{65535, 1, 65535, 1}, Case{-5, -1, 300, 300}, Case{INT32_MIN, 2, 300, 2}}) {
     TPVBitmap bitmap;
     test::FillBitmap(bitmap, TestPicture(8, 8));
     TIOParamsVals params(nullptr);

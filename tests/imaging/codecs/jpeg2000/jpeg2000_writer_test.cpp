@@ -1,8 +1,8 @@
 // WriteJPEG2000Stream with OpenJPEG's tools as judges: the default save is lossless, opj_dump
 // shows the components, precision, layers and progression asked for, rate 0.1 gives a tenth of
-// the size, alpha planes become a fourth component, pv1g round-trips, small images save, and
-// a failed encode is reported. Also the colour tables, parameter queries and the temporary-file
-// stream.
+// the size, alpha planes become the last component of RGB and grey (also one-bit) images, pv1g
+// round-trips, small images save, and a failed encode is reported. Also the colour tables,
+// parameter queries and the temporary-file stream.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,32 +113,80 @@ TEST(WriteJPEG2000Stream, RateOneTenthGivesATenthOfTheSize) {
   EXPECT_GT(WriteJ2KBytes(original, lossless, 1).size(), raw / 10 * 3);
 }
 
-TEST(WriteJPEG2000Stream, AlphaPlaneBecomesAFourthComponent) {
+// The grey opj_decompress should give of a pixel: the bit of a pv1g bitmap at full scale, or
+// the weighted grey of an RGB one.
+uint32_t GreyOf(TPVBitmap& bitmap, int32_t x, int32_t y) {
+  const TPVRGB p = bitmap.GetPixelAsRGB(x, y);
+  if (bitmap.Format == pv1g) return p.r;
+  return static_cast<uint32_t>(
+      (p.r * GrayWeightRed + p.g * GrayWeightGreen + p.b * GrayWeightBlue) / 100);
+}
+
+TEST(WriteJPEG2000Stream, AlphaPlaneBecomesTheLastComponent) {
   CALMORA_REQUIRE_TOOL("opj_decompress");
-  ScratchFolder folder("calmora-j2k");
-  TPVBitmap original;
-  PaintNoise(original, 48, 32, 4);
-  original.AlphaBitmap = TPVBitmap::CreateAlpha(48, 32, pvMemory);
-  for (int32_t y = 0; y < 32; ++y) {
-    uint8_t* row = original.AlphaBitmap->GetScanline(y);
-    for (int32_t x = 0; x < 48; ++x) row[x] = static_cast<uint8_t>(x * 5 + y);
-  }
-  original.AlphaBitmap->Opaque = false;
-  TIOParamsVals params(nullptr);
-  ASSERT_TRUE(WriteFileBytes(folder.File("a.jp2"), WriteJ2KBytes(original, params, 0)));
-  RunIn(folder, "opj_decompress -i a.jp2 -o ref.ppm > /dev/null");
-  NetpbmImage ref;
-  ASSERT_TRUE(ParseNetpbm(ReadFileBytes(folder.File("ref.ppm")), ref));
-  ASSERT_EQ(ref.Depth, 4);
-  for (int32_t y = 0; y < 32; ++y)
-    for (int32_t x = 0; x < 48; ++x) {
-      ASSERT_EQ(ref.At(x, y, 3), static_cast<uint8_t>(x * 5 + y));
-      ASSERT_EQ(ref.At(x, y, 0), original.GetPixelAsRGB(x, y).r);
+  CALMORA_REQUIRE_TOOL("opj_dump");
+  const struct {
+    const char* Name;
+    TPVPixelFormat Format;
+    uint8_t ColourSpace;
+    bool SeeThrough;       // the plane holds values below 255 and is not marked opaque
+    int32_t Components;    // as opj_decompress gives them, alpha last
+    int32_t Precision;     // of every component
+    int32_t RecordedBits;  // BitsPerSample after the save
+  } cases[] = {
+      {"RGB", pv24RGB, 1, true, 4, 8, 8},
+      {"grey asked for", pv24RGB, 0, true, 2, 8, 8},
+      {"black and white", pv1g, 1, true, 2, 8, 8},
+      {"black and white, plane opaque", pv1g, 1, false, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScratchFolder folder("calmora-j2k");
+    TPVBitmap original;
+    if (c.Format == pv1g) {
+      ASSERT_TRUE(original.Allocate(45, 32, pv1g));
+      for (int32_t y = 0; y < 32; ++y)
+        for (int32_t i = 0; i < original.RowBytes; ++i)
+          original.GetScanline(y)[i] = static_cast<uint8_t>(y * 37 + i * 11);
+    } else {
+      PaintNoise(original, 45, 32, 4);
     }
-  // Our reader takes the colour components and leaves the alpha one.
-  const J2KRead back = ReadJ2KBytes(ReadFileBytes(folder.File("a.jp2")));
-  ASSERT_FALSE(back.Aborting);
-  EXPECT_EQ(back.Bitmap->GetPixelAsRGB(7, 9), original.GetPixelAsRGB(7, 9));
+    original.AlphaBitmap = TPVBitmap::CreateAlpha(45, 32, pvMemory);
+    for (int32_t y = 0; y < 32; ++y) {
+      uint8_t* row = original.AlphaBitmap->GetScanline(y);
+      for (int32_t x = 0; x < 45; ++x)
+        row[x] = c.SeeThrough ? static_cast<uint8_t>(x * 5 + y) : 255;
+    }
+    original.AlphaBitmap->Opaque = !c.SeeThrough;
+    TIOParamsVals params(nullptr);
+    params.J2000_ColorSpace = c.ColourSpace;
+    bool aborting = true;
+    ASSERT_TRUE(WriteFileBytes(folder.File("a.jp2"), WriteJ2KBytes(original, params, 0,
+        &aborting)));
+    ASSERT_FALSE(aborting);
+    EXPECT_EQ(params.BitsPerSample, c.RecordedBits);
+    const std::string dump = RunIn(folder, "opj_dump -i a.jp2");
+    EXPECT_NE(dump.find("numcomps=" + std::to_string(c.Components)), std::string::npos) << dump;
+    EXPECT_NE(dump.find("prec=" + std::to_string(c.Precision)), std::string::npos) << dump;
+    RunIn(folder, "opj_decompress -i a.jp2 -o ref.pnm > /dev/null");
+    NetpbmImage ref;
+    ASSERT_TRUE(ParseNetpbm(ReadFileBytes(folder.File("ref.pnm")), ref));
+    ASSERT_EQ(ref.Depth, c.Components);
+    const bool colour = c.Components >= 3;
+    for (int32_t y = 0; y < 32; ++y)
+      for (int32_t x = 0; x < 45; ++x) {
+        if (c.Components % 2 == 0) {
+          ASSERT_EQ(ref.At(x, y, c.Components - 1), static_cast<uint8_t>(x * 5 + y));
+        }
+        const uint32_t level = colour ? original.GetPixelAsRGB(x, y).r : GreyOf(original, x, y);
+        ASSERT_EQ(ref.At(x, y, 0), level * ref.MaxValue / 255) << x << "," << y;
+      }
+    // Our reader takes the colour components and leaves the alpha one.
+    const J2KRead back = ReadJ2KBytes(ReadFileBytes(folder.File("a.jp2")));
+    ASSERT_FALSE(back.Aborting);
+    const TPVRGB read = back.Bitmap->GetPixelAsRGB(7, 9);
+    EXPECT_EQ(read.r, colour ? original.GetPixelAsRGB(7, 9).r : GreyOf(original, 7, 9));
+  }
 }
 
 TEST(WriteJPEG2000Stream, OneBitBitmapRoundTripsAndSetsTheParameters) {

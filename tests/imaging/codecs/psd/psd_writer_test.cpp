@@ -1,5 +1,6 @@
 // The writer: its bytes, ImageMagick reading what it writes (composite and every layer), round
-// trips through the reader, the caller's layers left alone, and PackBits against a model.
+// trips through the reader, the caller's layers left alone, one-bit pictures that keep their
+// transparency as grey, and PackBits against a model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "imaging/base/streams/byte_reader.h"
+#include "imaging/core/dpi_globals.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "tests/imaging/codecs/psd/psd_test_support.h"
 #include "tests/imaging/support/bitmap_patterns.h"
@@ -53,6 +55,37 @@ TEST(WritePSDStream, HeaderOfRose) {
   AppendBE(expected, 3, 2);
   AppendBE(expected, 0, 4);  // no colour-mode data
   EXPECT_EQ(bytes.substr(0, 30), expected);
+}
+
+// The resolution resource holds what the record says, the default for none, and never a value
+// wrapped into another: our reader and ImageMagick read back the same.
+TEST(WritePSDStream, ResolutionIsTheRecordsWithinWhatTheResourceHolds) {
+  CALMORA_REQUIRE_TOOL("identify");
+  struct Case {
+    int32_t DpiX, DpiY, ReadX, ReadY;
+  };
+  const Case cases[] = {{72, 96, 72, 96}, {70000, -5, 32767, 300}, {0, 32768, 300, 32767}};
+  const ScopedOverride<int32_t> dpiX(DefaultDpiX, 300);
+  const ScopedOverride<int32_t> dpiY(DefaultDpiY, 300);
+  ScratchFolder folder("psd-resolution");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.DpiX) + " x " + std::to_string(c.DpiY));
+    TPVBitmap bitmap(4, 3, pv24RGB);
+    WritePattern(bitmap, 1);
+    TIOParamsVals params(nullptr);
+    params.SetDpiX(c.DpiX);
+    params.SetDpiY(c.DpiY);
+    const std::string bytes = WritePSDBytes(bitmap, params);
+    TIOParamsVals read(nullptr);
+    TPVBitmap back;
+    ASSERT_FALSE(ReadPSDBytes(bytes, &back, read).Aborting);
+    EXPECT_EQ(read.DpiX, c.ReadX);
+    EXPECT_EQ(read.DpiY, c.ReadY);
+    const std::string path = folder.File("resolution.psd");
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    EXPECT_EQ(RunTool("identify -format '%x %y' " + ShellQuoted(path) + "'[0]'", false).Output,
+              std::to_string(c.ReadX) + " " + std::to_string(c.ReadY));
+  }
 }
 
 struct FormatCase {
@@ -298,6 +331,46 @@ TEST(WritePSDStream, TransparentIndexOnlyForMarkedPixels) {
     for (int32_t x = 0; x < 6; ++x)
       EXPECT_EQ(read.GetAlphaChannel()->GetScanline(y)[x],
                 read.GetScanline(y)[x] == index ? 0 : 255);
+}
+
+TEST(WritePSDStream, OneBitPictureWithSeeThroughPixelsIsAGreyLayerWithItsAlpha) {
+  CALMORA_REQUIRE_TOOL("convert");
+  const auto hook = UseFakeLayers();
+  const struct {
+    const char* Name;
+    bool SeeThrough;  // the plane holds values below 255 (its Opaque flag left as made)
+    int Mode;
+    int Depth;
+  } cases[] = {{"see-through pixels", true, 1, 8}, {"opaque plane", false, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto composite = PatternBitmap(19, 7, pv1g, 1);
+    TPVBitmap* alpha = composite->GetAlphaChannel();
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 19; ++x)
+        alpha->GetScanline(y)[x] = c.SeeThrough && (x + 2 * y) % 5 < 2 ? 0 : 255;
+    TIOParamsVals params(nullptr);
+    const std::string bytes = WritePSDBytes(*composite, params);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[13]), 1) << "channels";
+    EXPECT_EQ(static_cast<uint8_t>(bytes[23]), c.Depth);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[25]), c.Mode);
+    EXPECT_EQ(composite->GetPixelFormat(), pv1g) << "the caller's picture stays as it was";
+    ScratchFolder folder("calmora-psd");
+    ASSERT_TRUE(WriteFileBytes(folder.File("w.psd"), bytes));
+    TPVBitmap decoded;
+    ASSERT_TRUE(ReferenceDecode(folder.File("w.psd"), "0", decoded));
+    ExpectSamePsdPixels(decoded, *composite, "composite");
+    TPVBitmap layer;
+    ASSERT_TRUE(ReferenceDecode(folder.File("w.psd"), "1", layer));
+    ExpectSamePsdPixels(layer, *composite, "layer", 0, c.SeeThrough);
+    // Our reader gives the layer its transparency too.
+    TPVBitmap read;
+    const PsdRead back = ReadPSDBytes(bytes, &read, params, true);
+    ASSERT_EQ(back.Layers.size(), 1u);
+    TPVBitmap& own = *Fake(back.Layers[0]).Bitmap;
+    EXPECT_EQ(own.HasAlphaChannel(), c.SeeThrough);
+    ExpectSamePsdPixels(own, *composite, "our reading of the layer", 0, c.SeeThrough);
+  }
 }
 
 // PackBits as the model says: runs of 4 or more equal bytes (up to 128) as runs, everything

@@ -41,8 +41,11 @@ void FillCamera(TIOParamsVals& p) {
   p.EXIF_DateTimeOriginal = "2024:05:06 07:08:09";
 }
 
+// The record's fields written beside a 4 x 4 picture of one colour. Every pixel is set: the
+// bytes are committed as fuzz seeds, and a new bitmap holds whatever its memory held.
 WrittenTIFF Write(TIOParamsVals& params) {
   TPVBitmap bitmap(4, 4, pv24RGB);
+  bitmap.Fill(0x336699);
   WrittenTIFF file = ParseWrittenTIFF(WriteTIFFBytes(&bitmap, params));
   EXPECT_FALSE(file.Bytes.empty());
   return file;

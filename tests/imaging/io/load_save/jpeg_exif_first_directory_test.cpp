@@ -1,12 +1,14 @@
 // The first directory of a saved JPEG's EXIF block describes the picture written: it states
-// the resolution the JFIF header gives (the record's, the default one when the source said
-// none), in inches, and the centred chroma of our coder, so that exiftool's validation misses
-// no tag the EXIF standard requires of a JPEG's IFD0.
+// the resolution the JFIF header gives (the record's, the default one when the record has none,
+// the largest the header holds when it is larger), in inches, and the centred chroma of our
+// coder, so that exiftool's validation misses no tag the EXIF standard requires of a JPEG's IFD0.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
@@ -112,6 +114,54 @@ TEST_F(JPEGExifFirstDirectory, StatesTheJFIFResolutionAndCentredChromaAndValidat
     for (const std::string& warning : Warnings(saved)) {
       EXPECT_EQ(warning.find("IFD0"), std::string::npos) << warning;
     }
+  }
+}
+
+// The density of the JFIF header a JPEG of ours opens with: X and Y, or -1 when the bytes are
+// no JFIF header in dots per inch.
+std::pair<int32_t, int32_t> JFIFDotsPerInch(const std::string& jpeg) {
+  if (jpeg.size() < 18 || jpeg.compare(0, 4, "\xFF\xD8\xFF\xE0") != 0 ||
+      jpeg.compare(6, 5, std::string("JFIF\0", 5)) != 0 || jpeg[13] != 1)
+    return {-1, -1};
+  const auto at = [&](size_t i) {
+    return static_cast<uint8_t>(jpeg[i]) << 8 | static_cast<uint8_t>(jpeg[i + 1]);
+  };
+  return {at(14), at(16)};
+}
+
+TEST_F(JPEGExifFirstDirectory, JFIFAndEXIFStateOneResolutionForAnyRecordedOne) {
+  CALMORA_REQUIRE_TOOL("exiftool");
+  struct Case {
+    int32_t DpiX, DpiY;
+    int32_t StatedX, StatedY;  // by both the JFIF header and IFD0
+  };
+  // 0 and below are no resolution (the default stands in); the header holds at most 65535.
+  const Case cases[] = {{72, 96, 72, 96},   {70000, -5, 65535, 300},       {-5, 70000, 300, 65535},
+                        {0, 1, 300, 1},     {65535, 65536, 65535, 65535}, {1, 0, 1, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.DpiX) + " x " + std::to_string(c.DpiY));
+    TPVBitmap bitmap(8, 8, pv24RGB);
+    bitmap.Fill(128);
+    TPictavoIO io(nullptr);
+    io.SetAttachedBitmap(&bitmap);
+    io.Params->SetDpiX(c.DpiX);
+    io.Params->SetDpiY(c.DpiY);
+    io.Params->EXIF_HasEXIFData = true;
+    io.Params->EXIF_Make = "Calmora";
+    const std::string saved = folder_.File("dpi.jpg");
+    io.SaveToFile(Wide(saved));
+    ASSERT_FALSE(io.Aborting);
+
+    const auto [jfifX, jfifY] = JFIFDotsPerInch(ReadFileBytes(saved));
+    EXPECT_EQ(jfifX, c.StatedX);
+    EXPECT_EQ(jfifY, c.StatedY);
+    const ExifTags tags = ReadTagsWithExiftool(
+        saved, "-IFD0:XResolution -IFD0:YResolution -IFD0:ResolutionUnit");
+    const std::map<std::string, std::string> expected = {
+        {"IFD0:XResolution", std::to_string(c.StatedX)},
+        {"IFD0:YResolution", std::to_string(c.StatedY)},
+        {"IFD0:ResolutionUnit", "2"}};
+    EXPECT_EQ(tags, expected);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/dpi_globals.h"
 #include "imaging/core/metadata/marker_list.h"
 #include "imaging/io/load_save/load_save_jpeg_markers.h"
 #include "imaging/params/io_params.h"
@@ -89,6 +90,37 @@ TEST(JPEGMarkers, ShortOrLyingResourcesLeaveTheMarkerAsItWas) {
   EXPECT_EQ(MarkerBytes(markers, 0), lying);
   TPVMarkerList none;
   EXPECT_FALSE(UpdatePhotoshopResolution(none, 300, 300));
+}
+
+// A save states one resolution wherever the JPEG holds one: the resource takes the JFIF
+// header's (the default for none, at most 65535), not the record's wrapped into 16.16 bits.
+TEST(JPEGMarkers, TheResolutionResourceStatesTheHeadersResolution) {
+  struct Case {
+    int32_t DpiX, DpiY;
+    uint8_t Fields[16];
+  };
+  const Case cases[] = {
+      {72, 96, {0x00, 0x48, 0, 0, 0, 1, 0, 1, 0x00, 0x60, 0, 0, 0, 1, 0, 1}},
+      {70000, -5, {0xFF, 0xFF, 0, 0, 0, 1, 0, 1, 0x01, 0x2C, 0, 0, 0, 1, 0, 1}},
+      {0, 65536, {0x01, 0x2C, 0, 0, 0, 1, 0, 1, 0xFF, 0xFF, 0, 0, 0, 1, 0, 1}},
+  };
+  const ScopedOverride<int32_t> dpiX(DefaultDpiX, 300);
+  const ScopedOverride<int32_t> dpiY(DefaultDpiY, 300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.DpiX) + " x " + std::to_string(c.DpiY));
+    TIOParamsVals params(nullptr);
+    params.SetDpiX(c.DpiX);
+    params.SetDpiY(c.DpiY);
+    const Bytes original = ResolutionPayload(0, 16);
+    ASSERT_TRUE(params.JPEG_Markers.AddMarker(0xED, original.data(),
+                                              static_cast<int64_t>(original.size())));
+    params.IPTC_Info.UserChanged = false;  // as the load of a file with this block leaves it
+    ASSERT_TRUE(PrepareJPEGMarkers(params));
+    ASSERT_EQ(params.JPEG_Markers.GetCount(), 1);
+    Bytes expected = original;
+    std::memcpy(expected.data() + 14 + 6 + 2 + 4, c.Fields, 16);
+    EXPECT_EQ(MarkerBytes(params.JPEG_Markers, 0), expected);
+  }
 }
 
 bool FakeExifBuilder(TIOParamsVals&, UniqueMallocBlock<uint8_t>& Buffer, int64_t& Length, bool) {
