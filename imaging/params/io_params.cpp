@@ -96,13 +96,9 @@ void TIOParamsVals::SetDefaults() {
 }
 
 void TIOParamsVals::ResetInfo() {
-  const TPVFileSettingsState state = settingsState_;
-  VisitFileSettings(
-      [state](auto& value, auto& caller, const auto& left) {
-        ReturnToCallerValue(state, value, caller, left);
-      },
-      *this, callerSettings_, leftSettings_);
-  settingsState_ = TPVFileSettingsState::kWorking;
+  NoteCallerSettings();
+  VisitFileSettings([](auto& value, const auto& caller) { value = caller; }, *this,
+                    callerSettings_);
   VisitParamsFields(
       [](auto field, auto makeDefault, auto& value) {
         if constexpr (decltype(field)::kReset == TParamsReset::kLoad)
@@ -112,7 +108,9 @@ void TIOParamsVals::ResetInfo() {
   ResetEXIF();
 }
 
-void TIOParamsVals::BeginSave() {
+void TIOParamsVals::BeginSave() { NoteCallerSettings(); }
+
+void TIOParamsVals::NoteCallerSettings() {
   const TPVFileSettingsState state = settingsState_;
   VisitFileSettings(
       [state](const auto& value, auto& caller, const auto& left) {

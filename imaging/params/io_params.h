@@ -195,6 +195,10 @@ class TIOParamsVals : public TObject {
   friend void CopyMetadataParams(const TIOParamsVals& Source, TIOParamsVals& Target);
   TParamsFieldSet fieldsRead_;
 
+  // A load or save begins: the values that differ from what the last one left are the
+  // caller's (see NoteCallerValue).
+  void NoteCallerSettings();
+
   TPVFileSettingsState settingsState_ = TPVFileSettingsState::kNone;
   TPVFileSettings callerSettings_;  // what the caller last set (the defaults at first)
   TPVFileSettings leftSettings_;    // what the last load or save left

@@ -41,24 +41,31 @@ void CallerSets(TIOParamsVals& params) {
   params.JPEG_Quality = 30;  // a setting no file gives
 }
 
+// The dump's line of a field, "Name=value"; empty when the dump has none.
+std::string Line(const std::string& dump, const std::string& name) {
+  const size_t at = dump.find("\n" + name + "=");
+  if (at == std::string::npos) return {};
+  return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+}
+
 TEST(IOParamsFileSettingsTest, TheFileSettingsCountAsSomeAndOthersDoNot) {
   TIOParamsVals params(nullptr);
   const std::string before = DumpParams(params);
   LoadEveryFileSetting(params);
   const std::string loaded = DumpParams(params);
-  for (const char* line : {"TIFF_Compression=", "TIFF_Photometric=", "TIFF_LittleEndian=",
-                           "TIFF_PageNumber=", "JPEG_ColorSpace=", "JPEG_Progressive=",
-                           "PNG_Interlaced=", "PNG_Background=", "GIF_Version=", "GIF_Background=",
-                           "BMP_Compression=", "TGA_GrayLevel=", "BitsPerSample="}) {
-    const size_t at = before.find(std::string("\n") + line);
-    ASSERT_NE(at, std::string::npos) << line;
-    EXPECT_EQ(loaded.find(before.substr(at, before.find('\n', at + 1) - at)), std::string::npos)
-        << line << " is not taken from files";
+  for (const char* name : {"TIFF_Compression", "TIFF_Photometric", "TIFF_LittleEndian",
+                           "TIFF_PageNumber", "JPEG_ColorSpace", "JPEG_Progressive",
+                           "PNG_Interlaced", "PNG_Background", "GIF_Version", "GIF_Background",
+                           "BMP_Compression", "TGA_GrayLevel", "BitsPerSample"}) {
+    ASSERT_FALSE(Line(before, name).empty()) << name;
+    EXPECT_NE(Line(loaded, name), Line(before, name)) << name << " is not taken from files";
   }
   // Settings only a caller makes.
-  for (const char* line : {"\nJPEG_Quality=80\n", "\nTIFF_LZWCompress=", "\nPNG_Compression=5\n",
-                           "\nDpiX=0\n", "\nImageIndex=0\n"})
-    EXPECT_NE(loaded.find(line), std::string::npos) << line;
+  for (const char* name : {"JPEG_Quality", "TIFF_LZWCompress", "PNG_Compression", "DpiX",
+                           "ImageIndex", "TIFF_JPEGQuality", "NativePixelFormat"}) {
+    ASSERT_FALSE(Line(before, name).empty()) << name;
+    EXPECT_EQ(Line(loaded, name), Line(before, name)) << name << " is taken from files";
+  }
 }
 
 TEST(IOParamsFileSettingsTest, TheNextLoadReturnsThemToTheCallersValues) {

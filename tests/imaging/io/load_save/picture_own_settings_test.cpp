@@ -1,7 +1,8 @@
 // The settings a file gives (colour space, compression, byte order, interlace, background,
 // version...) belong to that file's picture, as do those a writer writes back: caller steps on
-// one component that loads files in a row. A picture saved after another file's is written byte for byte as when it is loaded
-// alone; the caller's own settings survive loads; a file's settings hold for its own picture.
+// one component that loads files in a row. A picture saved after another file's is written
+// byte for byte as when it is loaded alone; the caller's own settings survive loads; a file's
+// settings hold for its own picture.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,13 +16,12 @@
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/params/io_params.h"
+#include "tests/imaging/io/load_save/reference_read_back.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
 namespace calmora::test {
 namespace {
-
-std::u16string Wide(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Files whose reader sets something a save would use, each made by ImageMagick (the output
 // path stands for "%s") and then, where ImageMagick cannot say it, patched; the first test
@@ -60,16 +60,10 @@ const Source kPictures[] = {
 const char* const kSavedAs[] = {".tif", ".jpg", ".png", ".gif", ".bmp",
                                 ".tga", ".psd", ".jp2", ".pcx"};
 
-// tiffinfo's report of a file, ImageMagick's answer to a format string.
-std::string TiffInfo(const std::string& path) {
-  return RunTool("tiffinfo " + ShellQuoted(path) + " 2>/dev/null", false).Output;
-}
+// ImageMagick's answer to a format string.
 std::string Identify(const std::string& format, const std::string& path) {
   return RunTool("identify -format '" + format + "' " + ShellQuoted(path) + " 2>/dev/null", false)
       .Output;
-}
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 // Where two saves part: "none", or the first differing byte and both sizes.
@@ -168,12 +162,12 @@ bool PictureOwnSettings::ready_ = false;
 
 TEST_F(PictureOwnSettings, TheSourcesHoldWhatTheirNamesSay) {
   EXPECT_EQ(Identify("%[colorspace]", File("cmyk.jpg")), "CMYK");
-  EXPECT_TRUE(Has(TiffInfo(File("cmyk.tif")), "Photometric Interpretation: separated"));
-  EXPECT_TRUE(Has(TiffInfo(File("lab.tif")), "CIE L*a*b*"));
-  EXPECT_TRUE(Has(TiffInfo(File("jpeg.tif")), "Compression Scheme: JPEG"));
-  EXPECT_TRUE(Has(TiffInfo(File("msb-lzw.tif")), "Compression Scheme: LZW"));
+  EXPECT_EQ(TiffinfoLine(File("cmyk.tif"), "Photometric Interpretation"), "separated");
+  EXPECT_EQ(TiffinfoLine(File("lab.tif"), "Photometric Interpretation"), "CIE L*a*b*");
+  EXPECT_EQ(TiffinfoLine(File("jpeg.tif"), "Compression Scheme"), "JPEG");
+  EXPECT_EQ(TiffinfoLine(File("msb-lzw.tif"), "Compression Scheme"), "LZW");
   EXPECT_EQ(ReadFileBytes(File("msb-lzw.tif")).substr(0, 2), "MM");
-  EXPECT_TRUE(Has(TiffInfo(File("g4.tif")), "CCITT Group 4"));
+  EXPECT_EQ(TiffinfoLine(File("g4.tif"), "Compression Scheme"), "CCITT Group 4");
   const std::string tga = ReadFileBytes(File("grey.tga"));
   ASSERT_GT(tga.size(), 2u);
   EXPECT_TRUE(tga[2] == 3 || tga[2] == 11) << int{tga[2]};  // grey, raw or run-length
@@ -245,8 +239,8 @@ Step Save(const char* extension, Judge holds, const char* what = "") {
   return step;
 }
 
-Judge TiffSays(const std::string& part) {
-  return [part](const std::string& path) { return Has(TiffInfo(path), part); };
+Judge TiffSays(const std::string& field, const std::string& value) {
+  return [field, value](const std::string& path) { return TiffinfoLine(path, field) == value; };
 }
 Judge ImageMagickSays(const std::string& format,
                                                         const std::string& answer) {
@@ -286,12 +280,12 @@ struct CallerSteps {
 const CallerSteps kGuards[] = {
     {"LZW set once holds for every load that does not set it",
      {Set([](TIOParamsVals& p) { p.TIFF_Compression = 5; }),
-      LoadFile("opaque.png"), Save(".tif", TiffSays("Compression Scheme: LZW")),
-      LoadFile("cmyk.jpg"), Save(".tif", TiffSays("Compression Scheme: LZW")),
+      LoadFile("opaque.png"), Save(".tif", TiffSays("Compression Scheme", "LZW")),
+      LoadFile("cmyk.jpg"), Save(".tif", TiffSays("Compression Scheme", "LZW")),
       LoadFile("jpeg.tif"),
-      Save(".tif", TiffSays("Compression Scheme: JPEG"), "the file's own, for its picture"),
+      Save(".tif", TiffSays("Compression Scheme", "JPEG"), "the file's own, for its picture"),
       LoadFile("opaque.png"),
-      Save(".tif", TiffSays("Compression Scheme: LZW"), "the caller's again after that file")}},
+      Save(".tif", TiffSays("Compression Scheme", "LZW"), "the caller's again after that file")}},
     {"JPEG quality 30 set once holds for every JPEG save",
      {Set([](TIOParamsVals& p) { p.JPEG_Quality = 30; }),
       LoadFile("opaque.png"), Save(".jpg", ImageMagickSays("%Q", "30")),
@@ -303,25 +297,25 @@ const CallerSteps kGuards[] = {
       LoadFile("opaque.png"), Save(".jpg", ImageMagickSays("%[colorspace]", "Gray"))}},
     {"G4 set once: what the writer used for a colour picture is no setting of the caller's",
      {Set([](TIOParamsVals& p) { p.TIFF_Compression = 4; }), LoadFile("opaque.png"),
-      Save(".tif", TiffSays("Compression Scheme: None")), LoadFile("bw.png"),
-      Save(".tif", TiffSays("CCITT Group 4"))}},
+      Save(".tif", TiffSays("Compression Scheme", "None")), LoadFile("bw.png"),
+      Save(".tif", TiffSays("Compression Scheme", "CCITT Group 4"))}},
     {"a change after a load holds for its save and after later loads",
      {LoadFile("opaque.png"), Set([](TIOParamsVals& p) { p.TIFF_Compression = 8; }),
-      Save(".tif", TiffSays("Compression Scheme: PackBits")),
-      LoadFile("g4.tif"), Save(".tif", TiffSays("CCITT Group 4")),
-      LoadFile("opaque.png"), Save(".tif", TiffSays("Compression Scheme: PackBits"))}},
+      Save(".tif", TiffSays("Compression Scheme", "PackBits")),
+      LoadFile("g4.tif"), Save(".tif", TiffSays("Compression Scheme", "CCITT Group 4")),
+      LoadFile("opaque.png"), Save(".tif", TiffSays("Compression Scheme", "PackBits"))}},
     {"a change of the file's own setting holds for its picture",
      {LoadFile("cmyk.tif"), Set([](TIOParamsVals& p) { p.TIFF_Photometric = 2; }),
-      Save(".tif", TiffSays("Photometric Interpretation: RGB color"))}},
+      Save(".tif", TiffSays("Photometric Interpretation", "RGB color"))}},
     {"the component's background as the caller set it, after a GIF's and a PNG's",
      {SetBackground(0x0000FF), LoadFile("background.gif"), LoadFile("opaque.png"),
       Save(".png", PNGBackground(255, 0, 0)), LoadFile("interlaced.png"),
       LoadFile("opaque.png"), Save(".png", PNGBackground(255, 0, 0))}},
     {"a file's own settings hold for its picture saved again",
-     {LoadFile("cmyk.tif"), Save(".tif", TiffSays("Photometric Interpretation: separated")),
-      LoadFile("jpeg.tif"), Save(".tif", TiffSays("Compression Scheme: JPEG")),
-      LoadFile("g4.tif"), Save(".tif", TiffSays("CCITT Group 4")),
-      LoadFile("msb-lzw.tif"), Save(".tif", TiffSays("Compression Scheme: LZW")),
+     {LoadFile("cmyk.tif"), Save(".tif", TiffSays("Photometric Interpretation", "separated")),
+      LoadFile("jpeg.tif"), Save(".tif", TiffSays("Compression Scheme", "JPEG")),
+      LoadFile("g4.tif"), Save(".tif", TiffSays("Compression Scheme", "CCITT Group 4")),
+      LoadFile("msb-lzw.tif"), Save(".tif", TiffSays("Compression Scheme", "LZW")),
       LoadFile("cmyk.jpg"), Save(".jpg", ImageMagickSays("%[colorspace]", "CMYK")),
       LoadFile("interlaced.png"), Save(".png", PNGInterlaced(true)),
       LoadFile("old.gif"), Save(".gif", GIFVersion("GIF87a")),
