@@ -306,6 +306,53 @@ const HostileCase kHostileCases[] = {
        EXPECT_FALSE(fs::exists(t.Outputs + "/clip.mp4"));
      }},
 
+    {"OutputDiskFullDuringTheTransform",
+     [](HostileBatch& t) {
+       t.List({t.Clip("first.mp4"), t.Clip("second.mp4", 2)});
+       // A size limit ends the engine's writes as a full disk does: it says so, and exits
+       // with 0 all the same. The limit is in blocks of 512 bytes.
+       t.Engine.On(FakeEngine::Run::kTransform,
+                   FakeScript().Raw("trap '' XFSZ; ulimit -f 20").Raw(
+                       "exec " + test::ShellQuoted(test::ToolPath("ffmpeg")) + " \"$@\""));
+       t.ExpectedMessages = {"Process error! Error writing trailer of " + t.Outputs +
+                             "/first.mp4: File too large"};
+     },
+     [](HostileBatch& t) {
+       EXPECT_EQ(t.Engine.CallsWith("vidstabtransform=").size(), 1u);
+       EXPECT_TRUE(fs::is_empty(t.Outputs));
+     }},
+
+    {"CancelInTheTransformOverAnEarlierResult",
+     [](HostileBatch& t) {
+       ASSERT_TRUE(test::WriteFileBytes(t.Outputs + "/clip.mp4", "an earlier result"));
+       t.List({t.Clip("clip.mp4")});
+       const std::string pidFile = t.Dir.File("engine_pid");
+       t.EndlessRealEngine(FakeEngine::Run::kTransform, pidFile);
+       t.OnceWhen([&t, pidFile] {
+                    return t.StatusStartsWith("Process 0") && test::ProcessIdInFile(pidFile) > 0;
+                  },
+                  [&t] { t.Progress->Button1->click(); });
+       t.ExpectedMessages = {};
+     },
+     [](HostileBatch& t) {
+       EXPECT_TRUE(test::ProcessInFileIsGone(t.Dir.File("engine_pid")));
+       EXPECT_TRUE(test::ReadFileBytes(t.Outputs + "/clip.mp4") == "an earlier result");
+       EXPECT_EQ(std::distance(fs::directory_iterator(t.Outputs), fs::directory_iterator()), 1);
+     }},
+
+    {"CancelInTheTransformUnderAFreeName",
+     [](HostileBatch& t) {
+       t.List({t.Clip("clip.mp4")});
+       const std::string pidFile = t.Dir.File("engine_pid");
+       t.EndlessRealEngine(FakeEngine::Run::kTransform, pidFile);
+       t.OnceWhen([&t, pidFile] {
+                    return t.StatusStartsWith("Process 0") && test::ProcessIdInFile(pidFile) > 0;
+                  },
+                  [&t] { t.Progress->Button1->click(); });
+       t.ExpectedMessages = {};
+     },
+     [](HostileBatch& t) { EXPECT_TRUE(fs::is_empty(t.Outputs)); }},
+
     {"EntriesThatAreNoFilesNeverEnterTheList",
      [](HostileBatch& t) {
        const std::string odd = t.Inputs + "/odd";
@@ -360,6 +407,16 @@ const HostileCase kHostileCases[] = {
                  "vidstabtransform=input=client_calmora.trf:smoothing=10,unsharp=5:5:1.0:5:5:0.0");
        EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
        t.Main->hide();
+     }},
+
+    {"AGoodClipReplacesAnEarlierResult",
+     [](HostileBatch& t) {
+       ASSERT_TRUE(test::WriteFileBytes(t.Outputs + "/clip.mp4", "an earlier result"));
+       t.List({t.Clip("clip.mp4")});
+     },
+     [](HostileBatch& t) {
+       EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
+       EXPECT_EQ(std::distance(fs::directory_iterator(t.Outputs), fs::directory_iterator()), 1);
      }},
 
     {"AFileNamedLikeAnEngineError",
