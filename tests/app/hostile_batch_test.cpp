@@ -169,6 +169,18 @@ class HostileBatch : public ::testing::Test {
     });
   }
 
+  // Lists a clip whose transform never ends by itself and presses Cancel once it is at work.
+  void CancelInTheTransform() {
+    List({Clip("clip.mp4")});
+    const std::string pidFile = Dir.File("engine_pid");
+    EndlessRealEngine(FakeEngine::Run::kTransform, pidFile);
+    OnceWhen([this, pidFile] {
+               return StatusStartsWith("Process 0") && test::ProcessIdInFile(pidFile) > 0;
+             },
+             [this] { Progress->Button1->click(); });
+    ExpectedMessages = {};
+  }
+
   // Starts the batch with the start button; the call returns when the batch has ended.
   void Start() {
     Main->btn_fixClick();
@@ -325,14 +337,7 @@ const HostileCase kHostileCases[] = {
     {"CancelInTheTransformOverAnEarlierResult",
      [](HostileBatch& t) {
        ASSERT_TRUE(test::WriteFileBytes(t.Outputs + "/clip.mp4", "an earlier result"));
-       t.List({t.Clip("clip.mp4")});
-       const std::string pidFile = t.Dir.File("engine_pid");
-       t.EndlessRealEngine(FakeEngine::Run::kTransform, pidFile);
-       t.OnceWhen([&t, pidFile] {
-                    return t.StatusStartsWith("Process 0") && test::ProcessIdInFile(pidFile) > 0;
-                  },
-                  [&t] { t.Progress->Button1->click(); });
-       t.ExpectedMessages = {};
+       t.CancelInTheTransform();
      },
      [](HostileBatch& t) {
        EXPECT_TRUE(test::ProcessInFileIsGone(t.Dir.File("engine_pid")));
@@ -342,14 +347,7 @@ const HostileCase kHostileCases[] = {
 
     {"CancelInTheTransformUnderAFreeName",
      [](HostileBatch& t) {
-       t.List({t.Clip("clip.mp4")});
-       const std::string pidFile = t.Dir.File("engine_pid");
-       t.EndlessRealEngine(FakeEngine::Run::kTransform, pidFile);
-       t.OnceWhen([&t, pidFile] {
-                    return t.StatusStartsWith("Process 0") && test::ProcessIdInFile(pidFile) > 0;
-                  },
-                  [&t] { t.Progress->Button1->click(); });
-       t.ExpectedMessages = {};
+       t.CancelInTheTransform();
      },
      [](HostileBatch& t) { EXPECT_TRUE(fs::is_empty(t.Outputs)); }},
 
@@ -405,6 +403,22 @@ const HostileCase kHostileCases[] = {
        ASSERT_EQ(transform.size(), 1u);
        EXPECT_EQ(transform[0][transform[0].size() - 2],
                  "vidstabtransform=input=client_calmora.trf:smoothing=10,unsharp=5:5:1.0:5:5:0.0");
+       EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
+       t.Main->hide();
+     }},
+
+    {"AnAccuracyOutsideItsRangeInTheSettingsFile",
+     [](HostileBatch& t) {
+       t.WriteSettings("[options]\naccuracy=99\nshakiness=11\n");
+       t.Main->show();  // reads the settings file
+       t.List({t.Clip("clip.mp4")});
+     },
+     [](HostileBatch& t) {
+       const auto analysis = t.Engine.CallsWith("vidstabdetect=");
+       ASSERT_EQ(analysis.size(), 1u);
+       EXPECT_EQ(analysis[0][4],
+                 "vidstabdetect=shakiness=5:accuracy=15:stepsize=6:mincontrast=0.3:"
+                 "result=client_calmora.trf");
        EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
        t.Main->hide();
      }},
