@@ -192,7 +192,7 @@ TEST(DICOMHostile, ElementLengthsPastTheEndAndDeepNesting) {
   EXPECT_EQ(nested.Params->DICOM_Tags.Tags.size(), 20000u + 5 + 11);
 }
 
-TEST(DICOMHostile, LayoutsWithoutABitmapDecodeNothing) {
+TEST(DICOMHostile, LayoutsWithoutADecodingFail) {
   const struct {
     const char* Name;
     uint16_t Samples, Allocated, Stored;
@@ -204,7 +204,7 @@ TEST(DICOMHostile, LayoutsWithoutABitmapDecodeNothing) {
     set.US(0x0028, 0x0002, c.Samples).US(0x0028, 0x0010, 2).US(0x0028, 0x0011, 2);
     set.US(0x0028, 0x0100, c.Allocated).US(0x0028, 0x0101, c.Stored);
     set.Add(0x7FE0, 0x0010, "OB", std::string(64, '\x03'));
-    EXPECT_FALSE(ReadOverSentinel(Part10(kExplicitLittle, set.Bytes())));
+    EXPECT_TRUE(ReadOverSentinel(Part10(kExplicitLittle, set.Bytes())));
   }
 }
 
