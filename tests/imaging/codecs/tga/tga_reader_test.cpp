@@ -216,8 +216,8 @@ TEST(ReadTGAStream, DecodesEveryLayoutAsTheToolsDo) {
           ASSERT_EQ(bitmap.GetPixelAsRGB(x, y), want) << what << " at " << x << "," << y;
         }
       }
-      // ImageMagick widens 5-bit fields by a rule of its own (1 does not become 8), so 15 and
-      // 16-bit layouts are compared with tgatoppm alone.
+      // ImageMagick widens 5-bit fields by a rounding of its own (4 becomes 32, not 33), so 15
+      // and 16-bit layouts are compared with tgatoppm alone, through their 5-bit values.
       if (!layout.FiveBits) {
         TPVBitmap magick;
         ASSERT_TRUE(test::TgaReference("/usr/bin/convert", folder.File("in.tga"), magick, "tga:",
