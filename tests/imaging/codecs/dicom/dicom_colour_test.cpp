@@ -62,10 +62,12 @@ struct PaletteCase {
   int32_t IndexBits;  // 8 or 16
   int32_t Entries;
   int32_t First;      // the first index the tables map
+  int32_t EntryBits = 16;  // 8: each word of the tables holds an 8-bit entry
 };
 
-uint16_t TableEntry(int32_t channel, int32_t i) {
-  return static_cast<uint16_t>((i * (977 + channel * 4099) + channel * 20000) % 65536);
+uint16_t TableEntry(int32_t channel, int32_t i, int32_t bits) {
+  return static_cast<uint16_t>(((i * (977 + channel * 4099) + channel * 20000) % 65536) >>
+                               (16 - bits));
 }
 
 uint16_t PaletteIndex(int32_t pixel, const PaletteCase& c) {
@@ -80,10 +82,11 @@ std::string PaletteFile(const PaletteCase& c) {
   for (uint16_t element = 0x1101; element <= 0x1103; ++element)
     set.Add(0x0028, element, "US",
             set.Words({static_cast<uint16_t>(c.Entries % 65536), static_cast<uint16_t>(c.First),
-                       16}));
+                       static_cast<uint16_t>(c.EntryBits)}));
   for (int32_t channel = 0; channel < 3; ++channel) {
     std::vector<uint16_t> entries;
-    for (int32_t i = 0; i < c.Entries; ++i) entries.push_back(TableEntry(channel, i));
+    for (int32_t i = 0; i < c.Entries; ++i)
+      entries.push_back(TableEntry(channel, i, c.EntryBits));
     set.Add(0x0028, static_cast<uint16_t>(0x1201 + channel), "OW", set.Words(entries));
   }
   std::vector<uint16_t> indexes;
@@ -96,13 +99,14 @@ std::string PaletteFile(const PaletteCase& c) {
   return Part10(kExplicitLittle, set.Bytes());
 }
 
-// The model: the index's entry (the first or last for indexes outside the tables), top 8 bits.
+// The model: the index's entry (the first or last for indexes outside the tables), its top 8
+// bits.
 std::vector<int64_t> PaletteModel(const PaletteCase& c) {
   std::vector<int64_t> samples;
   for (int32_t p = 0; p < kPixels; ++p) {
     const int32_t at = std::clamp(PaletteIndex(p, c) - c.First, 0, c.Entries - 1);
     for (int32_t channel = 0; channel < 3; ++channel)
-      samples.push_back(TableEntry(channel, at) >> 8);
+      samples.push_back(TableEntry(channel, at, c.EntryBits) >> (c.EntryBits - 8));
   }
   return samples;
 }
@@ -114,6 +118,7 @@ TEST(DICOMColour, PaletteColourShowsThePalettesColours) {
       {"8-bit indexes", 8, 256, 0},
       {"8-bit indexes, a table from 20", 8, 200, 20},
       {"16-bit indexes", 16, 1000, 100},
+      {"8-bit entries", 8, 256, 0, 8},
   };
   for (const PaletteCase& c : cases) {
     for (const char* command : {"cp in.dcm out.dcm", "dcmcrle in.dcm out.dcm"}) {
