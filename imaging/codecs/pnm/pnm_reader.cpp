@@ -169,6 +169,31 @@ bool ReadRowsInPlace(TPVByteReader& in, TPVBitmap& bitmap, int64_t rowBytes, Row
   return true;
 }
 
+// P6 rows of two-byte samples: scaled to words for a pvRGB48 bitmap, else to bytes.
+bool ReadWideRGB(TPVByteReader& in, TPVBitmap& bitmap, int64_t maxval, bool native,
+                 RowProgress& rows) {
+  const int32_t width = bitmap.Width;
+  const int64_t rowBytes = int64_t{width} * 6;
+  if (native) {
+    return ReadBinaryRows(in, bitmap, rowBytes, rows, [&](const uint8_t* data, uint8_t* line) {
+      const auto word = [&](int64_t i) {
+        return static_cast<uint16_t>(ScaledSample(BinarySample(data + 2 * i, true), maxval, 65535));
+      };
+      auto* pixels = reinterpret_cast<TPVRGB48*>(line);
+      for (int32_t x = 0; x < width; ++x)
+        pixels[x] = TPVRGB48{word(3 * x), word(3 * x + 1), word(3 * x + 2)};
+    });
+  }
+  return ReadBinaryRows(in, bitmap, rowBytes, rows, [&](const uint8_t* data, uint8_t* line) {
+    const auto byte = [&](int64_t i) {
+      return ByteSample(BinarySample(data + 2 * i, true), maxval);
+    };
+    auto* pixels = reinterpret_cast<TPVRGB*>(line);
+    for (int32_t x = 0; x < width; ++x)
+      pixels[x] = TPVRGB{byte(3 * x + 2), byte(3 * x + 1), byte(3 * x)};
+  });
+}
+
 bool ReadBinary(TPVByteReader& in, TPVBitmap& bitmap, const PXMHeader& header, bool native,
                 RowProgress& rows) {
   const int32_t width = bitmap.Width;
@@ -198,27 +223,7 @@ bool ReadBinary(TPVByteReader& in, TPVBitmap& bitmap, const PXMHeader& header, b
           if (maxval == 255) return;
           for (int64_t i = 0; i < int64_t{width} * 3; ++i) line[i] = ByteSample(line[i], maxval);
         });
-      if (native)
-        return ReadBinaryRows(in, bitmap, int64_t{width} * 6, rows,
-                              [&](const uint8_t* data, uint8_t* line) {
-                                auto* pixels = reinterpret_cast<TPVRGB48*>(line);
-                                const auto word = [&](int64_t at) {
-                                  return static_cast<uint16_t>(
-                                      ScaledSample(BinarySample(data + at, true), maxval, 65535));
-                                };
-                                for (int32_t x = 0; x < width; ++x)
-                                  pixels[x] = TPVRGB48{word(6 * x), word(6 * x + 2), word(6 * x + 4)};
-                              });
-      return ReadBinaryRows(in, bitmap, int64_t{width} * 6, rows,
-                            [&](const uint8_t* data, uint8_t* line) {
-                              auto* pixels = reinterpret_cast<TPVRGB*>(line);
-                              for (int32_t x = 0; x < width; ++x) {
-                                const uint8_t* pixel = data + 6 * x;
-                                pixels[x] = TPVRGB{ByteSample(BinarySample(pixel + 4, true), maxval),
-                                                   ByteSample(BinarySample(pixel + 2, true), maxval),
-                                                   ByteSample(BinarySample(pixel, true), maxval)};
-                              }
-                            });
+      return ReadWideRGB(in, bitmap, maxval, native, rows);
   }
 }
 
