@@ -73,7 +73,7 @@ struct StoredLayout {
 };
 
 const StoredLayout kLayouts[] = {
-    {"bilevel", "-colorspace gray -threshold 50% -type bilevel", 1, 1},
+    {"bilevel", "-colorspace gray -threshold 50% -depth 1", 1, 1},
     {"grey4", "-colorspace gray -depth 4", 4, 1},
     {"grey8", "-colorspace gray -depth 8", 8, 1},
     {"rgb8", "-type truecolor -depth 8", 8, 3},
@@ -151,10 +151,11 @@ TEST_F(TIFFStoredSamplesThroughIO, FloatSamplesAreRefusedNeverReadAsIntegers) {
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string path = folder_.File(std::string(c.Name) + ".tif");
-    ASSERT_EQ(RunTool("convert " + ShellQuoted(pattern) + " " + c.Options +
-                      " -define quantum:format=floating-point -compress none " + ShellQuoted(path))
-                  .Status,
-              0);
+    // ImageMagick warns of a tag it sets for floats and says so in its exit status, but writes
+    // the file all the same.
+    RunTool("convert " + ShellQuoted(pattern) + " " + c.Options +
+            " -define quantum:format=floating-point -compress none " + ShellQuoted(path));
+    ASSERT_FALSE(ReadFileBytes(path).empty());
     TPVBitmap picture;
     const Loaded loaded = Load(path, picture);
     EXPECT_TRUE(loaded.Aborting);
