@@ -107,7 +107,8 @@ TEST_F(TIFFStoredSamplesThroughIO, ReversedFillOrderGivesTheSamePictureAsItsTwin
       TPVBitmap twin, picture;
       ASSERT_FALSE(Load(forward, twin).Aborting);
       const Loaded loaded = Load(reversed, picture);
-      ASSERT_FALSE(loaded.Aborting);
+      EXPECT_FALSE(loaded.Aborting);
+      if (loaded.Aborting) continue;
       EXPECT_EQ(loaded.BitsPerSample, layout.Bits);
       EXPECT_EQ(loaded.SamplesPerPixel, layout.Samples);
       ASSERT_EQ(picture.GetPixelFormat(), twin.GetPixelFormat());
