@@ -634,11 +634,11 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
     TPVICC* output = Params.GetOutputICCProfile();
     const bool throughProfiles = context.ICCProfileRead && ICCConversion && input->IsOpen() &&
                                  !input->AlternativeEngine && output->IsOpen();
+    // RGB pixels already in the target format still go through the document's profile.
     const auto toRGB = [&](TPVBitmap& bitmap) {
-      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == pv1g || bitmap.GetPixelFormat() == pv24RGB)
-        return;
+      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == pv1g) return;
       if (throughProfiles && input->TransformBitmap(&bitmap, pv24RGB, output)) return;
-      bitmap.SetPixelFormat(pv24RGB);
+      if (bitmap.GetPixelFormat() != pv24RGB) bitmap.SetPixelFormat(pv24RGB);
     };
     if (Layers != nullptr)
       for (auto& layer : *Layers)
