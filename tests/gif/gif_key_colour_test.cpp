@@ -42,7 +42,7 @@ const Case kCases[] = {
      false},
     {"hundreds of colours and a few key pixels",
      [](int32_t x, int32_t y) {
-       if (x % 31 == 0 && y % 13 == 0) return kGreen;
+       if (x % 60 == 0 && y % 40 == 0) return kGreen;
        return NotKey(Rgb{uint8_t(x % 30 * 8), uint8_t(y % 20 * 12), 90});
      },
      false},

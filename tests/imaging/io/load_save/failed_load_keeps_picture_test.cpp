@@ -9,8 +9,10 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/io/io_unit.h"
 #include "imaging/io/pictavo_io.h"
+#include "tests/imaging/support/fake_pictavo_view.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/scratch_folder.h"
 
 namespace calmora::test {
@@ -56,6 +58,9 @@ class FailedLoadKeepsPicture : public ::testing::TestWithParam<TPVPixelFormat> {
   void SetUp() override { InitIOUnit(); }
   void TearDown() override { FinalizeIOUnit(); }
   ScratchFolder folder_{"calmora-failed-load"};
+  // The document's layers are read as they are beside a view.
+  ScopedOverride<TPVLayerCreator> layers_{
+      CreateLayerHook, [] { return std::unique_ptr<TPVLayerServices>(new FakeLayer()); }};
 };
 
 TEST_P(FailedLoadKeepsPicture, ACutFileLeavesThePictureWithoutAlphaAsItWas) {
