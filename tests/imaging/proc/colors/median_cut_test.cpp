@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <set>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/quantizer.h"
 #include "tests/imaging/proc/colors/color_tool_bitmaps.h"
+#include "tests/imaging/proc/colors/palette_means_model.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -48,23 +47,7 @@ TEST_P(MedianCut, APlasmaImageKeepsAtMost64ColoursEachTheMeanOfItsPixels) {
     test::ScopedOverride<int32_t> automatic(QuantizerAlgorithm, -1);
     const TPVQuantizer quantizer(*bitmap, entries.data(), 64);
     ASSERT_TRUE(quantizer.MedianCut());
-    std::vector<std::array<int64_t, 4>> sums(64, std::array<int64_t, 4>{});
-    for (int32_t y = 0; y < 256; ++y)
-      for (int32_t x = 0; x < 256; ++x) {
-        const TPVRGB c = RGBAt(*bitmap, x, y);
-        auto& sum = sums[static_cast<size_t>(quantizer.RGBIndex(c))];
-        sum[0] += c.r;
-        sum[1] += c.g;
-        sum[2] += c.b;
-        ++sum[3];
-      }
-    for (size_t i = 0; i < sums.size(); ++i) {
-      if (sums[i][3] == 0) continue;
-      const auto mean = [&](int k) {
-        return static_cast<uint8_t>(std::nearbyint(static_cast<double>(sums[i][k]) / sums[i][3]));
-      };
-      EXPECT_EQ(entries[i], MakeRGB(mean(0), mean(1), mean(2))) << "entry " << i;
-    }
+    test::ExpectEntriesAreTheMeansOfTheirPixels(*bitmap, quantizer, entries.data(), 64);
   }
   std::vector<TPVRGB> palette(64);
   ReduceColors24(*bitmap, 64, palette.data(), nullptr, nullptr);  // 64 < 128: the box splitter

@@ -6,8 +6,6 @@
 // the 256-colour result.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/quantizer.h"
 #include "tests/imaging/proc/colors/color_tool_bitmaps.h"
+#include "tests/imaging/proc/colors/palette_means_model.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/scratch_folder.h"
@@ -154,27 +153,7 @@ TEST(ReducedPaletteValues, EveryBoxSplitterEntryIsTheMeanOfItsPixels) {
       const TPVQuantizer quantizer(*bitmap, palette.data(), colours);
       if (quantizer.IsGrey) continue;  // the grey ramp serves grey pictures
       ASSERT_TRUE(quantizer.MedianCut());
-      std::vector<std::array<int64_t, 4>> sums(256, std::array<int64_t, 4>{});
-      for (int32_t y = 0; y < picture.Height; ++y)
-        for (int32_t x = 0; x < picture.Width; ++x) {
-          const TPVRGB c = RGBAt(*bitmap, x, y);
-          const int32_t index = quantizer.RGBIndex(c);
-          ASSERT_GE(index, 0);
-          ASSERT_LT(index, colours);
-          auto& sum = sums[size_t(index)];
-          sum[0] += c.r;
-          sum[1] += c.g;
-          sum[2] += c.b;
-          ++sum[3];
-        }
-      for (size_t i = 0; i < sums.size(); ++i) {
-        if (sums[i][3] == 0) continue;
-        const auto mean = [&](int k) {
-          return static_cast<uint8_t>(
-              std::nearbyint(static_cast<double>(sums[i][k]) / static_cast<double>(sums[i][3])));
-        };
-        EXPECT_EQ(palette[i], MakeRGB(mean(0), mean(1), mean(2))) << "entry " << i;
-      }
+      test::ExpectEntriesAreTheMeansOfTheirPixels(*bitmap, quantizer, palette.data(), colours);
     }
   }
 }
