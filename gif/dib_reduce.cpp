@@ -315,7 +315,9 @@ int32_t CutIntoBoxes(const DibRows& rows, int32_t wanted, uint8_t palette[256][3
     cells[static_cast<size_t>(c)].Value[1] = static_cast<uint8_t>((c >> 4) & 15);
     cells[static_cast<size_t>(c)].Value[2] = static_cast<uint8_t>(c & 15);
   }
-  auto cellOf = [](uint8_t r, uint8_t g, uint8_t b) { return (r >> 4) * 256 + (g >> 4) * 16 + (b >> 4); };
+  auto cellOf = [](uint8_t r, uint8_t g, uint8_t b) {
+    return (r >> 4) * 256 + (g >> 4) * 16 + (b >> 4);
+  };
   MapRowsThrough(rows, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
     Cell& cell = cells[static_cast<size_t>(cellOf(r, g, b))];
     ++cell.Pixels;
@@ -491,7 +493,8 @@ std::unique_ptr<TMemoryStream> ReduceBitmap(platform::TBitmap& bitmap, TPixelFor
   const LevelTables& levels = Levels();
   switch (method) {
     case kReducePopular:
-      rows.KeyIndex = static_cast<uint8_t>(PopularReduce(rows, ColorsForFormat(target), palette) - 1);
+      rows.KeyIndex =
+          static_cast<uint8_t>(PopularReduce(rows, ColorsForFormat(target), palette) - 1);
       break;
     case kReduceMedianCut:
       colorsUsed = static_cast<uint32_t>(MedianCutReduce(rows, 256, palette));

@@ -266,11 +266,14 @@ TEST(DibReduce, MedianCutEntriesAreTheMeansOfTheirPixels) {
             << "entry " << i << " channel " << k;
       }
     }
+    // With room enough the white and black bars keep boxes of their own.
     if (wanted == 256) {
-      EXPECT_TRUE(Same(Rgb{palette[indices[0]][0], palette[indices[0]][1], palette[indices[0]][2]},
-                       Rgb{255, 255, 255}));
-      EXPECT_TRUE(Same(Rgb{palette[indices[20]][0], palette[indices[20]][1], palette[indices[20]][2]},
-                       Rgb{0, 0, 0}));
+      const auto entry = [&](size_t pixel) {
+        const uint8_t* e = palette[indices[pixel]];
+        return Rgb{e[0], e[1], e[2]};
+      };
+      EXPECT_TRUE(Same(entry(0), Rgb{255, 255, 255}));
+      EXPECT_TRUE(Same(entry(20), Rgb{0, 0, 0}));
     }
   }
 }
