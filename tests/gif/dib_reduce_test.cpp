@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <set>
 #include <tuple>
 
@@ -67,6 +66,28 @@ Reduced Reduce(TBitmap& bitmap, uint8_t method, uint32_t keyColor = clNone,
 }
 
 bool Same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// The pixels (top-down) cut by MedianCutReduce straight into any number of entries.
+Reduced CutRows(const std::vector<Rgb>& pixels, int32_t width, int32_t height, int32_t wanted) {
+  const int64_t sourceStride = ScanLineBytes(width, 24);
+  std::vector<uint8_t> source(static_cast<size_t>(sourceStride * height));
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const Rgb& p = pixels[static_cast<size_t>(y * width + x)];
+      uint8_t* to = source.data() + (height - 1 - y) * sourceStride + 3 * x;
+      to[0] = p.b;
+      to[1] = p.g;
+      to[2] = p.r;
+    }
+  std::vector<uint8_t> target(static_cast<size_t>(ScanLineBytes(width, 8) * height));
+  uint8_t palette[256][3] = {};
+  Reduced out;
+  out.ColorsUsed = static_cast<uint32_t>(
+      MedianCutReduce(DibRows{source.data(), target.data(), width, height}, wanted, palette));
+  for (const auto& e : palette) out.Palette.push_back(Rgb{e[0], e[1], e[2]});
+  out.Indices = test::UnpackDibRows(target.data(), width, height, 8);
+  return out;
+}
 
 TEST(DibReduce, PopularColoursKeepUpTo256ColoursExactly) {
   std::vector<Rgb> pixels;
@@ -187,7 +208,7 @@ TEST(DibReduce, MedianCutOfOneColourMakesOneBoxOfThatColour) {
 }
 
 // Pictures whose colours fit in the palette come back exact, each colour an entry in the order
-// met from the top row.
+// met from the top row: through the BMP of 256 entries, and cut straight into fewer.
 TEST(DibReduce, MedianCutKeepsPicturesThatFitExactly) {
   struct Case {
     const char* Name;
@@ -215,13 +236,18 @@ TEST(DibReduce, MedianCutKeepsPicturesThatFitExactly) {
       for (int32_t x = 0; x < c.Width; ++x) pixels.push_back(c.ColorOf(x, y));
     TBitmap bitmap;
     Fill24(bitmap, c.Width, c.Height, pixels);
-    Reduced reduced = Reduce(bitmap, kReduceMedianCut);
-    EXPECT_EQ(reduced.ColorsUsed, c.Colours);
-    EXPECT_EQ(reduced.Indices[0], 0);
-    size_t changed = 0;
-    for (size_t i = 0; i < pixels.size(); ++i)
-      changed += !Same(reduced.Palette[reduced.Indices[i]], pixels[i]);
-    EXPECT_EQ(changed, 0u);
+    std::vector<Reduced> results = {Reduce(bitmap, kReduceMedianCut)};
+    for (const int32_t wanted : {2, 16})
+      if (c.Colours <= uint32_t(wanted))
+        results.push_back(CutRows(pixels, c.Width, c.Height, wanted));
+    for (const Reduced& reduced : results) {
+      EXPECT_EQ(reduced.ColorsUsed, c.Colours);
+      EXPECT_EQ(reduced.Indices[0], 0);
+      size_t changed = 0;
+      for (size_t i = 0; i < pixels.size(); ++i)
+        changed += !Same(reduced.Palette[reduced.Indices[i]], pixels[i]);
+      EXPECT_EQ(changed, 0u);
+    }
   }
 }
 
@@ -236,20 +262,13 @@ TEST(DibReduce, MedianCutEntriesAreTheMeansOfTheirPixels) {
                        : x < 32 ? Rgb{0, 0, 0}
                                 : Rgb{uint8_t(40 + (x * 5) % 170), uint8_t(40 + (y * 11) % 170),
                                       uint8_t(40 + ((x + y) * 3) % 170)});
-  TBitmap bitmap;
-  Fill24(bitmap, width, height, pixels);
-  std::vector<uint8_t> source(static_cast<size_t>(ScanLineBytes(width, 24) * height));
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(source.data() + (height - 1 - y) * ScanLineBytes(width, 24), bitmap.GetScanLine(y),
-                static_cast<size_t>(ScanLineBytes(width, 24)));
   for (const int32_t wanted : {2, 16, 256}) {
     SCOPED_TRACE(wanted);
-    std::vector<uint8_t> target(static_cast<size_t>(ScanLineBytes(width, 8) * height));
-    uint8_t palette[256][3] = {};
-    const int32_t used =
-        MedianCutReduce(DibRows{source.data(), target.data(), width, height}, wanted, palette);
+    const Reduced reduced = CutRows(pixels, width, height, wanted);
+    const auto used = static_cast<int32_t>(reduced.ColorsUsed);
     EXPECT_EQ(used, wanted);
-    const std::vector<uint8_t> indices = test::UnpackDibRows(target.data(), width, height, 8);
+    const std::vector<uint8_t>& indices = reduced.Indices;
+    const std::vector<Rgb>& palette = reduced.Palette;
     std::vector<std::array<int64_t, 4>> sums(256, std::array<int64_t, 4>{});
     for (size_t i = 0; i < pixels.size(); ++i) {
       ASSERT_LT(indices[i], used);
@@ -261,19 +280,15 @@ TEST(DibReduce, MedianCutEntriesAreTheMeansOfTheirPixels) {
     }
     for (size_t i = 0; i < 256; ++i) {
       if (sums[i][3] == 0) continue;
-      for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(palette[i][k], std::nearbyint(static_cast<double>(sums[i][k]) / sums[i][3]))
-            << "entry " << i << " channel " << k;
-      }
+      const auto mean = [&](int k) {
+        return static_cast<uint8_t>(std::nearbyint(static_cast<double>(sums[i][k]) / sums[i][3]));
+      };
+      EXPECT_TRUE(Same(palette[i], Rgb{mean(0), mean(1), mean(2)})) << "entry " << i;
     }
     // With room enough the white and black bars keep boxes of their own.
     if (wanted == 256) {
-      const auto entry = [&](size_t pixel) {
-        const uint8_t* e = palette[indices[pixel]];
-        return Rgb{e[0], e[1], e[2]};
-      };
-      EXPECT_TRUE(Same(entry(0), Rgb{255, 255, 255}));
-      EXPECT_TRUE(Same(entry(20), Rgb{0, 0, 0}));
+      EXPECT_TRUE(Same(palette[indices[0]], Rgb{255, 255, 255}));
+      EXPECT_TRUE(Same(palette[indices[20]], Rgb{0, 0, 0}));
     }
   }
 }
