@@ -602,6 +602,7 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
                              !(Params.LoadThumbnail && context.ThumbnailLoaded);
   // A document cut before its composite has no image to give.
   if (readComposite && reader.Failed()) Abort(Progress);
+  bool compositeDecoded = false;  // the bitmap holds (some of) the file's pixels
   if (readComposite && !reader.Failed()) {
     const int32_t compression = reader.ReadBE<int16_t>();
     const int32_t rowLength = RawRowLength(context.Width, context.Depth);
@@ -625,10 +626,13 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
           if (channel == 0) Abort(Progress);
           break;
         }
+        compositeDecoded = true;
       }
     }
   }
 
+  // A load that fails before the composite leaves the caller's picture as it was, format and all.
+  const bool keepsPicture = Aborted(Progress) && !compositeDecoded;
   if (!Params.NativePixelFormat) {
     TPVICC* input = Params.GetInputICCProfile();
     TPVICC* output = Params.GetOutputICCProfile();
@@ -643,9 +647,9 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
     if (Layers != nullptr)
       for (auto& layer : *Layers)
         if (!layer->GetIsMask() && layer->GetBitmap() != nullptr) toRGB(*layer->GetBitmap());
-    if (context.Bitmap != nullptr) toRGB(*context.Bitmap);
+    if (context.Bitmap != nullptr && !keepsPicture) toRGB(*context.Bitmap);
   }
-  if (aside != nullptr) Bitmap->Assign(aside.get());
+  if (aside != nullptr && !keepsPicture) Bitmap->Assign(aside.get());
 }
 
 }  // namespace calmora

@@ -87,12 +87,13 @@ int32_t LoadPSDWithLayers(TPVView* Attached, TIOParamsVals& Params, TPVBitmap& W
   }
   std::vector<std::unique_ptr<TPVLayerServices>> layers;
   PSDCodecs.Read(&Stream, &Work, Params, Progress, Params.PSD_LoadLayers, &layers);
+  const bool failed = Progress.Aborting != nullptr && *Progress.Aborting;
   auto* view = dynamic_cast<TPictavoViewServices*>(Attached);
   if (Params.PSD_LoadLayers && view != nullptr && !layers.empty())
     LayersIntoView(*view, Params, layers);
-  else if (layers.size() == 1 && !Params.LoadThumbnail)
-    TakeLayerAlpha(*layers.front(), Work);
-  return Progress.Aborting != nullptr && *Progress.Aborting ? 0 : 1;
+  else if (layers.size() == 1 && !Params.LoadThumbnail && !failed)
+    TakeLayerAlpha(*layers.front(), Work);  // a failed load leaves the picture it kept whole
+  return failed ? 0 : 1;
 }
 
 void SavePSDWithLayers(TPVView* Attached, TIOParamsVals& Params, TPVBitmap& Picture,

@@ -78,7 +78,11 @@ bool ReduceToOneBit(TPVBitmap& source, TPVBitmap& target) {
 
 bool QuantizeInto(const TPVBitmap& source, TPVBitmap& target) {
   TPVRGB palette[256] = {};
-  const TPVQuantizer quantizer(source, palette, std::clamp(target.PaletteColorsUsed, 0, 256));
+  // A size below 1 (a raw bitmap stream can carry one) would map every pixel to one black
+  // entry: it asks for the default palette size instead.
+  const int32_t colors =
+      target.PaletteColorsUsed < 1 ? 256 : std::min(target.PaletteColorsUsed, 256);
+  const TPVQuantizer quantizer(source, palette, colors);
   for (int32_t i = 0; i < 256; ++i) target.SetPaletteColor(i, palette[i]);
   const int32_t width = target.Width;
   TPVDataAccessScope writeOnly(target, pvdWrite);
