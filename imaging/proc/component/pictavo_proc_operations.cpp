@@ -172,8 +172,10 @@ void TPictavoProc::ConvertToPalette(int32_t NumColors, TPVRGB* Palette,
 
 void TPictavoProc::ReduceColors(const std::string& Caption, int32_t NumColors, TPVRGB* Palette,
                                 TPVDitherMethod DitherMethod) {
-  if (!PrepareTarget({pv24RGB})) return;
+  // The snapshot keeps the picture as it was, before the conversion to pv24RGB that the
+  // reduction needs: undo gives back its format, depth, palette and alpha.
   if (AutoUndo) SaveUndoCaptioned(Caption, pvuImage);
+  if (!PrepareTarget({pv24RGB})) return;
   TPVBitmap& image = *targetBitmap_;
   if (NumColors < 3) {
     TPVProgressRecord progress;
