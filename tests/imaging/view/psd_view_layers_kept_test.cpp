@@ -13,6 +13,7 @@
 #include "imaging/io/pictavo_io.h"
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
+#include "imaging/view/view_unit.h"
 #include "tests/imaging/codecs/psd/psd_plain_reading.h"
 #include "tests/imaging/codecs/psd/psd_test_support.h"
 #include "tests/imaging/support/pnm.h"
@@ -264,6 +265,7 @@ const Case kCases[] = {
 
 TEST(PSDViewLayersKept, EveryLayerReadsBackInItsColoursAndPlace) {
   CALMORA_REQUIRE_TOOL("convert");
+  InitViewUnit();  // loads make view layers
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder("calmora-psd-view");

@@ -13,6 +13,7 @@
 #include "imaging/io/io_unit.h"
 #include "imaging/view/pictavo_vect.h"
 #include "imaging/view/pv_layer.h"
+#include "imaging/view/view_unit.h"
 #include "tests/imaging/view/view_test_support.h"
 
 namespace calmora {
@@ -88,7 +89,9 @@ void ExpectSameLayers(TPictavoView& got, TPictavoView& want, const Codec& codec)
     ASSERT_EQ(a.GetWidth(), e.GetWidth());
     ASSERT_EQ(a.GetHeight(), e.GetHeight());
     const bool alpha = e.HasAlphaChannel() && codec.keepsAlpha;
-    if (alpha) ASSERT_TRUE(a.HasAlphaChannel());
+    if (alpha) {
+      ASSERT_TRUE(a.HasAlphaChannel());
+    }
     int32_t wrong = 0;
     for (int32_t y = 0; y < e.GetHeight(); ++y)
       for (int32_t x = 0; x < e.GetWidth(); ++x) {
@@ -105,6 +108,7 @@ void ExpectSameLayers(TPictavoView& got, TPictavoView& want, const Codec& codec)
 
 TEST(LayersStreamCodecs, EveryCodecGivesBackWhatItCanHold) {
   InitIOUnit();
+  InitViewUnit();  // a document's layers are view layers
   test::ViewInParent source{200, 200};
   FillLayers(*source.view);
   for (const Codec& codec : kCodecs) {
@@ -123,6 +127,7 @@ TEST(LayersStreamCodecs, EveryCodecGivesBackWhatItCanHold) {
 // the layers do.
 TEST(LayersStreamCodecs, TheLastImageOfACombinedStreamEndsWithTheLayers) {
   InitIOUnit();
+  InitViewUnit();  // a document's layers are view layers
   auto sourceParent = std::make_unique<QWidget>();
   auto* source = new TPictavoVect(nullptr);
   source->setParent(sourceParent.get());
