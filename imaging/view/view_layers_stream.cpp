@@ -93,7 +93,12 @@ bool IsKnownFormat(int32_t codec) {
 
 // The layer's bitmap at the stream's position as the I/O component writes it for a file type,
 // with the sample layout of its pixel format and the alpha channel where the codec can hold it.
-void EncodeImage(TStream* stream, TPVBitmap& bitmap, int32_t codec) {
+// A save converts the picture it is given for some codecs: it gets a copy, so that the layer
+// keeps its own.
+void EncodeImage(TStream* stream, TPVBitmap& layerBitmap, int32_t codec) {
+  TPVBitmap bitmap;
+  if (!bitmap.Assign(&layerBitmap))
+    throw std::runtime_error("the layer's image could not be copied");
   TPictavoIO io(nullptr);
   io.SetAttachedBitmap(&bitmap);
   const TPVPixelFormat format = bitmap.GetPixelFormat();

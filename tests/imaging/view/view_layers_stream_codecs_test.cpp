@@ -14,6 +14,7 @@
 #include "imaging/view/pictavo_vect.h"
 #include "imaging/view/pv_layer.h"
 #include "imaging/view/view_unit.h"
+#include "tests/imaging/view/vect_stream_test_support.h"
 #include "tests/imaging/view/view_test_support.h"
 
 namespace calmora {
@@ -28,9 +29,9 @@ struct Codec {
 };
 
 const Codec kCodecs[] = {
-    {"raw", kRaw, true},         {"PNG", kFormatPNG, true}, {"TIFF", kFormatTIFF, true},
-    {"TGA", kFormatTGA, true},   {"PSD", kFormatPSD, true}, {"PCX", kFormatPCX, false},
-    {"BMP", kFormatBMP, true},
+    {"raw", kRaw, true},       {"PCX", kFormatPCX, false}, {"BMP", kFormatBMP, true},
+    {"PNG", kFormatPNG, true}, {"TIFF", kFormatTIFF, true}, {"TGA", kFormatTGA, true},
+    {"PSD", kFormatPSD, true},
 };
 
 void Pattern(TPVBitmap& bitmap, int32_t seed) {
@@ -41,7 +42,7 @@ void Pattern(TPVBitmap& bitmap, int32_t seed) {
   }
 }
 
-// Layers: RGB with alpha, a palette picture, grey, a grey mask over it, and one without a
+// Layers: RGB with alpha, grey, a grey mask over it, a palette picture, and one without a
 // picture.
 void FillLayers(TPictavoView& view) {
   TPVBitmap& rgb = *view.Layers[0]->Bitmap;
@@ -62,14 +63,14 @@ void FillLayers(TPictavoView& view) {
     ASSERT_TRUE(bitmap.Allocate(width, height, format));
     Pattern(bitmap, seed);
   };
+  add(9, 7, pv8g, 2);
+  add(6, 5, pv8g, 3);
+  view.Layers[2]->IsMask = true;
   add(7, 5, pv8p, 4);
   for (int32_t i = 0; i < 256; ++i)
     view.CurrentBitmap->SetPaletteColor(
         i, TPVRGB{.b = static_cast<uint8_t>(i * 5), .g = static_cast<uint8_t>(255 - i),
                   .r = static_cast<uint8_t>(i * 3)});
-  add(9, 7, pv8g, 2);
-  add(6, 5, pv8g, 3);
-  view.Layers[3]->IsMask = true;
   add(0, 0, pvNoFormat, 0);
   view.SetLayersCurrent(0);
 }
@@ -106,44 +107,63 @@ void ExpectSameLayers(TPictavoView& got, TPictavoView& want, const Codec& codec)
   }
 }
 
+std::vector<TPVPixelFormat> FormatsOf(TPictavoView& view) {
+  std::vector<TPVPixelFormat> formats;
+  for (const auto& layer : view.Layers) formats.push_back(layer->Bitmap->GetPixelFormat());
+  return formats;
+}
+
+// Writes the view's layers with the codec, which leaves them as they were, and reads them into
+// a new view.
+void RoundTrip(TPictavoView& source, const Codec& codec) {
+  SCOPED_TRACE(codec.name);
+  TMemoryStream stream;
+  const std::vector<TPVPixelFormat> formats = FormatsOf(source);
+  ASSERT_NO_THROW(source.SaveLayersToStream(&stream, codec.id));
+  EXPECT_EQ(FormatsOf(source), formats);
+  test::ViewInParent target{200, 200};
+  target.SetImage(5, 5);
+  stream.SetPosition(0);
+  ASSERT_TRUE(target.view->LoadLayersFromStream(&stream));
+  ExpectSameLayers(*target.view, source, codec);
+}
+
 TEST(LayersStreamCodecs, EveryCodecGivesBackWhatItCanHold) {
   InitIOUnit();
   InitViewUnit();  // a document's layers are view layers
-  test::ViewInParent source{200, 200};
-  FillLayers(*source.view);
+  test::ViewInParent pictures{200, 200};
+  FillLayers(*pictures.view);
+  // The layer without a picture is the last; the others are read before it in a view of
+  // their own.
+  test::ViewInParent withoutEmpty{200, 200};
+  FillLayers(*withoutEmpty.view);
+  withoutEmpty.view->LayersRemove(withoutEmpty.view->GetLayersCount() - 1);
   for (const Codec& codec : kCodecs) {
-    SCOPED_TRACE(codec.name);
-    TMemoryStream stream;
-    ASSERT_NO_THROW(source.view->SaveLayersToStream(&stream, codec.id));
-    test::ViewInParent target{200, 200};
-    target.SetImage(5, 5);
-    stream.SetPosition(0);
-    ASSERT_TRUE(target.view->LoadLayersFromStream(&stream));
-    ExpectSameLayers(*target.view, *source.view, codec);
+    RoundTrip(*withoutEmpty.view, codec);
+    RoundTrip(*pictures.view, codec);
   }
 }
 
 // In a combined stream the objects follow the layers: the last layer's image still ends where
 // the layers do.
 TEST(LayersStreamCodecs, TheLastImageOfACombinedStreamEndsWithTheLayers) {
-  InitIOUnit();
-  InitViewUnit();  // a document's layers are view layers
-  auto sourceParent = std::make_unique<QWidget>();
-  auto* source = new TPictavoVect(nullptr);
-  source->setParent(sourceParent.get());
-  FillLayers(*source);
+  test::SetUpStreams();
+  InitViewUnit();
+  TPictavoVect source(nullptr);
+  FillLayers(source);
   // The last layer is the grey mask, whose PCX image takes its palette from its end.
-  source->LayersRemove(source->GetLayersCount() - 1);
+  source.LayersRemove(source.GetLayersCount() - 1);
+  source.LayersRemove(source.GetLayersCount() - 1);
+  test::AddFixtureObjects(source);
   for (const Codec& codec : kCodecs) {
     SCOPED_TRACE(codec.name);
     TMemoryStream stream;
-    ASSERT_NO_THROW(source->SaveAllToStream(&stream, codec.id));
-    auto targetParent = std::make_unique<QWidget>();
-    auto* target = new TPictavoVect(nullptr);
-    target->setParent(targetParent.get());
+    ASSERT_NO_THROW(source.SaveAllToStream(&stream, codec.id));
+    TPictavoVect target(nullptr);
     stream.SetPosition(0);
-    ASSERT_TRUE(target->LoadAllFromStream(&stream));
-    ExpectSameLayers(*target, *source, codec);
+    ASSERT_TRUE(target.LoadAllFromStream(&stream));
+    ExpectSameLayers(target, source, codec);
+    EXPECT_EQ(test::SavePVV(target), test::SavePVV(source));
   }
 }
 
