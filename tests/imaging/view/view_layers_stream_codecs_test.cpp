@@ -107,8 +107,8 @@ void ExpectSameLayers(TPictavoView& got, TPictavoView& want, const Codec& codec)
   }
 }
 
-std::vector<TPVPixelFormat> FormatsOf(TPictavoView& view) {
-  std::vector<TPVPixelFormat> formats;
+std::vector<int> FormatsOf(TPictavoView& view) {
+  std::vector<int> formats;
   for (const auto& layer : view.Layers) formats.push_back(layer->Bitmap->GetPixelFormat());
   return formats;
 }
@@ -118,7 +118,7 @@ std::vector<TPVPixelFormat> FormatsOf(TPictavoView& view) {
 void RoundTrip(TPictavoView& source, const Codec& codec) {
   SCOPED_TRACE(codec.name);
   TMemoryStream stream;
-  const std::vector<TPVPixelFormat> formats = FormatsOf(source);
+  const std::vector<int> formats = FormatsOf(source);
   ASSERT_NO_THROW(source.SaveLayersToStream(&stream, codec.id));
   EXPECT_EQ(FormatsOf(source), formats);
   test::ViewInParent target{200, 200};
