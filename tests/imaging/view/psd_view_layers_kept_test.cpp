@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -275,6 +276,14 @@ TEST(PSDViewLayersKept, EveryLayerReadsBackInItsColoursAndPlace) {
     const PlainPSD plain = ReadPlainPSD(saved);
     EXPECT_EQ(plain.Mode, c.mode);
     ExpectSameDocument(plain, want, "plain reading");
+    // A document's composite: the same picture, blending aside.
+    if (!want.CompositeRGB.empty()) {
+      ASSERT_EQ(plain.CompositeRGB.size(), want.CompositeRGB.size());
+      size_t far = 0;
+      for (size_t i = 0; i < want.CompositeRGB.size(); ++i)
+        if (std::abs(plain.CompositeRGB[i] - want.CompositeRGB[i]) > 1) ++far;
+      EXPECT_EQ(far, 0u) << "composite samples off of " << want.CompositeRGB.size();
+    }
     ExpectSameDocument(ReadByUs(saved), want, "our reader");
     // ImageMagick reads no layers of an indexed document.
     if (c.mode != kIndexed) {
