@@ -227,8 +227,10 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
                          : Mode == psdCMYK                    ? 4
                          : (Mode == psdRGB || Mode == psdLab) ? 3
                                                               : 1;
+  // An indexed layer's transparency comes as its own channel like any other mode's; an extra
+  // channel after the index is not transparency there.
   const bool alpha =
-      (Channel == -1 || Channel == colors) && Mode != psdIndexed && Mode != psdBitmap;
+      Mode != psdBitmap && (Channel == -1 || (Channel == colors && Mode != psdIndexed));
   const bool color = Channel >= 0 && Channel < colors;
   if (!alpha && !color) return true;
   if (Compression != 0 && Compression != 1) return true;  // zip data is not decoded
@@ -531,11 +533,15 @@ void ReadPSDLayers(TPSDReadContext& Context) {
       } else {
         RectSize(record.Top, record.Left, record.Bottom, record.Right, width, height);
         const int32_t rowLength = RawRowLength(width, Context.Depth);
+        // A layer with its own transparency channel takes its alpha from it, not from the
+        // document's transparent index.
+        const bool ownAlpha = std::find(record.ChannelIds.begin(), record.ChannelIds.end(),
+                                        int16_t{-1}) != record.ChannelIds.end();
         if (height > 0 && rowLength > 0 &&
             ReadChannelRows(reader, channelEnd, height, rowLength, compression, rows))
           DecodePSDChannel(reader, *record.Layer->GetBitmap(), width, height, Context.Depth,
-                           Context.Mode, Context.Palette, Context.TransparentIndex, compression,
-                           rows, id);
+                           Context.Mode, Context.Palette, ownAlpha ? -1 : Context.TransparentIndex,
+                           compression, rows, id);
       }
       if (!reader.SeekTo(channelEnd)) return;
     }

@@ -525,16 +525,18 @@ void WritePSDStream(TStream* Stream, TIOParamsVals& Params, TPVProgressRecord& P
     *context.Failed = true;
     return;
   }
+  TPVPixelFormat format = PSDDocumentFormat(Bitmap, Layers);
   // A one-bit document holds no transparency (its alpha channel would be rows of nothing), so a
   // black-and-white picture with see-through pixels is written as 8-bit grey with its alpha.
-  TPVBitmap greyCopy;
-  const bool asGrey = context.Mode == psdBitmap && HasSeeThroughPixel(Bitmap);
-  if (asGrey && (!greyCopy.Assign(&Bitmap) || !greyCopy.SetPixelFormat(pv8g))) {
+  if (format == pv1g && HasSeeThroughPixel(Bitmap)) format = pv8g;
+  TPVBitmap converted;
+  const bool convert = format != Bitmap.GetPixelFormat();
+  if (convert && (!converted.Assign(&Bitmap) || !converted.SetPixelFormat(format))) {
     *context.Failed = true;
     return;
   }
-  if (asGrey) PSDModeOf(pv8g, context.Mode, context.Depth);
-  TPVBitmap& composite = asGrey ? greyCopy : Bitmap;
+  if (convert) PSDModeOf(format, context.Mode, context.Depth);
+  TPVBitmap& composite = convert ? converted : Bitmap;
   std::vector<TPSDOutLayer> layers = PreparePSDLayers(context.Mode, context.Depth, Layers);
   context.Start = Stream->GetPosition();
   context.Bytes("8BPS", 4);
