@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct AnimationCase {
   std::vector<TPVRGB> global;
   int background;  // the screen's background index
   std::vector<FrameLayout> frames;
+  bool blackAndWhite = false;  // every frame's table is black then white
 };
 
 TPVRGB Colour(int k) {
@@ -191,7 +193,8 @@ const AnimationCase kAnimations[] = {
      9,
      kBlackWhite,
      0,
-     {{0, 0, 12, 9, kKeep, {}, kNoTransparency, 0}, {3, 2, 5, 6, kKeep, kBlackWhite, 1, 1}}},
+     {{0, 0, 12, 9, kKeep, {}, kNoTransparency, 0}, {3, 2, 5, 6, kKeep, kBlackWhite, 1, 1}},
+     true},
 };
 
 class GIFFramesAsShown : public ::testing::Test {
@@ -248,24 +251,41 @@ TEST_F(GIFFramesAsShown, EachFrameIsImageMagicksCoalescedFrame) {
       std::string error;
       const std::string name = std::string(c.name) + "_" + std::to_string(index) + ".pam";
       ASSERT_TRUE(LoadPNM(folder_.File(name), reference, &error)) << error;
-      TPVBitmap frame;
-      TPictavoIO io(nullptr);
-      ASSERT_TRUE(LoadFrame(gif, index, frame, io));
-      EXPECT_EQ(io.Params->GIF_ImageCount, static_cast<int32_t>(c.frames.size()));
-      ExpectSameWhereOpaque(frame, reference, true);
+      for (const bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native pixel format" : "colour");
+        TPVBitmap frame;
+        TPictavoIO io(nullptr);
+        io.Params->NativePixelFormat = native;
+        ASSERT_TRUE(LoadFrame(gif, index, frame, io));
+        EXPECT_EQ(io.Params->GIF_ImageCount, static_cast<int32_t>(c.frames.size()));
+        ExpectSameWhereOpaque(frame, reference, true);
+        // The frame's own format where it holds every colour, and the record says what the
+        // picture is.
+        const TPVPixelFormat format = frame.GetPixelFormat();
+        const FrameLayout& own = c.frames[static_cast<size_t>(index)];
+        const bool ownOneBit = (own.local.empty() ? c.global : own.local) == kBlackWhite;
+        const TPVPixelFormat ownFormat = ownOneBit ? pv1g : native ? pv8p : pv24RGB;
+        EXPECT_EQ(format, ownFormat != pv1g || c.blackAndWhite ? ownFormat : pv24RGB);
+        const bool seeThrough = !frame.GetAlphaChannel()->IsOpaqueScan();
+        const int32_t samples = format == pv24RGB ? 3 : 1;
+        EXPECT_EQ(io.Params->SamplesPerPixel,
+                  seeThrough ? (format == pv1g ? 2 : 4) : samples);
+        EXPECT_EQ(io.Params->BitsPerSample, format == pv1g && !seeThrough ? 1 : 8);
+        EXPECT_EQ(io.Params->GIF_Transparent, seeThrough);
+      }
     }
   }
 }
 
 // The record after a frame load describes the picture composed: a save in any format holds
-// every colour the frame shows.
+// every colour the frame shows, whether the frame was loaded in colour or in its own format.
 TEST_F(GIFFramesAsShown, EachFrameSavedReadsBackAsItShows) {
   CALMORA_REQUIRE_TOOL("python3");
   CALMORA_REQUIRE_TOOL("pcxtoppm");
   const char* formats[] = {"png", "gif", "bmp", "tif", "tga", "pcx"};
   struct Saved {
     std::string path;
-    std::string frameName;
+    std::shared_ptr<TPVBitmap> shown;  // the frame as loaded
   };
   std::vector<Saved> saved;
   std::string pillowPairs;
@@ -273,39 +293,41 @@ TEST_F(GIFFramesAsShown, EachFrameSavedReadsBackAsItShows) {
     const std::string gif = folder_.File(std::string(c.name) + ".gif");
     ASSERT_TRUE(WriteFileBytes(gif, GIFBytes(c)));
     for (int32_t index = 0; index < static_cast<int32_t>(c.frames.size()); ++index) {
-      const std::string frameName = std::string(c.name) + "_" + std::to_string(index);
-      for (const char* format : formats) {
-        SCOPED_TRACE(frameName + "." + format);
-        TPVBitmap frame;
-        TPictavoIO io(nullptr);
-        ASSERT_TRUE(LoadFrame(gif, index, frame, io));
-        const std::string path = folder_.File(frameName + "." + format);
-        io.SaveToFile(Wide(path));
-        ASSERT_FALSE(io.Aborting);
-        saved.push_back({path, frameName});
-        if (std::string(format) == "pcx") continue;
-        pillowPairs += " " + ShellQuoted(path) + " " + ShellQuoted(path + ".back.ppm");
+      for (const bool native : {false, true}) {
+        const std::string frameName =
+            std::string(c.name) + "_" + std::to_string(index) + (native ? "_native" : "");
+        auto shown = std::make_shared<TPVBitmap>();
+        for (const char* format : formats) {
+          SCOPED_TRACE(frameName + "." + format);
+          // A save may convert the bitmap it is given: each format saves a fresh load.
+          TPVBitmap frame;
+          TPictavoIO io(nullptr);
+          io.Params->NativePixelFormat = native;
+          ASSERT_TRUE(LoadFrame(gif, index, frame, io));
+          if (shown->IsEmpty()) {
+            ASSERT_TRUE(shown->Assign(&frame));
+          }
+          const std::string path = folder_.File(frameName + "." + format);
+          io.SaveToFile(Wide(path));
+          ASSERT_FALSE(io.Aborting);
+          saved.push_back({path, shown});
+          if (std::string(format) != "pcx")
+            pillowPairs += " " + ShellQuoted(path) + " " + ShellQuoted(path + ".back.ppm");
+        }
       }
     }
   }
-  // One run of Pillow reads every file but the PCX ones.
+  // One run of Pillow reads every file but the PCX ones, which pcxtoppm reads.
   const ToolResult read = RunTool("/usr/bin/python3 " + ShellQuoted(OwnColoursFilesScript()) +
                                   " read" + pillowPairs + " < /dev/null");
   ASSERT_EQ(read.Status, 0) << read.Output;
   for (const Saved& s : saved) {
     SCOPED_TRACE(s.path);
     if (s.path.ends_with(".pcx")) ReadBack(s.path);
-    const AnimationCase* c = nullptr;
-    for (const AnimationCase& a : kAnimations)
-      if (s.frameName.starts_with(std::string(a.name) + "_")) c = &a;
-    ASSERT_NE(c, nullptr);
-    const int32_t index = std::stoi(s.frameName.substr(s.frameName.rfind('_') + 1));
-    TPVBitmap frame, back;
-    TPictavoIO io(nullptr);
-    ASSERT_TRUE(LoadFrame(folder_.File(std::string(c->name) + ".gif"), index, frame, io));
+    TPVBitmap back;
     std::string error;
     ASSERT_TRUE(LoadPNM(s.path + ".back.ppm", back, &error)) << error;
-    ExpectSameWhereOpaque(frame, back, false);
+    ExpectSameWhereOpaque(*s.shown, back, false);
   }
 }
 
