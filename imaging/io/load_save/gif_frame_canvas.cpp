@@ -39,6 +39,9 @@ bool FormatHoldsColors(const TPVBitmap& Picture, TPVPixelFormat Format) {
 // The record's layout as any load of the picture's format gives it.
 void DescribeLayout(TPVBitmap& Picture, TIOParamsVals& Params) {
   const TPVPixelFormat format = Picture.GetPixelFormat();
+  // The size of the picture; the frame's own size as stored stays the original one.
+  Params.Width = Picture.GetWidth();
+  Params.Height = Picture.GetHeight();
   Params.BitsPerSample = format == pv1g ? 1 : 8;
   Params.SamplesPerPixel = format == pv24RGB ? 3 : 1;
   if (format == pv24RGB) {

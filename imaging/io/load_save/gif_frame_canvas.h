@@ -25,7 +25,7 @@ bool DrawOpaqueFramePixels(TPVBitmap& Frame, TPVBitmap& Canvas, int32_t X, int32
 
 // Makes Picture (a copy of the composed canvas) the frame as shown: in the frame's own format
 // only when that format holds every colour of the picture, else as it is composed (pv24RGB);
-// the record's layout and transparency then describe that picture. False when the conversion
+// the record's size, layout and transparency then describe that picture. False when the conversion
 // fails.
 bool ShowComposedPicture(TPVBitmap& Picture, TPVPixelFormat FrameFormat, TIOParamsVals& Params);
 

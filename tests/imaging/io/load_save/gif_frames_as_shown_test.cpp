@@ -272,6 +272,9 @@ TEST_F(GIFFramesAsShown, EachFrameIsImageMagicksCoalescedFrame) {
                   seeThrough ? (format == pv1g ? 2 : 4) : samples);
         EXPECT_EQ(io.Params->BitsPerSample, format == pv1g && !seeThrough ? 1 : 8);
         EXPECT_EQ(io.Params->GIF_Transparent, seeThrough);
+        EXPECT_EQ(io.Params->Width, c.screenWidth);
+        EXPECT_EQ(io.Params->Height, c.screenHeight);
+        EXPECT_EQ(io.Params->OriginalWidth, own.width);
       }
     }
   }
