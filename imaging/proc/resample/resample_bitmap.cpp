@@ -2,6 +2,7 @@
 // ResampleFiltered, ResampleGray8 and Resample1Bit. Pairs no engine serves are refused before
 // anything is touched, so a caller never takes unwritten pixels for a result.
 #include "imaging/proc/filters/fill_transparent.h"
+#include "imaging/proc/resample/resample_channels.h"
 #include "imaging/proc/resample/resample_common.h"
 #include "imaging/proc/resample/resample_engines.h"
 #include "imaging/proc/resample/resample_kernel_engine.h"
@@ -18,20 +19,39 @@ bool IsEngineFilter(TResampleFilter filter) {
 }
 
 // The pairs ResampleFiltered has an engine for. Every engine but the projections writes the
-// source's format, so it needs a destination of that format.
+// source's format, so it needs a destination of that format. One-channel planes take the
+// projections as the fast-linear filter.
 bool FilteredServes(TPVPixelFormat source, TPVPixelFormat destination, TResampleFilter filter) {
   if (IsAreaFilter(filter) &&
       (source == pv24RGB || source == pv8g || source == pvRGB48 || source == pv16g))
     return destination == source;
   if (source == pv24RGB && IsProjection(filter)) return true;
-  return (source == pv8g || source == pv24RGB) && destination == source && IsEngineFilter(filter);
+  return (source == pv8g || source == pv16g || source == pv24RGB) && destination == source &&
+         IsEngineFilter(filter);
 }
 
-// The pairs ResampleBitmap serves: a pv1g source gets the destination format it needs.
+// The pairs ResampleBitmap serves: a pv1g source gets the destination format it needs, and so
+// does a palette one, resampled as colour; the formats no engine reads whole go channel by
+// channel.
 bool BitmapServes(TPVPixelFormat source, TPVPixelFormat destination, TResampleFilter filter) {
   if (filter == rfNone) return source != pvNoFormat && destination == source;
-  if (source == pv1g) return IsEngineFilter(filter);
-  return FilteredServes(source, destination, filter);
+  if (source == pv1g || source == pv8p) return IsEngineFilter(filter);
+  if (FilteredServes(source, destination, filter)) return true;
+  return ResampledByChannels(source) && destination == source && IsEngineFilter(filter);
+}
+
+// A palette picture is resampled as the colours of its pixels: smooth filters make colours
+// its palette may not hold, so the destination becomes pv24RGB (pv1g for the projections).
+bool ResamplePaletteAsColour(TPVBitmap& Source, TPVBitmap& Destination,
+                             TResampleFilter Filter, TObject* Sender,
+                             const TPVProgressEvent& OnProgress) {
+  TPVBitmap colour;
+  colour.Location = Source.Location == pvTBitmap ? pvMemory : Source.Location;
+  colour.FileThreshold = Source.FileThreshold;
+  if (!colour.Allocate(Source.GetWidth(), Source.GetHeight(), pv24RGB) ||
+      !colour.ConvertFrom(Source) || !Destination.SetPixelFormat(pv24RGB))
+    return false;
+  return ResampleFiltered(colour, Destination, Filter, Sender, OnProgress);
 }
 
 }  // namespace
@@ -46,6 +66,10 @@ bool ResampleFiltered(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter
                ? ResampleArea8(Source, Destination, bicubic, Sender, OnProgress)
                : ResampleArea16(Source, Destination, bicubic, Sender, OnProgress);
   if (format == pv8g) return ResampleGray8(Source, Destination, Filter);
+  if (format == pv16g)
+    return IsKernelFilter(Filter)
+               ? resample::KernelResample(Source, Destination, Filter, nullptr)
+               : ResampleLinear16(Source, Destination, Sender, OnProgress);
   switch (Filter) {
     case rfFastLinear: return ResampleFastLinear24(Source, Destination, Sender, OnProgress);
     case rfProjectBW: return Project24To1Bit(Source, Destination, false, Sender, OnProgress);
@@ -93,8 +117,12 @@ bool ResampleBitmap(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter F
   } else if (format == pv1g) {
     done = Destination.SetPixelFormat(IsProjection(Filter) ? pv1g : pv24RGB) &&
            Resample1Bit(Source, Destination, Filter);
-  } else {
+  } else if (format == pv8p) {
+    done = ResamplePaletteAsColour(Source, Destination, Filter, Sender, OnProgress);
+  } else if (FilteredServes(format, Destination.GetPixelFormat(), Filter)) {
     done = ResampleFiltered(Source, Destination, Filter, Sender, OnProgress);
+  } else {
+    done = ResampleByChannels(Source, Destination, Filter, Sender, OnProgress);
   }
   if (!done || !sourceAlpha) return done;
 

@@ -23,6 +23,9 @@ bool ResampleFastLinear24(TPVBitmap& Source, TPVBitmap& Destination, TObject* Se
 // The same on one 8-bit plane: pv8g to pv8g (alpha planes included).
 bool ResampleLinear8(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
                      const TPVProgressEvent& OnProgress);
+// The same on one 16-bit plane: pv16g to pv16g.
+bool ResampleLinear16(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
+                      const TPVProgressEvent& OnProgress);
 // pv1g to grey pv24RGB: linear interpolation of 0/255 on both axes, a pv1g copy at equal
 // sizes, Shrink1BitToGray of the whole image when both axes shrink.
 bool ResampleLinear1Bit(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "imaging/base/numeric_helpers.h"
@@ -57,12 +58,19 @@ struct KernelAxis {
 bool BuildKernelAxis(int32_t inputSize, int32_t outputSize, const TResampleKernel& kernel,
                      KernelAxis& axis);
 
-// A weighted sum divided by the sum of its weights, truncated toward zero and limited to a
-// byte. A sum of weights of 0 cannot divide: the accumulator is then read as an unsigned
-// 32-bit value shifted right by 8, so a negative one gives 255.
+// A weighted sum divided by the sum of its weights, truncated toward zero and limited to the
+// sample's range. A sum of weights of 0 cannot divide: the accumulator is then read as an
+// unsigned 32-bit value shifted right by 8, so a negative one gives the largest sample.
+template <typename Sample>
+inline Sample KernelResultOf(int64_t acc, int32_t weightSum) {
+  constexpr int64_t kLimit = std::numeric_limits<Sample>::max();
+  const int64_t quotient =
+      weightSum != 0 ? acc / weightSum : int64_t{static_cast<uint32_t>(acc) >> 8};
+  return static_cast<Sample>(std::clamp<int64_t>(quotient, 0, kLimit));
+}
+
 inline uint8_t KernelResult(int64_t acc, int32_t weightSum) {
-  if (weightSum != 0) return static_cast<uint8_t>(std::clamp<int64_t>(acc / weightSum, 0, 255));
-  return ClampByte(static_cast<int32_t>(static_cast<uint32_t>(acc) >> 8));
+  return KernelResultOf<uint8_t>(acc, weightSum);
 }
 
 // Whether sums of samples up to sampleLimit weighed by the axis stay inside 32 bits, as the

@@ -37,12 +37,17 @@ class ColumnConvolver {
 void CombineRows(const uint8_t* const* rows, const int32_t* weights, int32_t count,
                  int32_t weightSum, int32_t samples, uint8_t* out);
 
-// The plain variants, which the vectorised ones must match byte for byte.
+// The plain variants, which the vectorised ones must match byte for byte; the 16-bit samples
+// of pv16g pictures take these alone.
 namespace plain {
 template <int Channels>
 void ConvolveRow(const uint8_t* extended, const KernelAxis& axis, uint8_t* out);
 void CombineRows(const uint8_t* const* rows, const int32_t* weights, int32_t count,
                  int32_t weightSum, int32_t samples, uint8_t* out);
+template <int Channels>
+void ConvolveRow(const uint16_t* extended, const KernelAxis& axis, uint16_t* out);
+void CombineRows(const uint16_t* const* rows, const int32_t* weights, int32_t count,
+                 int32_t weightSum, int32_t samples, uint16_t* out);
 }  // namespace plain
 
 }  // namespace calmora::resample

@@ -1,5 +1,5 @@
-// The fixed-point linear engines: ResampleFastLinear24 and ResampleLinear8 (one template over
-// the bytes per pixel) and ResampleLinear1Bit. Both run a horizontal pass into an intermediate
+// The fixed-point linear engines: ResampleFastLinear24, ResampleLinear8 and ResampleLinear16
+// (one template over the sample and the samples per pixel) and ResampleLinear1Bit. Both run a horizontal pass into an intermediate
 // image of the destination's width and the source's height, then a vertical pass.
 #include <algorithm>
 #include <optional>
@@ -90,33 +90,33 @@ class TwoPassProgress {
   double factor_;
 };
 
-template <int Channels>
-void InterpolateRow(const uint8_t* source, const std::vector<LinearTap>& columns, uint8_t* out) {
+template <typename Sample, int Channels>
+void InterpolateRow(const Sample* source, const std::vector<LinearTap>& columns, Sample* out) {
   for (const LinearTap& tap : columns) {
-    const uint8_t* a = source + static_cast<int64_t>(tap.first) * Channels;
-    const uint8_t* b = source + static_cast<int64_t>(tap.second) * Channels;
+    const Sample* a = source + static_cast<int64_t>(tap.first) * Channels;
+    const Sample* b = source + static_cast<int64_t>(tap.second) * Channels;
     for (int c = 0; c < Channels; ++c)
-      *out++ = static_cast<uint8_t>(LinearStep(a[c], b[c], tap.fraction));
+      *out++ = static_cast<Sample>(resample::SampleLinearStep<Sample>(a[c], b[c], tap.fraction));
   }
 }
 
-template <int Channels>
-void AverageRow(const uint8_t* source, const std::vector<Box>& columns, uint8_t* out) {
+template <typename Sample, int Channels>
+void AverageRow(const Sample* source, const std::vector<Box>& columns, Sample* out) {
   for (const Box& box : columns) {
     const int64_t count = int64_t{box.last} - box.first + 1;
     for (int c = 0; c < Channels; ++c) {
       int64_t sum = 0;
-      const uint8_t* sample = source + static_cast<int64_t>(box.first) * Channels + c;
+      const Sample* sample = source + static_cast<int64_t>(box.first) * Channels + c;
       for (int64_t k = 0; k < count; ++k, sample += Channels) sum += *sample;
-      *out++ = static_cast<uint8_t>(sum / count);
+      *out++ = static_cast<Sample>(sum / count);
     }
   }
 }
 
-// Both passes of the byte engines; Channels bytes per pixel of the given format.
-template <int Channels>
-bool ResampleLinearBytes(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelFormat format,
-                         const ProgressReporter& reporter) {
+// Both passes of the sample engines; Channels samples per pixel of the given format.
+template <typename Sample, int Channels>
+bool ResampleLinearSamples(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelFormat format,
+                           const ProgressReporter& reporter) {
   const LinearStart start = StartLinear(Source, Destination, format);
   if (start.answer) return *start.answer;
   const auto [sw, sh, dw, dh] = start.size;
@@ -135,39 +135,42 @@ bool ResampleLinearBytes(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelForm
       boxes[i] = BoxAt(i, rx, dw, sw, kColumnSlack);
   }
   const int64_t rowSamples = int64_t{dw} * Channels;
-  TPVWorkBitmap between(dw, sh, 8 * Channels);
+  TPVWorkBitmap between(dw, sh, static_cast<int32_t>(8 * sizeof(Sample)) * Channels);
+  const auto betweenRow = [&between](int32_t y) {
+    return reinterpret_cast<Sample*>(between.GetScanline(y));
+  };
   if (!between.Bits || (ry <= 1 && !resample::TryResize(sums, rowSamples))) return false;
   const TwoPassProgress progress(reporter, sh, dh);
 
   const TPVBitmap& source = Source;
   for (int32_t y = 0; y < sh; ++y) {
-    const uint8_t* row = source.GetScanline(y);
+    const auto* row = reinterpret_cast<const Sample*>(source.GetScanline(y));
     if (!row) return false;
     if (grows)
-      InterpolateRow<Channels>(row, taps, between.GetScanline(y));
+      InterpolateRow<Sample, Channels>(row, taps, betweenRow(y));
     else
-      AverageRow<Channels>(row, boxes, between.GetScanline(y));
+      AverageRow<Sample, Channels>(row, boxes, betweenRow(y));
     progress.AfterSourceRow(y);
   }
 
   for (int32_t j = 0; j < dh; ++j) {
-    uint8_t* out = Destination.GetScanline(j);
+    auto* out = reinterpret_cast<Sample*>(Destination.GetScanline(j));
     if (!out) return false;
     if (ry > 1) {
       const LinearTap tap = TapAt(j, ry, sh);
-      const uint8_t* a = between.GetScanline(tap.first);
-      const uint8_t* b = between.GetScanline(tap.second);
+      const Sample* a = betweenRow(tap.first);
+      const Sample* b = betweenRow(tap.second);
       for (int64_t x = 0; x < rowSamples; ++x)
-        out[x] = static_cast<uint8_t>(LinearStep(a[x], b[x], tap.fraction));
+        out[x] = static_cast<Sample>(resample::SampleLinearStep<Sample>(a[x], b[x], tap.fraction));
     } else {
       const Box box = BoxAt(j, ry, dh, sh, 0);
       std::fill(sums.begin(), sums.end(), 0);
       for (int32_t r = box.first; r <= box.last; ++r) {
-        const uint8_t* in = between.GetScanline(r);
+        const Sample* in = betweenRow(r);
         for (int64_t x = 0; x < rowSamples; ++x) sums[x] += in[x];
       }
       const int64_t count = int64_t{box.last} - box.first + 1;
-      for (int64_t x = 0; x < rowSamples; ++x) out[x] = static_cast<uint8_t>(sums[x] / count);
+      for (int64_t x = 0; x < rowSamples; ++x) out[x] = static_cast<Sample>(sums[x] / count);
     }
     progress.AfterDestinationRow(j);
   }
@@ -178,12 +181,20 @@ bool ResampleLinearBytes(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelForm
 
 bool ResampleFastLinear24(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
                           const TPVProgressEvent& OnProgress) {
-  return ResampleLinearBytes<3>(Source, Destination, pv24RGB, ProgressReporter(Sender, OnProgress));
+  return ResampleLinearSamples<uint8_t, 3>(Source, Destination, pv24RGB,
+                                           ProgressReporter(Sender, OnProgress));
 }
 
 bool ResampleLinear8(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
                      const TPVProgressEvent& OnProgress) {
-  return ResampleLinearBytes<1>(Source, Destination, pv8g, ProgressReporter(Sender, OnProgress));
+  return ResampleLinearSamples<uint8_t, 1>(Source, Destination, pv8g,
+                                           ProgressReporter(Sender, OnProgress));
+}
+
+bool ResampleLinear16(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
+                      const TPVProgressEvent& OnProgress) {
+  return ResampleLinearSamples<uint16_t, 1>(Source, Destination, pv16g,
+                                            ProgressReporter(Sender, OnProgress));
 }
 
 // Interpolates even on an axis that shrinks (only both shrinking goes to the counting engine);

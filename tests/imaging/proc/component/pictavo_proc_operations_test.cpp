@@ -55,12 +55,12 @@ TEST_P(PictavoProcOperations, ResampleSizes) {
 }
 
 TEST_P(PictavoProcOperations, AResamplingThatIsRefusedKeepsTheImage) {
-  // No engine takes CMYK with the bilinear filter; no memory holds 2^31 - 1 columns.
+  // No memory holds 2^31 - 1 columns.
   const struct {
     TPVPixelFormat format;
     int32_t newWidth;
     TResampleFilter filter;
-  } cases[] = {{pvCMYK, 9, rfBilinear}, {pv24RGB, INT32_MAX, rfFastLinear}};
+  } cases[] = {{pv24RGB, INT32_MAX, rfFastLinear}, {pvCMYK, INT32_MAX, rfBilinear}};
   for (const auto& c : cases) {
     Image(6, 5, c.format);
     const auto before = AllBytes(image_);

@@ -215,15 +215,15 @@ Call Filtered(TResampleFilter filter) {
   };
 }
 
+// ResampleBitmap serves every format with every filter (tested with flat pictures); the
+// engine dispatch below it serves only the formats its engines read whole.
 const Refusal kUnserved[] = {
-    {"pv16g triangle", pv16g, pv16g, Bitmap(rfTriangle)},
-    {"pvRGB48 lanczos", pvRGB48, pvRGB48, Bitmap(rfLanczos3)},
-    {"pvRGB48 fast linear", pvRGB48, pvRGB48, Filtered(rfFastLinear)},
-    {"pv32f bilinear", pv32f, pv32f, Bitmap(rfBilinear)},
-    {"pvCMYK triangle", pvCMYK, pvCMYK, Filtered(rfTriangle)},
-    {"pvCIELab fast linear", pvCIELab, pvCIELab, Bitmap(rfFastLinear)},
-    {"pv32RGB bicubic", pv32RGB, pv32RGB, Bitmap(rfBicubic)},
-    {"pv8p mitchell", pv8p, pv8p, Bitmap(rfMitchell)},
+    {"pvRGB48 fast linear through the filters", pvRGB48, pvRGB48, Filtered(rfFastLinear)},
+    {"pvCMYK triangle through the filters", pvCMYK, pvCMYK, Filtered(rfTriangle)},
+    {"pv32f bilinear through the filters", pv32f, pv32f, Filtered(rfBilinear)},
+    {"pv8p mitchell through the filters", pv8p, pv8p, Filtered(rfMitchell)},
+    {"pvCMYK into pv24RGB", pvCMYK, pv24RGB, Bitmap(rfTriangle)},
+    {"pv16g into pv8g", pv16g, pv8g, Bitmap(rfLanczos3)},
     {"pv24RGB none through the filters", pv24RGB, pv24RGB, Filtered(rfNone)},
     {"pv24RGB into pv8g", pv24RGB, pv8g, Bitmap(rfTriangle)},
     {"pv24RGB into pv8g, nearest", pv24RGB, pv8g, Bitmap(rfNone)},

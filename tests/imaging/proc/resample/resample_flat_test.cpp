@@ -1,6 +1,6 @@
-// A flat picture stays flat through ResampleBitmap: every filter that keeps the format,
-// ordinary ratios both ways and reductions by hundreds and thousands to one, in memory and in
-// the temporary file.
+// A flat picture stays flat through ResampleBitmap: every pixel format, every filter that keeps
+// the format, ordinary ratios both ways and reductions by hundreds and thousands to one, in
+// memory and in the temporary file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,11 +25,33 @@ struct FlatCase {
   std::vector<uint8_t> resultPixel;
 };
 
+std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
+  std::vector<uint8_t> bytes;
+  for (const uint16_t w : words) {
+    bytes.push_back(static_cast<uint8_t>(w));
+    bytes.push_back(static_cast<uint8_t>(w >> 8));
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> FloatBytes(float value) {
+  std::vector<uint8_t> bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
 const std::vector<FlatCase>& FlatCases() {
   static const std::vector<FlatCase> cases = {
       {"pv1g", pv1g, {}, pv24RGB, {255, 255, 255}},
       {"pv8g", pv8g, {137}, pv8g, {137}},
       {"pv24RGB", pv24RGB, {40, 120, 200}, pv24RGB, {40, 120, 200}},
+      {"pv8p", pv8p, {3}, pv24RGB, {3, 7, 252}},
+      {"pv16g", pv16g, Words({40000}), pv16g, Words({40000})},
+      {"pvRGB48", pvRGB48, Words({1000, 30000, 60000}), pvRGB48, Words({1000, 30000, 60000})},
+      {"pv32f", pv32f, FloatBytes(0.37f), pv32f, FloatBytes(0.37f)},
+      {"pvCMYK", pvCMYK, {10, 200, 30, 90}, pvCMYK, {10, 200, 30, 90}},
+      {"pvCIELab", pvCIELab, {60, 0xEC, 35}, pvCIELab, {60, 0xEC, 35}},
+      {"pv32RGB", pv32RGB, {40, 120, 200, 77}, pv32RGB, {40, 120, 200, 77}},
   };
   return cases;
 }
@@ -117,6 +139,9 @@ TEST_P(FlatPictures, StayFlatInTheirFormatWithEveryFilterAndRatio) {
         const auto filter = static_cast<TResampleFilter>(f);
         TPVBitmap from, to;
         MakeBitmap(from, GetParam(), ratio.sw, ratio.sh, flat.format);
+        if (flat.format == pv8p)
+          for (int32_t i = 0; i < 256; ++i)
+            from.SetPaletteColor(i, TPVRGB{static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i)});
         FillFlat(from, flat);
         MakeBitmap(to, GetParam(), ratio.dw, ratio.dh, flat.format);
         const std::string what = std::string(flat.name) + " " + std::to_string(ratio.sw) + "x" +
