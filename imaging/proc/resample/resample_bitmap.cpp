@@ -109,20 +109,27 @@ bool ResampleBitmap(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter F
       !BitmapServes(format, Destination.GetPixelFormat(), Filter))
     return false;
   TPVBitmap* sourceAlpha = Source.AlphaBitmap.get();
-  if (sourceAlpha) FillTransparentPixels(Source, TPVRGB{128, 128, 128});
+  // The transparent pixels are made grey in a copy: the source is only read.
+  TPVBitmap greyed;
+  const bool greying = sourceAlpha && format == pv24RGB;
+  if (greying) {
+    if (!greyed.Assign(&Source)) return false;
+    FillTransparentPixels(greyed, TPVRGB{128, 128, 128});
+  }
+  TPVBitmap& from = greying ? greyed : Source;
 
   bool done = false;
   if (Filter == rfNone) {
-    done = ResampleNearest(Source, Destination, Sender, OnProgress) != nullptr;
+    done = ResampleNearest(from, Destination, Sender, OnProgress) != nullptr;
   } else if (format == pv1g) {
     done = Destination.SetPixelFormat(IsProjection(Filter) ? pv1g : pv24RGB) &&
-           Resample1Bit(Source, Destination, Filter);
+           Resample1Bit(from, Destination, Filter);
   } else if (format == pv8p) {
-    done = ResamplePaletteAsColour(Source, Destination, Filter, Sender, OnProgress);
+    done = ResamplePaletteAsColour(from, Destination, Filter, Sender, OnProgress);
   } else if (FilteredServes(format, Destination.GetPixelFormat(), Filter)) {
-    done = ResampleFiltered(Source, Destination, Filter, Sender, OnProgress);
+    done = ResampleFiltered(from, Destination, Filter, Sender, OnProgress);
   } else {
-    done = ResampleByChannels(Source, Destination, Filter, Sender, OnProgress);
+    done = ResampleByChannels(from, Destination, Filter, Sender, OnProgress);
   }
   if (!done || !sourceAlpha) return done;
 

@@ -15,9 +15,9 @@ namespace calmora {
 // filter pair no engine serves: the caller keeps its own image then. Progress goes to
 // OnProgress(Sender, percent) when OnProgress is assigned.
 
-// Resamples Source into Destination, alpha plane included. With an alpha plane, the
-// transparent pixels of a pv24RGB Source first become grey (128, 128, 128) in Source itself,
-// so no hidden colour bleeds into the visible edge. rfNone is ResampleNearest; a pv1g Source
+// Resamples Source into Destination, alpha plane included; Source is only read. With an alpha
+// plane, the transparent pixels of a pv24RGB Source are resampled as grey (128, 128, 128), so
+// no hidden colour bleeds into the visible edge. rfNone is ResampleNearest; a pv1g Source
 // makes Destination pv1g for the projections and grey pv24RGB for every other filter; a pv8p
 // Source is resampled as its colours into a pv24RGB Destination (pv1g for the projections);
 // the pairs ResampleFiltered serves go through it, and pvCMYK, pv32RGB, pvCIELab, pvRGB48 and

@@ -318,6 +318,24 @@ TEST_P(PictavoProcOperations, EmptyReversedOrNegativeRequestsChangeNothing) {
   EXPECT_TRUE(log_.Entries.empty());
 }
 
+TEST_P(PictavoProcOperations, ResampleToOnlyReadsItsSource) {
+  TPVBitmap& image = Image(10, 10, pv24RGB);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) {
+      uint8_t* pixel = image.GetScanline(y) + 3 * x;
+      pixel[0] = 40, pixel[1] = 120, pixel[2] = 200;
+      image.SetAlpha(x, y, x < 5 ? 0 : 255);
+    }
+  const Picture pixels = ReadPicture(image);
+  const Picture alpha = ReadAlphaPicture(image);
+  for (const TResampleFilter filter : {rfTriangle, rfFastLinear, rfBilinear, rfNone}) {
+    TPVBitmap resampled;
+    ASSERT_TRUE(proc_.ResampleTo(resampled, 5, 5, filter)) << int{filter};
+    EXPECT_EQ(ReadPicture(image), pixels) << int{filter};
+    EXPECT_EQ(ReadAlphaPicture(image), alpha) << int{filter};
+  }
+}
+
 TEST(SameBitmapsTest, AnswersFalseForAnyDifferenceItCanSee) {
   TPVBitmap a(7, 3, pv24RGB), b(7, 3, pv24RGB);
   a.Fill(0x112233);

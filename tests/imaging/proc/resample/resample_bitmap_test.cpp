@@ -127,8 +127,8 @@ TEST_P(ResampleBitmapTest, BitImagesGetTheFormatTheirEngineWrites) {
   }
 }
 
-// Transparent pixels of a pv24RGB image become grey in the source itself, before resampling;
-// the alpha plane is resampled along and gives its Opaque flag to the destination's.
+// Transparent pixels of a pv24RGB image are resampled as grey, the source left as it was; the
+// alpha plane is resampled along and gives its Opaque flag to the destination's.
 TEST_P(ResampleBitmapTest, TransparentPixelsTurnGreyAndAlphaFollows) {
   std::mt19937 random(3103);
   Plane pixels = RandomPlane(random, 8, 5, pv24RGB);
@@ -147,7 +147,7 @@ TEST_P(ResampleBitmapTest, TransparentPixelsTurnGreyAndAlphaFollows) {
     AttachAlpha(from, levels);
     Make(to, 8, 5, pv24RGB);
     ASSERT_TRUE(ResampleBitmap(from, to, filter, nullptr, nullptr));
-    EXPECT_EQ(ReadPlane(from), grey) << "the source itself, filter " << int{filter};
+    EXPECT_EQ(ReadPlane(from), pixels) << "the source itself, filter " << int{filter};
     EXPECT_EQ(ReadPlane(to), grey) << int{filter};
     ASSERT_TRUE(to.HasAlphaChannel());
     EXPECT_EQ(ReadPlane(*to.AlphaBitmap), levels) << int{filter};
