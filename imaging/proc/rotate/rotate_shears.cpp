@@ -11,6 +11,7 @@
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/base/color_helpers.h"
 #include "imaging/base/numeric_helpers.h"
+#include "imaging/proc/colors/fill_value.h"
 #include "imaging/proc/resample/resample_common.h"
 #include "imaging/proc/rotate/rotation.h"
 #include "imaging/proc/rotate/rotation_support.h"
@@ -262,25 +263,13 @@ bool RotateSheared(TPVBitmap& Bitmap, bool blend, const Pixel<Bytes>& background
   return engine.Run(source, place) && place.Commit(rotation::AlphaPlane::Fit);
 }
 
-// The fill value that RotateIntoCanvas gives a format for a colour: grey formats take the
-// colour's grey level on their own scale (pv32f the nearer of black and white, as its fill is
-// whole), colour formats the colour itself.
-int32_t CanvasFillOf(TPVPixelFormat format, TPVRGB background) {
-  const int32_t grey = GrayLevelOf(background);
-  switch (format) {
-    case pv16g: return grey * 257;
-    case pv32f: return grey >= 128 ? 1 : 0;
-    default: return SwapRedBlue(background);
-  }
-}
-
 }  // namespace
 
 bool RotateByShears(TPVBitmap& Bitmap, bool Antialias, TObject* Sender,
                     const TPVProgressEvent& OnProgress, TPVRGB Background, double Angle) {
   if (Angle == 0) return true;
   const ProgressReporter reporter(Sender, OnProgress);
-  switch (const TPVPixelFormat format = Bitmap.GetPixelFormat()) {
+  switch (Bitmap.GetPixelFormat()) {
     case pv24RGB:
       return RotateSheared<3>(Bitmap, Antialias, {Background.b, Background.g, Background.r},
                               reporter, Angle);
@@ -293,11 +282,12 @@ bool RotateByShears(TPVBitmap& Bitmap, bool Antialias, TObject* Sender,
     }
     case pv8g:
     case pv8p:
-      return RotateByShears8(Bitmap, Antialias, static_cast<uint8_t>(GrayLevelOf(Background)),
+      return RotateByShears8(Bitmap, Antialias,
+                             static_cast<uint8_t>(FillValueOf(Bitmap, static_cast<TColor>(SwapRedBlue(Background)))),
                              Sender, OnProgress, Angle);
     default:
-      return RotateToBoundingBox(Bitmap, static_cast<TColor>(CanvasFillOf(format, Background)),
-                                 Sender, OnProgress, Angle);
+      return RotateToFilledBoundingBox(Bitmap, FillValueOf(Bitmap, static_cast<TColor>(SwapRedBlue(Background))), Sender,
+                                       OnProgress, Angle);
   }
 }
 

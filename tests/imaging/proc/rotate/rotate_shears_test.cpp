@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -252,18 +253,32 @@ class ShearDispatch : public ::testing::TestWithParam<Storage> {
   TempFolderScope temp_;
 };
 
-// A grey bitmap stays grey: it goes through the 8-bit shears with the background's grey level.
+// The index of the palette entry nearest to the colour by |dR| + |dG| + |dB|.
+uint8_t NearestEntry(const TPVBitmap& bitmap, TPVRGB colour) {
+  int32_t best = 0, bestDistance = INT32_MAX;
+  for (int32_t i = 0; i < bitmap.GetPaletteLen(); ++i) {
+    const TPVRGB e = bitmap.GetPaletteColor(i);
+    const int32_t distance =
+        std::abs(e.r - colour.r) + std::abs(e.g - colour.g) + std::abs(e.b - colour.b);
+    if (distance < bestDistance) best = i, bestDistance = distance;
+  }
+  return static_cast<uint8_t>(best);
+}
+
+// A grey bitmap stays grey: it goes through the 8-bit shears with the background's grey level;
+// a palette bitmap with the index of the background's nearest entry.
 TEST_P(ShearDispatch, EightBitFormatsTakeTheEightBitShears) {
   std::mt19937 random(36);
   const TPVRGB background{40, 90, 200};
-  const auto grey = static_cast<uint8_t>(GrayLevelOf(background));
   for (const TPVPixelFormat format : {pv8g, pv8p}) {
     const Picture source = RandomPicture(random, 21, 13, format);
     TPVBitmap viaDispatch, direct;
     MakePictureBitmap(viaDispatch, GetParam(), source, format);
     MakePictureBitmap(direct, GetParam(), source, format);
+    const uint8_t fill = format == pv8g ? static_cast<uint8_t>(GrayLevelOf(background))
+                                        : NearestEntry(direct, background);
     ASSERT_TRUE(RotateByShears(viaDispatch, true, nullptr, nullptr, background, 30));
-    ASSERT_TRUE(RotateByShears8(direct, true, grey, nullptr, nullptr, 30));
+    ASSERT_TRUE(RotateByShears8(direct, true, fill, nullptr, nullptr, 30));
     EXPECT_EQ(viaDispatch.GetPixelFormat(), format);
     EXPECT_EQ(ReadPicture(viaDispatch), ReadPicture(direct));
   }
@@ -286,29 +301,29 @@ TEST_P(ShearDispatch, OneBitTakesTheNearestRotation) {
   }
 }
 
-// Other formats rotate into a canvas, with the background as their own fill value.
+// Other formats rotate into a canvas, with the background as their own fill value: the grey
+// formats its 16-bit or 0.0 .. 1.0 grey level.
 TEST_P(ShearDispatch, OtherFormatsRotateIntoACanvas) {
   std::mt19937 random(38);
   const TPVRGB background{40, 90, 200};
-  const int32_t grey = GrayLevelOf(background);
   const struct {
     TPVPixelFormat format;
-    int32_t fill;
-  } cases[] = {{pv16g, grey * 257},
-               {pv32f, 0},
-               {pvCMYK, SwapRedBlue(background)},
-               {pvRGB48, SwapRedBlue(background)},
-               {pvCIELab, SwapRedBlue(background)},
-               {pv32RGB, SwapRedBlue(background)}};
+    double fill;
+  } cases[] = {{pv16g, (200 * 257 * 212 + 90 * 257 * 713 + 40 * 257 * 75) / 1000},
+               {pv32f, (200 * 0.2126 + 90 * 0.7152 + 40 * 0.0722) / 255},
+               {pvCMYK, static_cast<double>(SwapRedBlue(background))},
+               {pvRGB48, static_cast<double>(SwapRedBlue(background))},
+               {pvCIELab, static_cast<double>(SwapRedBlue(background))},
+               {pv32RGB, static_cast<double>(SwapRedBlue(background))}};
   for (const auto& c : cases) {
     const Picture source = RandomPicture(random, 17, 11, c.format);
-    TPVBitmap viaDispatch, from, expected;
+    TPVBitmap viaDispatch, from;
     MakePictureBitmap(viaDispatch, GetParam(), source, c.format);
     MakePictureBitmap(from, GetParam(), source, c.format);
     ASSERT_TRUE(RotateByShears(viaDispatch, true, nullptr, nullptr, background, 30));
-    ASSERT_TRUE(RotateIntoCanvas(from, expected, c.fill, nullptr, nullptr, 30));
+    ASSERT_TRUE(RotateToFilledBoundingBox(from, c.fill, nullptr, nullptr, 30));
     EXPECT_EQ(viaDispatch.GetPixelFormat(), c.format);
-    EXPECT_EQ(ReadPicture(viaDispatch), ReadPicture(expected)) << int{c.format};
+    EXPECT_EQ(ReadPicture(viaDispatch), ReadPicture(from)) << int{c.format};
   }
 }
 
