@@ -1,7 +1,6 @@
 // The resampling entry points that choose an engine: ResampleBitmap (pixels and alpha plane),
 // ResampleFiltered, ResampleGray8 and Resample1Bit. Pairs no engine serves are refused before
 // anything is touched, so a caller never takes unwritten pixels for a result.
-#include "imaging/proc/filters/fill_transparent.h"
 #include "imaging/proc/resample/resample_channels.h"
 #include "imaging/proc/resample/resample_common.h"
 #include "imaging/proc/resample/resample_engines.h"
@@ -42,16 +41,11 @@ bool BitmapServes(TPVPixelFormat source, TPVPixelFormat destination, TResampleFi
 
 // A palette picture is resampled as the colours of its pixels: smooth filters make colours
 // its palette may not hold, so the destination becomes pv24RGB (pv1g for the projections).
-bool ResamplePaletteAsColour(TPVBitmap& Source, TPVBitmap& Destination,
-                             TResampleFilter Filter, TObject* Sender,
-                             const TPVProgressEvent& OnProgress) {
-  TPVBitmap colour;
-  colour.Location = Source.Location == pvTBitmap ? pvMemory : Source.Location;
-  colour.FileThreshold = Source.FileThreshold;
-  if (!colour.Allocate(Source.GetWidth(), Source.GetHeight(), pv24RGB) ||
-      !colour.ConvertFrom(Source) || !Destination.SetPixelFormat(pv24RGB))
-    return false;
-  return ResampleFiltered(colour, Destination, Filter, Sender, OnProgress);
+bool TakeColours(TPVBitmap& Source, TPVBitmap& colours, TPVBitmap& Destination) {
+  colours.Location = Source.Location == pvTBitmap ? pvMemory : Source.Location;
+  colours.FileThreshold = Source.FileThreshold;
+  return colours.Allocate(Source.GetWidth(), Source.GetHeight(), pv24RGB) &&
+         colours.ConvertFrom(Source) && Destination.SetPixelFormat(pv24RGB);
 }
 
 }  // namespace
@@ -109,14 +103,15 @@ bool ResampleBitmap(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter F
       !BitmapServes(format, Destination.GetPixelFormat(), Filter))
     return false;
   TPVBitmap* sourceAlpha = Source.AlphaBitmap.get();
-  // The transparent pixels are made grey in a copy: the source is only read.
-  TPVBitmap greyed;
-  const bool greying = sourceAlpha && format == pv24RGB;
-  if (greying) {
-    if (!greyed.Assign(&Source)) return false;
-    FillTransparentPixels(greyed, TPVRGB{128, 128, 128});
-  }
-  TPVBitmap& from = greying ? greyed : Source;
+  TPVBitmap colours;
+  const bool palette = format == pv8p && Filter != rfNone;
+  if (palette && !TakeColours(Source, colours, Destination)) return false;
+  TPVBitmap& from = palette ? colours : Source;
+  const TPVPixelFormat fromFormat = from.GetPixelFormat();
+  // Colours are weighted by their alpha wherever a filter mixes pixels into a picture of their
+  // own kind; nearest neighbour mixes nothing, and 1-bit results have no colours to weigh.
+  const bool weighted = sourceAlpha && Filter != rfNone && !IsProjection(Filter) &&
+                        ResampledByChannels(fromFormat);
 
   bool done = false;
   if (Filter == rfNone) {
@@ -124,20 +119,23 @@ bool ResampleBitmap(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter F
   } else if (format == pv1g) {
     done = Destination.SetPixelFormat(IsProjection(Filter) ? pv1g : pv24RGB) &&
            Resample1Bit(from, Destination, Filter);
-  } else if (format == pv8p) {
-    done = ResamplePaletteAsColour(from, Destination, Filter, Sender, OnProgress);
-  } else if (FilteredServes(format, Destination.GetPixelFormat(), Filter)) {
+  } else if (!weighted && FilteredServes(fromFormat, Destination.GetPixelFormat(), Filter)) {
     done = ResampleFiltered(from, Destination, Filter, Sender, OnProgress);
   } else {
-    done = ResampleByChannels(from, Destination, Filter, Sender, OnProgress);
+    // The weights resampled with the colours become the destination's alpha, so the two agree.
+    TPVBitmap* alpha = weighted ? Destination.GetAlphaChannel() : nullptr;
+    if (weighted && !alpha) return false;
+    done = ResampleByChannels(from, Destination, Filter, weighted ? sourceAlpha : nullptr, alpha,
+                              Sender, OnProgress);
   }
   if (!done || !sourceAlpha) return done;
 
   TPVBitmap* alpha = Destination.GetAlphaChannel();
   if (!alpha) return false;
-  const bool alphaDone = Filter == rfNone
-                             ? ResampleNearest(*sourceAlpha, *alpha, nullptr, nullptr) != nullptr
-                             : ResampleGray8(*sourceAlpha, *alpha, Filter);
+  const bool alphaDone = weighted || (Filter == rfNone
+                                          ? ResampleNearest(*sourceAlpha, *alpha, nullptr,
+                                                            nullptr) != nullptr
+                                          : ResampleGray8(*sourceAlpha, *alpha, Filter));
   alpha->Opaque = sourceAlpha->Opaque;
   return alphaDone;
 }

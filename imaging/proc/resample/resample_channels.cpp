@@ -17,10 +17,14 @@ struct ChannelLayout {
   int32_t sampleBytes = 0;     // 1, 2, or 4 for a float
   uint8_t signedChannels = 0;  // bit c: channel c is a signed byte
   int32_t PixelBytes() const { return channels * sampleBytes; }
+  bool Signed(int32_t c) const { return (signedChannels >> c) & 1; }
 };
 
 ChannelLayout LayoutOf(TPVPixelFormat format) {
   switch (format) {
+    case pv8g: return {1, 1, 0};
+    case pv16g: return {1, 2, 0};
+    case pv24RGB: return {3, 1, 0};
     case pvCMYK:
     case pv32RGB: return {4, 1, 0};
     case pvCIELab: return {3, 1, 0b110};
@@ -30,52 +34,76 @@ ChannelLayout LayoutOf(TPVPixelFormat format) {
   }
 }
 
-// A float sample as a 16-bit level of 0.0 .. 1.0, and back.
-uint16_t FloatToLevel(float value) {
-  const double level = std::nearbyint(static_cast<double>(value) * 65535);
-  return static_cast<uint16_t>(std::clamp(level, 0.0, 65535.0));
-}
-
-float LevelToFloat(uint16_t level) { return static_cast<float>(level / 65535.0); }
-
-// Channel c of every pixel of row into the plane's row: bytes (a signed byte moved to offset
-// binary, so that 0 lies in the middle) or words.
-void TakeChannel(const uint8_t* row, int32_t width, const ChannelLayout& layout, int32_t c,
-                 uint8_t* out) {
-  const int32_t pixelBytes = layout.PixelBytes();
-  const bool flip = (layout.signedChannels >> c) & 1;
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* pixel = row + static_cast<int64_t>(x) * pixelBytes;
-    switch (layout.sampleBytes) {
-      case 1: out[x] = static_cast<uint8_t>(pixel[c] ^ (flip ? 0x80 : 0)); break;
-      case 2: std::memcpy(out + 2 * int64_t{x}, pixel + 2 * c, 2); break;
-      default: {
-        float value = 0;
-        std::memcpy(&value, pixel, sizeof value);
-        const uint16_t level = FloatToLevel(value);
-        std::memcpy(out + 2 * int64_t{x}, &level, 2);
-      }
+// One channel of a pixel as a plane sample. Byte planes hold bytes as they are (a signed byte
+// moved to offset binary, so that 0 lies in the middle); word planes hold 16-bit levels:
+// words, bytes x 257, floats of 0.0 .. 1.0 x 65535.
+int32_t PlaneSample(const uint8_t* pixel, const ChannelLayout& layout, int32_t c, bool words) {
+  switch (layout.sampleBytes) {
+    case 1: {
+      const int32_t byte = pixel[c] ^ (layout.Signed(c) ? 0x80 : 0);
+      return words ? byte * 257 : byte;
+    }
+    case 2: return pixel[2 * c] | (pixel[2 * c + 1] << 8);
+    default: {
+      float value = 0;
+      std::memcpy(&value, pixel, sizeof value);
+      return static_cast<int32_t>(
+          std::clamp(std::nearbyint(static_cast<double>(value) * 65535), 0.0, 65535.0));
     }
   }
 }
 
-void PutChannel(const uint8_t* in, int32_t width, const ChannelLayout& layout, int32_t c,
-                uint8_t* row) {
-  const int32_t pixelBytes = layout.PixelBytes();
-  const bool flip = (layout.signedChannels >> c) & 1;
-  for (int32_t x = 0; x < width; ++x) {
-    uint8_t* pixel = row + static_cast<int64_t>(x) * pixelBytes;
-    switch (layout.sampleBytes) {
-      case 1: pixel[c] = static_cast<uint8_t>(in[x] ^ (flip ? 0x80 : 0)); break;
-      case 2: std::memcpy(pixel + 2 * c, in + 2 * int64_t{x}, 2); break;
-      default: {
-        uint16_t level = 0;
-        std::memcpy(&level, in + 2 * int64_t{x}, 2);
-        const float value = LevelToFloat(level);
-        std::memcpy(pixel, &value, sizeof value);
-      }
+void PutPlaneSample(uint8_t* pixel, const ChannelLayout& layout, int32_t c, bool words,
+                    int32_t sample) {
+  switch (layout.sampleBytes) {
+    case 1: {
+      const int32_t byte = words ? (sample + 128) / 257 : sample;
+      pixel[c] = static_cast<uint8_t>(byte ^ (layout.Signed(c) ? 0x80 : 0));
+      break;
+    }
+    case 2:
+      pixel[2 * c] = static_cast<uint8_t>(sample);
+      pixel[2 * c + 1] = static_cast<uint8_t>(sample >> 8);
+      break;
+    default: {
+      const auto value = static_cast<float>(sample / 65535.0);
+      std::memcpy(pixel, &value, sizeof value);
     }
   }
+}
+
+int32_t Word(const uint8_t* row, int32_t x) { return row[2 * x] | (row[2 * x + 1] << 8); }
+
+void PutWord(uint8_t* row, int32_t x, int32_t word) {
+  row[2 * x] = static_cast<uint8_t>(word);
+  row[2 * x + 1] = static_cast<uint8_t>(word >> 8);
+}
+
+void PutPlane(uint8_t* row, int32_t x, bool words, int32_t sample) {
+  if (words)
+    PutWord(row, x, sample);
+  else
+    row[x] = static_cast<uint8_t>(sample);
+}
+
+int32_t Plane(const uint8_t* row, int32_t x, bool words) { return words ? Word(row, x) : row[x]; }
+
+// Weighted by alpha, a level is premultiplied on the way in, a / 255 of it, and divided by the
+// resampled weight on the way out: L = P x 65535 / A with A the resampled alpha x 257. Where no
+// weight is left the pixel is transparent, and black.
+int32_t Premultiplied(int32_t level, int32_t alpha) { return (level * alpha + 127) / 255; }
+
+int32_t Unpremultiplied(int32_t premultiplied, int32_t weight) {
+  if (weight <= 0) return 0;
+  const int64_t level = (int64_t{premultiplied} * 65535 + weight / 2) / weight;
+  return static_cast<int32_t>(std::min<int64_t>(level, 65535));
+}
+
+bool PreparePlane(TPVBitmap& plane, const TPVBitmap& like, int32_t width, int32_t height,
+                  TPVPixelFormat format) {
+  plane.Location = like.Location == pvTBitmap ? pvMemory : like.Location;
+  plane.FileThreshold = like.FileThreshold;
+  return plane.Allocate(width, height, format);
 }
 
 }  // namespace
@@ -83,35 +111,70 @@ void PutChannel(const uint8_t* in, int32_t width, const ChannelLayout& layout, i
 bool ResampledByChannels(TPVPixelFormat Format) { return LayoutOf(Format).channels > 0; }
 
 bool ResampleByChannels(const TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter Filter,
-                        TObject* Sender, const TPVProgressEvent& OnProgress) {
+                        const TPVBitmap* Weights, TPVBitmap* ResampledWeights, TObject* Sender,
+                        const TPVProgressEvent& OnProgress) {
   const TPVPixelFormat format = Source.GetPixelFormat();
   const ChannelLayout layout = LayoutOf(format);
   const resample::Sizes size(Source, Destination);
   if (layout.channels == 0 || Destination.GetPixelFormat() != format ||
-      resample::Refused(Source, Destination, size))
+      resample::Refused(Source, Destination, size) ||
+      (Weights && (Weights->GetPixelFormat() != pv8g || Weights->GetWidth() != size.sw ||
+                   Weights->GetHeight() != size.sh)))
     return false;
-  const TPVPixelFormat planeFormat = layout.sampleBytes == 1 ? pv8g : pv16g;
-  TPVBitmap from, to;
-  for (TPVBitmap* plane : {&from, &to}) {
-    plane->Location = Source.Location == pvTBitmap ? pvMemory : Source.Location;
-    plane->FileThreshold = Source.FileThreshold;
+  const bool words = Weights || layout.sampleBytes != 1;
+  const TPVPixelFormat planeFormat = words ? pv16g : pv8g;
+  TPVBitmap from, to, weightFrom, weightTo;
+  if (!PreparePlane(from, Source, size.sw, size.sh, planeFormat) ||
+      !PreparePlane(to, Source, size.dw, size.dh, planeFormat))
+    return false;
+  if (Weights) {
+    // The weights themselves resampled as 16-bit levels, as the channels are.
+    if (!PreparePlane(weightFrom, Source, size.sw, size.sh, pv16g) ||
+        !PreparePlane(weightTo, Source, size.dw, size.dh, pv16g))
+      return false;
+    for (int32_t y = 0; y < size.sh; ++y) {
+      const uint8_t* alpha = Weights->GetScanline(y);
+      uint8_t* out = weightFrom.GetScanline(y);
+      if (!alpha || !out) return false;
+      for (int32_t x = 0; x < size.sw; ++x) PutWord(out, x, alpha[x] * 257);
+    }
+    if (!ResampleFiltered(weightFrom, weightTo, Filter, nullptr, nullptr)) return false;
+    if (ResampledWeights) {
+      if (!ResampledWeights->Allocate(size.dw, size.dh, pv8g)) return false;
+      for (int32_t y = 0; y < size.dh; ++y) {
+        const uint8_t* weight = weightTo.GetScanline(y);
+        uint8_t* out = ResampledWeights->GetScanline(y);
+        if (!weight || !out) return false;
+        for (int32_t x = 0; x < size.dw; ++x)
+          out[x] = static_cast<uint8_t>((Word(weight, x) + 128) / 257);
+      }
+    }
   }
-  if (!from.Allocate(size.sw, size.sh, planeFormat) || !to.Allocate(size.dw, size.dh, planeFormat))
-    return false;
+
+  const int32_t pixelBytes = layout.PixelBytes();
   const resample::ProgressReporter reporter(Sender, OnProgress);
   for (int32_t c = 0; c < layout.channels; ++c) {
     for (int32_t y = 0; y < size.sh; ++y) {
       const uint8_t* row = Source.GetScanline(y);
+      const uint8_t* alpha = Weights ? Weights->GetScanline(y) : nullptr;
       uint8_t* out = from.GetScanline(y);
-      if (!row || !out) return false;
-      TakeChannel(row, size.sw, layout, c, out);
+      if (!row || !out || (Weights && !alpha)) return false;
+      for (int32_t x = 0; x < size.sw; ++x) {
+        const int32_t sample = PlaneSample(row + int64_t{x} * pixelBytes, layout, c, words);
+        PutPlane(out, x, words, alpha ? Premultiplied(sample, alpha[x]) : sample);
+      }
     }
     if (!ResampleFiltered(from, to, Filter, nullptr, nullptr)) return false;
     for (int32_t y = 0; y < size.dh; ++y) {
       const uint8_t* in = to.GetScanline(y);
+      const uint8_t* weight = Weights ? weightTo.GetScanline(y) : nullptr;
       uint8_t* row = Destination.GetScanline(y);
-      if (!in || !row) return false;
-      PutChannel(in, size.dw, layout, c, row);
+      if (!in || !row || (Weights && !weight)) return false;
+      for (int32_t x = 0; x < size.dw; ++x) {
+        const int32_t sample = Plane(in, x, words);
+        PutPlaneSample(row + int64_t{x} * pixelBytes, layout, c, words,
+                       weight ? Unpremultiplied(sample, Word(weight, x)) : sample);
+      }
     }
     reporter.Report(static_cast<int32_t>((c + 1) * 100 / layout.channels));
   }

@@ -15,14 +15,16 @@ namespace calmora {
 // filter pair no engine serves: the caller keeps its own image then. Progress goes to
 // OnProgress(Sender, percent) when OnProgress is assigned.
 
-// Resamples Source into Destination, alpha plane included; Source is only read. With an alpha
-// plane, the transparent pixels of a pv24RGB Source are resampled as grey (128, 128, 128), so
-// no hidden colour bleeds into the visible edge. rfNone is ResampleNearest; a pv1g Source
-// makes Destination pv1g for the projections and grey pv24RGB for every other filter; a pv8p
-// Source is resampled as its colours into a pv24RGB Destination (pv1g for the projections);
-// the pairs ResampleFiltered serves go through it, and pvCMYK, pv32RGB, pvCIELab, pvRGB48 and
-// pv32f channel by channel (ResampleByChannels), each in its own format. The alpha plane follows through ResampleGray8 (rfNone:
-// nearest neighbour) into Destination's, created when missing, which takes Source's Opaque.
+// Resamples Source into Destination, alpha plane included; Source is only read. rfNone is
+// ResampleNearest; a pv1g Source makes Destination pv1g for the projections and grey pv24RGB
+// for every other filter; a pv8p Source is resampled as its colours into a pv24RGB
+// Destination (pv1g for the projections); the pairs ResampleFiltered serves go through it,
+// and pvCMYK, pv32RGB, pvCIELab, pvRGB48 and pv32f channel by channel (ResampleByChannels),
+// each in its own format. With an alpha plane, the other filters but the projections weigh
+// the colours by their alpha while resampling them (ResampleByChannels), so no hidden colour
+// bleeds into the visible edge, and the weights resampled along become Destination's alpha
+// plane; otherwise the plane follows through ResampleGray8 (rfNone: nearest neighbour). The
+// plane, created when missing, takes Source's Opaque.
 bool ResampleBitmap(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter Filter,
                     TObject* Sender, const TPVProgressEvent& OnProgress);
 
