@@ -146,7 +146,8 @@ class AreaEngine {
     while (walk.Next(step)) {
       if (step.width != 0) {
         if (down_ == DownKind::Current) {
-          AddSegment(step.width, 1, static_cast<int32_t>(std::min<int64_t>(step.sourceIndex, sh - 1)));
+          const auto row = static_cast<int32_t>(std::min<int64_t>(step.sourceIndex, sh - 1));
+          AddSegment(step.width, 1, row);
         } else {
           const resample::AreaSample at = resample::AreaSampleOf(step, sh);
           AddSegment(step.width, at.fraction, at.base);

@@ -1,7 +1,9 @@
 // The fixed-point linear engines: ResampleFastLinear24, ResampleLinear8 and ResampleLinear16
-// (one template over the sample and the samples per pixel) and ResampleLinear1Bit. Both run a horizontal pass into an intermediate
-// image of the destination's width and the source's height, then a vertical pass.
+// (one template over the sample and the samples per pixel) and ResampleLinear1Bit. Both run a
+// horizontal pass into an intermediate image of the destination's width and the source's
+// height, then a vertical pass.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -19,9 +21,10 @@ using resample::Sizes;
 
 namespace {
 
-// Where output index i falls on an axis that grows (ratio = output / input size): between
-// input samples first and second (the next one, or first again at the end), fraction of the
-// way on a scale of 2^17.
+// Where output index i samples its axis: the centre of output pixel i, with input sample k
+// standing at k + 0.5, between input samples first and second (the next one, or first again at
+// the end), fraction of the way on a scale of 2^17. Before the first sample's centre it is the
+// first sample. An axis that keeps its size lands on every sample exactly.
 struct LinearTap {
   int32_t first;
   int32_t second;
@@ -29,29 +32,30 @@ struct LinearTap {
 };
 
 LinearTap TapAt(int32_t index, double ratio, int32_t inputSize) {
-  const double position = index / ratio;
+  const double position = (index + 0.5) / ratio - 0.5;
+  if (!(position > 0)) return {0, IntMin(1, inputSize - 1), 0};
   const auto left = static_cast<int32_t>(position);
   const auto fraction = static_cast<int32_t>((position - left) * resample::kFractionScale);
   const int32_t first = IntMin(left, inputSize - 1);
   return {first, IntMin(first + 1, inputSize - 1), fraction};
 }
 
-// The input samples averaged into output index i on an axis that shrinks. The box runs to the
-// position of the next output's first sample and includes it. The columns add 1e-10 before
-// truncating the end (so a position that lands a rounding error short of a whole number still
-// reaches it); the rows do not.
+// The input samples averaged into output index i on an axis that shrinks: those the output
+// pixel covers, from i / ratio to (i + 1) / ratio, so neighbouring boxes share no sample and an
+// axis that keeps its size is copied. A bound a rounding error off a whole number counts as
+// that number.
 struct Box {
   int32_t first;
   int32_t last;
 };
 
-Box BoxAt(int32_t index, double ratio, int32_t outputSize, int32_t inputSize, double slack) {
-  const int32_t first = IntMin(static_cast<int32_t>(index / ratio), inputSize - 1);
-  const auto last = static_cast<int32_t>(IntMin(index + 1, outputSize - 1) / ratio + slack);
-  return {first, ClampInt(last, first, inputSize - 1)};
+Box BoxAt(int32_t index, double ratio, int32_t inputSize) {
+  constexpr double kSlack = 1e-9;
+  const auto first =
+      ClampInt(static_cast<int32_t>(std::floor(index / ratio + kSlack)), 0, inputSize - 1);
+  const auto end = static_cast<int32_t>(std::ceil((index + 1) / ratio - kSlack));
+  return {first, ClampInt(end - 1, first, inputSize - 1)};
 }
-
-constexpr double kColumnSlack = 0.0000000001;
 
 // What every linear engine does first: refuse what it cannot do (answer false), or copy the
 // source at equal sizes (answer: whether the copy was made). Without an answer it resamples.
@@ -132,7 +136,7 @@ bool ResampleLinearSamples(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelFo
     if (grows)
       taps[i] = TapAt(i, rx, sw);
     else
-      boxes[i] = BoxAt(i, rx, dw, sw, kColumnSlack);
+      boxes[i] = BoxAt(i, rx, sw);
   }
   const int64_t rowSamples = int64_t{dw} * Channels;
   TPVWorkBitmap between(dw, sh, static_cast<int32_t>(8 * sizeof(Sample)) * Channels);
@@ -163,7 +167,7 @@ bool ResampleLinearSamples(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelFo
       for (int64_t x = 0; x < rowSamples; ++x)
         out[x] = static_cast<Sample>(resample::SampleLinearStep<Sample>(a[x], b[x], tap.fraction));
     } else {
-      const Box box = BoxAt(j, ry, dh, sh, 0);
+      const Box box = BoxAt(j, ry, sh);
       std::fill(sums.begin(), sums.end(), 0);
       for (int32_t r = box.first; r <= box.last; ++r) {
         const Sample* in = betweenRow(r);

@@ -1,7 +1,7 @@
 // Resampling keeps the picture in place: a one-pixel line at column (row) c of sw (sh) lands
 // within a quarter pixel of (c + 0.5) x dw / sw - 0.5, where a centre-aligned model puts it,
-// up and down, on both axes, for the area engines and a kernel filter. An axis that keeps its
-// size keeps the line where it was.
+// up and down, on both axes, for the interpolating engines and a kernel filter. An axis that
+// keeps its size keeps the line where it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,7 +48,7 @@ Plane LinePicture(int32_t width, int32_t height, int32_t channels, int32_t limit
 TEST(ResampleCentring, OnePixelLinesStayWhereTheyBelong) {
   TempFolderScope temp;
   for (const TPVPixelFormat format : {pv8g, pv24RGB, pv16g})
-    for (const TResampleFilter filter : {rfBilinear, rfBicubic, rfTriangle})
+    for (const TResampleFilter filter : {rfBilinear, rfBicubic, rfFastLinear, rfTriangle})
       for (const Sizes& s : kSizes)
         for (const bool across : {true, false}) {
           const int32_t from = across ? s.sw : s.sh, to = across ? s.dw : s.dh;

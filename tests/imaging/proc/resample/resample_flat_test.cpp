@@ -125,7 +125,8 @@ struct Ratio {
   int32_t sw, sh, dw, dh;
 };
 
-constexpr Ratio kRatios[] = {{100, 60, 37, 23}, {37, 23, 100, 60}, {1200, 3, 2, 3}, {3000, 2, 7, 2}};
+constexpr Ratio kRatios[] = {
+    {100, 60, 37, 23}, {37, 23, 100, 60}, {1200, 3, 2, 3}, {3000, 2, 7, 2}};
 
 class FlatPictures : public ::testing::TestWithParam<Storage> {
  protected:
@@ -141,7 +142,8 @@ TEST_P(FlatPictures, StayFlatInTheirFormatWithEveryFilterAndRatio) {
         MakeBitmap(from, GetParam(), ratio.sw, ratio.sh, flat.format);
         if (flat.format == pv8p)
           for (int32_t i = 0; i < 256; ++i)
-            from.SetPaletteColor(i, TPVRGB{static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i)});
+            from.SetPaletteColor(
+                i, TPVRGB{static_cast<uint8_t>(i), 7, static_cast<uint8_t>(255 - i)});
         FillFlat(from, flat);
         MakeBitmap(to, GetParam(), ratio.dw, ratio.dh, flat.format);
         const std::string what = std::string(flat.name) + " " + std::to_string(ratio.sw) + "x" +

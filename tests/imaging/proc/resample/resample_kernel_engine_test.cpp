@@ -67,9 +67,10 @@ std::vector<std::vector<Pair>> Contributors(int32_t in, int32_t out, int filter)
     const auto right = static_cast<int64_t>(std::ceil(center + width));
     for (int64_t j = left; j <= right; ++j) {
       // Past 256 samples per output the stretched kernel is weighed as it is.
+      const double stretched = ModelKernel(filter, (center - j) / fscale);
       const double value = scale >= 1    ? ModelKernel(filter, center - j) * 256
-                           : fscale > 256 ? ModelKernel(filter, (center - j) / fscale)
-                                          : ModelKernel(filter, (center - j) / fscale) * 256 / fscale;
+                           : fscale > 256 ? stretched
+                                          : stretched * 256 / fscale;
       const auto weight = static_cast<int64_t>(std::nearbyint(value));
       if (weight == 0) continue;
       int64_t index = j < 0 ? -j : j < in ? j : 2 * int64_t{in} - j - 1;
