@@ -69,7 +69,9 @@ bool RotateToFilledBoundingBox(TPVBitmap& Bitmap, double Fill, TObject* Sender,
                                const TPVProgressEvent& OnProgress, double Angle);
 
 // Rotates a pv24RGB bitmap in place by sampling bilinearly (Kind 1) or bicubically (Kind 2)
-// inside a 3-pixel frame of Background. Another kind leaves the bitmap alone (false).
+// with Background around the image, into a canvas that holds the whole rotated picture (at
+// least its bounding box, each side of the parity of the image's) with both centres matched.
+// Another kind leaves the bitmap alone (false).
 bool RotateInterpolated(TPVBitmap& Bitmap, TColor Background, uint8_t Kind, TObject* Sender,
                         const TPVProgressEvent& OnProgress, double Angle);
 // The same on a one-byte plane (pv8g, pv8p: an alpha plane) with Fill as the background.

@@ -1,0 +1,79 @@
+// Rotate on each of its paths (nearest into a canvas, shears, bilinear, bicubic) keeps the
+// whole picture in a canvas of at least its bounding box: a one-pixel frame keeps its
+// brightness.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <utility>
+
+#include "imaging/proc/component/pictavo_proc.h"
+#include "tests/imaging/proc/component/pictavo_proc_test_support.h"
+
+namespace calmora::test {
+namespace {
+
+struct Path {
+  const char* name;
+  bool antiAlias;
+  uint8_t mode;
+};
+
+constexpr Path kPaths[] = {
+    {"nearest", false, 0}, {"shears", true, 0}, {"bilinear", true, 1}, {"bicubic", true, 2}};
+constexpr double kAngles[] = {1, 30, -30, 180.5};
+
+// A black pv24RGB picture where paint(x, y) says white.
+template <typename Paint>
+void PaintPicture(TPVBitmap& image, int32_t width, int32_t height, Paint paint) {
+  image.Location = pvMemory;
+  ASSERT_TRUE(image.Allocate(width, height, pv24RGB));
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      std::memset(image.GetScanline(y) + 3 * x, paint(x, y) ? 255 : 0, 3);
+}
+
+// The rotated picture, black background.
+void Rotated(TPVBitmap& image, const Path& path, double angle) {
+  TPictavoProc proc(nullptr);
+  proc.AttachBitmap(&image);
+  proc.Rotate(angle, path.antiAlias, path.mode, 0);
+}
+
+double Brightness(const TPVBitmap& image) {
+  double sum = 0;
+  for (int32_t y = 0; y < image.GetHeight(); ++y)
+    for (int32_t x = 0; x < 3 * image.GetWidth(); ++x) sum += image.GetScanline(y)[x];
+  return sum;
+}
+
+std::string What(const Path& path, double angle, int32_t width, int32_t height) {
+  return std::string(path.name) + " at " + std::to_string(angle) + " of " +
+         std::to_string(width) + "x" + std::to_string(height);
+}
+
+TEST(PictavoProcRotate, TheCanvasHoldsTheWholeFrame) {
+  for (const Path& path : kPaths)
+    for (const double angle : kAngles)
+      for (const auto& [width, height] : {std::pair{21, 15}, std::pair{41, 21}}) {
+        const std::string what = What(path, angle, width, height);
+        TPVBitmap image;
+        PaintPicture(image, width, height, [&](int32_t x, int32_t y) {
+          return x == 0 || y == 0 || x == width - 1 || y == height - 1;
+        });
+        const double before = Brightness(image);
+        Rotated(image, path, angle);
+        const double theta = angle * std::numbers::pi / 180;
+        const double c = std::fabs(std::cos(theta)), s = std::fabs(std::sin(theta));
+        EXPECT_GE(image.GetWidth(), std::floor(c * width + s * height)) << what;
+        EXPECT_GE(image.GetHeight(), std::floor(s * width + c * height)) << what;
+        EXPECT_GE(Brightness(image), 0.9 * before) << what;
+      }
+}
+
+}  // namespace
+}  // namespace calmora::test
