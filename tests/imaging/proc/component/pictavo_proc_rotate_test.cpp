@@ -1,6 +1,6 @@
 // Rotate on each of its paths (nearest into a canvas, shears, bilinear, bicubic) keeps the
 // whole picture in a canvas of at least its bounding box: a one-pixel frame keeps its
-// brightness.
+// brightness, and bicubic sampling leaves the background outside the picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +73,27 @@ TEST(PictavoProcRotate, TheCanvasHoldsTheWholeFrame) {
         EXPECT_GE(image.GetHeight(), std::floor(s * width + c * height)) << what;
         EXPECT_GE(Brightness(image), 0.9 * before) << what;
       }
+}
+
+// Every pixel whose centre maps back more than a pixel outside the picture is black: there
+// the cubic weighs the picture's edge negatively, and the overshoot must not show.
+TEST(PictavoProcRotate, BicubicSamplingLeavesTheBackgroundOutside) {
+  for (const double angle : {30.0, 10.0, -30.0}) {
+    TPVBitmap image;
+    PaintPicture(image, 21, 15, [](int32_t, int32_t) { return true; });
+    Rotated(image, kPaths[3], angle);
+    const double theta = angle * std::numbers::pi / 180;
+    const double cx = (image.GetWidth() - 1) / 2.0, cy = (image.GetHeight() - 1) / 2.0;
+    int32_t lit = 0;
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
+      for (int32_t x = 0; x < image.GetWidth(); ++x) {
+        const double sx = (x - cx) * std::cos(theta) - (y - cy) * std::sin(theta) + 10;
+        const double sy = (x - cx) * std::sin(theta) + (y - cy) * std::cos(theta) + 7;
+        const bool outside = sx < -1.05 || sx > 21.05 || sy < -1.05 || sy > 15.05;
+        if (outside && image.GetScanline(y)[3 * x] != 0) ++lit;
+      }
+    EXPECT_EQ(lit, 0) << angle;
+  }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ struct InterpolationModel {
         for (int i = 0; i < 4; ++i) row += wx[i] * Pixel(c - 1 + i, d - 1 + j)[ch];
         sum += wy[j] * row;
       }
-      out[ch] = static_cast<uint8_t>(std::min(std::abs(Trunc(sum)), 255));
+      out[ch] = static_cast<uint8_t>(std::clamp(Trunc(sum), 0, 255));
     }
   }
 
@@ -257,13 +257,13 @@ TEST(Samplers, BicubicAtAWholePositionGivesThePixel) {
 }
 
 // Next to a sharp edge the cubic overshoots below 0: halfway between the two dark pixels of
-// 255, 0, 0, 100 the weights are -0.125, 0.625, 0.625, -0.125 and the sum -44.375, which comes
-// out as 44, not 0.
-TEST(Samplers, BicubicUndershootComesOutAsItsMagnitude) {
+// 255, 0, 0, 100 the weights are -0.125, 0.625, 0.625, -0.125 and the sum -44.375, which is
+// limited to 0.
+TEST(Samplers, BicubicUndershootIsLimitedToZero) {
   const SamplerImage image(4, 1, 1, {255, 0, 0, 100});
   const rotation::SampledSource8 source{image.rows.data(), 4, 1, 0, {0}};
   // Rows d-1 and d+1 are background (0): only the middle row's weight 1 counts at y = 0.
-  EXPECT_EQ(SampleBicubic8(source, 1.5, 0), 44);
+  EXPECT_EQ(SampleBicubic8(source, 1.5, 0), 0);
   EXPECT_EQ(FetchSample8(source, 3, 0), 100);
   EXPECT_EQ(FetchSample8(source, 3, 1), 0);
 }
