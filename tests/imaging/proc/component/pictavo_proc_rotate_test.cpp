@@ -1,6 +1,7 @@
 // Rotate on each of its paths (nearest into a canvas, shears, bilinear, bicubic) keeps the
-// whole picture in a canvas of at least its bounding box: a one-pixel frame keeps its
-// brightness, and bicubic sampling leaves the background outside the picture.
+// whole picture centred in a canvas of at least its bounding box: a one-pixel frame keeps its
+// brightness, a centred block stays at the canvas centre, and bicubic sampling leaves the
+// background outside the picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,29 @@ TEST(PictavoProcRotate, TheCanvasHoldsTheWholeFrame) {
         EXPECT_GE(image.GetHeight(), std::floor(s * width + c * height)) << what;
         EXPECT_GE(Brightness(image), 0.9 * before) << what;
       }
+}
+
+TEST(PictavoProcRotate, ACentredBlockStaysAtTheCanvasCentre) {
+  for (const Path& path : kPaths)
+    for (const double angle : kAngles) {
+      const std::string what = What(path, angle, 21, 15);
+      TPVBitmap image;
+      PaintPicture(image, 21, 15, [](int32_t x, int32_t y) {
+        return std::abs(x - 10) <= 1 && std::abs(y - 7) <= 1;
+      });
+      Rotated(image, path, angle);
+      double sum = 0, sx = 0, sy = 0;
+      for (int32_t y = 0; y < image.GetHeight(); ++y)
+        for (int32_t x = 0; x < image.GetWidth(); ++x) {
+          const double v = image.GetScanline(y)[3 * x];
+          sum += v;
+          sx += v * x;
+          sy += v * y;
+        }
+      ASSERT_GT(sum, 0) << what;
+      EXPECT_NEAR(sx / sum, (image.GetWidth() - 1) / 2.0, 0.5) << what;
+      EXPECT_NEAR(sy / sum, (image.GetHeight() - 1) / 2.0, 0.5) << what;
+    }
 }
 
 // Every pixel whose centre maps back more than a pixel outside the picture is black: there

@@ -58,6 +58,12 @@ struct ShearModel {
     H2 = H2 - 2 * off1;
     const int W3 = static_cast<int>(RoundEven(tn * H2 + W1 + 1 - 2 * off2));
     const double factor = 100.0 / (H + W1 + H2);
+    // The shifts that put the centre of the image on the centre of the canvas.
+    const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0;
+    const double x1 = cx + (theta > 0 ? cy : H - cy) * tn;
+    const double y2 = (H2 - 1) / 2.0;
+    const double shift2 = cy + (theta > 0 ? W1 - x1 : x1) * s - y2;
+    const double shift3 = x1 + (theta > 0 ? y2 : H2 - y2) * tn - (W3 - 1) / 2.0;
     const uint8_t* back = bg.data();
 
     Picture b1(W1, H, size);
@@ -81,10 +87,10 @@ struct ShearModel {
 
     Picture b2(W1, H2, size);
     for (int x = 0; x < W1; ++x) {
-      const double skew = theta > 0 ? (W1 - x) * s : x * s;
+      const double skew = (theta > 0 ? (W1 - x) * s : x * s) - shift2;
       const int n = static_cast<int>(RoundEven(skew));
       const int fw = static_cast<int>(RoundEven((skew - n) * 4096)), cw = 4096 - fw;
-      const int d = n - off1;
+      const int d = n;
       for (int y = 0; y < H2; ++y) b2.Set(x, y, back);
       const uint8_t* prev = back;
       for (int y = 0; y < H; ++y) {
@@ -103,10 +109,10 @@ struct ShearModel {
     for (int y = 0; y < H2; ++y)
       for (int x = 0; x < W3; ++x) out.Set(x, y, back);
     for (int y = 0; y < H2; ++y) {
-      const double skew = theta > 0 ? y * tn : (H2 - y) * tn;
+      const double skew = (theta > 0 ? y * tn : (H2 - y) * tn) - shift3;
       const int n = static_cast<int>(RoundEven(skew));
       const int fw = static_cast<int>(RoundEven((skew - n) * 4096)), cw = 4096 - fw;
-      const int d = n - off2;
+      const int d = n;
       const uint8_t* prev = back;
       for (int x = 0; x < W1; ++x) {
         if (x + d < 0 || x + d > W3 - 1) continue;
