@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "imaging/proc/component/pictavo_proc.h"
 #include "tests/imaging/proc/component/pictavo_proc_test_support.h"
+#include "tests/support/outside_tool.h"
 
 namespace calmora::test {
 namespace {
@@ -118,6 +120,34 @@ TEST(PictavoProcRotate, BicubicSamplingLeavesTheBackgroundOutside) {
       }
     EXPECT_EQ(lit, 0) << angle;
   }
+}
+
+// The interpolating paths make a canvas no larger than ImageMagick's -rotate makes for the
+// same picture (which may pad a pixel more on each side), centred the same way: each side
+// differs from ImageMagick's by an even number.
+TEST(PictavoProcRotate, InterpolatedCanvasesFitImageMagicks) {
+  CALMORA_REQUIRE_TOOL("convert");
+  for (const double angle : {1.0, 30.0, -30.0, 180.5, 7.25})
+    for (const auto& [width, height] : {std::pair{21, 15}, std::pair{41, 21}, std::pair{100, 50}}) {
+      const ToolResult info = RunTool("convert -size " + std::to_string(width) + "x" +
+                                          std::to_string(height) +
+                                          " xc:white -background black -rotate " +
+                                          std::to_string(angle) + " -format '%w %h' info:",
+                                      false);
+      ASSERT_EQ(info.Status, 0) << info.Output;
+      int32_t judgedWidth = 0, judgedHeight = 0;
+      ASSERT_EQ(std::sscanf(info.Output.c_str(), "%d %d", &judgedWidth, &judgedHeight), 2);
+      for (const Path& path : {kPaths[2], kPaths[3]}) {
+        const std::string what = What(path, angle, width, height);
+        TPVBitmap image;
+        PaintPicture(image, width, height, [](int32_t, int32_t) { return true; });
+        Rotated(image, path, angle);
+        EXPECT_LE(image.GetWidth(), judgedWidth) << what;
+        EXPECT_LE(image.GetHeight(), judgedHeight) << what;
+        EXPECT_EQ((judgedWidth - image.GetWidth()) % 2, 0) << what;
+        EXPECT_EQ((judgedHeight - image.GetHeight()) % 2, 0) << what;
+      }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 
 #include "imaging/proc/resample/resample_kernels.h"
 #include "tests/imaging/proc/resample/resample_test_support.h"
+#include "tests/imaging/support/pnm.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/scratch_folder.h"
 
 namespace calmora::test {
 namespace {
@@ -67,6 +70,35 @@ TEST(ResampleCentring, OnePixelLinesStayWhereTheyBelong) {
           const double expected = (c + 0.5) * to / from - 0.5;
           EXPECT_NEAR(Centroid(ReadPlane(destination), across), expected, 0.25) << what;
         }
+}
+
+// ImageMagick's -resize with the triangle filter puts the same lines within a quarter pixel of
+// where the bilinear engines put them, enlarging and reducing.
+TEST(ResampleCentring, LinesLandWhereImageMagickPutsThem) {
+  CALMORA_REQUIRE_TOOL("convert");
+  TempFolderScope temp;
+  ScratchFolder folder;
+  for (const Sizes& s : {kSizes[1], kSizes[2], kSizes[4]})
+    for (const TResampleFilter filter : {rfBilinear, rfFastLinear})
+      for (const bool across : {true, false}) {
+        const int32_t c = (across ? s.sw : s.sh) / 2;
+        TPVBitmap source, destination, judged;
+        MakeBitmap(source, Storage::MemoryBlock, LinePicture(s.sw, s.sh, 1, 255, across, c), pv8g);
+        MakeBitmap(destination, Storage::MemoryBlock, s.dw, s.dh, pv8g);
+        ASSERT_TRUE(ResampleBitmap(source, destination, filter, nullptr, nullptr));
+        const std::string in = folder.File("line.pgm"), out = folder.File("resized.pgm");
+        ASSERT_TRUE(SavePNM(source, in));
+        const ToolResult resized =
+            RunTool("convert " + ShellQuoted(in) + " -filter Triangle -resize " +
+                    std::to_string(s.dw) + "x" + std::to_string(s.dh) + "! " + ShellQuoted(out));
+        ASSERT_EQ(resized.Status, 0) << resized.Output;
+        std::string error;
+        ASSERT_TRUE(LoadPNM(out, judged, &error)) << error;
+        EXPECT_NEAR(Centroid(ReadPlane(destination), across), Centroid(ReadPlane(judged), across),
+                    0.25)
+            << "filter " << int{filter} << " " << s.sw << "x" << s.sh << " to " << s.dw << "x"
+            << s.dh << (across ? " across" : " down");
+      }
 }
 
 }  // namespace
