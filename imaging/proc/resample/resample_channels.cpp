@@ -47,8 +47,9 @@ int32_t PlaneSample(const uint8_t* pixel, const ChannelLayout& layout, int32_t c
     default: {
       float value = 0;
       std::memcpy(&value, pixel, sizeof value);
-      return static_cast<int32_t>(
-          std::clamp(std::nearbyint(static_cast<double>(value) * 65535), 0.0, 65535.0));
+      // Beyond 0.0 .. 1.0 (and a NaN) the nearer end.
+      const double level = static_cast<double>(value) * 65535;
+      return level >= 65535 ? 65535 : level > 0 ? static_cast<int32_t>(std::nearbyint(level)) : 0;
     }
   }
 }
