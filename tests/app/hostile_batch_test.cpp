@@ -189,6 +189,13 @@ class HostileBatch : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
+  // Lists a clip with `settings` as the settings file, read as the main window shows.
+  void ListWithSettings(const std::string& settings) {
+    WriteSettings(settings);
+    Main->show();
+    List({Clip("clip.mp4")});
+  }
+
   // The settings file beside the program, written for this test and removed after it.
   void WriteSettings(const std::string& text) {
     SettingsLock.emplace();
@@ -220,6 +227,21 @@ struct HostileCase {
   std::function<void(HostileBatch&)> Arrange;
   std::function<void(HostileBatch&)> Check;
 };
+
+// The check of a batch run with the five default values.
+void TheDefaultsReachTheEngine(HostileBatch& t) {
+  const auto analysis = t.Engine.CallsWith("vidstabdetect=");
+  ASSERT_EQ(analysis.size(), 1u);
+  EXPECT_EQ(analysis[0][4],
+            "vidstabdetect=shakiness=5:accuracy=15:stepsize=6:mincontrast=0.3:"
+            "result=client_calmora.trf");
+  const auto transform = t.Engine.CallsWith("vidstabtransform=");
+  ASSERT_EQ(transform.size(), 1u);
+  EXPECT_EQ(transform[0][transform[0].size() - 2],
+            "vidstabtransform=input=client_calmora.trf:smoothing=10,unsharp=5:5:1.0:5:5:0.0");
+  EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
+  t.Main->hide();
+}
 
 // The check of a batch stopped before its transform pass.
 void NothingTransformed(HostileBatch& t) {
@@ -389,39 +411,14 @@ const HostileCase kHostileCases[] = {
 
     {"CommentsAndOptionsInTheSettingsFile",
      [](HostileBatch& t) {
-       t.WriteSettings("[options]\nshakiness=7 ; steadier\naccuracy=15 -an\nsmoothing=-an\n");
-       t.Main->show();  // reads the settings file
-       t.List({t.Clip("clip.mp4")});
+       t.ListWithSettings("[options]\nshakiness=7 ; steadier\naccuracy=15 -an\nsmoothing=-an\n");
      },
-     [](HostileBatch& t) {
-       const auto analysis = t.Engine.CallsWith("vidstabdetect=");
-       ASSERT_EQ(analysis.size(), 1u);
-       EXPECT_EQ(analysis[0][4],
-                 "vidstabdetect=shakiness=5:accuracy=15:stepsize=6:mincontrast=0.3:"
-                 "result=client_calmora.trf");
-       const auto transform = t.Engine.CallsWith("vidstabtransform=");
-       ASSERT_EQ(transform.size(), 1u);
-       EXPECT_EQ(transform[0][transform[0].size() - 2],
-                 "vidstabtransform=input=client_calmora.trf:smoothing=10,unsharp=5:5:1.0:5:5:0.0");
-       EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
-       t.Main->hide();
-     }},
+     TheDefaultsReachTheEngine},
 
-    {"AnAccuracyOutsideItsRangeInTheSettingsFile",
-     [](HostileBatch& t) {
-       t.WriteSettings("[options]\naccuracy=99\nshakiness=11\n");
-       t.Main->show();  // reads the settings file
-       t.List({t.Clip("clip.mp4")});
-     },
-     [](HostileBatch& t) {
-       const auto analysis = t.Engine.CallsWith("vidstabdetect=");
-       ASSERT_EQ(analysis.size(), 1u);
-       EXPECT_EQ(analysis[0][4],
-                 "vidstabdetect=shakiness=5:accuracy=15:stepsize=6:mincontrast=0.3:"
-                 "result=client_calmora.trf");
-       EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
-       t.Main->hide();
-     }},
+    // The engine would refuse them ("out of range") and fail every batch.
+    {"ValuesOutsideTheirRangesInTheSettingsFile",
+     [](HostileBatch& t) { t.ListWithSettings("[options]\naccuracy=99\nshakiness=11\n"); },
+     TheDefaultsReachTheEngine},
 
     {"AGoodClipReplacesAnEarlierResult",
      [](HostileBatch& t) {
