@@ -1,7 +1,7 @@
 // Polygon fills of the mask against the even-odd rule: simple and concave outlines, lists of
 // several polygons, and outlines that cross themselves (bow tie, one-stroke star, figure
 // eight, random hexagons). Away from the outline every pixel must follow the rule at its
-// centre, as a model written here and ImageMagick's polygon fill both tell.
+// centre, as the even-odd model and ImageMagick's polygon fill both tell.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "imaging/core/mask/mask.h"
+#include "tests/imaging/support/even_odd_model.h"
 #include "tests/support/outside_tool.h"
 
 namespace calmora {
 namespace {
 
-using Outline = std::vector<TPoint>;
+using test::Outline;
 
 constexpr int32_t kSide = 64;
 // Pixels whose centre lies closer than this to an edge may go either way.
@@ -31,33 +32,6 @@ struct PolygonCase {
 };
 
 void PrintTo(const PolygonCase& c, std::ostream* os) { *os << c.name; }
-
-// Whether (x, y) lies inside the outline by the even-odd rule: a ray to the right crosses an
-// odd number of edges.
-bool InsideEvenOdd(const Outline& outline, double x, double y) {
-  bool inside = false;
-  for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-    const double xi = outline[i].x, yi = outline[i].y, xj = outline[j].x, yj = outline[j].y;
-    if ((yi > y) != (yj > y) && x < xi + (y - yi) * (xj - xi) / (yj - yi)) inside = !inside;
-  }
-  return inside;
-}
-
-double DistanceToSegment(double x, double y, const TPoint& a, const TPoint& b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double lengthSquared = dx * dx + dy * dy;
-  double t = lengthSquared == 0 ? 0 : ((x - a.x) * dx + (y - a.y) * dy) / lengthSquared;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
-}
-
-double DistanceToOutlines(const std::vector<Outline>& polygons, double x, double y) {
-  double nearest = 1e9;
-  for (const Outline& outline : polygons)
-    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
-      nearest = std::min(nearest, DistanceToSegment(x, y, outline[j], outline[i]));
-  return nearest;
-}
 
 Outline Star(double cx, double cy, double radius) {
   Outline points;
@@ -139,20 +113,19 @@ TEST_P(MaskPolygonTest, FollowsTheEvenOddRuleAwayFromTheOutline) {
     TPVMask mask;
     ASSERT_TRUE(mask.Allocate(kSide, kSide, bits));
     mask.FillPolygons(bits == 1 ? 1 : 255, points.data(), static_cast<int32_t>(points.size()));
-    int32_t wrong = 0, magickDiffers = 0, judged = 0;
-    for (int32_t y = 0; y < kSide; ++y)
-      for (int32_t x = 0; x < kSide; ++x) {
-        const double cx = x + 0.5, cy = y + 0.5;
-        if (DistanceToOutlines(c.polygons, cx, cy) < kMargin) continue;
-        ++judged;
-        bool inside = false;
-        for (const Outline& outline : c.polygons) inside = inside || InsideEvenOdd(outline, cx, cy);
-        wrong += mask.IsPointInside(x, y) != inside ? 1 : 0;
-        magickDiffers += (magick[static_cast<size_t>(y * kSide + x)] != 0) != inside ? 1 : 0;
-      }
-    EXPECT_EQ(wrong, 0) << c.name << ", " << bits << " bits, of " << judged << " judged pixels";
-    EXPECT_EQ(magickDiffers, 0) << c.name << ": the model and ImageMagick disagree";
+    const test::EvenOddVerdict verdict = test::JudgeEvenOdd(mask, c.polygons, kMargin);
+    EXPECT_EQ(verdict.Wrong, 0) << c.name << ", " << bits << " bits, of " << verdict.Judged
+                                << " judged pixels";
   }
+  int32_t magickDiffers = 0;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      const double cx = x + 0.5, cy = y + 0.5;
+      if (test::DistanceToOutlines(c.polygons, cx, cy) < kMargin) continue;
+      const bool selected = magick[static_cast<size_t>(y * kSide + x)] != 0;
+      magickDiffers += selected != test::InsideAny(c.polygons, cx, cy) ? 1 : 0;
+    }
+  EXPECT_EQ(magickDiffers, 0) << c.name << ": the model and ImageMagick disagree";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outlines, MaskPolygonTest, ::testing::ValuesIn(Cases()),
