@@ -27,8 +27,11 @@ double WalkEllipse(int32_t x, int32_t y, int32_t left, int32_t top, int32_t righ
   double best = NoDistance;
   for (int32_t l = -(penWidth / 2); l <= penWidth / 2; ++l) {
     const int64_t rx = cx + l, ry = cy + l;
-    int64_t v = static_cast<int64_t>(2 * Pi * static_cast<long double>(std::min(rx, ry)));
-    if (!filled) v /= 8;
+    // Spokes by the smaller radius; chords by the square root of the larger one.
+    const auto larger = static_cast<long double>(std::max(rx, ry));
+    int64_t v = static_cast<int64_t>(filled ? 2 * Pi * static_cast<long double>(std::min(rx, ry))
+                                     : larger > 0 ? 2 * Pi * std::sqrt(larger)
+                                                  : 0);
     v = std::max<int64_t>(v, 2);
     auto sample = [&](int64_t k) {
       const long double a = 2 * Pi * k / v;

@@ -331,6 +331,8 @@ void TPictavoView::Update() {
         SelectionMask->Resize(bitmapWidth, bitmapHeight);
         SelectionMask->CheckAllSet();
         SelectionMask->RecomputeBox();
+        // A selection the new size left outside would otherwise stand for the whole image.
+        DropSelectionThatSelectsNothing();
       } else {
         SelectionMask->Allocate(bitmapWidth, bitmapHeight, 1);
       }

@@ -188,6 +188,9 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void SwapSelectionBase();
   // Drops the selection: polygon, mask and every selection gesture.
   void Deselect();
+  // A selection whose mask selects no pixel (after the image shrank away from it) is no
+  // selection: its polygon goes too. Nothing while a gesture is still drawing the polygon.
+  void DropSelectionThatSelectsNothing();
   void InvalidateViewRect(const TRect& R);
   platform::TBitmap* GetBackBufferTBitmap();
   bool CanScroll();
@@ -485,11 +488,13 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   int32_t MoveTestAt(int32_t X, int32_t Y, bool Shift);
   // Mouse positions of the gesture: raw press; press clamped to the drawn image; press clamped
   // to the current layer (start of selection drags); last clamped and raw points; the origin
-  // at the press; the polygon's point count at the press.
+  // at the press; the polygon's point count at the press; whether the pointer left the press
+  // point while the button was held (a drag that came back is still a drag).
   int32_t DownX = 0, DownY = 0, DownClampX = 0, DownClampY = 0;
   int32_t SelStartX = 0, SelStartY = 0, LastX = 0, LastY = 0, PrevMouseX = 0, PrevMouseY = 0;
   int32_t GrabViewX = 0, GrabViewY = 0;
   int32_t PolygonCountAtDown = 0;
+  bool PointerMovedSinceDown = false;
   // Layer drags: moved at all, the rotation so far (degrees), the layer's client rectangle and
   // corners (clockwise from top-left) when its grip was taken.
   bool LayerMoved = false;

@@ -66,6 +66,7 @@ void TPictavoView::MouseDown(platform::TMouseButton Button, platform::TShiftStat
   view_mouse::ClampToCurrentLayer(*this, X, Y);
   DownX = PrevMouseX = rx;
   DownY = PrevMouseY = ry;
+  PointerMovedSinceDown = false;
   LastX = SelStartX = RubberX = X;
   LastY = SelStartY = RubberY = Y;
   GrabViewX = ViewX;
@@ -236,7 +237,9 @@ void TPictavoView::MouseUp(platform::TMouseButton Button, platform::TShiftState 
     changed = true;
     Update();
   } else if (left && MouseInteractHas(modes, miSelectLasso)) {
-    if (!moved && !movingSelection) {
+    // A lasso released where it was pressed is still a lasso when the pointer went round.
+    const bool dragged = PointerMovedSinceDown || rx != DownX || ry != DownY;
+    if (!dragged && !movingSelection) {
       Deselect();
     } else {
       if (LassoSelecting && !shift) SelectionMask->Clear();

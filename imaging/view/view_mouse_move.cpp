@@ -86,6 +86,7 @@ void TPictavoView::MouseMove(platform::TShiftState Shift, int32_t X, int32_t Y) 
   const bool drawingPolygon = PolySelecting && !LassoSelecting;
 
   if (buttonDown) {
+    PointerMovedSinceDown = PointerMovedSinceDown || rx != DownX || ry != DownY;
     if (MouseInteractHas(modes, miScroll)) {
       SetViewXY(GrabViewX - Trunc(rx - DownX), GrabViewY - Trunc(ry - DownY));
     } else if (SelectionGrip != 0) {

@@ -169,6 +169,13 @@ void TPictavoView::EndSelect() {
   }
 }
 
+void TPictavoView::DropSelectionThatSelectsNothing() {
+  if (!Selected || !SelectionMask->IsEmpty() || SelectionGestureRuns(*this)) return;
+  Selected = false;
+  // Without a repaint: the caller lays the view out and repaints it.
+  std::vector<TPoint>().swap(CurrentPolygon->Points);
+}
+
 void TPictavoView::ApplyRectSelection(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                                       int32_t Operation, bool Square, bool KeepInside) {
   if (X1 == X2 || Y1 == Y2) return;
@@ -223,8 +230,10 @@ void TPictavoView::ApplyRectSelection(int32_t X1, int32_t Y1, int32_t X2, int32_
   }
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  X1 = ClampTo(x1, 0, w - 1);
-  Y1 = ClampTo(y1, 0, h - 1);
+  // The far corner may reach the exclusive edge; so may the near one, for a rectangle wholly
+  // right of or below the bitmap, which then selects nothing, as one left of or above it does.
+  X1 = ClampTo(x1, 0, w);
+  Y1 = ClampTo(y1, 0, h);
   X2 = ClampTo(x2, 0, w);
   Y2 = ClampTo(y2, 0, h);
   AppendPoint(X1, Y1);

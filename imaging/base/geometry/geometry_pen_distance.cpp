@@ -182,11 +182,20 @@ class EllipseSearch {
         filled_(filled),
         slack_(Slack({px, py, 2 * halfWidth, 2 * halfHeight, 4 * half})) {}
 
-  // About one sample per pixel of the smaller radius; an outline needs fewer.
+  // A filled ellipse: about one spoke per pixel of the smaller radius. An outline: enough
+  // chords that none departs from the curve by more than an eighth of a pixel, however flat
+  // the ellipse. A chord over d radians of the turn departs from the curve by at most d^2 / 8
+  // times the larger radius r, so 2 pi sqrt(r) samples do. (Counting by the smaller radius
+  // would cut off the ends of a flat ellipse.) Either count grows with the offset.
   int64_t SampleCount(int64_t l) const {
-    int64_t v =
-        TruncToInt64(2 * Pi * static_cast<long double>(std::min(halfWidth_ + l, halfHeight_ + l)));
-    if (!filled_) v /= 8;
+    int64_t v;
+    if (filled_) {
+      v = TruncToInt64(2 * Pi *
+                       static_cast<long double>(std::min(halfWidth_ + l, halfHeight_ + l)));
+    } else {
+      const int64_t radius = std::max(halfWidth_, halfHeight_) + l;
+      v = radius > 0 ? TruncToInt64(2 * Pi * std::sqrt(static_cast<long double>(radius))) : 0;
+    }
     return std::max<int64_t>(v, 2);
   }
 

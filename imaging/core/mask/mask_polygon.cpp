@@ -1,7 +1,9 @@
 // Polygon fills of TPVMask: the even-odd scan-line fill with its active edge list, and the
 // lists of several polygons. Each edge's x on a row comes from a closed form of the
 // incremental (Bresenham-like) stepping, so rows above the mask are skipped in one jump
-// instead of being walked, whatever the coordinates.
+// instead of being walked, whatever the coordinates. On every row the crossings are taken in
+// x order: edges that cross each other below the row they start on swap places, so an outline
+// that crosses itself still fills by the even-odd rule.
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -20,7 +22,6 @@ struct PolygonEdge {
   int64_t YMax = 0;  // y of the lower end: the row the edge is removed on
   int64_t Dx = 0;    // x(lower) - x(upper)
   int64_t Dy = 0;    // y(lower) - y(upper), > 0
-  int32_t Index = 0;
 };
 
 // x of the edge on row y. Stepping one row adds dx div dy and 2 x (dx mod dy) to an error
@@ -76,36 +77,30 @@ void TPVMask::FillPolygon(int32_t value, const TPoint* points, int32_t count) {
     const TPoint& upper = a.y < b.y ? a : b;
     const TPoint& lower = a.y < b.y ? b : a;
     edges.push_back(PolygonEdge{upper.x, upper.y, lower.y, int64_t{lower.x} - upper.x,
-                                int64_t{lower.y} - upper.y, k});
+                                int64_t{lower.y} - upper.y});
   }
-  // By activation row; within a row the later edge first, as pushing at a bucket's head gives.
-  std::sort(edges.begin(), edges.end(), [](const PolygonEdge& p, const PolygonEdge& q) {
-    return p.Top != q.Top ? p.Top < q.Top : p.Index > q.Index;
-  });
+  std::sort(edges.begin(), edges.end(),
+            [](const PolygonEdge& p, const PolygonEdge& q) { return p.Top < q.Top; });
 
   std::vector<const PolygonEdge*> active;
+  std::vector<int64_t> crossings;
   size_t next = 0;
   int64_t written = 0;
-  // One row of the active list: edges that end here leave, edges that start here join in x
-  // order (for equal x before the first edge whose slope is greater or equal), then the pairs
-  // of the list fill the spans between them.
+  // One row of the active list: edges that end here leave, edges that start here join, then
+  // the row's crossings in x order fill the spans between the first and second, the third and
+  // fourth ... (Edges at equal x may pair either way: the spans come out the same.)
   auto row = [&](int64_t y, bool fill) {
     std::erase_if(active, [y](const PolygonEdge* edge) { return edge->YMax <= y; });
-    for (; next < edges.size() && edges[next].Top == y; ++next) {
-      const PolygonEdge& edge = edges[next];
-      const int64_t x = EdgeXAt(edge, y);
-      auto place = std::find_if(active.begin(), active.end(), [&](const PolygonEdge* other) {
-        const int64_t otherX = EdgeXAt(*other, y);
-        return otherX > x ||
-               (otherX == x && Wide(other->Dx) * edge.Dy >= Wide(edge.Dx) * other->Dy);
-      });
-      active.insert(place, &edge);
-    }
+    for (; next < edges.size() && edges[next].Top == y; ++next) active.push_back(&edges[next]);
     if (!fill) return;
-    for (size_t i = 0; i + 1 < active.size(); i += 2) {
-      const int64_t xa = EdgeXAt(*active[i], y);
-      const int64_t xb = EdgeXAt(*active[i + 1], y);
-      if (xb - 1 >= xa) written += FillSpan(value, ToInt32(xa), ToInt32(xb - 1), static_cast<int32_t>(y));
+    crossings.clear();
+    for (const PolygonEdge* edge : active) crossings.push_back(EdgeXAt(*edge, y));
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      const int64_t xa = crossings[i];
+      const int64_t xb = crossings[i + 1];
+      if (xb - 1 >= xa)
+        written += FillSpan(value, ToInt32(xa), ToInt32(xb - 1), static_cast<int32_t>(y));
     }
   };
   // Rows above the mask only change the list where edges start.

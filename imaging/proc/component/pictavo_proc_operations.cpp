@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "imaging/core/mask/mask.h"
+#include "imaging/core/view/view_services.h"
 #include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/fill_value.h"
@@ -220,6 +221,9 @@ void TPictavoProc::CropClipped(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   const bool cropped =
       image.Location == pvTBitmap ? CropThroughCopy(image, kept) : CropIntoOwnStorage(image, kept);
   if (!cropped) return;  // no memory for the result: the image stays whole
+  // The view's selection was drawn over the uncropped image and would now cover other content;
+  // emptied, it is no selection once the view takes the new size.
+  if (TPictavoViewServices* view = PictavoView()) view->GetSelectionMask().Clear();
   ImageChanged();
   DoFinishWork();
 }

@@ -43,10 +43,11 @@ double Outline(double px, double py, const TRect& r, bool filled) {
 
 // The view measures an ellipse against integer samples of the curve, not the curve itself:
 // per pen offset l, radii (half width + l, half height + l) in whole pixels about left + half
-// width, v = trunc(2 pi min radius) samples (an eighth of them for an outline, at least 2),
-// sample k at (trunc(cos(2 pi k / v) rx), trunc(sin(2 pi k / v) ry)). An outline is the closed
-// chain of chords from sample 0 through sample v (where sample 0 lies again); a filled ellipse
-// is the whole-pixel distance to the spokes from the centre to samples 1 to v.
+// width, v = trunc(2 pi min radius) samples for a filled ellipse and trunc(2 pi sqrt(max
+// radius)) for an outline (at least 2), sample k at (trunc(cos(2 pi k / v) rx),
+// trunc(sin(2 pi k / v) ry)). An outline is the closed chain of chords from sample 0 through
+// sample v (where sample 0 lies again); a filled ellipse is the whole-pixel distance to the
+// spokes from the centre to samples 1 to v.
 double Ellipse(double px, double py, const TRect& r, bool filled, int32_t penWidth) {
   const int64_t hw = (int64_t{r.Right} - r.Left) / 2, hh = (int64_t{r.Bottom} - r.Top) / 2;
   px -= static_cast<double>(r.Left + hw);
@@ -55,8 +56,10 @@ double Ellipse(double px, double py, const TRect& r, bool filled, int32_t penWid
   for (int64_t l = -(penWidth / 2); l <= penWidth / 2; ++l) {
     const int64_t rx = hw + l, ry = hh + l;
     constexpr long double kTurn = 2 * std::numbers::pi_v<long double>;
-    int64_t v = static_cast<int64_t>(kTurn * static_cast<long double>(std::min(rx, ry)));
-    if (!filled) v /= 8;
+    const auto larger = static_cast<long double>(std::max(rx, ry));
+    int64_t v = static_cast<int64_t>(filled ? kTurn * static_cast<long double>(std::min(rx, ry))
+                                     : larger > 0 ? kTurn * std::sqrt(larger)
+                                                  : 0);
     v = std::max<int64_t>(v, 2);
     auto sample = [&](int64_t k) {
       const long double a = kTurn * static_cast<long double>(k) / static_cast<long double>(v);
@@ -296,7 +299,7 @@ TEST(VectHitsFind, SampledEllipseAndOnePointPolylineAgreeWithThePlainScan) {
   view.SetViewXY(1000, 1000);
   host.Repaint();
   using Make = TPVVObject (*)();
-  const Make ellipse = [] { return MakeObject(pvvkEllipse, 573, 475, 605, 525); };  // 12 chords
+  const Make ellipse = [] { return MakeObject(pvvkEllipse, 573, 475, 605, 525); };  // 31 chords
   const Make lineBesideEllipse = [] { return MakeObject(pvvkLine, 607, 480, 607, 506); };
   // A copied object does not take its points along: each is built where it is added.
   const Make dot = [] {
@@ -321,9 +324,9 @@ TEST(VectHitsFind, SampledEllipseAndOnePointPolylineAgreeWithThePlainScan) {
     double distance;
   };
   const Case cases[] = {
-      // 0.35 from the curve and within a pixel of the closing chord; a chain left open would
-      // put it sqrt(29) away, behind the line at 3.
-      {"outlined ellipse, on its closing chord", {ellipse, lineBesideEllipse}, {604, 493}, 0, 0.5},
+      // 0.4 from the closing chord (samples (15, -5) to (16, 0) about the centre); a chain
+      // left open would put it 2 away, tied with the line on top of it.
+      {"outlined ellipse, on its closing chord", {ellipse, lineBesideEllipse}, {605, 498}, 0, 0.4},
       {"outlined ellipse, on a chord", {ellipse, lineBesideEllipse}, {604, 506}, 0, 0.2},
       {"open one-point polyline", {dot, boxBesideDot}, {540, 492}, 1, std::hypot(10, 13)},
       // Closed, its point joins itself: a segment of no length, measured to the point.

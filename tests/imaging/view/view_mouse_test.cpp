@@ -21,6 +21,7 @@
 #include "imaging/view/pictavo_view.h"
 #include "imaging/view/pv_layer.h"
 #include "platform/canvas.h"
+#include "tests/imaging/support/even_odd_model.h"
 #include "tests/imaging/view/view_test_support.h"
 #include "tests/support/qt_test_app.h"
 
@@ -763,6 +764,85 @@ TEST(MousePolygon, HoverMovesTheRubberBandAndAltConstrainsIt) {
   host.Move(QPoint(90, 24), Qt::AltModifier, Qt::NoButton);
   EXPECT_EQ(view.RubberX, 90);
   EXPECT_EQ(view.RubberY, 20);  // horizontal from the last point
+}
+
+// The mask against the even-odd rule on the polygon the view keeps, away from its edges.
+void ExpectMaskFollowsThePolygon(TPictavoView& view) {
+  const test::EvenOddVerdict verdict =
+      test::JudgeEvenOdd(view.GetSelectionMask(), test::SplitOutlines(Polygon(view)), 1.5);
+  EXPECT_GT(verdict.Judged, 0);
+  EXPECT_EQ(verdict.Wrong, 0) << "of " << verdict.Judged << " judged pixels";
+}
+
+// Bow ties whose diagonals cross inside, drawn quickly (one move per corner) with the lasso
+// at two zooms and with the polygon tool.
+TEST(MouseBowTie, TheSelectionIsTheEvenOddInteriorOfThePolygonKept) {
+  const std::vector<QPoint> corners = {QPoint(20, 20), QPoint(120, 120), QPoint(120, 20),
+                                       QPoint(20, 120)};
+  for (double zoom : {100.0, 200.0}) {
+    SCOPED_TRACE(zoom);
+    MouseHost host;
+    host.Image(200, 150);
+    TPictavoView& view = host.view();
+    view.SetZoom(zoom);
+    host.Repaint();
+    view.SetMouseInteract(Modes({miSelectLasso}));
+    host.Drag(corners[0], {corners[1], corners[2], corners[3]});
+    ASSERT_TRUE(view.Selected);
+    ExpectMaskFollowsThePolygon(view);
+  }
+  MouseHost host;
+  host.Image(200, 150);
+  TPictavoView& view = host.view();
+  view.SetMouseInteract(Modes({miSelectPolygon}));
+  for (const QPoint& corner : corners) host.Click(corner);
+  host.DoubleClick(corners.back());
+  host.Release(corners.back());
+  ASSERT_FALSE(view.PolySelecting);
+  ASSERT_EQ(Polygon(view).size(), 4u);
+  ExpectMaskFollowsThePolygon(view);
+}
+
+// A lasso that goes round and is released on the pixel it was pressed on is a lasso, with or
+// without an earlier selection, at any zoom, and also when it starts and ends beside the
+// image; only a press and release without movement removes the selection.
+TEST(MouseLasso, ALoopReleasedOnItsStartKeepsItsInterior) {
+  const struct {
+    double zoom;
+    std::vector<QPoint> loop;  // pressed at the first, released at the first
+    TPoint inside;             // a bitmap pixel inside the loop
+  } cases[] = {
+      {100, {QPoint(30, 30), QPoint(90, 30), QPoint(90, 90), QPoint(30, 90)}, {60, 60}},
+      {200, {QPoint(30, 30), QPoint(90, 30), QPoint(90, 90), QPoint(30, 90)}, {30, 30}},
+      // At 50 % the 200 x 150 image ends at client (100, 75): the loop starts right of it.
+      {50, {QPoint(150, 40), QPoint(60, 10), QPoint(10, 40), QPoint(60, 70)}, {120, 80}},
+  };
+  for (const auto& c : cases) {
+    for (bool earlier : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.zoom) + (earlier ? " with an earlier selection" : ""));
+      MouseHost host;
+      host.Image(200, 150);
+      TPictavoView& view = host.view();
+      view.SetZoom(c.zoom);
+      host.Repaint();
+      if (earlier) {
+        view.SelectionBase = pvsbBitmap;
+        view.Select(170, 120, 190, 140, 0);
+        ASSERT_TRUE(view.Selected);
+      }
+      view.SetMouseInteract(Modes({miSelectLasso}));
+      std::vector<QPoint> round(c.loop.begin() + 1, c.loop.end());
+      round.push_back(c.loop.front());
+      host.Drag(c.loop.front(), round);
+      ASSERT_TRUE(view.Selected);
+      EXPECT_TRUE(view.GetSelectionMask().IsPointInside(c.inside.x, c.inside.y));
+      EXPECT_FALSE(view.GetSelectionMask().IsPointInside(180, 130));  // replaced, not added
+      ExpectMaskFollowsThePolygon(view);
+      host.Click(QPoint(5, 5));  // beside the loop: a press inside would take the selection
+      EXPECT_FALSE(view.Selected);
+      EXPECT_TRUE(view.GetSelectionMask().IsEmpty());
+    }
+  }
 }
 
 TEST(MouseCursors, HoverCursorsFollowGripsSelectionShiftAndLayers) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/core/mask/mask.h"
 #include "imaging/proc/component/pictavo_proc.h"
 #include "imaging/proc/filters/magic_wand.h"
@@ -124,6 +126,17 @@ TEST_F(SelectionTest, SelectEdgeCases) {
       {0, 0, 47, 99, 0.5, Rect(0, 0, 47, 24)},         // 23.5 rounds to even
       {0, 0, 300, 10, 0.5, Rect(0, 0, 100, 100)},      // past the bottom: width follows
       {0, 10, 20, 30, 1e9, {}},  // a height past any int: the width follows it to nothing
+      // Wholly outside selects nothing on every side; partly outside is clipped.
+      {200, 10, 300, 50, -1, {}},
+      {10, 150, 50, 250, -1, {}},
+      {200, 200, 300, 300, -1, {}},
+      {100, 10, 130, 50, -1, {}},  // from the exclusive right edge on
+      {10, 100, 50, 130, -1, {}},
+      {-300, 10, -200, 50, -1, {}},
+      {10, -250, 50, -150, -1, {}},
+      {-30, -30, -10, -10, -1, {}},
+      {99, 10, 300, 50, -1, Rect(99, 10, 100, 50)},
+      {90, 95, 300, 300, -1, Rect(90, 95, 100, 100)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " " +
@@ -797,6 +810,73 @@ TEST_F(SelectionTest, UndoAndRedoThroughTheProcessingComponent) {
   proc.Redo();
   EXPECT_EQ(Polygon(), Rect(50, 50, 90, 60));
   EXPECT_EQ(MaskMismatches(*view().SelectionMask, Rect(50, 50, 90, 60)), 0);
+}
+
+// A selection that a new, smaller image leaves wholly outside is no selection: an operation
+// would otherwise take the whole image for it. One partly inside stays, clipped.
+TEST_F(SelectionTest, ASelectionLeftOutsideBySizeChangesIsNoSelection) {
+  const struct {
+    const char* name;
+    std::function<void(TPictavoView&)> shrink;  // to 100 x 80
+  } cases[] = {
+      {"Resample", [](TPictavoView& w) { w.GetProc()->Resample(100, 80, rfBilinear); }},
+      {"ImageResize", [](TPictavoView& w) { w.GetProc()->ImageResize(100, 80, 0, 0); }},
+      {"Crop", [](TPictavoView& w) { w.GetProc()->Crop(0, 0, 99, 79); }},
+      {"new picture",
+       [](TPictavoView& w) {
+         w.GetPVBitmap()->Allocate(100, 80, pv24RGB);
+         w.Update();
+       }},
+  };
+  for (const auto& c : cases) {
+    for (bool partly : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (partly ? ", partly inside" : ", wholly outside"));
+      v.SetImage(200, 160);
+      view().GetPVBitmap()->Fill(0x102030);
+      view().Deselect();
+      if (partly)
+        view().Select(90, 70, 190, 150, 0);
+      else
+        view().Select(150, 120, 190, 150, 0);
+      ASSERT_TRUE(view().Selected);
+      c.shrink(view());
+      ASSERT_EQ(view().GetPVBitmap()->GetWidth(), 100);
+      ASSERT_EQ(view().GetPVBitmap()->GetHeight(), 80);
+      if (partly && std::string(c.name) != "Crop") {
+        EXPECT_TRUE(view().Selected);
+        EXPECT_EQ(MaskMismatches(*view().SelectionMask, Rect(90, 70, 100, 80)), 0);
+        continue;
+      }
+      EXPECT_FALSE(view().Selected);
+      EXPECT_FALSE(view().GetSelected());
+      EXPECT_TRUE(Polygon().empty());
+      EXPECT_TRUE(view().SelectionMask->IsEmpty());
+    }
+  }
+}
+
+// Cropping to a selection: the selection stood over the uncropped image and does not stay
+// over other content.
+TEST_F(SelectionTest, CroppingToTheSelectionDropsIt) {
+  v.SetImage(200, 160);
+  TPVBitmap& image = *view().GetPVBitmap();
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 200; ++x)
+      image.SetPixel24(x, y, TPVRGB{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7});
+  view().Select(30, 20, 110, 90, 0);
+  ASSERT_EQ(MaskMismatches(*view().SelectionMask, Rect(30, 20, 110, 90)), 0);
+  view().GetProc()->Crop(30, 20, 109, 89);
+  ASSERT_EQ(image.GetWidth(), 80);
+  ASSERT_EQ(image.GetHeight(), 70);
+  EXPECT_FALSE(view().Selected);
+  EXPECT_TRUE(Polygon().empty());
+  EXPECT_TRUE(view().SelectionMask->IsEmpty());
+  // With no selection a fill takes the whole image.
+  view().GetProc()->Fill(TPVRGB{1, 2, 3});
+  int unfilled = 0;
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 80; ++x) unfilled += image.GetPixel24(x, y) != image.GetPixel24(0, 0);
+  EXPECT_EQ(unfilled, 0);
 }
 
 }  // namespace

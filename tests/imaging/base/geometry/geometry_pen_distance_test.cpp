@@ -43,8 +43,11 @@ double ModelEllipse(int32_t x, int32_t y, int32_t left, int32_t top, int32_t rig
   double best = 2147483647.0;
   for (int64_t l = -(penWidth / 2); l <= penWidth / 2; ++l) {
     const int64_t rx = cx + l, ry = cy + l;
-    int64_t v = static_cast<int64_t>(2 * Pi * std::min(rx, ry));
-    if (!filled) v /= 8;
+    // Spokes by the smaller radius; chords by the square root of the larger one.
+    const auto larger = static_cast<long double>(std::max(rx, ry));
+    int64_t v = static_cast<int64_t>(filled ? 2 * Pi * std::min(rx, ry)
+                                     : larger > 0 ? 2 * Pi * std::sqrt(larger)
+                                                  : 0);
     v = std::max<int64_t>(v, 2);
     // Samples 0 to v: the last lies where the first does, closing the outline.
     std::vector<int64_t> sx(static_cast<size_t>(v + 1)), sy(static_cast<size_t>(v + 1));
@@ -321,12 +324,16 @@ TEST(GeometryPenDistance, RadiiAndPensOf2To30Finish) {
 }
 
 // The search measures at most about 65,000 chords. Only a point near the centre of an outline
-// tens of thousands of pixels across has more chords within a pixel or two of the nearest;
+// tens of millions of pixels across has more chords within a pixel or two of the nearest;
 // the answer is then the nearest of those measured: never below the walk's, and a hair above.
 TEST(GeometryPenDistance, NearTheCentreOfAHugeOutlineTheAnswerStaysClose) {
   const struct {
     int32_t x, y, radius, pen;
-  } cases[] = {{0, 0, 30000, 3}, {-10, -20, 31215, 4}, {81, -8, 35878, 5}, {7, 3, 40000, 1}};
+  } cases[] = {{0, 0, 30000, 3},
+               {-10, -20, 31215, 4},
+               {81, -8, 35878000, 5},
+               {7, 3, 40000000, 3},
+               {-4, 9, 120000000, 1}};
   for (const auto& c : cases) {
     const double found =
         CalcDistanceToEllipse(c.x, c.y, -c.radius, -c.radius, c.radius, c.radius, false, c.pen);

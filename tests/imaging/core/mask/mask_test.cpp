@@ -70,6 +70,9 @@ void ReferenceFill(TPVMask& mask, int32_t value, const std::vector<TPoint>& poin
       });
       active.insert(place, e);
     }
+    // Edges that crossed since they joined swap places: each row pairs its crossings in x order.
+    std::stable_sort(active.begin(), active.end(),
+                     [](const Edge& p, const Edge& q) { return p.x < q.x; });
     for (size_t i = 0; i + 1 < active.size(); i += 2)
       if (active[i + 1].x - 1 >= active[i].x)
         mask.FillSpan(value, int32_t(active[i].x), int32_t(active[i + 1].x - 1), y);
