@@ -92,6 +92,28 @@ platform::FileHandle OpenFileStreamHandle(const std::string& fileName, uint16_t 
   return handle;
 }
 
+// ---- TReplacingFileStream ----
+
+namespace {
+
+std::unique_ptr<platform::FileReplacement> OpenReplacement(const std::string& fileName) {
+  auto replacement = std::make_unique<platform::FileReplacement>(fileName);
+  if (replacement->Handle() == platform::kInvalidFileHandle)
+    throw EFCreateError(FailureMessage("Cannot create file", fileName, errno));
+  return replacement;
+}
+
+}  // namespace
+
+TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
+    : TReplacingFileStream(OpenReplacement(fileName)) {}
+
+// The handle belongs to the replacement, which closes it.
+TReplacingFileStream::TReplacingFileStream(std::unique_ptr<platform::FileReplacement> replacement)
+    : THandleStream(replacement->Handle(), false), replacement_(std::move(replacement)) {}
+
+TReplacingFileStream::~TReplacingFileStream() = default;
+
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     : THandleStream(OpenFileStreamHandle(fileName, mode), true), fileName_(fileName) {}
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/exception.h"
+#include "platform/file_replacement.h"
 #include "platform/file_stream.h"
 #include "platform/object.h"
 
@@ -163,6 +165,23 @@ class TFileStream : public THandleStream {
 
  private:
   std::string fileName_;
+};
+
+// A new file that takes the place of the file of its name only on Commit: until then, and when
+// the stream goes uncommitted, that file stays exactly as it was and none is made where there
+// was none. Failure to create raises EFCreateError as TFileStream with fmCreate does.
+class TReplacingFileStream : public THandleStream {
+ public:
+  explicit TReplacingFileStream(const std::string& fileName);
+  ~TReplacingFileStream() override;
+
+  // Puts the written file in place, with the permissions of the file it replaces; false when
+  // that fails, the old file then kept.
+  bool Commit() { return replacement_->Commit(); }
+
+ private:
+  explicit TReplacingFileStream(std::unique_ptr<platform::FileReplacement> replacement);
+  std::unique_ptr<platform::FileReplacement> replacement_;
 };
 
 // Opens or creates the handle for a file-mode word, with the failure messages above.
