@@ -26,6 +26,9 @@ class Toptions : public QDialog {
   void SetEditTexts(const StabiliseSettings& values);
 
   void Button1Click();  // "OK"
+  // Closes the dialog only when every edit holds a value in its range; otherwise the first
+  // such edit (the focused one first) gives its range message and takes the focus back.
+  void done(int result) override;
   void Button2Click();  // "Default"
 
   // The range check of one edit (run when it loses the focus); false when it refused the
@@ -54,6 +57,9 @@ class Toptions : public QDialog {
   const ValueRow* RowOf(const QLineEdit* edit) const;  // the row of edit, or null
 
   bool checking_ = false;  // a refused value is being reported; focus moves are not the user's
+  // The focus left an edit for the OK button and the value was refused with its message:
+  // the click that follows closes nothing and says nothing more.
+  bool refusedForOk_ = false;
 };
 
 }  // namespace calmora

@@ -19,6 +19,11 @@ inline constexpr char kTransformFileName[] = "client_calmora.trf";
 inline constexpr std::string_view kEngineErrorTexts[] = {"No such file", "Assertion failed",
                                                          "Conversion failed"};
 
+// The engine's texts for an output it could not write whole. It still exits with 0 after
+// them, so they are the only sign that the file it leaves is damaged.
+inline constexpr std::string_view kEngineWriteFailureTexts[] = {
+    "Error writing trailer", "Error closing file", "No space left on device", "File too large"};
+
 // Both gauges run from 0 to this.
 inline constexpr int kGaugeMax = 100;
 

@@ -68,11 +68,20 @@ void PassWatcher::EngineEnded() {
 }
 
 bool PassWatcher::JudgeLine() {
-  const std::string line = WithoutPaths(std::exchange(line_, std::string()), echoedPaths_);
+  const std::string printed = std::exchange(line_, std::string());
+  const std::string line = WithoutPaths(printed, echoedPaths_);
   for (const std::string_view error : kEngineErrorTexts) {
     if (ContainsText(line, error)) {
       errorText_ = std::string(error);
       return true;
+    }
+  }
+  if (writeFailureLine_.empty()) {
+    for (const std::string_view failure : kEngineWriteFailureTexts) {
+      if (ContainsText(line, failure)) {
+        writeFailureLine_ = std::string(TrimText(printed));
+        break;
+      }
     }
   }
   return false;

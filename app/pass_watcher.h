@@ -34,12 +34,16 @@ class PassWatcher : public EngineRunHandler {
   bool Cancelled() const { return cancelled_; }
   // The engine error text that ended the pass, empty when none did.
   const std::string& ErrorText() const { return errorText_; }
+  // The first line in which the engine said it could not write a file, as printed; empty
+  // if it said so nowhere.
+  const std::string& WriteFailureLine() const { return writeFailureLine_; }
   // The last non-empty line of the output that is not a progress record; empty if none.
   std::string LastErrorLine() const;
 
  private:
   // Looks for the engine's error texts in the line collected so far and starts a new one;
-  // true when it found one (ErrorText then holds it).
+  // true when it found one that ends the pass (ErrorText then holds it). A write failure
+  // does not end it: the engine finishes by itself and exits as if all went well.
   bool JudgeLine();
 
   PassKind kind_;
@@ -52,6 +56,7 @@ class PassWatcher : public EngineRunHandler {
   bool cancelled_ = false;
   std::string line_;  // the line being printed, possibly over several reads
   std::string errorText_;
+  std::string writeFailureLine_;
   std::string tail_;  // the last few kilobytes of output
 };
 

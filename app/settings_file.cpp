@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/engine_text.h"
+#include "app/value_ranges.h"
 #include "platform/application.h"
 
 namespace calmora {
@@ -12,20 +13,20 @@ namespace {
 
 constexpr const char* kSection = "options";
 
-// One key of the file, the field of the settings that it stores, and whether its value
-// may hold a decimal point.
+// One key of the file, the field of the settings that it stores, and the range its value
+// takes.
 struct SettingsKey {
   const char* Name;
   std::string StabiliseSettings::*Field;
-  bool Decimal;
+  ValueRange Range;
 };
 
 constexpr SettingsKey kKeys[] = {
-    {"shakiness", &StabiliseSettings::Shakiness, false},
-    {"accuracy", &StabiliseSettings::Accuracy, false},
-    {"stepsize", &StabiliseSettings::Stepsize, false},
-    {"mincontrast", &StabiliseSettings::Mincontrast, true},
-    {"smoothing", &StabiliseSettings::Smoothing, false},
+    {"shakiness", &StabiliseSettings::Shakiness, kShakinessRange},
+    {"accuracy", &StabiliseSettings::Accuracy, kAccuracyRange},
+    {"stepsize", &StabiliseSettings::Stepsize, kStepsizeRange},
+    {"mincontrast", &StabiliseSettings::Mincontrast, kMincontrastRange},
+    {"smoothing", &StabiliseSettings::Smoothing, kSmoothingRange},
 };
 
 // Digits, with at most one point where the value takes one: what the options dialog lets
@@ -61,8 +62,10 @@ StabiliseSettings SettingsFile::Read() const {
   StabiliseSettings values;
   for (const SettingsKey& key : kKeys) {
     const std::string value = ini_.ReadString(kSection, key.Name, defaults.*key.Field);
-    // A value that is no plain number is read as a missing key is.
-    values.*key.Field = IsPlainNumber(value, key.Decimal) ? value : defaults.*key.Field;
+    // A value that is no plain number, or one outside the range the options dialog takes,
+    // is read as a missing key is: the engine would refuse it and fail every batch.
+    const bool usable = IsPlainNumber(value, key.Range.Decimal) && IsInRange(value, key.Range);
+    values.*key.Field = usable ? value : defaults.*key.Field;
   }
   return values;
 }

@@ -8,9 +8,11 @@
 #include <optional>
 
 #include "app/engine_runner.h"
+#include "app/media_probe.h"
 #include "app/output_plan.h"
 #include "app/pass_commands.h"
 #include "app/pass_watcher.h"
+#include "platform/file_replacement.h"
 
 namespace calmora {
 
@@ -21,9 +23,17 @@ bool NonEmptyFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
-bool NameTaken(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
+std::string CannotWrite(const std::string& output, const std::string& reason) {
+  return "Cannot write \"" + output + "\": " + reason;
+}
+
+// The engine names the file it writes; the user knows it by the output's name.
+std::string NamingTheOutput(std::string text, const std::string& written,
+                            const std::string& output) {
+  for (std::size_t at = text.find(written); at != std::string::npos;
+       at = text.find(written, at + output.size()))
+    text.replace(at, written.size(), output);
+  return text;
 }
 
 // Why a pass that ended by itself did not deliver what comes next (`delivered`); empty
@@ -55,6 +65,10 @@ std::optional<bool> EndOfPass(const EngineRunResult& run, PassWatcher& watcher, 
   if (run.Outcome == EngineRunOutcome::kEnded) watcher.EngineEnded();
   if (!watcher.ErrorText().empty()) {
     errorText = watcher.ErrorText();
+    return false;
+  }
+  if (!watcher.WriteFailureLine().empty()) {
+    errorText = watcher.WriteFailureLine();
     return false;
   }
   if (std::string failure = PassFailure(run, watcher, delivered, nothingWritten);
@@ -90,22 +104,44 @@ bool RunStabilisePasses(std::string& ErrorText, const StabiliseJob& job,
 
   const std::string output =
       PlannedOutputPath(info.filepath, job.OutputFolder, job.ConvertFormat, job.VideoFormat);
+  // The engine writes a file of our own beside the output and it takes the output's name
+  // only once it is whole: an earlier result under that name outlives a Cancel or a failure.
+  platform::FileReplacement replacement;
+  std::string reason;
+  if (!replacement.Create(output, std::string(ExtensionOf(output)), reason)) {
+    ErrorText = CannotWrite(output, reason);
+    return false;
+  }
+  const std::string& written = replacement.TemporaryPath();
   const std::string arguments =
       TransformArguments(info.filepath, BitrateOption(info), AudioOption(info.filepath, output),
-                         job.Settings.Smoothing, output);
-  // Only a file that this pass created is its own to remove.
-  const bool nameWasTaken = NameTaken(output);
+                         job.Settings.Smoothing, written);
   PassWatcher transform(PassKind::kTransform, durationSeconds, job.FileIndex, job.FileCount,
-                        progress, progressSeen, {info.filepath, output});
+                        progress, progressSeen, {info.filepath, written, output});
   const EngineRunResult transformRun = RunEngine(arguments, kTransformPassCodes, transform);
   // The engine may give up with a message of its own; only a clean exit that left an
   // output file counts as done.
-  const std::optional<bool> result =
-      EndOfPass(transformRun, transform, NonEmptyFile(output), "No output file was written.",
-                progressSeen, ErrorText);
-  // A stopped or failed pass leaves a truncated file that would look like a result.
-  if (result && !nameWasTaken) ::unlink(output.c_str());
-  return result.value_or(progressSeen);
+  if (const auto result = EndOfPass(transformRun, transform, NonEmptyFile(written),
+                                    "No output file was written.", progressSeen, ErrorText)) {
+    ErrorText = NamingTheOutput(ErrorText, written, output);
+    return *result;
+  }
+  // The engine exits cleanly even when the file it wrote cannot be read: the file must
+  // read back as a video with a duration before it is a result.
+  std::string code, description;
+  Tffinfo writtenInfo;
+  const bool readsBack = ProbeMediaInfo(code, written, writtenInfo, description,
+                                        [&progress] { return progress.CancelRequested(); });
+  if (progress.CancelRequested()) return progressSeen;
+  if (!readsBack) {
+    ErrorText = "The stabilised copy \"" + output + "\" cannot be read back.";
+    return false;
+  }
+  if (!replacement.Commit(reason)) {
+    ErrorText = CannotWrite(output, reason);
+    return false;
+  }
+  return progressSeen;
 }
 
 }  // namespace calmora

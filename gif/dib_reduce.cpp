@@ -2,7 +2,9 @@
 #include "gif/dib_reduce.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "gif/gif_support.h"
@@ -85,6 +87,7 @@ bool CountColors(const DibRows& rows, ColorTable& table) {
   for (int32_t y = 0; y < rows.Height; ++y) {
     const uint8_t* p = rows.Source + y * stride;
     for (int32_t x = 0; x < rows.Width; ++x, p += 3) {
+      if (rows.IsKey(p[2], p[1], p[0])) continue;
       uint8_t b = p[0] & table.BlueMask, g = p[1] & table.GreenMask, r = p[2] & table.RedMask;
       int32_t slot = table.SlotOf(r, g, b);
       uint16_t& index = table.Index[static_cast<size_t>(slot)];
@@ -145,6 +148,7 @@ void PickPopularColors(ColorTable& table, int32_t n, uint8_t palette[256][3]) {
 struct Cell {
   uint8_t Value[3];  // 4-bit red, green, blue
   int32_t Pixels = 0;
+  int64_t Sum[3] = {0, 0, 0};  // of the pixels' own red, green, blue
   uint8_t PaletteIndex = 0;
   int32_t Next = -1;
 };
@@ -237,6 +241,126 @@ int32_t SplitBoxes(std::vector<Box>& boxes, int32_t count, int32_t wanted,
   return count;
 }
 
+// A key colour that pixels of the rows hold is set aside.
+void SetKey(DibRows& rows, uint32_t keyColor) {
+  if (keyColor > 0xFFFFFF) return;  // no colour, or not one of red, green, blue
+  const uint8_t r = keyColor & 0xFF, g = (keyColor >> 8) & 0xFF, b = (keyColor >> 16) & 0xFF;
+  const int64_t stride = ScanLineBytes(rows.Width, 24);
+  for (int32_t y = 0; y < rows.Height && !rows.HasKey; ++y) {
+    const uint8_t* p = rows.Source + y * stride;
+    for (int32_t x = 0; x < rows.Width; ++x, p += 3) {
+      if (p[2] == r && p[1] == g && p[0] == b) {
+        rows.HasKey = true;
+        rows.Key[0] = r;
+        rows.Key[1] = g;
+        rows.Key[2] = b;
+        break;
+      }
+    }
+  }
+}
+
+// The number of entries the colours of the picture may take: one is kept for the key colour.
+int32_t RoomBesideKey(const DibRows& rows, int32_t wanted) {
+  return rows.HasKey ? std::max(wanted - 1, 1) : wanted;
+}
+
+// The rows with the key colour's pixels mapped to entry index, which takes the key colour.
+DibRows KeyAt(const DibRows& rows, int32_t index, uint8_t palette[256][3]) {
+  DibRows keyed = rows;
+  if (!rows.HasKey) return keyed;
+  keyed.KeyIndex = static_cast<uint8_t>(index);
+  std::copy(std::begin(rows.Key), std::end(rows.Key), palette[index]);
+  return keyed;
+}
+
+// A picture of no more than room colours: each colour an entry, in the order they are met
+// from the top row (the last one stored), and every pixel its colour's index. False, with the
+// indices not written, for a picture of more colours.
+bool ReduceExactly(const DibRows& rows, int32_t room, uint8_t palette[256][3], int32_t& count) {
+  std::unordered_map<uint32_t, uint8_t> indexOf;
+  auto colourOf = [](uint8_t r, uint8_t g, uint8_t b) {
+    return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16;
+  };
+  const int64_t stride = ScanLineBytes(rows.Width, 24);
+  for (int32_t y = rows.Height - 1; y >= 0; --y) {
+    const uint8_t* p = rows.Source + y * stride;
+    for (int32_t x = 0; x < rows.Width; ++x, p += 3) {
+      if (rows.IsKey(p[2], p[1], p[0])) continue;
+      const uint32_t colour = colourOf(p[2], p[1], p[0]);
+      if (indexOf.count(colour) != 0) continue;
+      const auto next = static_cast<int32_t>(indexOf.size());
+      if (next == room) return false;
+      palette[next][0] = p[2];
+      palette[next][1] = p[1];
+      palette[next][2] = p[0];
+      indexOf.emplace(colour, static_cast<uint8_t>(next));
+    }
+  }
+  count = static_cast<int32_t>(indexOf.size());
+  const DibRows keyed = KeyAt(rows, count, palette);
+  MapRowsThrough(keyed, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
+    return indexOf.at(colourOf(r, g, b));
+  });
+  return true;
+}
+
+// The median cut over a histogram of 4-bit cells into at most wanted boxes; each box's entry
+// is the mean of its pixels' own colours, so a box of one colour gives that colour, and every
+// pixel its box's index. Gives the number of boxes.
+int32_t CutIntoBoxes(const DibRows& rows, int32_t wanted, uint8_t palette[256][3]) {
+  std::vector<Cell> cells(4096);
+  for (int32_t c = 0; c < 4096; ++c) {
+    cells[static_cast<size_t>(c)].Value[0] = static_cast<uint8_t>(c >> 8);
+    cells[static_cast<size_t>(c)].Value[1] = static_cast<uint8_t>((c >> 4) & 15);
+    cells[static_cast<size_t>(c)].Value[2] = static_cast<uint8_t>(c & 15);
+  }
+  auto cellOf = [](uint8_t r, uint8_t g, uint8_t b) {
+    return (r >> 4) * 256 + (g >> 4) * 16 + (b >> 4);
+  };
+  MapRowsThrough(rows, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
+    Cell& cell = cells[static_cast<size_t>(cellOf(r, g, b))];
+    ++cell.Pixels;
+    cell.Sum[0] += r;
+    cell.Sum[1] += g;
+    cell.Sum[2] += b;
+    return uint8_t{0};
+  });
+  std::vector<Box> boxes(256);
+  Box& first = boxes[0];
+  int32_t previous = -1;
+  for (int32_t c = 0; c < 4096; ++c) {
+    if (cells[static_cast<size_t>(c)].Pixels == 0) continue;
+    if (previous < 0) {
+      first.First = c;
+    } else {
+      cells[static_cast<size_t>(previous)].Next = c;
+    }
+    previous = c;
+    ++first.Cells;
+    first.Pixels += cells[static_cast<size_t>(c)].Pixels;
+  }
+  const int32_t count = first.Cells > 0 ? SplitBoxes(boxes, 1, wanted, cells) : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Box& box = boxes[static_cast<size_t>(i)];
+    if (box.Cells == 0 || box.Pixels == 0) continue;
+    int64_t sum[3] = {0, 0, 0};
+    for (int32_t c = box.First; c >= 0; c = cells[static_cast<size_t>(c)].Next) {
+      for (int k = 0; k < 3; ++k) sum[k] += cells[static_cast<size_t>(c)].Sum[k];
+      cells[static_cast<size_t>(c)].PaletteIndex = static_cast<uint8_t>(i);
+    }
+    for (int k = 0; k < 3; ++k) {
+      palette[i][k] = static_cast<uint8_t>(
+          std::nearbyint(static_cast<double>(sum[k]) / static_cast<double>(box.Pixels)));
+    }
+  }
+  const DibRows keyed = KeyAt(rows, count, palette);
+  MapRowsThrough(keyed, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
+    return cells[static_cast<size_t>(cellOf(r, g, b))].PaletteIndex;
+  });
+  return count;
+}
+
 }  // namespace
 
 int32_t ColorsForFormat(TPixelFormat format) {
@@ -277,61 +401,28 @@ int32_t PopularReduce(const DibRows& rows, int32_t wanted, uint8_t palette[256][
     }
     table.Empty();
   }
-  PickPopularColors(table, wanted, palette);
-  MapRowsThrough(rows, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
+  const int32_t room = RoomBesideKey(rows, wanted);
+  PickPopularColors(table, room, palette);
+  const int32_t picked = std::min(table.ColorCount, room);
+  const DibRows keyed = KeyAt(rows, picked, palette);
+  MapRowsThrough(keyed, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
     r &= table.RedMask;
     g &= table.GreenMask;
     b &= table.BlueMask;
     return table.Entries[table.Index[static_cast<size_t>(table.SlotOf(r, g, b))]].PaletteIndex;
   });
-  return std::min(table.ColorCount, wanted);
+  return picked + (rows.HasKey ? 1 : 0);
 }
 
 int32_t MedianCutReduce(const DibRows& rows, int32_t wanted, uint8_t palette[256][3]) {
-  std::vector<Cell> cells(4096);
-  for (int32_t c = 0; c < 4096; ++c) {
-    cells[static_cast<size_t>(c)].Value[0] = static_cast<uint8_t>(c >> 8);
-    cells[static_cast<size_t>(c)].Value[1] = static_cast<uint8_t>((c >> 4) & 15);
-    cells[static_cast<size_t>(c)].Value[2] = static_cast<uint8_t>(c & 15);
+  const int32_t room = RoomBesideKey(rows, wanted);
+  int32_t count = 0;
+  if (!ReduceExactly(rows, room, palette, count)) {
+    count = CutIntoBoxes(rows, room, palette);
   }
-  auto cellOf = [](uint8_t r, uint8_t g, uint8_t b) { return (r >> 4) * 256 + (g >> 4) * 16 + (b >> 4); };
-  MapRowsThrough(rows, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
-    ++cells[static_cast<size_t>(cellOf(r, g, b))].Pixels;
-    return uint8_t{0};
-  });
-  std::vector<Box> boxes(256);
-  Box& first = boxes[0];
-  int32_t previous = -1;
-  for (int32_t c = 0; c < 4096; ++c) {
-    if (cells[static_cast<size_t>(c)].Pixels == 0) continue;
-    if (previous < 0) {
-      first.First = c;
-    } else {
-      cells[static_cast<size_t>(previous)].Next = c;
-    }
-    previous = c;
-    ++first.Cells;
-  }
-  first.Pixels = int64_t{rows.Width} * rows.Height;
-  int32_t count = first.Cells > 0 ? SplitBoxes(boxes, 1, wanted, cells) : 0;
-  for (int32_t i = count; i < wanted; ++i) palette[i][0] = palette[i][1] = palette[i][2] = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const Box& box = boxes[static_cast<size_t>(i)];
-    if (box.Cells == 0) continue;
-    int32_t sum[3] = {0, 0, 0};
-    for (int32_t c = box.First; c >= 0; c = cells[static_cast<size_t>(c)].Next) {
-      for (int k = 0; k < 3; ++k) sum[k] += cells[static_cast<size_t>(c)].Value[k];
-      cells[static_cast<size_t>(c)].PaletteIndex = static_cast<uint8_t>(i);
-    }
-    int32_t channel[3];
-    for (int k = 0; k < 3; ++k) channel[k] = (16 * sum[k] + 15) / box.Cells;
-    bool dark = channel[0] <= 16 && channel[1] <= 16 && channel[2] <= 16;
-    for (int k = 0; k < 3; ++k) palette[i][k] = dark ? 0 : static_cast<uint8_t>(channel[k]);
-  }
-  MapRowsThrough(rows, [&](uint8_t r, uint8_t g, uint8_t b, int32_t, int32_t) {
-    return cells[static_cast<size_t>(cellOf(r, g, b))].PaletteIndex;
-  });
-  return count;
+  const int32_t used = count + (rows.HasKey ? 1 : 0);
+  for (int32_t i = used; i < wanted; ++i) palette[i][0] = palette[i][1] = palette[i][2] = 0;
+  return used;
 }
 
 void Palette784(uint8_t palette[256][3]) {
@@ -359,7 +450,9 @@ void Palette666(uint8_t palette[256][3]) {
 }
 
 std::unique_ptr<TMemoryStream> ReduceBitmap(platform::TBitmap& bitmap, TPixelFormat target,
-                                            uint8_t method) {
+                                            uint8_t method, uint32_t keyColor,
+                                            int32_t* keyIndex) {
+  if (keyIndex != nullptr) *keyIndex = -1;
   if (bitmap.GetEmpty()) NotValid();
   auto stream = std::make_unique<TMemoryStream>();
   if (bitmap.GetPixelFormat() == target && method != kReduceGrey) {
@@ -393,15 +486,19 @@ std::unique_ptr<TMemoryStream> ReduceBitmap(platform::TBitmap& bitmap, TPixelFor
   }
   std::vector<uint8_t> indices(static_cast<size_t>(targetStride * height), 0);
   DibRows rows{source.data(), indices.data(), width, height};
+  // The palettes made for the picture keep an entry for the key colour; the fixed ones do not.
+  if (method == kReducePopular || method == kReduceMedianCut) SetKey(rows, keyColor);
   uint8_t palette[256][3] = {};
   uint32_t colorsUsed = 0;
   const LevelTables& levels = Levels();
   switch (method) {
     case kReducePopular:
-      PopularReduce(rows, ColorsForFormat(target), palette);
+      rows.KeyIndex =
+          static_cast<uint8_t>(PopularReduce(rows, ColorsForFormat(target), palette) - 1);
       break;
     case kReduceMedianCut:
       colorsUsed = static_cast<uint32_t>(MedianCutReduce(rows, 256, palette));
+      rows.KeyIndex = static_cast<uint8_t>(colorsUsed - 1);
       break;
     case kReduceFixed784:
       Palette784(palette);
@@ -439,6 +536,7 @@ std::unique_ptr<TMemoryStream> ReduceBitmap(platform::TBitmap& bitmap, TPixelFor
       });
       break;
   }
+  if (rows.HasKey && keyIndex != nullptr) *keyIndex = rows.KeyIndex;
   const int64_t imageSize = targetStride * height;
   uint8_t header[platform::kBmpHeadersSize];
   platform::FillBmpHeaders(header, width, height, 8, 256, imageSize, colorsUsed);

@@ -305,7 +305,7 @@ void ReadFrameFrom(TGIFImage& image, TGIFFrame& frame, Cursor& in) {
           frame.KeyIndex = -1;
         }
         uint32_t delay = block->FixedPart[2] | block->FixedPart[3] << 8;
-        frame.DelayMs = std::max(frame.DelayMs, static_cast<uint16_t>(delay * 10));
+        frame.DelayMs = std::max(frame.DelayMs, delay * 10);
         frame.DisposalCode = (flags >> 2) & 7;
       }
     }

@@ -441,7 +441,8 @@ void TGIFImage::SyncControlBlock(TGIFFrame& frame) {
     control->FixedPart[0] = 4;
   }
   if (control != nullptr) {
-    uint16_t delay = static_cast<uint16_t>(frame.DelayMs / 10);
+    // A delay longer than the field holds is written as the longest it holds.
+    const auto delay = static_cast<uint16_t>(std::min<uint32_t>(frame.DelayMs / 10, 65535));
     control->FixedPart[2] = static_cast<uint8_t>(delay);
     control->FixedPart[3] = static_cast<uint8_t>(delay >> 8);
     const GifColorMap& colors = frame.FrameData->ItemColors;

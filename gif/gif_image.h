@@ -134,7 +134,8 @@ class TGIFFrame : public TPersistent {
   bool DataCorrupt = false;
   bool GrayOnly = false;
   uint32_t KeyColor = clNone;
-  uint16_t DelayMs = 0;
+  // Milliseconds; a file holds hundredths of a second up to 65,535, all of which fit.
+  uint32_t DelayMs = 0;
   uint8_t DisposalCode = 0;
   bool OwnColors = false;
   // The transparent index the frame was read with (-1 none). It stays the frame's key as long

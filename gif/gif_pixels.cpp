@@ -182,15 +182,18 @@ void EncodeFrame(TGIFFrame& frame) {
   }
   platform::TPixelFormat format = bitmap->GetPixelFormat();
   std::unique_ptr<TMemoryStream> dib;
+  // The entry a reduction kept for the key colour, so that only its pixels are transparent.
+  int32_t keyIndex = -1;
   if (format == platform::pf1bit || format == platform::pf4bit || format == platform::pf8bit) {
     dib = std::make_unique<TMemoryStream>();
     bitmap->SaveToStream(*dib);
     dib->SetPosition(0);
   } else {
-    dib = ReduceBitmap(*bitmap, platform::pf8bit,
-                       frame.GrayOnly ? kReduceGrey : kReducePopular);
+    dib = ReduceBitmap(*bitmap, platform::pf8bit, frame.GrayOnly ? kReduceGrey : kReducePopular,
+                       frame.KeyColor, &keyIndex);
   }
   EncodeFromDib(frame, *dib);
+  if (keyIndex >= 0) frame.KeyIndex = keyIndex;
 }
 
 void EncodeFromDib(TGIFFrame& frame, TMemoryStream& stream) {

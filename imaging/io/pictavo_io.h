@@ -379,10 +379,12 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   bool PostsToView();
   // The condition of HandedToWorker.
   bool HandsOverWork();
-  // The area a composed GIF frame covered and what it asked to happen to it.
+  // The area a composed GIF frame covered and what it asked to happen to it; for "restore to
+  // previous", the canvas it covered as it was before the frame was drawn.
   struct TFrameAreaState {
     uint8_t Disposal = 0;
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    std::unique_ptr<TPVBitmap> Kept;
   };
   int32_t LoadGIFFrames(TStream& Stream);
   bool ComposeGIFFrame(TPVBitmap& Frame, TPVBitmap& Canvas, TFrameAreaState& Previous,

@@ -121,6 +121,7 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   int32_t LayersAdd() override;
   void LayersMergeAll() override;
   void LayersDrawTo(TPVBitmap& Bitmap) override;
+  void LayersDrawImageTo(TPVBitmap& Bitmap, TColor Background) override;
   // Replace all layers by those of a layers stream; false, with the view unchanged, for a
   // stream that is not one or is damaged anywhere.
   bool LoadLayersFromFile(const std::string& FileName) override;
@@ -593,6 +594,9 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   // Focus gained or lost: repaint.
   void DoEnter() override;
   void DoExit() override;
+  // LoadLayersFromStream for a layers stream whose bytes end at End (absolute), where more
+  // follows it: its last image ends there.
+  bool LoadLayersBefore(TStream* Stream, int64_t End);
 
   // Shift pressed or released switches the crosshair cursors to their adding forms and back.
   void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
@@ -633,6 +637,9 @@ class TPictavoView : public TPVView, public TPictavoViewServices {
   void AfterScroll(bool Horizontal, bool Vertical);
   // Axes 0 both, 1 horizontal, 2 vertical.
   void ApplyZoom(int32_t Axes, double Percent);
+  // Composes the layers at 100 % into Bitmap as it stands, layer 0's image origin at
+  // (OriginX, OriginY) in it; the view's geometry is restored afterwards.
+  void DrawLayersAtFullSize(TPVBitmap& Bitmap, int32_t OriginX, int32_t OriginY);
 };
 
 }  // namespace calmora

@@ -308,7 +308,7 @@ bool TPictavoVect::LoadAllFromStream(TStream* Stream) {
     if (!ReadPVVStream(Stream, scratch)) return false;
     const int64_t end = Stream->GetPosition();
     Stream->SetPosition(start + 4);
-    if (!LoadLayersFromStream(Stream)) return false;
+    if (!LoadLayersBefore(Stream, pvvStart)) return false;
     Stream->SetPosition(end);
   } catch (const std::exception&) {
     return false;

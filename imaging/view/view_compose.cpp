@@ -588,7 +588,6 @@ void TPictavoView::DrawSelectionOverlay(TPVBitmap& Target) {
 
 void TPictavoView::LayersDrawTo(TPVBitmap& Bitmap) {
   GetCurrentLayerObject()->Bitmap = CurrentBitmap;
-  const TPVLayer& base = *Layers[0];
   // Layers that no bitmap can hold together leave the bitmap as it was.
   TComposedArea area;
   if (!ComposedArea(Layers, area)) return;
@@ -601,7 +600,21 @@ void TPictavoView::LayersDrawTo(TPVBitmap& Bitmap) {
                         static_cast<double>(ColorToRGB(GetBackground())), 255, 0, 0);
   }
   if (Bitmap.GetWidth() != area.Width || Bitmap.GetHeight() != area.Height) return;
-  // The view's geometry at 100 %, the image origin at the overhangs.
+  // The image origin at the overhangs.
+  DrawLayersAtFullSize(Bitmap, overLeft, overTop);
+}
+
+void TPictavoView::LayersDrawImageTo(TPVBitmap& Bitmap, TColor Background) {
+  GetCurrentLayerObject()->Bitmap = CurrentBitmap;
+  const TPVBitmap& image = *Layers[0]->Bitmap;
+  if (image.IsEmpty() || !Bitmap.Allocate(image.GetWidth(), image.GetHeight(), pv24RGB)) return;
+  Bitmap.Fill(static_cast<double>(ColorToRGB(Background)));
+  // Layers reaching past the image are cut at its edges.
+  DrawLayersAtFullSize(Bitmap, 0, 0);
+}
+
+void TPictavoView::DrawLayersAtFullSize(TPVBitmap& Bitmap, int32_t OriginX, int32_t OriginY) {
+  const TPVLayer& base = *Layers[0];
   const double zoomX = ZoomX, zoomY = ZoomY;
   const int32_t viewX = ViewX, viewY = ViewY, offsetX = OffsetX, offsetY = OffsetY;
   const int32_t extentW = ExtentWidth, extentH = ExtentHeight;
@@ -610,8 +623,8 @@ void TPictavoView::LayersDrawTo(TPVBitmap& Bitmap) {
   ZoomX = ZoomY = 100;
   ZoomFactorX = ZoomFactorY = InvZoomX = InvZoomY = 1;
   ViewX = ViewY = 0;
-  OffsetX = overLeft;
-  OffsetY = overTop;
+  OffsetX = OriginX;
+  OffsetY = OriginY;
   ImageWidth = ExtentWidth = ZoomedWidth = base.Bitmap->GetWidth();
   ImageHeight = ExtentHeight = ZoomedHeight = base.Bitmap->GetHeight();
   PaintLayersTo(Bitmap, nullptr, false, false, nullptr);

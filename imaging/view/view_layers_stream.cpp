@@ -92,24 +92,31 @@ bool IsKnownFormat(int32_t codec) {
 }
 
 // The layer's bitmap at the stream's position as the I/O component writes it for a file type,
-// with the sample layout of its pixel format.
-void EncodeImage(TStream* stream, TPVBitmap& bitmap, int32_t codec) {
+// with the sample layout of its pixel format and the alpha channel where the codec can hold it.
+// A save converts the picture it is given for some codecs: it gets a copy, so that the layer
+// keeps its own.
+void EncodeImage(TStream* stream, TPVBitmap& layerBitmap, int32_t codec) {
+  TPVBitmap bitmap;
+  if (!bitmap.Assign(&layerBitmap))
+    throw std::runtime_error("the layer's image could not be copied");
   TPictavoIO io(nullptr);
   io.SetAttachedBitmap(&bitmap);
   const TPVPixelFormat format = bitmap.GetPixelFormat();
   io.Params->BitsPerSample = format == pv1g ? 1 : 8;
   io.Params->SamplesPerPixel = format == pv1g || format == pv8g ? 1 : 3;
+  io.Params->BMP_AlphaChannel = true;
   io.SaveToStream(stream, codec);
   io.SetAttachedBitmap(nullptr);
   if (io.Aborting) throw std::runtime_error("the layer's image could not be written");
 }
 
-// Reads one codec image at the stream's position into Bitmap; false when the codec refused.
+// Reads one codec image, the whole of the stream, into Bitmap; false when the codec refused.
 bool DecodeImage(TStream* stream, int32_t codec, TPVBitmap& bitmap, bool mask) {
   TPictavoIO io(nullptr);
   io.SetAttachedBitmap(&bitmap);
   // A mask keeps its grey pixel format.
   io.SetNativePixelFormat(mask);
+  io.Params->BMP_AlphaChannel = true;
   io.LoadFromStreamFormat(stream, codec);
   io.SetAttachedBitmap(nullptr);
   return !io.Aborting && !bitmap.IsEmpty();
@@ -278,7 +285,7 @@ void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
     positions.push_back(Stream->GetPosition());
     if (codec == kRawCodec)
       WriteCompressedRaw(Stream, *layer->Bitmap);
-    else
+    else if (!layer->Bitmap->IsEmpty())  // no codec writes a picture of nothing: no bytes
       EncodeImage(Stream, *layer->Bitmap, codec);
   }
   const int64_t end = Stream->GetPosition();
@@ -292,6 +299,10 @@ void TPictavoView::SaveLayersToStream(TStream* Stream, int32_t Codec) {
 }
 
 bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
+  return LoadLayersBefore(Stream, Stream != nullptr ? Stream->GetSize() : 0);
+}
+
+bool TPictavoView::LoadLayersBefore(TStream* Stream, int64_t End) {
   if (Stream == nullptr) return false;
   std::vector<std::unique_ptr<TPVLayer>> scratch;
   try {
@@ -316,15 +327,24 @@ bool TPictavoView::LoadLayersFromStream(TStream* Stream) {
       if (in.Failed()) return false;
       scratch.push_back(std::move(layer));
     }
-    const int64_t end = Stream->GetSize();
+    const int64_t recordsEnd = start + in.Position();
+    const int64_t end = std::min(End, Stream->GetSize());
     for (int32_t i = 0; i < count; ++i) {
       const int64_t at = imageAt[static_cast<size_t>(i)];
       TPVBitmap& bitmap = *scratch[static_cast<size_t>(i)]->Bitmap;
       if (codec != kRawCodec) {
-        // An image lies after the header and records and inside the stream.
-        if (at < start + in.Position() || at >= end) return false;
-        if (Stream->Seek(at, soBeginning) != at) return false;
-        if (!DecodeImage(Stream, codec, bitmap, scratch[static_cast<size_t>(i)]->IsMask))
+        // An image lies after the header and records and inside the stream. The images follow
+        // one another, so each ends where the next begins, the last at the end of the layers'
+        // bytes; a codec sees its own bytes only (a PCX palette is the last bytes it is given).
+        if (at < recordsEnd || at > end) return false;
+        const int64_t next = i + 1 < count ? imageAt[static_cast<size_t>(i) + 1] : end;
+        const int64_t until = next >= at && next <= end ? next : end;
+        std::vector<uint8_t> bytes(static_cast<size_t>(until - at));
+        // A layer without a picture has no bytes.
+        if (bytes.empty()) continue;
+        if (!in.SeekTo(at - start) || !in.Read(bytes.data(), until - at)) return false;
+        TPVMemStream image(bytes.data(), until - at);
+        if (!DecodeImage(&image, codec, bitmap, scratch[static_cast<size_t>(i)]->IsMask))
           return false;
         continue;
       }

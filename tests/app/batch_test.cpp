@@ -92,10 +92,12 @@ class BatchTest : public ::testing::Test {
     for (const auto& call : engine_.Calls()) count += IsRun(call, filter);
     return count;
   }
+  // Probes of listed files; a stabilised copy is probed too, before it takes its name.
   int Probes() const {
     int count = 0;
     for (const auto& call : engine_.Calls()) {
-      count += !IsRun(call, "vidstabdetect=") && !IsRun(call, "vidstabtransform=");
+      count += !IsRun(call, "vidstabdetect=") && !IsRun(call, "vidstabtransform=") &&
+               !IsRun(call, "/.calmora-");
     }
     return count;
   }
@@ -155,6 +157,7 @@ TEST_F(BatchTest, ThreeGoodFilesCompleteWithTheEndMessage) {
   EXPECT_EQ(Probes(), 3);
   EXPECT_EQ(Runs("vidstabdetect="), 3);
   EXPECT_EQ(Runs("vidstabtransform="), 3);
+  EXPECT_EQ(Runs("/.calmora-"), 6);  // each transform and the probe of what it wrote
   for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
     EXPECT_TRUE(fs::exists(outputs_ + "/" + name)) << name;
   }
@@ -186,7 +189,8 @@ TEST_F(BatchTest, TheFiveValuesAndTheFormatReachTheCommandLines) {
     if (IsRun(call, "vidstabtransform=")) {
       transformSeen = true;
       EXPECT_TRUE(IsRun(call, "smoothing=05,unsharp"));
-      EXPECT_EQ(call.back(), outputs_ + "/clip.mkv");
+      EXPECT_EQ(call.back().rfind(outputs_ + "/.calmora-", 0), 0u) << call.back();
+      EXPECT_EQ(fs::path(call.back()).extension(), ".mkv");
     }
   }
   EXPECT_TRUE(analysisSeen);

@@ -169,6 +169,18 @@ class HostileBatch : public ::testing::Test {
     });
   }
 
+  // Lists a clip whose transform never ends by itself and presses Cancel once it is at work.
+  void CancelInTheTransform() {
+    List({Clip("clip.mp4")});
+    const std::string pidFile = Dir.File("engine_pid");
+    EndlessRealEngine(FakeEngine::Run::kTransform, pidFile);
+    OnceWhen([this, pidFile] {
+               return StatusStartsWith("Process 0") && test::ProcessIdInFile(pidFile) > 0;
+             },
+             [this] { Progress->Button1->click(); });
+    ExpectedMessages = {};
+  }
+
   // Starts the batch with the start button; the call returns when the batch has ended.
   void Start() {
     Main->btn_fixClick();
@@ -306,6 +318,39 @@ const HostileCase kHostileCases[] = {
        EXPECT_FALSE(fs::exists(t.Outputs + "/clip.mp4"));
      }},
 
+    {"OutputDiskFullDuringTheTransform",
+     [](HostileBatch& t) {
+       t.List({t.Clip("first.mp4"), t.Clip("second.mp4", 2)});
+       // A size limit ends the engine's writes as a full disk does: it says so, and exits
+       // with 0 all the same. The limit is in blocks of 512 bytes.
+       t.Engine.On(FakeEngine::Run::kTransform,
+                   FakeScript().Raw("trap '' XFSZ; ulimit -f 20").Raw(
+                       "exec " + test::ShellQuoted(test::ToolPath("ffmpeg")) + " \"$@\""));
+       t.ExpectedMessages = {"Process error! Error writing trailer of " + t.Outputs +
+                             "/first.mp4: File too large"};
+     },
+     [](HostileBatch& t) {
+       EXPECT_EQ(t.Engine.CallsWith("vidstabtransform=").size(), 1u);
+       EXPECT_TRUE(fs::is_empty(t.Outputs));
+     }},
+
+    {"CancelInTheTransformOverAnEarlierResult",
+     [](HostileBatch& t) {
+       ASSERT_TRUE(test::WriteFileBytes(t.Outputs + "/clip.mp4", "an earlier result"));
+       t.CancelInTheTransform();
+     },
+     [](HostileBatch& t) {
+       EXPECT_TRUE(test::ProcessInFileIsGone(t.Dir.File("engine_pid")));
+       EXPECT_TRUE(test::ReadFileBytes(t.Outputs + "/clip.mp4") == "an earlier result");
+       EXPECT_EQ(std::distance(fs::directory_iterator(t.Outputs), fs::directory_iterator()), 1);
+     }},
+
+    {"CancelInTheTransformUnderAFreeName",
+     [](HostileBatch& t) {
+       t.CancelInTheTransform();
+     },
+     [](HostileBatch& t) { EXPECT_TRUE(fs::is_empty(t.Outputs)); }},
+
     {"EntriesThatAreNoFilesNeverEnterTheList",
      [](HostileBatch& t) {
        const std::string odd = t.Inputs + "/odd";
@@ -360,6 +405,32 @@ const HostileCase kHostileCases[] = {
                  "vidstabtransform=input=client_calmora.trf:smoothing=10,unsharp=5:5:1.0:5:5:0.0");
        EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
        t.Main->hide();
+     }},
+
+    {"AnAccuracyOutsideItsRangeInTheSettingsFile",
+     [](HostileBatch& t) {
+       t.WriteSettings("[options]\naccuracy=99\nshakiness=11\n");
+       t.Main->show();  // reads the settings file
+       t.List({t.Clip("clip.mp4")});
+     },
+     [](HostileBatch& t) {
+       const auto analysis = t.Engine.CallsWith("vidstabdetect=");
+       ASSERT_EQ(analysis.size(), 1u);
+       EXPECT_EQ(analysis[0][4],
+                 "vidstabdetect=shakiness=5:accuracy=15:stepsize=6:mincontrast=0.3:"
+                 "result=client_calmora.trf");
+       EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
+       t.Main->hide();
+     }},
+
+    {"AGoodClipReplacesAnEarlierResult",
+     [](HostileBatch& t) {
+       ASSERT_TRUE(test::WriteFileBytes(t.Outputs + "/clip.mp4", "an earlier result"));
+       t.List({t.Clip("clip.mp4")});
+     },
+     [](HostileBatch& t) {
+       EXPECT_TRUE(test::ProbeWithFfprobe(t.Outputs + "/clip.mp4"));
+       EXPECT_EQ(std::distance(fs::directory_iterator(t.Outputs), fs::directory_iterator()), 1);
      }},
 
     {"AFileNamedLikeAnEngineError",

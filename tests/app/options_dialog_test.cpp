@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
@@ -465,6 +466,88 @@ TEST_F(OptionsDialogTest, OkClosesAndKeepsTheTexts) {
   options_.Button1->click();
   EXPECT_FALSE(options_.isVisible());
   EXPECT_EQ(options_.EditTexts().Accuracy, "12");
+}
+
+// The ways the user closes the dialog.
+enum class Exit { kOkClick, kEscape, kCloseBox };
+
+const char* ExitName(Exit exit) {
+  switch (exit) {
+    case Exit::kOkClick:
+      return "OK";
+    case Exit::kEscape:
+      return "Escape";
+    case Exit::kCloseBox:
+      return "close box";
+  }
+  return "";
+}
+
+TEST_F(OptionsDialogTest, ARefusedValueNeverLeavesWithTheDialog) {
+  struct Case {
+    QLineEdit* Toptions::*Edit;
+    const char* Typed;
+    std::string StabiliseSettings::*Value;
+    const char* Message;  // empty: the value is in range and the dialog closes
+  };
+  const Case cases[] = {
+      {&Toptions::ed_shakiness, "11", &StabiliseSettings::Shakiness,
+       "Shakiness accepts an integer in the range 1-10 !"},
+      {&Toptions::ed_accuracy, "0", &StabiliseSettings::Accuracy,
+       "Accuracy accepts an integer in the range 1-15 !"},
+      {&Toptions::ed_mincontrast, "1.5", &StabiliseSettings::Mincontrast,
+       "Mincontrast accepts a floating point value in the range 0-1 !"},
+      {&Toptions::ed_shakiness, "7", &StabiliseSettings::Shakiness, ""},
+      {&Toptions::ed_smoothing, "05", &StabiliseSettings::Smoothing, ""},
+  };
+  for (const Exit exit : {Exit::kOkClick, Exit::kEscape, Exit::kCloseBox}) {
+    for (const Case& c : cases) {
+      const std::string name = std::string(ExitName(exit)) + " after " + c.Typed;
+      options_.Button2->click();  // the defaults
+      ShowActive();
+      QLineEdit* edit = options_.*c.Edit;
+      edit->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(test::ProcessEventsUntil([&] { return edit->hasFocus(); })) << name;
+      edit->selectAll();
+      TypeText(edit, QString::fromLatin1(c.Typed));
+      ASSERT_EQ(edit->text(), QString::fromLatin1(c.Typed)) << name;
+      log_.Clear();
+      switch (exit) {
+        case Exit::kOkClick:
+          QTest::mouseClick(options_.Button1, Qt::LeftButton);
+          break;
+        case Exit::kEscape:
+          Type(edit, Qt::Key_Escape, QString());
+          break;
+        case Exit::kCloseBox:
+          options_.close();
+          break;
+      }
+      QCoreApplication::processEvents();
+      if (*c.Message == '\0') {
+        EXPECT_FALSE(options_.isVisible()) << name;
+        EXPECT_TRUE(log_.Requests().empty()) << name;
+        EXPECT_EQ(options_.EditTexts().*c.Value, c.Typed) << name;
+      } else {
+        EXPECT_TRUE(options_.isVisible()) << name;
+        EXPECT_EQ(log_.Texts(), std::vector<std::string>{c.Message}) << name;
+        EXPECT_EQ(QApplication::focusWidget(), edit) << name;
+      }
+      options_.hide();
+    }
+  }
+}
+
+TEST_F(OptionsDialogTest, AnEmptyEditLeftByEscapeGetsItsFillIn) {
+  ShowActive();
+  options_.ed_stepsize->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return options_.ed_stepsize->hasFocus(); }));
+  options_.ed_stepsize->clear();
+  Type(options_.ed_stepsize, Qt::Key_Escape, QString());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(options_.isVisible());
+  EXPECT_TRUE(log_.Requests().empty());
+  EXPECT_EQ(options_.EditTexts().Stepsize, "1");
 }
 
 TEST_F(OptionsDialogTest, EnterInAnEditPressesNoButton) {

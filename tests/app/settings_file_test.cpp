@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
+#include "platform/ini_file.h"
 #include "tests/support/scratch_folder.h"
 
 namespace calmora {
@@ -73,6 +74,63 @@ TEST(SettingsFileTest, AValueThatIsNoPlainNumberReadsAsAMissingKey) {
   EXPECT_EQ(values.Stepsize, "12");
   EXPECT_EQ(values.Mincontrast, ".25");
   EXPECT_EQ(values.Smoothing, "0015");
+}
+
+// One value the options dialog would refuse, written beside a key of another name.
+struct OutOfRange {
+  const char* Key;
+  const char* Value;
+  std::string StabiliseSettings::*Field;
+};
+
+TEST(SettingsFileTest, AValueOutsideTheDialogsRangeReadsAsAMissingKey) {
+  const OutOfRange cases[] = {
+      {"shakiness", "0", &StabiliseSettings::Shakiness},
+      {"shakiness", "11", &StabiliseSettings::Shakiness},
+      {"accuracy", "0", &StabiliseSettings::Accuracy},
+      {"accuracy", "16", &StabiliseSettings::Accuracy},
+      {"accuracy", "99", &StabiliseSettings::Accuracy},
+      {"stepsize", "0", &StabiliseSettings::Stepsize},
+      {"stepsize", "000", &StabiliseSettings::Stepsize},
+      {"mincontrast", "5", &StabiliseSettings::Mincontrast},
+      {"mincontrast", "1.5", &StabiliseSettings::Mincontrast},
+      {"mincontrast", "1.0001", &StabiliseSettings::Mincontrast},
+      // Too long for the dialog's check to convert: outside, whatever its size.
+      {"smoothing", "12345678901234567890", &StabiliseSettings::Smoothing},
+      {"stepsize", "99999999999999999999999", &StabiliseSettings::Stepsize},
+  };
+  test::ScratchFolder dir;
+  const std::string path = dir.File("calmora.ini");
+  const StabiliseSettings defaults = DefaultSettings();
+  for (const OutOfRange& c : cases) {
+    ASSERT_TRUE(test::WriteFileBytes(path, std::string("[options]\n") + c.Key + "=" + c.Value +
+                                               "\nshakiness_note=" + c.Value + " kept\n"));
+    const StabiliseSettings values = SettingsFile(path).Read();
+    EXPECT_EQ(values.*c.Field, defaults.*c.Field) << c.Key << "=" << c.Value;
+    EXPECT_EQ(platform::TIniFile(path).ReadString("options", "shakiness_note", ""),
+              std::string(c.Value) + " kept")
+        << c.Key << "=" << c.Value;
+  }
+}
+
+TEST(SettingsFileTest, ValuesAtTheEndsOfTheRangesReadBackAsWritten) {
+  const StabiliseSettings tables[] = {
+      {"10", "1", "32", "1", "0"},
+      {"1", "15", "1", "0", "999"},
+      {"010", "01", "0032", "1.0", "000"},
+      {"5", "15", "6", "0.000", "10"},
+  };
+  test::ScratchFolder dir;
+  const std::string path = dir.File("calmora.ini");
+  for (const StabiliseSettings& written : tables) {
+    SettingsFile(path).Write(written);
+    const StabiliseSettings back = SettingsFile(path).Read();
+    EXPECT_EQ(back.Shakiness, written.Shakiness);
+    EXPECT_EQ(back.Accuracy, written.Accuracy);
+    EXPECT_EQ(back.Stepsize, written.Stepsize);
+    EXPECT_EQ(back.Mincontrast, written.Mincontrast);
+    EXPECT_EQ(back.Smoothing, written.Smoothing);
+  }
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ class RecordingProgress : public StabiliseProgress {
   std::vector<std::string> Statuses;
 };
 
+// The transform pass writes a file of its own beside `output`, with the output's
+// extension, which takes the output's name once it is whole and is then gone.
+void ExpectWrittenThrough(const std::string& written, const std::string& output) {
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::path(written).parent_path(), fs::path(output).parent_path()) << written;
+  EXPECT_EQ(fs::path(written).filename().string().rfind(".calmora-", 0), 0u) << written;
+  EXPECT_EQ(fs::path(written).extension(), fs::path(output).extension()) << written;
+  EXPECT_FALSE(fs::exists(written)) << written;
+  EXPECT_TRUE(fs::exists(output)) << output;
+}
+
 class StabilisePassesTest : public ::testing::Test {
  protected:
   StabilisePassesTest() : folder_("calmora_passes") {
@@ -91,18 +102,23 @@ TEST_F(StabilisePassesTest, AWorkingEngineRunsBothPassesWithBothGaugesMoving) {
   std::string error = "as passed";
   EXPECT_TRUE(RunStabilisePasses(error, job_, progress_));
   EXPECT_EQ(error, "as passed");
-  ASSERT_EQ(engine_.CallCount(), 2);
+  // The analysis, the transform, and the probe that reads the written file back.
+  ASSERT_EQ(engine_.CallCount(), 3);
   const auto calls = engine_.Calls();
   EXPECT_EQ(calls[0], (std::vector<std::string>{
                           "-i", input_, "-y", "-vf",
                           "vidstabdetect=shakiness=5:accuracy=15:stepsize=6:mincontrast=0.3:"
                           "result=client_calmora.trf",
                           "-f", "null", "-"}));
+  const std::string written = calls[1].back();
   EXPECT_EQ(calls[1], (std::vector<std::string>{
                           "-i", input_, "-b:v", "291k", "-q:v", "0", "-c:a", "copy", "-y", "-vf",
                           "vidstabtransform=input=client_calmora.trf:smoothing=10,"
                           "unsharp=5:5:1.0:5:5:0.0",
-                          outputFolder_ + "/clip.avi"}));
+                          written}));
+  EXPECT_EQ(calls[2], (std::vector<std::string>{"-i", written}));
+  ExpectWrittenThrough(written, outputFolder_ + "/clip.avi");
+  EXPECT_EQ(test::ReadFileBytes(outputFolder_ + "/clip.avi"), "stabilised video");
   // Records at 0.5, 1, 1.5 and 2 s of 2 s in each pass: V = 25, 50, 75, 100.
   EXPECT_EQ(progress_.FileGauge, (std::vector<int>{12, 25, 37, 50, 62, 75, 87, 100}));
   EXPECT_EQ(progress_.OverallGauge, progress_.FileGauge);  // one file
@@ -288,6 +304,7 @@ TEST_F(StabilisePassesTest, NoReportInEitherPassGivesFalseWithTheTextAsPassed) {
   engine_.On(FakeEngine::Run::kAnalysis,
              FakeScript().Print("working\n").Raw("printf 'motion' > client_calmora.trf"));
   engine_.On(FakeEngine::Run::kTransform, FakeScript().Print("working\n").WriteOutput("video"));
+  engine_.On(FakeEngine::Run::kProbe, FakeScript().Print(test::FakeProbeOutput("video")).Exit(1));
   std::string error = "as passed";
   EXPECT_FALSE(RunStabilisePasses(error, job_, progress_));
   EXPECT_EQ(error, "as passed");
@@ -303,6 +320,7 @@ TEST_F(StabilisePassesTest, UnreadableRecordsAreSkippedWithoutStoppingTheRun) {
                  .Print(FakeProgressRecord("00:00:01.00"))
                  .Raw("printf 'motion' > client_calmora.trf"));
   engine_.On(FakeEngine::Run::kTransform, Records({"00:00:02.00"}).WriteOutput("video"));
+  engine_.On(FakeEngine::Run::kProbe, FakeScript().Print(test::FakeProbeOutput("video")).Exit(1));
   std::string error;
   EXPECT_TRUE(RunStabilisePasses(error, job_, progress_));
   EXPECT_EQ(progress_.FileGauge, (std::vector<int>{25, 100}));
@@ -330,7 +348,7 @@ TEST_F(StabilisePassesTest, WritingIntoTheInputsFolderAddsNewAndKeepsTheInput) {
   EXPECT_TRUE(RunStabilisePasses(error, job_, progress_));
   const auto transform = engine_.CallsWith("vidstabtransform");
   ASSERT_EQ(transform.size(), 1u);
-  EXPECT_EQ(transform[0].back(), folder_.File("NEW_clip.avi"));
+  ExpectWrittenThrough(transform[0].back(), folder_.File("NEW_clip.avi"));
   EXPECT_NE(std::find(transform[0].begin(), transform[0].end(), "copy"), transform[0].end());
 }
 
@@ -341,7 +359,7 @@ TEST_F(StabilisePassesTest, TheSameFileUnderAnotherSpellingIsNeverOverwritten) {
   EXPECT_TRUE(RunStabilisePasses(error, job_, progress_));
   const auto transform = engine_.CallsWith("vidstabtransform");
   ASSERT_EQ(transform.size(), 1u);
-  EXPECT_EQ(transform[0].back(), folder_.Path() + "/out/../NEW_clip.avi");
+  ExpectWrittenThrough(transform[0].back(), folder_.Path() + "/out/../NEW_clip.avi");
 }
 
 TEST_F(StabilisePassesTest, ConvertingChangesTheExtensionAndReencodesTheAudio) {
@@ -357,7 +375,8 @@ TEST_F(StabilisePassesTest, ConvertingChangesTheExtensionAndReencodesTheAudio) {
                               "-i", input_, "-b:v", "374k", "-q:v", "0", "-q:a", "0", "-y", "-vf",
                               "vidstabtransform=input=client_calmora.trf:smoothing=10,"
                               "unsharp=5:5:1.0:5:5:0.0",
-                              outputFolder_ + "/clip.mkv"}));
+                              transform[0].back()}));
+  ExpectWrittenThrough(transform[0].back(), outputFolder_ + "/clip.mkv");
 }
 
 TEST_F(StabilisePassesTest, NoBitRateProbedMeansNoBitRateOption) {
@@ -412,6 +431,26 @@ TEST_F(StabilisePassesTest, AFailedOrStoppedTransformLeavesNoFileUnderTheOutputN
   }
 }
 
+TEST_F(StabilisePassesTest, CancelInTheTransformKeepsAnEarlierResultByteForByte) {
+  const std::string output = outputFolder_ + "/clip.avi";
+  ASSERT_TRUE(test::WriteFileBytes(output, "an earlier result"));
+  engine_.BehaveLikeWorkingEngine();
+  // As the real engine does with -y: the file it writes is emptied first.
+  engine_.On(FakeEngine::Run::kTransform, FakeScript()
+                                              .WriteOutput("half a video")
+                                              .Print(FakeProgressRecord("00:00:01.00"))
+                                              .Sleep(60));
+  progress_.OnStatus = [this] {
+    if (progress_.Statuses.back().rfind("Process", 0) == 0) progress_.Cancel = true;
+  };
+  std::string error;
+  EXPECT_TRUE(RunStabilisePasses(error, job_, progress_));
+  EXPECT_EQ(test::ReadFileBytes(output), "an earlier result");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outputFolder_),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(StabilisePassesTest, AFileThatStoodUnderTheOutputNameIsNeverRemoved) {
   const std::string output = outputFolder_ + "/clip.avi";
   ASSERT_TRUE(test::WriteFileBytes(output, "an earlier result"));
@@ -422,6 +461,91 @@ TEST_F(StabilisePassesTest, AFileThatStoodUnderTheOutputNameIsNeverRemoved) {
   EXPECT_FALSE(RunStabilisePasses(error, job_, progress_));
   EXPECT_EQ(error, "No space left on device");
   EXPECT_TRUE(std::filesystem::exists(output));
+}
+
+// What the engine prints when the disk fills or a size limit stops its writes: it still
+// exits with 0, and names the file it was writing (the last argument).
+FakeScript UnfinishedOutput(const char* cause) {
+  return FakeScript()
+      .Print(FakeProgressRecord("00:00:01.00"))
+      .WriteOutput("the first half of a video")
+      .Raw(std::string("for last; do :; done; printf 'Error writing trailer of %s: ") + cause +
+           "\\nvideo:70kB audio:0kB\\nError closing file %s: " + cause +
+           "\\n' \"$last\" \"$last\" >&2")
+      .Exit(0);
+}
+
+TEST_F(StabilisePassesTest, AnOutputTheEngineCouldNotFinishIsAFailureAndLeavesNothing) {
+  const std::string output = outputFolder_ + "/clip.avi";
+  struct Case {
+    const char* Name;
+    FakeScript Transform;
+    FakeScript Probe;
+    std::string Error;
+  };
+  const std::string readsBack = test::FakeProbeOutput("video");
+  const Case cases[] = {
+      {"disk full", UnfinishedOutput("No space left on device"), FakeScript().Print(readsBack),
+       "Error writing trailer of " + output + ": No space left on device"},
+      {"size limit", UnfinishedOutput("File too large"), FakeScript().Print(readsBack),
+       "Error writing trailer of " + output + ": File too large"},
+      // No word of a failure, but what was written is no video.
+      {"unreadable",
+       Records({"00:00:02.00"}).WriteOutput("junk"),
+       FakeScript().Print("moov atom not found\nInvalid data found when processing input\n").Exit(1),
+       "The stabilised copy \"" + output + "\" cannot be read back."},
+  };
+  for (const bool earlierResult : {false, true}) {
+    for (const Case& c : cases) {
+      engine_.BehaveLikeWorkingEngine();
+      if (earlierResult) {
+        ASSERT_TRUE(test::WriteFileBytes(output, "an earlier result"));
+      }
+      engine_.On(FakeEngine::Run::kTransform, c.Transform);
+      engine_.On(FakeEngine::Run::kProbe, c.Probe);
+      progress_ = RecordingProgress();
+      std::string error;
+      EXPECT_FALSE(RunStabilisePasses(error, job_, progress_)) << c.Name;
+      EXPECT_EQ(error, c.Error) << c.Name;
+      if (earlierResult) {
+        EXPECT_EQ(test::ReadFileBytes(output), "an earlier result") << c.Name;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(output)) << c.Name;
+      }
+      // Nothing of the pass is left in the output folder.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outputFolder_),
+                              std::filesystem::directory_iterator()),
+                earlierResult ? 1 : 0)
+          << c.Name;
+      std::filesystem::remove(output);
+    }
+  }
+}
+
+TEST_F(StabilisePassesTest, AnAnalysisThatCouldNotWriteItsMotionDataFails) {
+  engine_.BehaveLikeWorkingEngine();
+  engine_.On(FakeEngine::Run::kAnalysis,
+             Records({"00:00:02.00"})
+                 .Raw("printf 'VID.STAB 1' > client_calmora.trf")
+                 .Print("client_calmora.trf: No space left on device\n"));
+  std::string error;
+  EXPECT_FALSE(RunStabilisePasses(error, job_, progress_));
+  EXPECT_EQ(error, "client_calmora.trf: No space left on device");
+  EXPECT_TRUE(engine_.CallsWith("vidstabtransform").empty());
+}
+
+TEST_F(StabilisePassesTest, ADoneTransformReplacesAnEarlierResultKeepingItsPermissions) {
+  const std::string output = outputFolder_ + "/clip.avi";
+  ASSERT_TRUE(test::WriteFileBytes(output, "an earlier result"));
+  std::filesystem::permissions(output, std::filesystem::perms(0640));
+  engine_.BehaveLikeWorkingEngine();
+  std::string error;
+  EXPECT_TRUE(RunStabilisePasses(error, job_, progress_)) << error;
+  EXPECT_EQ(test::ReadFileBytes(output), "stabilised video");
+  EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outputFolder_),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(StabilisePassesTest, FileNamesThatReadLikeErrorTextsAreNotTheEnginesWords) {

@@ -100,7 +100,8 @@ TEST_F(RealPassesTest, AMissingOutputFolderGivesNoSuchFile) {
   job_.OutputFolder = folder_.Path() + "/does/not/exist";
   std::string error;
   EXPECT_FALSE(RunStabilisePasses(error, job_, progress_));
-  EXPECT_EQ(error, "No such file");
+  EXPECT_EQ(error, "Cannot write \"" + job_.OutputFolder + "/shaky clip.mp4\": No such file or directory");
+  EXPECT_FALSE(std::filesystem::exists(job_.OutputFolder));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -40,8 +42,10 @@ struct Reduced {
   uint32_t ColorsUsed = 0;
 };
 
-Reduced Reduce(TBitmap& bitmap, uint8_t method) {
-  std::unique_ptr<TMemoryStream> stream = ReduceBitmap(bitmap, platform::pf8bit, method);
+Reduced Reduce(TBitmap& bitmap, uint8_t method, uint32_t keyColor = clNone,
+               int32_t* keyIndex = nullptr) {
+  std::unique_ptr<TMemoryStream> stream =
+      ReduceBitmap(bitmap, platform::pf8bit, method, keyColor, keyIndex);
   const auto* bytes = static_cast<const uint8_t*>(stream->GetMemory());
   auto le32 = [&](int at) {
     return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
@@ -62,6 +66,28 @@ Reduced Reduce(TBitmap& bitmap, uint8_t method) {
 }
 
 bool Same(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// The pixels (top-down) cut by MedianCutReduce straight into any number of entries.
+Reduced CutRows(const std::vector<Rgb>& pixels, int32_t width, int32_t height, int32_t wanted) {
+  const int64_t sourceStride = ScanLineBytes(width, 24);
+  std::vector<uint8_t> source(static_cast<size_t>(sourceStride * height));
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const Rgb& p = pixels[static_cast<size_t>(y * width + x)];
+      uint8_t* to = source.data() + (height - 1 - y) * sourceStride + 3 * x;
+      to[0] = p.b;
+      to[1] = p.g;
+      to[2] = p.r;
+    }
+  std::vector<uint8_t> target(static_cast<size_t>(ScanLineBytes(width, 8) * height));
+  uint8_t palette[256][3] = {};
+  Reduced out;
+  out.ColorsUsed = static_cast<uint32_t>(
+      MedianCutReduce(DibRows{source.data(), target.data(), width, height}, wanted, palette));
+  for (const auto& e : palette) out.Palette.push_back(Rgb{e[0], e[1], e[2]});
+  out.Indices = test::UnpackDibRows(target.data(), width, height, 8);
+  return out;
+}
 
 TEST(DibReduce, PopularColoursKeepUpTo256ColoursExactly) {
   std::vector<Rgb> pixels;
@@ -168,30 +194,133 @@ TEST(DibReduce, WhiteIsGrey255AndTheChannelMethodKeepsOneChannelAPixel) {
   EXPECT_TRUE(Same(channels.Palette[200], Rgb{0, 0, 0}));
 }
 
-TEST(DibReduce, MedianCutOfOneColourMakesOneBox) {
+TEST(DibReduce, MedianCutOfOneColourMakesOneBoxOfThatColour) {
   TBitmap bitmap;
   Fill24(bitmap, 4, 4, std::vector<Rgb>(16, Rgb{200, 100, 50}));
   Reduced reduced = Reduce(bitmap, kReduceMedianCut);
   EXPECT_EQ(reduced.ColorsUsed, 1u);
   EXPECT_EQ(reduced.Indices, std::vector<uint8_t>(16, 0));
-  // The cell's 4-bit values (12, 6, 3) scaled back: (16 x 12 + 15) div 1.
-  EXPECT_TRUE(Same(reduced.Palette[0], Rgb{207, 111, 63}));
+  EXPECT_TRUE(Same(reduced.Palette[0], Rgb{200, 100, 50}));
   for (int i = 1; i < 256; ++i) EXPECT_TRUE(Same(reduced.Palette[static_cast<size_t>(i)], Rgb{0, 0, 0}));
-  // A dark colour comes out black.
+  // A dark colour stays what it is.
   Fill24(bitmap, 1, 1, {Rgb{10, 5, 0}});
-  EXPECT_TRUE(Same(Reduce(bitmap, kReduceMedianCut).Palette[0], Rgb{0, 0, 0}));
+  EXPECT_TRUE(Same(Reduce(bitmap, kReduceMedianCut).Palette[0], Rgb{10, 5, 0}));
 }
 
-TEST(DibReduce, MedianCutSplitsTwoColoursIntoTwoBoxes) {
-  std::vector<Rgb> pixels(8, Rgb{250, 0, 0});
-  for (int i = 4; i < 8; ++i) pixels[static_cast<size_t>(i)] = Rgb{0, 0, 250};
+// Pictures whose colours fit in the palette come back exact, each colour an entry in the order
+// met from the top row: through the BMP of 256 entries, and cut straight into fewer.
+TEST(DibReduce, MedianCutKeepsPicturesThatFitExactly) {
+  struct Case {
+    const char* Name;
+    int32_t Width, Height;
+    Rgb (*ColorOf)(int32_t x, int32_t y);
+    uint32_t Colours;
+  };
+  const Case cases[] = {
+      {"one colour", 50, 40, [](int32_t, int32_t) { return Rgb{200, 30, 90}; }, 1},
+      {"two colours", 50, 40,
+       [](int32_t x, int32_t) { return x < 20 ? Rgb{250, 102, 46} : Rgb{83, 192, 68}; }, 2},
+      {"grey ramp of 221 levels", 221, 3,
+       [](int32_t x, int32_t) { return Rgb{uint8_t(x), uint8_t(x), uint8_t(x)}; }, 221},
+      {"256 colours", 64, 8,
+       [](int32_t x, int32_t y) {
+         const int32_t i = (y % 4) * 64 + x;
+         return Rgb{uint8_t(i), uint8_t(i * 7), uint8_t(255 - i)};
+       },
+       256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<Rgb> pixels;
+    for (int32_t y = 0; y < c.Height; ++y)
+      for (int32_t x = 0; x < c.Width; ++x) pixels.push_back(c.ColorOf(x, y));
+    TBitmap bitmap;
+    Fill24(bitmap, c.Width, c.Height, pixels);
+    std::vector<Reduced> results = {Reduce(bitmap, kReduceMedianCut)};
+    for (const int32_t wanted : {2, 16})
+      if (c.Colours <= uint32_t(wanted))
+        results.push_back(CutRows(pixels, c.Width, c.Height, wanted));
+    for (const Reduced& reduced : results) {
+      EXPECT_EQ(reduced.ColorsUsed, c.Colours);
+      EXPECT_EQ(reduced.Indices[0], 0);
+      size_t changed = 0;
+      for (size_t i = 0; i < pixels.size(); ++i)
+        changed += !Same(reduced.Palette[reduced.Indices[i]], pixels[i]);
+      EXPECT_EQ(changed, 0u);
+    }
+  }
+}
+
+// A picture of more colours than the boxes: white and black bars beside many colours. Each
+// entry is the mean of the pixels given it (a model summed here), at any number of boxes.
+TEST(DibReduce, MedianCutEntriesAreTheMeansOfTheirPixels) {
+  const int32_t width = 160, height = 60;
+  std::vector<Rgb> pixels;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      pixels.push_back(x < 16   ? Rgb{255, 255, 255}
+                       : x < 32 ? Rgb{0, 0, 0}
+                                : Rgb{uint8_t(40 + (x * 5) % 170), uint8_t(40 + (y * 11) % 170),
+                                      uint8_t(40 + ((x + y) * 3) % 170)});
+  for (const int32_t wanted : {2, 16, 256}) {
+    SCOPED_TRACE(wanted);
+    const Reduced reduced = CutRows(pixels, width, height, wanted);
+    const auto used = static_cast<int32_t>(reduced.ColorsUsed);
+    EXPECT_EQ(used, wanted);
+    const std::vector<uint8_t>& indices = reduced.Indices;
+    const std::vector<Rgb>& palette = reduced.Palette;
+    std::vector<std::array<int64_t, 4>> sums(256, std::array<int64_t, 4>{});
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      ASSERT_LT(indices[i], used);
+      auto& sum = sums[indices[i]];
+      sum[0] += pixels[i].r;
+      sum[1] += pixels[i].g;
+      sum[2] += pixels[i].b;
+      ++sum[3];
+    }
+    for (size_t i = 0; i < 256; ++i) {
+      if (sums[i][3] == 0) continue;
+      const auto mean = [&](int k) {
+        return static_cast<uint8_t>(std::nearbyint(static_cast<double>(sums[i][k]) / sums[i][3]));
+      };
+      EXPECT_TRUE(Same(palette[i], Rgb{mean(0), mean(1), mean(2)})) << "entry " << i;
+    }
+    // With room enough the white and black bars keep boxes of their own.
+    if (wanted == 256) {
+      EXPECT_TRUE(Same(palette[indices[0]], Rgb{255, 255, 255}));
+      EXPECT_TRUE(Same(palette[indices[20]], Rgb{0, 0, 0}));
+    }
+  }
+}
+
+// The key colour takes an entry of its own that only its pixels take, for the reductions whose
+// palette is made for the picture; without key pixels nothing is set aside.
+TEST(DibReduce, TheKeyColourKeepsAnEntryOfItsOwn) {
+  const int32_t width = 120, height = 40;
+  const Rgb key{0, 255, 0};
+  std::vector<Rgb> pixels;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      Rgb p{uint8_t(x * 2), uint8_t(y * 6), uint8_t((x * y) % 256)};
+      if (x >= 100) p = key;
+      if (x >= 90 && x < 100) p = Rgb{0, uint8_t(246 + y % 10), uint8_t(y % 3)};  // near the key
+      pixels.push_back(p);
+    }
   TBitmap bitmap;
-  Fill24(bitmap, 8, 1, pixels);
-  Reduced reduced = Reduce(bitmap, kReduceMedianCut);
-  EXPECT_EQ(reduced.ColorsUsed, 2u);
-  EXPECT_NE(reduced.Indices[0], reduced.Indices[7]);
-  EXPECT_EQ(reduced.Palette[reduced.Indices[0]].r, 255);
-  EXPECT_EQ(reduced.Palette[reduced.Indices[7]].b, 255);
+  Fill24(bitmap, width, height, pixels);
+  for (const uint8_t method : {kReducePopular, kReduceMedianCut}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    int32_t keyIndex = -2;
+    Reduced reduced = Reduce(bitmap, method, 0x00FF00, &keyIndex);
+    ASSERT_GE(keyIndex, 0);
+    ASSERT_LT(keyIndex, 256);
+    EXPECT_TRUE(Same(reduced.Palette[static_cast<size_t>(keyIndex)], key));
+    for (size_t i = 0; i < pixels.size(); ++i)
+      ASSERT_EQ(reduced.Indices[i] == keyIndex, Same(pixels[i], key)) << i;
+    // A key colour no pixel holds sets nothing aside.
+    Reduce(bitmap, method, 0x123456, &keyIndex);
+    EXPECT_EQ(keyIndex, -1);
+  }
 }
 
 TEST(DibReduce, AnEightBitBitmapIsSavedAsItIsExceptForGrey) {

@@ -36,7 +36,7 @@ using test::ShellQuoted;
 
 // Test pictures made by PIL, gifsicle and ImageMagick: 200 colours, 16 and 2 colours, an
 // animation with delays, disposals, transparency and local tables, an interlaced frame with a
-// comment, frames of two palettes, and ImageMagick's looping animation.
+// comment, frames of two palettes, ImageMagick's looping animation, and the longest delays.
 class GifCorpus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -66,6 +66,7 @@ frames[0].save(out + '/anim.gif', save_all=True, append_images=frames[1:],
     ASSERT_EQ(RunTool("cd " + ShellQuoted(dir) +
                       " && gifsicle -i --comment 'hello there' c200.gif -o interlaced.gif"
                       " && gifsicle --loopcount=3 c16.gif c200.gif -o mixed.gif"
+                      " && gifsicle --delay 7000 c2.gif --delay 65535 c16.gif -o long.gif"
                       " && convert -delay 20 -loop 3 -size 20x10 xc:red xc:blue -dispose "
                       "Background magick.gif")
                   .Status,
@@ -79,7 +80,7 @@ frames[0].save(out + '/anim.gif', save_all=True, append_images=frames[1:],
   static std::string File(const std::string& name) { return folder_->File(name); }
   static std::vector<std::string> Names() {
     return {"c200.gif", "c16.gif", "c2.gif", "anim.gif", "interlaced.gif", "mixed.gif",
-            "magick.gif"};
+            "magick.gif", "long.gif"};
   }
 
   static void Load(TGIFImage& image, const std::string& path) {
@@ -188,6 +189,12 @@ TEST_F(GifCorpus, FrameFieldsComeFromTheBlocksBeforeEachImage) {
     EXPECT_NE(anim.Frame(k)->KeyColor, clNone);
   }
   EXPECT_TRUE(anim.GetTransparent());
+  // Every delay the file can hold is kept in milliseconds.
+  TGIFImage slow;
+  Load(slow, File("long.gif"));
+  ASSERT_EQ(slow.FrameCount(), 2);
+  EXPECT_EQ(slow.Frame(0)->DelayMs, 70000u);
+  EXPECT_EQ(slow.Frame(1)->DelayMs, 655350u);
   TGIFImage interlaced;
   Load(interlaced, File("interlaced.gif"));
   EXPECT_TRUE(interlaced.Frame(0)->InterlacedRows);
@@ -329,7 +336,7 @@ TEST(GifBytes, ZeroSizedDescriptorTakesTheLogicalScreenAndZerosBetweenBlocksAreS
   EXPECT_EQ(image.Frame(0)->FrameData->ItemHeight, 2);
 }
 
-TEST(GifBytes, TwoControlBlocksTakeTheLargerDelayAndLongDelaysWrap) {
+TEST(GifBytes, TwoControlBlocksTakeTheLargerDelayAndLongDelaysKeepTheirLength) {
   auto control = [](uint16_t delay, uint8_t packed, uint8_t index) {
     std::string block("\x21\xF9\x04", 3);
     block += static_cast<char>(packed);
@@ -346,7 +353,11 @@ TEST(GifBytes, TwoControlBlocksTakeTheLargerDelayAndLongDelaysWrap) {
   ASSERT_EQ(image.FrameCount(), 2);
   EXPECT_EQ(image.Frame(0)->DelayMs, 500);
   EXPECT_EQ(image.Frame(0)->KeyIndex, 1);
-  EXPECT_EQ(image.Frame(1)->DelayMs, static_cast<uint16_t>(65540));
+  EXPECT_EQ(image.Frame(1)->DelayMs, 65540u);
+  // A delay past what the field holds is written as the longest it holds.
+  image.Frame(1)->DelayMs = 700000;
+  const std::string saved = SaveBytes(image);
+  EXPECT_NE(saved.find(control(65535, 0, 0)), std::string::npos);
 }
 
 TEST(GifBytes, PlainTextBlocksDropWhatCameBeforeThem) {

@@ -50,6 +50,14 @@ std::string_view DICOMDictionaryVR(uint16_t Group, uint16_t Element);
 bool ParseDICOMDecimal(std::string_view Text, double& Value);
 
 // ---- Pixel decoding ----
+// A palette colour lookup table as the file states it: the descriptor's three numbers (entry
+// count, 0 meaning 65536; the first pixel value mapped; bits per entry) and the data's bytes.
+struct TDICOMLookupTable {
+  bool HasDescriptor = false;
+  uint16_t Descriptor[3] = {};
+  std::vector<uint8_t> Data;
+};
+
 // The reader's working record.
 struct TDICOMContext {
   TIOParamsVals* Params = nullptr;
@@ -72,6 +80,7 @@ struct TDICOMContext {
   double WindowWidth = -1.0;   // -1: none
   double RescaleIntercept = 0.0;
   double RescaleSlope = 1.0;
+  TDICOMLookupTable Palette[3];  // red, green, blue, for PALETTE COLOR
 };
 
 // Decoded pixels before they reach a bitmap: rows packed back to back, one byte per sample for
@@ -85,11 +94,26 @@ struct TDICOMPixels {
 };
 
 // Decodes the pixel data whose value starts at the reader's position: frame
-// Params.ImageIndex of encapsulated data (baseline JPEG, lossless JPEG, RLE) or the first frame
-// of native samples, windowed and inverted as the context says. False for bad data; true with
-// an empty result for combinations the reader does not decode.
+// Params.ImageIndex (clamped to the frames there are, and stored back) of native samples or
+// of encapsulated data (baseline JPEG, lossless JPEG, RLE). Grey is windowed and inverted as
+// the context says, palette colour looked up, YBR_FULL turned into RGB. False for bad data, a
+// frame that cannot be found and layouts the reader does not decode.
 class TPVByteReader;
 bool DecodeDICOMPixelData(TDICOMContext& Context, TPVByteReader& In, TDICOMPixels& Pixels);
+
+// The bytes of frame Index of encapsulated pixel data whose value starts at the reader's
+// position (the offset table's item first), its fragments joined. False when the frame cannot
+// be located.
+bool ReadDICOMFrame(const TDICOMContext& Context, TPVByteReader& In, int32_t Index,
+                    std::vector<uint8_t>& Frame);
+
+// Keeps a palette lookup table's descriptor (0028,1101-1103) or data (0028,1201-1203) element
+// of Length bytes at Value in the context; other elements are passed over.
+void KeepDICOMLookupTable(TDICOMContext& Context, uint16_t Element, const uint8_t* Value,
+                          int64_t Length);
+// Replaces palette indexes (Pixels.Bytes or Pixels.Words) by their colours: a pv24RGB result.
+// False when a table is missing or shorter than its descriptor says.
+bool ApplyDICOMPalette(const TDICOMContext& Context, TDICOMPixels& Pixels);
 
 // One RLE segment of Size bytes into Count bytes of Output; answers the bytes produced (the
 // data may end first). Never writes past Output + Count.

@@ -113,7 +113,6 @@ void WriteImageParams(const TDICOMContext& context, TIOParamsVals& params) {
 
 // The decoded pixels into the bitmap, which is only touched once they are all there.
 bool CommitPixels(const TDICOMPixels& pixels, TPVBitmap& target) {
-  if (pixels.Format == pvNoFormat) return true;  // nothing this reader decodes
   // A device bitmap cannot hold 16-bit grey: the pixels are built aside and converted.
   const bool aside = target.Location == pvTBitmap;
   TPVBitmap privateBitmap;
@@ -230,6 +229,8 @@ bool ReadDICOM(TStream* stream, TIOParamsVals& params, TPVBitmap& bitmap,
       }
     }
     const std::string text = ValueText(value.get(), static_cast<uint32_t>(storedLength));
+    if (depth == 0 && group == 0x0028)
+      KeepDICOMLookupTable(context, element, value.get(), storedLength);
     params.DICOM_Tags.AddTag(group, element, vr, std::move(value), storedLength);
     if (depth == 0) ApplyElement(context, group, element, number, text);
 

@@ -48,7 +48,9 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     aborting = true;
     return;
   }
-  const bool hasAlpha = Bitmap.HasAlphaChannel();
+  // A wholly opaque alpha plane hides nothing: it takes no palette slot.
+  TPVBitmap* alphaPlane = Bitmap.HasAlphaChannel() ? Bitmap.GetAlphaChannel() : nullptr;
+  const bool hasAlpha = alphaPlane != nullptr && !alphaPlane->IsOpaqueScan();
   const bool oneBit = std::clamp(Params.BitsPerSample, 1, 8) == 1;
   // With one bit there is no room for a transparent index beside black and white: the file
   // gets two bits, the pixels stay black and white.
@@ -92,7 +94,7 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
       entries = std::make_unique<TPVIndexedRows>(*work, colors);
       palette = entries->Palette();
     }
-    TPVBitmap* alpha = hasAlpha ? Bitmap.GetAlphaChannel() : nullptr;
+    TPVBitmap* alpha = hasAlpha ? alphaPlane : nullptr;
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* out = indices.data() + size_t(y) * width;
       if (entries) {

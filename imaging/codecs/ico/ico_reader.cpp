@@ -110,7 +110,11 @@ bool ReadIconBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, boo
   }
   const int32_t count = head[4] | head[5] << 8;
   const int32_t index = cursor ? Params.CUR_ImageIndex : Params.ICO_ImageIndex;
-  if (index < 0 || index >= count) return false;
+  // No such entry: a failure, so that no earlier picture passes for this file's.
+  if (index < 0 || index >= count) {
+    aborting = true;
+    return false;
+  }
   if (!reader.CheckCount(count, kEntryBytes)) {
     aborting = true;
     return false;

@@ -69,6 +69,12 @@ void InstallJPEGHybridMemory(j_common_ptr Info);
 // Bytes in the source and destination managers' buffers.
 inline constexpr int32_t kJPEGStreamBufferSize = 65536;
 
+// The APP2 segments that carry an ICC profile: "ICC_PROFILE", its zero, the chunk's sequence
+// number (from 1) and the chunk count, then the chunk's part of the profile.
+inline constexpr uint8_t kJPEGAPP2 = 0xE2;
+inline constexpr char kJPEGICCIdentifier[] = "ICC_PROFILE";
+inline constexpr int32_t kJPEGICCChunkHeader = 14;
+
 // The source manager reading Stream from its position (made on first use, kept by the
 // record until FreeJPEGStreamSource); an empty stream sets *Aborting, when given.
 void SetJPEGStreamSource(j_decompress_ptr Info, TStream* Stream, bool* Aborting);

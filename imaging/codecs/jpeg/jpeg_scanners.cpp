@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/codecs/jpeg/jpeg_codec.h"
+#include "imaging/codecs/jpeg/jpeg_glue.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/streams.h"
 
@@ -15,9 +16,6 @@ namespace {
 
 constexpr int32_t kScanBuffer = 8192;
 constexpr uint8_t kEOI = 0xD9;
-constexpr uint8_t kAPP2 = 0xE2;
-constexpr char kICCIdentifier[] = "ICC_PROFILE";
-constexpr int64_t kICCChunkHeader = 14;  // the identifier, its zero, sequence and count
 
 // The next marker code: a byte FF then one that is not FF (fill bytes FF before a marker are
 // allowed); -1 at the end of the data.
@@ -85,7 +83,7 @@ void ReadJPEGICCProfile(TStream* Stream, TIOParamsVals& Params) {
       if (!HasSegment(code)) continue;
       const uint16_t length = reader.ReadBE<uint16_t>();
       const int64_t payload = length >= 2 ? length - 2 : 0;
-      if (code != kAPP2) {
+      if (code != kJPEGAPP2) {
         if (!reader.Skip(payload)) break;
         continue;
       }
@@ -93,14 +91,14 @@ void ReadJPEGICCProfile(TStream* Stream, TIOParamsVals& Params) {
       segment.resize(static_cast<size_t>(payload));
       if (!reader.Read(segment.data(), payload)) break;
       // Too short for the chunk header, or not an ICC chunk: passed over.
-      if (payload < kICCChunkHeader ||
-          std::memcmp(segment.data(), kICCIdentifier, sizeof kICCIdentifier) != 0) {
+      if (payload < kJPEGICCChunkHeader ||
+          std::memcmp(segment.data(), kJPEGICCIdentifier, sizeof kJPEGICCIdentifier) != 0) {
         continue;
       }
       const auto slot = static_cast<uint8_t>(segment[12] - 1);
       const uint8_t count = segment[13];
       if (slots.size() <= slot) slots.resize(size_t{slot} + 1);
-      slots[slot].assign(segment.begin() + kICCChunkHeader, segment.end());
+      slots[slot].assign(segment.begin() + kJPEGICCChunkHeader, segment.end());
       if (++chunksRead == count) break;
     }
   }

@@ -13,12 +13,42 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/core/color/color_rows.h"
+#include "imaging/core/color/icc_space.h"
+#include "imaging/core/metadata/marker_list.h"
 
 namespace calmora {
 
 namespace {
 
 constexpr uint8_t kAPP14 = 0xEE;
+
+// A kept APP2 segment that carries a chunk of an ICC profile.
+bool IsICCChunk(const TPVMarkerList& Markers, int32_t I) {
+  return Markers.GetMarkerType(I) == kJPEGAPP2 &&
+         Markers.GetMarkerLength(I) >= kJPEGICCChunkHeader &&
+         std::memcmp(Markers.GetMarkerData(I), kJPEGICCIdentifier,
+                     sizeof kJPEGICCIdentifier) == 0;
+}
+
+// The colour space of the profile the kept chunks carry, from the header in its first chunk;
+// Unknown when no chunk opens a profile.
+TPVICCSpace KeptProfileSpace(const TPVMarkerList& Markers) {
+  for (int32_t i = 0; i < Markers.GetCount(); ++i)
+    if (IsICCChunk(Markers, i) && Markers.GetMarkerData(i)[12] == 1)
+      return ICCProfileSpace(Markers.GetMarkerData(i) + kJPEGICCChunkHeader,
+                             Markers.GetMarkerLength(i) - kJPEGICCChunkHeader);
+  return TPVICCSpace::Unknown;
+}
+
+// The colour space of the pixels a file of the JPEG colour space holds once decoded.
+TPVICCSpace FileSpace(J_COLOR_SPACE Space) {
+  switch (Space) {
+    case JCS_GRAYSCALE: return TPVICCSpace::Grey;
+    case JCS_CMYK:
+    case JCS_YCCK: return TPVICCSpace::CMYK;
+    default: return TPVICCSpace::RGB;
+  }
+}
 
 // Compression record and destination manager, released on every path.
 struct Compressor {
@@ -139,9 +169,12 @@ void WriteJPEG(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   }
   Params.JPEG_Markers.SortMarkers();
   const TPVMarkerList& markers = Params.JPEG_Markers;
+  // A kept profile describes pixels of its own colour space: with any other it is left out.
+  const bool keepProfile = KeptProfileSpace(markers) == FileSpace(fileSpace);
   const bool wroteMarkers = JPEGGuarded(c.Errors, [&] {
     for (int32_t i = 0; i < markers.GetCount(); ++i) {
       if (markers.GetMarkerType(i) == kAPP14) continue;
+      if (!keepProfile && IsICCChunk(markers, i)) continue;
       jpeg_write_marker(&info, markers.GetMarkerType(i), markers.GetMarkerData(i),
                         static_cast<unsigned>(markers.GetMarkerLength(i)));
     }

@@ -12,6 +12,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/mask/mask.h"
+#include "imaging/base/ycbcr_tables.h"
 #include "imaging/params/io_params.h"
 
 namespace calmora {
@@ -26,14 +27,8 @@ void CleanupJPEG2000Codec();
 bool IsJP2Stream(TStream* Stream);
 bool IsJ2KStream(TStream* Stream);
 
-// YCbCr to RGB contributions by 8-bit chroma value (index = value, centred on 128): red from
-// Cr, blue from Cb, green from Cb and from Cr.
-struct TJPEG2000YCbCrTables {
-  std::array<int32_t, 256> CrToRed{};
-  std::array<int32_t, 256> CbToBlue{};
-  std::array<int32_t, 256> CrToGreen{};
-  std::array<int32_t, 256> CbToGreen{};
-};
+// YCbCr to RGB contributions by 8-bit chroma value: the library's shared tables.
+using TJPEG2000YCbCrTables = TYCbCrTables;
 extern TJPEG2000YCbCrTables JPEG2000YCbCrTables;
 
 // Reads a JP2 file or code stream at the stream's position into Bitmap (pv1g for one 1-bit

@@ -233,7 +233,8 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, int64_t
     return;
   }
   std::vector<uint8_t> lines(static_cast<size_t>(lineBytes));
-  TPVByteReader reader(data.data(), dataBytes);
+  // Rows come from the bytes before a trailing palette, never from the palette itself.
+  TPVByteReader reader(data.data(), pixelData);
   TPCXRunCarry carry;
   Progress.Step = 100.0 / h.Height;
   Progress.Value = 0;
@@ -244,12 +245,15 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params, int64_t
     }
     // What the data do not cover stays zero.
     std::fill(lines.begin(), lines.end(), 0);
+    bool cut = false;
     for (int32_t plane = 0; plane < h.Planes; ++plane) {
-      DecodePCXLine(reader, h.Encoding == 1, lines.data() + int64_t{plane} * h.BytesPerLine,
-                    h.BytesPerLine, carry);
+      cut |= DecodePCXLine(reader, h.Encoding == 1, lines.data() + int64_t{plane} * h.BytesPerLine,
+                           h.BytesPerLine, carry) < h.BytesPerLine;
     }
     ConvertRow(layout, h, lines.data(), palette, Bitmap.GetScanline(y));
     Progress.Value = y + 1;
+    // Data that end before the last row fail the read; the rows decoded so far stay.
+    if (cut) aborting = true;
   }
 }
 

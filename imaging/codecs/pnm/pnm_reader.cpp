@@ -56,11 +56,24 @@ PXMHeader ReadHeader(TPVByteReader& in, TIOParamsVals& params) {
   return header;
 }
 
-// A plain-text sample brought to 0..255; samples above the largest value count as it.
-uint8_t ScaledSample(int64_t value, int64_t maxval) {
+// A sample brought to 0..top; samples above the largest value count as it.
+int64_t ScaledSample(int64_t value, int64_t maxval, int64_t top = 255) {
   if (value <= 0) return 0;
-  if (value >= maxval) return 255;
-  return static_cast<uint8_t>(value * 255 / maxval);
+  if (value >= maxval) return top;
+  return value * top / maxval;
+}
+
+// A binary sample as a byte. Full-range samples need no scaling: a byte is kept, and a word of
+// maxval 65535 gives its high byte.
+uint8_t ByteSample(int64_t value, int64_t maxval) {
+  if (maxval == 255) return static_cast<uint8_t>(value);
+  if (maxval == 65535) return static_cast<uint8_t>(value >> 8);
+  return static_cast<uint8_t>(ScaledSample(value, maxval));
+}
+
+// The big-endian sample at data, one or two bytes wide.
+int64_t BinarySample(const uint8_t* data, bool wide) {
+  return wide ? data[0] << 8 | data[1] : data[0];
 }
 
 // Per-row progress and the abort test of every row loop.
@@ -108,7 +121,7 @@ bool ReadPlainSamples(TPVByteReader& in, TPVBitmap& bitmap, int64_t maxval, bool
   std::string token;
   auto next = [&](uint8_t& sample) {
     if (!ReadPXMToken(in, token)) return false;
-    sample = ScaledSample(std::max<int64_t>(PXMTokenNumber(token), 0), maxval);
+    sample = static_cast<uint8_t>(ScaledSample(PXMTokenNumber(token), maxval));
     return true;
   };
   for (int32_t y = 0; y < bitmap.Height && !rows.Stopped(); ++y) {
@@ -156,44 +169,61 @@ bool ReadRowsInPlace(TPVByteReader& in, TPVBitmap& bitmap, int64_t rowBytes, Row
   return true;
 }
 
+// P6 rows of two-byte samples: scaled to words for a pvRGB48 bitmap, else to bytes.
+bool ReadWideRGB(TPVByteReader& in, TPVBitmap& bitmap, int64_t maxval, bool native,
+                 RowProgress& rows) {
+  const int32_t width = bitmap.Width;
+  const int64_t rowBytes = int64_t{width} * 6;
+  if (native) {
+    return ReadBinaryRows(in, bitmap, rowBytes, rows, [&](const uint8_t* data, uint8_t* line) {
+      const auto word = [&](int64_t i) {
+        return static_cast<uint16_t>(ScaledSample(BinarySample(data + 2 * i, true), maxval, 65535));
+      };
+      auto* pixels = reinterpret_cast<TPVRGB48*>(line);
+      for (int32_t x = 0; x < width; ++x)
+        pixels[x] = TPVRGB48{word(3 * x), word(3 * x + 1), word(3 * x + 2)};
+    });
+  }
+  return ReadBinaryRows(in, bitmap, rowBytes, rows, [&](const uint8_t* data, uint8_t* line) {
+    const auto byte = [&](int64_t i) {
+      return ByteSample(BinarySample(data + 2 * i, true), maxval);
+    };
+    auto* pixels = reinterpret_cast<TPVRGB*>(line);
+    for (int32_t x = 0; x < width; ++x)
+      pixels[x] = TPVRGB{byte(3 * x + 2), byte(3 * x + 1), byte(3 * x)};
+  });
+}
+
 bool ReadBinary(TPVByteReader& in, TPVBitmap& bitmap, const PXMHeader& header, bool native,
                 RowProgress& rows) {
   const int32_t width = bitmap.Width;
-  const bool wide = header.Maxval > 255;
+  const int64_t maxval = header.Maxval;
+  const bool wide = maxval > 255;
+  const int64_t sampleBytes = wide ? 2 : 1;
   switch (header.Magic) {
     case 4:
       // 1 is black in the file, white in pv1g.
       return ReadRowsInPlace(in, bitmap, (int64_t{width} + 7) / 8, rows, [&](uint8_t* line) {
         InvertBytes(line, static_cast<int32_t>((int64_t{width} + 7) / 8));
       });
-    case 5: {
-      const int64_t maxval = header.Maxval;
-      return ReadBinaryRows(in, bitmap, int64_t{width} * (wide ? 2 : 1), rows,
+    case 5:
+      return ReadBinaryRows(in, bitmap, int64_t{width} * sampleBytes, rows,
                             [&](const uint8_t* data, uint8_t* line) {
                               auto* pixels = reinterpret_cast<TPVRGB*>(line);
                               for (int32_t x = 0; x < width; ++x) {
-                                // Two-byte samples keep their high byte, unscaled, as in P6.
-                                uint8_t v = wide ? data[2 * x] : data[x];
-                                if (maxval < 255) v = ScaledSample(v, maxval);
+                                const uint8_t v =
+                                    ByteSample(BinarySample(data + x * sampleBytes, wide), maxval);
                                 pixels[x] = TPVRGB{v, v, v};
                               }
                             });
-    }
     default:
       if (!wide)
-        return ReadRowsInPlace(in, bitmap, int64_t{width} * 3, rows,
-                               [&](uint8_t* line) { SwapRBInPlace(line, width); });
-      if (native)
-        return ReadRowsInPlace(in, bitmap, int64_t{width} * 6, rows, [&](uint8_t* line) {
-          for (int64_t i = 0; i < int64_t{width} * 3; ++i)
-            std::swap(line[2 * i], line[2 * i + 1]);  // big-endian words to the machine's
+        return ReadRowsInPlace(in, bitmap, int64_t{width} * 3, rows, [&](uint8_t* line) {
+          SwapRBInPlace(line, width);
+          if (maxval == 255) return;
+          for (int64_t i = 0; i < int64_t{width} * 3; ++i) line[i] = ByteSample(line[i], maxval);
         });
-      return ReadBinaryRows(in, bitmap, int64_t{width} * 6, rows,
-                            [&](const uint8_t* data, uint8_t* line) {
-                              auto* pixels = reinterpret_cast<TPVRGB*>(line);
-                              for (int32_t x = 0; x < width; ++x)
-                                pixels[x] = TPVRGB{data[6 * x + 4], data[6 * x + 2], data[6 * x]};
-                            });
+      return ReadWideRGB(in, bitmap, maxval, native, rows);
   }
 }
 

@@ -103,10 +103,20 @@ void EncodePSDPackBits(const uint8_t* Data, int32_t Length, std::vector<uint8_t>
 // Mode, depth and header channel count of a pixel format; false for pvNoFormat and pv32f.
 bool PSDModeOf(TPVPixelFormat Format, int32_t& Mode, int32_t& Depth);
 
+// The pixel format of a document that holds Reference (the composite, or the bottom layer it
+// is made from) and every layer (masks aside) in their own colours: Reference's own, except
+// that a palette needs every layer in that very palette, and grey needs every layer grey (the
+// deepest of them is taken). Layers that do not fit make an RGB document, 16 bits deep when a
+// 16-bit picture is among them.
+TPVPixelFormat PSDDocumentFormat(const TPVBitmap& Reference,
+                                 const std::vector<TPVLayerServices*>& Layers);
+// All 256 palette entries equal.
+bool SamePSDPalette(const TPVBitmap& A, const TPVBitmap& B);
+
 // Writes the composite Bitmap and the layers (not changed: conversions work on copies) as a
-// document at the stream's end; a pv1g composite whose alpha plane holds see-through pixels
-// makes an 8-bit grey document, so that its layer keeps them. An unwritable composite or a
-// short write sets *Progress.Aborting.
+// document at the stream's end, in the format PSDDocumentFormat chooses; a pv1g composite
+// whose alpha plane holds see-through pixels makes an 8-bit grey document, so that its layer
+// keeps them. An unwritable composite or a short write sets *Progress.Aborting.
 void WritePSDStream(TStream* Stream, TIOParamsVals& Params, TPVProgressRecord& Progress,
                     const std::vector<TPVLayerServices*>& Layers, TPVBitmap& Bitmap);
 

@@ -227,8 +227,10 @@ bool DecodePSDChannel(TPVByteReader& Reader, TPVBitmap& Bitmap, int32_t Width, i
                          : Mode == psdCMYK                    ? 4
                          : (Mode == psdRGB || Mode == psdLab) ? 3
                                                               : 1;
+  // An indexed layer's transparency comes as its own channel like any other mode's; an extra
+  // channel after the index is not transparency there.
   const bool alpha =
-      (Channel == -1 || Channel == colors) && Mode != psdIndexed && Mode != psdBitmap;
+      Mode != psdBitmap && (Channel == -1 || (Channel == colors && Mode != psdIndexed));
   const bool color = Channel >= 0 && Channel < colors;
   if (!alpha && !color) return true;
   if (Compression != 0 && Compression != 1) return true;  // zip data is not decoded
@@ -531,11 +533,15 @@ void ReadPSDLayers(TPSDReadContext& Context) {
       } else {
         RectSize(record.Top, record.Left, record.Bottom, record.Right, width, height);
         const int32_t rowLength = RawRowLength(width, Context.Depth);
+        // A layer with its own transparency channel takes its alpha from it, not from the
+        // document's transparent index.
+        const bool ownAlpha = std::find(record.ChannelIds.begin(), record.ChannelIds.end(),
+                                        int16_t{-1}) != record.ChannelIds.end();
         if (height > 0 && rowLength > 0 &&
             ReadChannelRows(reader, channelEnd, height, rowLength, compression, rows))
           DecodePSDChannel(reader, *record.Layer->GetBitmap(), width, height, Context.Depth,
-                           Context.Mode, Context.Palette, Context.TransparentIndex, compression,
-                           rows, id);
+                           Context.Mode, Context.Palette, ownAlpha ? -1 : Context.TransparentIndex,
+                           compression, rows, id);
       }
       if (!reader.SeekTo(channelEnd)) return;
     }
@@ -602,6 +608,7 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
                              !(Params.LoadThumbnail && context.ThumbnailLoaded);
   // A document cut before its composite has no image to give.
   if (readComposite && reader.Failed()) Abort(Progress);
+  bool compositeDecoded = false;  // the bitmap holds (some of) the file's pixels
   if (readComposite && !reader.Failed()) {
     const int32_t compression = reader.ReadBE<int16_t>();
     const int32_t rowLength = RawRowLength(context.Width, context.Depth);
@@ -625,27 +632,30 @@ void ReadPSDStream(TStream* Stream, TPVBitmap* Bitmap, TIOParamsVals& Params,
           if (channel == 0) Abort(Progress);
           break;
         }
+        compositeDecoded = true;
       }
     }
   }
 
+  // A load that fails before the composite leaves the caller's picture as it was, format and all.
+  const bool keepsPicture = Aborted(Progress) && !compositeDecoded;
   if (!Params.NativePixelFormat) {
     TPVICC* input = Params.GetInputICCProfile();
     TPVICC* output = Params.GetOutputICCProfile();
     const bool throughProfiles = context.ICCProfileRead && ICCConversion && input->IsOpen() &&
                                  !input->AlternativeEngine && output->IsOpen();
+    // RGB pixels already in the target format still go through the document's profile.
     const auto toRGB = [&](TPVBitmap& bitmap) {
-      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == pv1g || bitmap.GetPixelFormat() == pv24RGB)
-        return;
+      if (bitmap.IsEmpty() || bitmap.GetPixelFormat() == pv1g) return;
       if (throughProfiles && input->TransformBitmap(&bitmap, pv24RGB, output)) return;
-      bitmap.SetPixelFormat(pv24RGB);
+      if (bitmap.GetPixelFormat() != pv24RGB) bitmap.SetPixelFormat(pv24RGB);
     };
     if (Layers != nullptr)
       for (auto& layer : *Layers)
         if (!layer->GetIsMask() && layer->GetBitmap() != nullptr) toRGB(*layer->GetBitmap());
-    if (context.Bitmap != nullptr) toRGB(*context.Bitmap);
+    if (context.Bitmap != nullptr && !keepsPicture) toRGB(*context.Bitmap);
   }
-  if (aside != nullptr) Bitmap->Assign(aside.get());
+  if (aside != nullptr && !keepsPicture) Bitmap->Assign(aside.get());
 }
 
 }  // namespace calmora

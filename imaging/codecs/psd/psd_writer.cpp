@@ -12,6 +12,7 @@
 #include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/codecs/psd/psd_codec.h"
 #include "imaging/core/color/icc.h"
+#include "imaging/core/color/icc_space.h"
 #include "imaging/core/dpi_globals.h"
 #include "imaging/core/metadata/iptc_info_list.h"
 #include "imaging/proc/component/pictavo_proc.h"
@@ -175,6 +176,19 @@ int32_t ResolutionFixed(int32_t Dpi, int32_t Fallback) {
   return std::clamp(Dpi > 0 ? Dpi : Fallback, 1, 32767) * 65536;
 }
 
+// The colour space of the pixels of a colour mode: an indexed document's colours are RGB.
+TPVICCSpace PSDModeSpace(int32_t Mode) {
+  switch (Mode) {
+    case psdBitmap:
+    case psdGrayscale: return TPVICCSpace::Grey;
+    case psdIndexed:
+    case psdRGB: return TPVICCSpace::RGB;
+    case psdCMYK: return TPVICCSpace::CMYK;
+    case psdLab: return TPVICCSpace::Lab;
+    default: return TPVICCSpace::Unknown;
+  }
+}
+
 void WritePSDImageResources(TPSDWriteContext& Context, TPVBitmap& Composite) {
   TIOParamsVals& params = *Context.Params;
   const int64_t section = Context.Placeholder();
@@ -201,8 +215,9 @@ void WritePSDImageResources(TPSDWriteContext& Context, TPVBitmap& Composite) {
   params.IPTC_Info.SaveToBuffer(iptc, iptcLength, false);
   if (iptcLength > 0)
     WritePSDResourceBlock(Context, 1028, iptc.get(), static_cast<int32_t>(iptcLength));
+  // Only a profile of the document's colour mode, and never one the pixels went through.
   TPVICC* profile = params.GetInputICCProfile();
-  if (profile->RawProfile != nullptr && profile->RawSize > 0)
+  if (ICCProfileFitsPixels(profile, PSDModeSpace(Context.Mode)))
     WritePSDResourceBlock(Context, 1039, profile->RawProfile.get(), profile->RawSize);
   if (params.EXIF_Bitmap != nullptr && !params.EXIF_Bitmap->IsEmpty()) {
     const std::vector<uint8_t> thumbnail = BuildPSDThumbnailResource(*params.EXIF_Bitmap);
@@ -510,16 +525,18 @@ void WritePSDStream(TStream* Stream, TIOParamsVals& Params, TPVProgressRecord& P
     *context.Failed = true;
     return;
   }
+  TPVPixelFormat format = PSDDocumentFormat(Bitmap, Layers);
   // A one-bit document holds no transparency (its alpha channel would be rows of nothing), so a
   // black-and-white picture with see-through pixels is written as 8-bit grey with its alpha.
-  TPVBitmap greyCopy;
-  const bool asGrey = context.Mode == psdBitmap && HasSeeThroughPixel(Bitmap);
-  if (asGrey && (!greyCopy.Assign(&Bitmap) || !greyCopy.SetPixelFormat(pv8g))) {
+  if (format == pv1g && HasSeeThroughPixel(Bitmap)) format = pv8g;
+  TPVBitmap converted;
+  const bool convert = format != Bitmap.GetPixelFormat();
+  if (convert && (!converted.Assign(&Bitmap) || !converted.SetPixelFormat(format))) {
     *context.Failed = true;
     return;
   }
-  if (asGrey) PSDModeOf(pv8g, context.Mode, context.Depth);
-  TPVBitmap& composite = asGrey ? greyCopy : Bitmap;
+  if (convert) PSDModeOf(format, context.Mode, context.Depth);
+  TPVBitmap& composite = convert ? converted : Bitmap;
   std::vector<TPSDOutLayer> layers = PreparePSDLayers(context.Mode, context.Depth, Layers);
   context.Start = Stream->GetPosition();
   context.Bytes("8BPS", 4);

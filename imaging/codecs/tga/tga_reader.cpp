@@ -51,10 +51,25 @@ bool IsGreyWithAlpha(const TTGAHeader& h) {
   return h.Depth == 16 && (h.ImageType == 3 || h.ImageType == 11);
 }
 
+// 16-bit colour pixels whose descriptor states one alpha bit keep their transparency in the
+// top bit (set: opaque).
+bool HasAlphaBit(const TTGAHeader& h) {
+  return h.Depth == 16 && !IsGreyWithAlpha(h) && (h.Descriptor & 0x0F) == 1;
+}
+
+// Whether the pixels themselves (not a colour map) hold alpha.
+bool PixelsHoldAlpha(const TTGAHeader& h) {
+  return h.Depth == 32 || IsGreyWithAlpha(h) || HasAlphaBit(h);
+}
+
+// A 5-bit channel over the whole byte range: 31 gives 255.
+uint8_t Widen5(uint16_t value) {
+  const auto v = static_cast<uint8_t>(value & 0x1F);
+  return static_cast<uint8_t>(v << 3 | v >> 2);
+}
+
 TPVRGB From16(uint16_t value) {
-  return TPVRGB{static_cast<uint8_t>((value & 0x1F) * 8),
-                static_cast<uint8_t>(((value >> 5) & 0x1F) * 8),
-                static_cast<uint8_t>(((value >> 10) & 0x1F) * 8)};
+  return TPVRGB{Widen5(value), Widen5(value >> 5), Widen5(value >> 10)};
 }
 
 void ReadExtension(TStream* Stream, TTGAReadContext& c, TIOParamsVals& Params) {
@@ -112,10 +127,12 @@ inline void ReadUnit(TGAReadBuffer& buffer, const TTGAReadContext& c, uint8_t* v
         alpha = buffer.ReadByte();
         break;
       }
-      const TPVRGB color = From16(buffer.ReadWord());
+      const uint16_t word = buffer.ReadWord();
+      const TPVRGB color = From16(word);
       value[0] = color.b;
       value[1] = color.g;
       value[2] = color.r;
+      if (HasAlphaBit(c.Header)) alpha = (word & 0x8000) != 0 ? 255 : 0;
       break;
     }
     case 24: buffer.Read(value, 3); break;
@@ -171,7 +188,7 @@ void ReadBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   }
   std::vector<uint8_t> alphaRow;
   if (!IgnoreAlpha &&
-      (h.Depth == 32 || IsGreyWithAlpha(h) || (h.ColorMapType == 1 && h.EntrySize == 32))) {
+      (PixelsHoldAlpha(h) || (h.ColorMapType == 1 && h.EntrySize == 32))) {
     if (!AlphaMask) AlphaMask = std::make_unique<TPVMask>();
     if (!AlphaMask->Allocate(h.Width, h.Height, 8)) {
       aborting = true;
@@ -302,8 +319,8 @@ void DecodeTGARow(TGAReadBuffer& Buffer, TTGAReadContext& Context, uint8_t* Row,
                   uint8_t* AlphaRow, int32_t Width) {
   TTGAReadContext& c = Context;
   const uint8_t depth = c.Header.Depth;
-  const bool alphaFromData = AlphaRow && (depth == 32 || IsGreyWithAlpha(c.Header) ||
-                                          (depth == 8 && c.PaletteHasAlpha));
+  const bool alphaFromData =
+      AlphaRow && (PixelsHoldAlpha(c.Header) || (depth == 8 && c.PaletteHasAlpha));
   if (depth == 1) {
     Buffer.Read(Row, (Width + 7) / 8);
     return;

@@ -145,6 +145,14 @@ void ReadMainTags(const TIFFReadContext& dir, TTIFFVars& v) {
       v.ExtraSamples[i] = ClampToInt32(GetTIFFEntryIntAt(dir, dir.Tags[extra], i));
     v.ExtraSample = v.ExtraSamples[0];
   }
+  const int32_t format = FindTIFFTag(dir, kTagSampleFormat);
+  if (format >= 0) {
+    // One value a sample; more samples than any image we decode cannot matter.
+    const uint32_t count = std::min<uint32_t>(dir.Tags[format].Count, 16);
+    for (uint32_t i = 0; i < count; ++i)
+      if (GetTIFFEntryIntAt(dir, dir.Tags[format], static_cast<int32_t>(i)) == kSampleFormatFloat)
+        v.FloatSamples = true;
+  }
 }
 
 // The colour map: all reds, then all greens, then all blues, 16 bits each; maps whose values
@@ -311,6 +319,7 @@ int64_t MinimumFaxBytes(const TTIFFVars& v, uint16_t compression) {
 // the page's rows takes at least (MinimumFaxBytes), JPEG frames that cover the page.
 bool PlausibleImage(const TIFFReadContext& dir, const TTIFFVars& v, uint16_t compression) {
   if (v.BitsPerSample < 1 || v.BitsPerSample > 16 || v.SamplesPerPixel < 1) return false;
+  if (v.FloatSamples) return false;
   if (v.PlanarConfig == 2 && v.SamplesPerPixel > kTIFFMaxPlanes) return false;
   // Each tile is decoded whole, rows beyond the image's edge included: tiles far larger than the
   // image they cover would make us allocate for pixels that are never shown.

@@ -50,6 +50,9 @@ struct TTIFFVars {
   int32_t ExtraSample = 0;
   int32_t ExtraSamplesCount = 0;
   std::array<int32_t, 10> ExtraSamples{};
+  // SampleFormat marks some sample as an IEEE float: none of the decoders takes those, and
+  // reading their bits as integers would give a wrong picture.
+  bool FloatSamples = false;
   bool IsThumbnail = false;  // thumbnails larger than 400 x 400 are refused
 };
 

@@ -205,13 +205,17 @@ void Grey8(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
   for (int32_t x = 0; x < width; ++x, dst += 3) std::memset(dst, src[x] ^ flip, 3);
 }
 
+// Grey and alpha. A grey stored multiplied by its alpha (ExtraSamples 1) is divided back as
+// RGB colours are; without alpha taken it stays as stored, as a viewer without alpha shows it.
 void GreyAlpha8(const TTIFFVars& v, const uint8_t* src, uint8_t* dst, int32_t width,
                 const TTIFFRowPlace& at) {
   const uint8_t flip = v.Photometric == 0 ? 255 : 0;
   const bool alpha = !v.IgnoreAlpha && v.AlphaMask;
+  const bool associated = alpha && v.ExtraSamplesCount >= 1 && v.ExtraSamples[0] == 1;
   if (alpha) ClearAllSet(v);
   for (int32_t x = 0; x < width; ++x, src += 2, dst += 3) {
-    std::memset(dst, src[0] ^ flip, 3);
+    const uint32_t grey = associated ? UnpremultiplyTIFFSample(src[0], src[1], 255) : src[0];
+    std::memset(dst, static_cast<uint8_t>(grey) ^ flip, 3);
     if (alpha) PutAlpha(v, x, at, src[1]);
   }
 }

@@ -22,11 +22,19 @@ using namespace tiff;
 constexpr int64_t kInflateStep = int64_t{1} << 20;
 
 // Inflates the whole strip once, never past the bytes its rows need (a small strip may claim to
-// inflate to gigabytes). Damaged data is an error of the whole read.
-bool InflateStrip(TTIFFRowSource& source, bool& fatal) {
+// inflate to gigabytes). Damaged data is an error of the whole read. Reverse: the stored bytes
+// hold their bits the other way round (FillOrder 2), and are turned back aside first.
+bool InflateStrip(TTIFFRowSource& source, bool reverse, bool& fatal) {
   source.InflateDone = true;
+  std::vector<uint8_t> turned;
+  const uint8_t* stored = source.Data;
+  if (reverse) {
+    turned.assign(source.Data, source.Data + source.Size);
+    for (uint8_t& value : turned) ReverseByteBits(value);
+    stored = turned.data();
+  }
   try {
-    TPVMemStream input(source.Data, source.Size);
+    TPVMemStream input(stored, source.Size);
     TZDecompressionStream inflater(&input);
     std::vector<uint8_t>& inflated = *source.Inflated;
     source.InflatedSize = 0;
@@ -143,14 +151,15 @@ bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source
         Source.Exhausted = true;
         return false;
       }
-      if (Vars.BitsPerSample >= 8) {
+      if (Vars.BitsPerSample >= 8 && !reverse) {
         // Straight from the strip, no copy: nothing below unpacks it or undoes a predictor.
         Row = Source.Data + Source.Position;
         Source.Position += RowByteLength;
         return true;
       }
       std::memcpy(row, Source.Data + Source.Position, static_cast<size_t>(RowByteLength));
-      if (reverse && Vars.BitsPerSample == 1)
+      // FillOrder 2 stores every byte's bits the other way round, whatever the sample depth.
+      if (reverse)
         for (int32_t i = 0; i < RowByteLength; ++i) ReverseByteBits(row[i]);
       Source.Position += RowByteLength;
       break;
@@ -191,7 +200,7 @@ bool DecodeTIFFRow(int32_t RowIndex, const uint8_t*& Row, TTIFFRowSource& Source
     }
     case kCompressionDeflate:
     case kCompressionDeflateOld: {
-      if (!Source.InflateDone && !InflateStrip(Source, Fatal)) return false;
+      if (!Source.InflateDone && !InflateStrip(Source, reverse, Fatal)) return false;
       const int64_t at = int64_t{RowIndex} * RowByteLength;
       if (at + RowByteLength > Source.InflatedSize) {
         Source.Exhausted = true;

@@ -72,6 +72,9 @@ enum : uint16_t {
   kCompressionDeflateOld = 32946,
 };
 
+// The SampleFormat value of IEEE floating-point samples.
+inline constexpr uint32_t kSampleFormatFloat = 3;
+
 // Tags of the main directory.
 enum : uint16_t {
   kTagNewSubfileType = 254,
@@ -118,6 +121,7 @@ enum : uint16_t {
   kTagNumberOfInks = 334,
   kTagDotRange = 336,
   kTagExtraSamples = 338,
+  kTagSampleFormat = 339,
   kTagJPEGTables = 347,
   kTagJPEGProc = 512,
   kTagJPEGInterchangeFormat = 513,

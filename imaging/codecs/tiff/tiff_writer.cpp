@@ -145,7 +145,7 @@ bool WriteTIFFImage(TStream* Stream, TTIFFWorkBitmap& Work, TTIFFDirectoryBuilde
   WriteTIFFIPTC(Directory, Params);
   WriteTIFFXMP(Directory, Params);
   WriteTIFFAnnotations(Directory, Params);
-  WriteTIFFICCProfile(Directory, Params);
+  WriteTIFFICCProfile(Directory, Params, Context.PhotometricKind);
   if (Context.PhotometricKind == 3) {
     const size_t length = size_t(1) << Context.BitsPerSample;
     std::vector<uint16_t> map(3 * length, 0);

@@ -74,7 +74,10 @@ void WriteTIFFBlock(TTIFFDirectoryBuilder& Directory, uint16_t Tag, uint16_t Typ
 void WriteTIFFIPTC(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
 void WriteTIFFXMP(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
 void WriteTIFFAnnotations(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
-void WriteTIFFICCProfile(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params);
+// The input profile, when it describes pixels of the photometric kind written and has not been
+// applied to them.
+void WriteTIFFICCProfile(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params,
+                         uint8_t PhotometricKind);
 
 // Tag order, for std::sort.
 bool CompareTIFFTags(const TTIFFEntry& A, const TTIFFEntry& B);

@@ -11,6 +11,7 @@
 #include "imaging/codecs/tiff/tiff_codec.h"
 #include "imaging/codecs/tiff/tiff_writer.h"
 #include "imaging/core/color/icc.h"
+#include "imaging/core/color/icc_space.h"
 #include "imaging/core/metadata/imaging_annotations.h"
 
 namespace calmora {
@@ -187,9 +188,31 @@ void WriteTIFFAnnotations(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Param
                  static_cast<uint32_t>(length), block.get(), length);
 }
 
-void WriteTIFFICCProfile(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params) {
+namespace {
+
+// The colour space of the pixels a photometric kind writes: a palette's entries are RGB, and
+// so are YCbCr samples, which a reader turns back into RGB.
+TPVICCSpace PhotometricSpace(uint8_t Kind) {
+  switch (Kind) {
+    case 0:
+    case 1: return TPVICCSpace::Grey;
+    case 2:
+    case 3:
+    case 6: return TPVICCSpace::RGB;
+    case 5: return TPVICCSpace::CMYK;
+    case 7: return TPVICCSpace::Lab;
+    default: return TPVICCSpace::Unknown;
+  }
+}
+
+}  // namespace
+
+void WriteTIFFICCProfile(TTIFFDirectoryBuilder& Directory, TIOParamsVals& Params,
+                         uint8_t PhotometricKind) {
   TPVICC* profile = Params.InputICCProfile.get();
-  if (profile == nullptr || !profile->IsOpen() || profile->Applied) return;
+  if (profile == nullptr || !profile->IsOpen() ||
+      !ICCProfileFitsPixels(profile, PhotometricSpace(PhotometricKind)))
+    return;
   TMemoryStream raw;
   if (!profile->SaveToStream(&raw, true) || raw.GetSize() <= 0) return;
   WriteTIFFBlock(Directory, tiff::kTagICCProfile, tiff::kTypeUndefined,

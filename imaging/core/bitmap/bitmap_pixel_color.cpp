@@ -3,9 +3,9 @@
 #include "imaging/base/color_formulas.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
+#include "imaging/core/bitmap/pixel_rules.h"
 #include "imaging/core/color/cmyk_profile.h"
 #include "imaging/base/bit_helpers.h"
-#include "imaging/base/numeric_helpers.h"
 
 namespace calmora {
 
@@ -23,8 +23,8 @@ TPVRGB TPVBitmap::GetPixelAsRGB(int32_t x, int32_t y) const {
     case pv16g: return Grey(static_cast<uint8_t>(GetPixel16(x, y) >> 8));
     case pv24RGB: return GetPixel24(x, y);
     case pv32f:
-      // Out-of-range samples wrap: only the low 8 bits of the truncated value are kept.
-      return Grey(static_cast<uint8_t>(TruncToInt32Bits(GetPixelFloat(x, y) * 255)));
+      // Clamped as the pixel-format conversion narrows it: a level past 1.0 shows white.
+      return Grey(pixel_rules::FloatToByte(static_cast<float>(GetPixelFloat(x, y))));
     case pvCMYK: {
       TPVRGB rgb;
       CMYKToRGB(pixel_access::Read<TPVCMYK>(GetScanline(y), x), rgb);

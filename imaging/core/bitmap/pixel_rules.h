@@ -50,14 +50,20 @@ inline float FloatGreyOfWords(TPVRGB48 c) {
   return static_cast<float>((c.r * 0.2126 / 256 + c.g * 0.7152 / 256 + c.b * 0.0722 / 256) / 255);
 }
 
-// Float to integer keeps the low bits of the truncated product, with no clamping: 1.5 becomes
-// Trunc(382.5) = 382, stored as 126 in a byte.
-inline uint8_t FloatToByte(float value) {
-  return static_cast<uint8_t>(TruncToInt32Bits(static_cast<double>(value) * 255));
+// A float level (1.0 full scale) as an integer of 0..Full: the truncated product, clamped, so
+// that a level past 1.0 (a pvRGB48 white's float grey is 1.0039) stays white and a negative
+// one or NaN black, instead of keeping the product's low bits.
+inline uint32_t ClampedLevel(float value, uint32_t full) {
+  const double product = static_cast<double>(value) * full;
+  if (!(product > 0)) return 0;
+  if (product >= full) return full;
+  return static_cast<uint32_t>(product);
 }
 
+inline uint8_t FloatToByte(float value) { return static_cast<uint8_t>(ClampedLevel(value, 255)); }
+
 inline uint16_t FloatToWord(float value) {
-  return static_cast<uint16_t>(TruncToInt32Bits(static_cast<double>(value) * 65535));
+  return static_cast<uint16_t>(ClampedLevel(value, 65535));
 }
 
 // ---- Sources: how the pixel of each format reads ----

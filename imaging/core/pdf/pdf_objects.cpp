@@ -26,16 +26,36 @@ void PutObject(TStream* stream, TPVPDFObject* object) {
     Put(stream, "null");
 }
 
+// Readers take a number without a decimal point as a 64-bit integer; from this magnitude on it
+// would overflow one.
+constexpr double kLargestIntegerMagnitude = 9223372036854775808.0;  // 2 to the 63rd
+
 // The general decimal form; PDF has no exponent form, so the few values the general form
-// would write with an exponent are written in full instead.
+// would write with an exponent are written in full instead. A whole number too large for an
+// integer is written as a real, with a decimal point.
 std::string NumberText(double value) {
   if (!std::isfinite(value)) return "0";
   std::string text = FloatToPointText(value);
-  if (text.find_first_of("Ee") == std::string::npos) return text;
-  char buffer[400];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
+  if (text.find_first_of("Ee") != std::string::npos) {
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    text.assign(buffer, result.ptr);
+  }
+  if (std::fabs(value) >= kLargestIntegerMagnitude && text.find('.') == std::string::npos)
+    text += ".0";
+  return text;
+}
+
+// Bytes a name writes as "#" and two hexadecimal digits: outside "!" to "~", the "#" that
+// starts such an escape, and the delimiters, which would end the name.
+bool EscapedInName(unsigned char byte) {
+  if (byte < 0x21 || byte > 0x7E) return true;
+  switch (byte) {
+    case '#': case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
+    case '/': case '%': return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -76,7 +96,7 @@ void TPVPDFNameObject::WriteBody(TStream* stream) {
   std::string text = "/";
   for (const char ch : Value) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x21 && byte <= 0x7E) {
+    if (!EscapedInName(byte)) {
       text += ch;
     } else {
       char hex[4];

@@ -9,6 +9,7 @@
 
 #include "imaging/base/defs.h"
 #include "imaging/base/geometry/geometry.h"
+#include "imaging/base/pixel_types.h"
 
 namespace calmora {
 
@@ -89,6 +90,9 @@ class TPictavoViewServices {
   virtual void LayersMergeAll() = 0;
   // All layers, each at its own opacity, into a bitmap sized to their union.
   virtual void LayersDrawTo(TPVBitmap& Bitmap) = 0;
+  // All layers the same way over Background, into a pv24RGB bitmap of layer 0's image size:
+  // the picture a document of the view holds, where layer 0's image is the canvas.
+  virtual void LayersDrawImageTo(TPVBitmap& Bitmap, TColor Background) = 0;
   // Replace all layers by those of a layers file or stream; false, with the layers unchanged,
   // for one that is not a layers stream or is damaged.
   virtual bool LoadLayersFromFile(const std::string& FileName) = 0;

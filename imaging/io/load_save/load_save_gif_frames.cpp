@@ -2,10 +2,10 @@
 // of the logical screen, as a viewer would show the animation at that frame.
 #include <algorithm>
 
-#include "imaging/core/render/blend_operations.h"
 #include "imaging/core/mask/mask.h"
 #include "imaging/io/io_thread.h"
 #include "imaging/io/load_save/finish_work_guard.h"
+#include "imaging/io/load_save/gif_frame_canvas.h"
 #include "imaging/io/load_save/load_save_alpha_record.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/io/load_save/pictavo_io_codecs.h"
@@ -16,11 +16,13 @@ namespace calmora {
 namespace {
 
 constexpr uint8_t kRestoreToBackground = 2;
+constexpr uint8_t kRestoreToPrevious = 3;
 
 }  // namespace
 
 // Draws the frame onto the canvas at its place, after the previous frame's area was restored
-// to the background when it asked for that. False when the canvas cannot be had.
+// to the background or to what it covered, as that frame asked. False when the canvas cannot
+// be had.
 bool TPictavoIO::ComposeGIFFrame(TPVBitmap& Frame, TPVBitmap& Canvas, TFrameAreaState& Previous,
                                  int32_t NeedWidth, int32_t NeedHeight) {
   const TColor background = static_cast<TColor>(SwapRedBlue(Params->GIF_Background));
@@ -30,6 +32,9 @@ bool TPictavoIO::ComposeGIFFrame(TPVBitmap& Frame, TPVBitmap& Canvas, TFrameArea
     if (TPVBitmap* alpha = Canvas.GetAlphaChannel())
       alpha->FillRect(Previous.X, Previous.Y, x2, y2, 0);
   }
+  if (Previous.Disposal == kRestoreToPrevious && Previous.Kept != nullptr)
+    PutBackCanvasArea(*Previous.Kept, Canvas, Previous.X, Previous.Y);
+  Previous.Kept.reset();
   if (Canvas.IsEmpty()) {
     if (!Canvas.Allocate(NeedWidth, NeedHeight, pv24RGB)) return false;
     Canvas.Fill(background);
@@ -47,10 +52,17 @@ bool TPictavoIO::ComposeGIFFrame(TPVBitmap& Frame, TPVBitmap& Canvas, TFrameArea
   }
   const int32_t x = Params->GIF_XPos, y = Params->GIF_YPos;
   const int32_t width = Frame.GetWidth(), height = Frame.GetHeight();
-  Frame.DrawToBitmap(Canvas, x, y, width, height, 0, 0, width, height, 255, rfNone, pvboNormal);
-  Frame.MergeAlphaRectTo(Canvas, 0, 0, x, y, width, height);
+  if (Params->GIF_Disposal == kRestoreToPrevious) {
+    Previous.Kept = KeepCanvasArea(Canvas, x, y, width, height);
+    if (Previous.Kept == nullptr) return false;
+  }
+  if (!DrawOpaqueFramePixels(Frame, Canvas, x, y)) return false;
   if (TPVBitmap* alpha = Canvas.GetAlphaChannel()) alpha->Opaque = false;
-  Previous = {Params->GIF_Disposal, x, y, width, height};
+  Previous.Disposal = Params->GIF_Disposal;
+  Previous.X = x;
+  Previous.Y = y;
+  Previous.Width = width;
+  Previous.Height = height;
   // The params now describe the composed picture.
   Params->GIF_Disposal = kRestoreToBackground;
   Params->GIF_XPos = 0;
@@ -78,6 +90,7 @@ int32_t TPictavoIO::LoadGIFFrames(TStream& Stream) {
   TPVBitmap canvas;
   canvas.Location = pvMemory;
   TFrameAreaState previous;
+  TPVPixelFormat composedFormat = pvNoFormat;  // the last composed frame's own format
   int32_t frameCount = 0;
   if (reader == nullptr) Aborting = true;  // no reader built
   for (int32_t i = 0; reader != nullptr; ++i) {
@@ -93,24 +106,31 @@ int32_t TPictavoIO::LoadGIFFrames(TStream& Stream) {
     if (mask != nullptr) {
       if (TPVBitmap* alpha = frame.GetAlphaChannel()) alpha->CopyFromMask(mask.get());
     }
-    TPVBitmap* result = &frame;
-    if (frameCount > 1 && !Aborting) {
-      if (!ComposeGIFFrame(frame, canvas, previous, needWidth, needHeight)) Aborting = true;
-      result = &canvas;
-    }
+    const bool composes = frameCount > 1;
+    if (composes && !Aborting && !ComposeGIFFrame(frame, canvas, previous, needWidth, needHeight))
+      Aborting = true;
     if (Aborting) break;
     if (frameCount > 0) {
-      WorkBitmap->Assign(result);
-      WorkBitmap->SetPixelFormat(frameFormat);
+      if (composes) {
+        composedFormat = frameFormat;
+      } else {
+        WorkBitmap->Assign(&frame);  // a GIF of one frame keeps its own format
+      }
       if (OnProgress) ProgressMethod(this, static_cast<int>(int64_t{i} * 100 / frameCount));
     }
     if (i + 1 >= frameCount || i == target) break;
   }
+  // The frame's own transparency names the background, whatever the composed picture shows.
+  const bool frameTransparent = Params->GIF_Transparent;
+  // The picture shown is the last frame composed (the last good one after a failure).
+  if (composedFormat != pvNoFormat) {
+    WorkBitmap->Assign(&canvas);
+    if (!ShowComposedPicture(*WorkBitmap, composedFormat, *Params)) Aborting = true;
+  }
   Params->SetImageIndex(target);
   RecordLoadedAlpha(*WorkBitmap, *Params);
   if (AutoAdjustDPI) AdjustDPI();
-  const TPVRGB shown =
-      Params->GIF_Transparent ? Params->GIF_TransparentColor : Params->GIF_Background;
+  const TPVRGB shown = frameTransparent ? Params->GIF_TransparentColor : Params->GIF_Background;
   SetBackground(static_cast<TColor>(SwapRedBlue(shown)));
   Params->FileType = kFormatGIF;
   Params->FileName.clear();

@@ -1,5 +1,5 @@
-// TfIOPreviews::MakePreview: saves the source with the active page's values through the
-// registered writer, shows the bytes it took and the image the saved file would give.
+// TfIOPreviews::MakePreview: saves the source with the active page's values through the I/O
+// component's stream save, shows the bytes it took and the image the saved file would give.
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,6 +9,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/io/previews/io_preview_pane.h"
+#include "imaging/io/pictavo_io.h"
 #include "imaging/io/previews/io_previews.h"
 #include "imaging/params/io_params.h"
 #include "imaging/proc/component/pictavo_proc.h"
@@ -125,35 +126,45 @@ void TfIOPreviews::ShowNoResult() {
 void TfIOPreviews::MakePreview() {
   if (!Ready || Source == nullptr) return;
   BusyCursor busy;
-  const TPVFileFormatInfo* format = FindFileFormatInfo(FormatOfPage(ActivePage()));
+  const TPVFileFormatId id = FormatOfPage(ActivePage());
+  // The file and the picture shown are those of the I/O component's own stream save and
+  // load, so they are what a save with these settings gives.
+  TPictavoIO saver(nullptr);
+  // Kept apart: a writer reports back into the record it saved with.
   TIOParamsVals previewParams(nullptr);
   LoadPreviewParams(previewParams);
-  bool aborting = false;
-  TPVProgressRecord progress;
-  progress.Aborting = &aborting;
-  progress.OnProgress = [this](TObject*, int percent) { Pictavo1Progress(percent); };
+  saver.Params->Assign(&previewParams);
+  const TPVDitherMethod sourceDither = Source->DitherMethod;
+  saver.SetAttachedBitmap(Source);
+  saver.SetDefaultDitherMethod(static_cast<TPVDitherMethod>(DitherMethod));
+  saver.OnProgress = [this](TObject*, int percent) { Pictavo1Progress(percent); };
   ProgressBase = 0;
-  const TPVFileFormatId id = format != nullptr ? format->FileType : kFormatUnknown;
   const bool decoded = id == kFormatJPEG || id == kFormatJ2K;
   ProgressDivisor = decoded ? 2 : 1;
-  bool made = format != nullptr && format->WriteProc != nullptr &&
-              (!decoded || format->ReadProc != nullptr);
+  bool made = false;
   int64_t bytes = 0;
   auto result = std::make_unique<TPVBitmap>();
   auto resultParams = std::make_unique<TIOParamsVals>(nullptr);
   try {
-    if (made && decoded) {
+    if (decoded) {
       TMemoryStream stream;
-      format->WriteProc(&stream, Source, previewParams, progress);
+      saver.SaveFormatToStream(id, &stream);
       bytes = stream.GetSize();
       stream.Seek(0, soBeginning);
       ProgressBase = 50;
-      if (!aborting) format->ReadProc(&stream, result.get(), *resultParams, false, progress);
-    } else if (made) {
+      if (!saver.Aborting) {
+        TPictavoIO loader(nullptr);
+        loader.SetAttachedBitmap(result.get());
+        loader.OnProgress = saver.OnProgress;
+        loader.LoadFormatFromStream(id, &stream);
+        made = !loader.Aborting;
+        resultParams->Assign(loader.Params.get());
+      }
+    } else {
       TNulStream counter;
-      format->WriteProc(&counter, Source, previewParams, progress);
+      saver.SaveFormatToStream(id, &counter);
       bytes = counter.GetSize();
-      if (!aborting) {
+      if (!saver.Aborting) {
         made = result->Assign(Source);
         resultParams->Assign(&Params);
         if (made) ReduceLikeSaved(*result, *resultParams, previewParams);
@@ -162,7 +173,9 @@ void TfIOPreviews::MakePreview() {
   } catch (const std::exception&) {
     made = false;
   }
-  made = made && !aborting && bytes > 0;
+  // The dialog's dither method served the preview only: the caller's bitmap keeps its own.
+  Source->DitherMethod = sourceDither;
+  made = made && !saver.Aborting && bytes > 0;
   ProgressBar1->setValue(0);
   if (!made) {
     ShowNoResult();

@@ -24,8 +24,8 @@ PairKind KindOf(TPVPixelFormat from, TPVPixelFormat to);
 bool ReduceToOneBit(TPVBitmap& source, TPVBitmap& target);
 
 // A pv24RGB source into the pv8p target of its size: the quantiser's palette of the target's
-// PaletteColorsUsed colours (at most 256) and each pixel's index. False when a row cannot be
-// had.
+// PaletteColorsUsed colours (at most 256; 256 when it is below 1) and each pixel's index. False
+// when a row cannot be had.
 bool QuantizeInto(const TPVBitmap& source, TPVBitmap& target);
 
 // ConvertPixelFormat in location pvTBitmap.

@@ -15,15 +15,6 @@ namespace calmora::bitmap_conversion {
 
 namespace {
 
-// A float grey as a byte for dithering: clamped, so that values past 1.0 stay white and
-// negative ones black instead of wrapping as the narrowing to pv8g does.
-uint8_t ClampedByteOf(float value) {
-  const double product = static_cast<double>(value) * 255;
-  if (!(product > 0)) return 0;  // NaN too
-  if (product >= 255) return 255;
-  return static_cast<uint8_t>(product);
-}
-
 // Writes the 8-bit grey of each pixel of a source row and returns them; a pv8g row is its own.
 class GreyRowReader {
  public:
@@ -34,12 +25,7 @@ class GreyRowReader {
 
   const uint8_t* Greys(const uint8_t* row, int32_t width) {
     if (format_ == pv8g) return row;
-    if (format_ == pv32f) {
-      for (int32_t x = 0; x < width; ++x)
-        greys_[x] = ClampedByteOf(pixel_access::Read<float>(row, x));
-    } else {
-      toGrey_.Convert(row, greys_.data(), width);
-    }
+    toGrey_.Convert(row, greys_.data(), width);
     return greys_.data();
   }
 
@@ -78,7 +64,11 @@ bool ReduceToOneBit(TPVBitmap& source, TPVBitmap& target) {
 
 bool QuantizeInto(const TPVBitmap& source, TPVBitmap& target) {
   TPVRGB palette[256] = {};
-  const TPVQuantizer quantizer(source, palette, std::clamp(target.PaletteColorsUsed, 0, 256));
+  // A size below 1 (a raw bitmap stream can carry one) would map every pixel to one black
+  // entry: it asks for the default palette size instead.
+  const int32_t colors =
+      target.PaletteColorsUsed < 1 ? 256 : std::min(target.PaletteColorsUsed, 256);
+  const TPVQuantizer quantizer(source, palette, colors);
   for (int32_t i = 0; i < 256; ++i) target.SetPaletteColor(i, palette[i]);
   const int32_t width = target.Width;
   TPVDataAccessScope writeOnly(target, pvdWrite);

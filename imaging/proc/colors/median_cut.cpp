@@ -146,7 +146,13 @@ void BuildHistogram(TMedianCutState& s) {
   for (int32_t y = 0; y < s.Height; ++y) {
     const TPVRGB* row = reader.Row(y);
     if (!row) continue;
-    for (int32_t x = 0; x < s.Width; ++x) ++s.Histogram[MedianCutCell(row[x])];
+    for (int32_t x = 0; x < s.Width; ++x) {
+      const int32_t cell = MedianCutCell(row[x]);
+      ++s.Histogram[cell];
+      s.CellSums[cell][Red] += row[x].r;
+      s.CellSums[cell][Green] += row[x].g;
+      s.CellSums[cell][Blue] += row[x].b;
+    }
   }
 }
 
@@ -166,7 +172,22 @@ void SplitUntilFull(TMedianCutState& s) {
   s.BoxCount = n;
 }
 
-uint8_t BinToByte(double meanBin) { return static_cast<uint8_t>(std::nearbyint(meanBin) * 8); }
+// The mean colour of the pixels in the box's cells; black for a box without pixels (that of an
+// image without any).
+TPVRGB MeanColor(const TMedianCutState& s, const TMedianCutBox& box) {
+  std::array<int64_t, 3> sum{};
+  int64_t count = 0;
+  ForEachCell(box, [&](int32_t cell, int32_t, int32_t, int32_t) {
+    count += s.Histogram[cell];
+    for (int c = 0; c < 3; ++c) sum[c] += s.CellSums[cell][c];
+  });
+  if (count == 0) return TPVRGB{0, 0, 0};
+  const auto mean = [&](int c) {
+    return static_cast<uint8_t>(
+        std::nearbyint(static_cast<double>(sum[c]) / static_cast<double>(count)));
+  };
+  return TPVRGB{mean(Blue), mean(Green), mean(Red)};
+}
 
 }  // namespace
 
@@ -190,9 +211,7 @@ std::unique_ptr<TMedianCutState> MedianCutCreate(const TPVBitmap& Bitmap, TPVRGB
   SplitUntilFull(*s);
   for (int32_t i = 0; i < s->BoxCount; ++i) {
     const TMedianCutBox& box = s->Boxes[i];
-    if (Palette)
-      Palette[i] =
-          TPVRGB{BinToByte(box.Mean[Blue]), BinToByte(box.Mean[Green]), BinToByte(box.Mean[Red])};
+    if (Palette) Palette[i] = MeanColor(*s, box);
     ForEachCell(box, [&](int32_t cell, int32_t, int32_t, int32_t) {
       s->CellMap[cell] = static_cast<uint8_t>(i);
     });

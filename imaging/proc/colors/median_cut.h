@@ -1,6 +1,7 @@
 // The box splitter ("median cut"): a 32 x 32 x 32 histogram of the image's colours is cut into
 // up to 256 boxes, each time splitting the box of greatest variance where the two halves
-// vary least; each box gives a palette entry, and a map from histogram cell to box indexes.
+// vary least; each box gives a palette entry, the mean colour of its pixels, and a map from
+// histogram cell to box indexes.
 #pragma once
 
 #include <array>
@@ -29,6 +30,9 @@ struct TMedianCutBox {
 // Sizes and counts are 64-bit so that any bitmap the library can hold is counted in full.
 struct TMedianCutState {
   std::vector<int64_t> Histogram = std::vector<int64_t>(kMedianCutCells, 0);
+  // Per cell, the sums of its pixels' red, green and blue on the full 0-255 scale.
+  std::vector<std::array<int64_t, 3>> CellSums =
+      std::vector<std::array<int64_t, 3>>(kMedianCutCells, std::array<int64_t, 3>{});
   std::vector<TMedianCutBox> Boxes = std::vector<TMedianCutBox>(kMedianCutMaxBoxes);
   std::vector<uint8_t> CellMap = std::vector<uint8_t>(kMedianCutCells, 0);
   int64_t PixelCount = 0;
@@ -43,8 +47,9 @@ struct TMedianCutState {
 inline int32_t MedianCutCell(TPVRGB c) { return (c.r >> 3) * 1024 + (c.g >> 3) * 32 + (c.b >> 3); }
 
 // Cuts the bitmap's colours (read as in row_colors.h) into at most MaxColors boxes (no more
-// than kMedianCutMaxBoxes) and writes one palette entry per box, channels multiples of 8; later
-// entries are not written. MaxColors < 1 writes nothing.
+// than kMedianCutMaxBoxes) and writes one palette entry per box, the mean colour of the box's
+// pixels, so that a box of white pixels gives white; later entries are not written.
+// MaxColors < 1 writes nothing.
 std::unique_ptr<TMedianCutState> MedianCutCreate(const TPVBitmap& Bitmap, TPVRGB* Palette,
                                                  int32_t MaxColors);
 

@@ -2,6 +2,7 @@
 #include "imaging/proc/colors/row_colors.h"
 
 #include "imaging/base/color_formulas.h"
+#include "imaging/core/bitmap/pixel_rules.h"
 #include "imaging/core/color/cmyk_profile.h"
 #include "imaging/base/bit_helpers.h"
 #include "imaging/base/numeric_helpers.h"
@@ -59,7 +60,7 @@ void TRowColorReader::Convert(const uint8_t* row) {
       break;
     case pv32f:
       for (int32_t x = 0; x < width; ++x)
-        out[x] = Grey(static_cast<uint8_t>(TruncToInt32Bits(ReadRowSample<float>(row, x) * 255.0)));
+        out[x] = Grey(pixel_rules::FloatToByte(ReadRowSample<float>(row, x)));
       break;
     case pvCMYK: CMYKRowToRGB(reinterpret_cast<const TPVCMYK*>(row), out, width); break;
     case pvRGB48:

@@ -27,7 +27,8 @@ enum class TWordToByte : uint8_t {
 
 // The channel table, one row at a time: pv1g 255 for a set bit and 0 for a clear one; pv8p the
 // palette colour; pv8g the value and pv16g its high byte in all three channels; pv24RGB the
-// pixel; pv32f the low 8 bits of Trunc(value * 255) in all three (as single pixels read);
+// pixel; pv32f Trunc(value * 255) clamped to 0..255 in all three, as the pixel-format
+// conversion narrows it (so a threshold to pv1g keeps a white past 1.0 white);
 // pvCMYK CMYKToRGB; pvRGB48 each word by TWordToByte; pvCIELab ConvertCIELabToRGB; pv32RGB the
 // first three bytes. The bitmap must not change while a reader is in use: converted rows are
 // kept until another row is asked for.

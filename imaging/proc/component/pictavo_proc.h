@@ -176,6 +176,16 @@ class TPictavoProc : public platform::TComponent {
   // The snapshot of a kind, or null when it cannot be taken; ImageCheckFailed tells that the
   // image kind found no usable target (then not even the event fires).
   std::unique_ptr<TObject> TakeSnapshot(TPVUndoSource Source, bool& ImageCheckFailed);
+  // A copy of Image in a temporary file, tagged with the layer it belongs to (-1 for none);
+  // null for an image narrower or lower than 2.
+  std::unique_ptr<TPVBitmap> ImageSnapshot(TPVBitmap& Image, int32_t LayerTag);
+  // The bitmap an image snapshot goes back into: the layer its tag names (the last layer
+  // when there are fewer now), else the target; LayerTag becomes the tag that bitmap's own
+  // snapshot carries.
+  TPVBitmap* ImageDestination(const TPVBitmap& Snapshot, int32_t& LayerTag);
+  // The redo snapshot of what an undo entry is about to restore: for an image, the layer it
+  // goes back into, whichever layer is current.
+  void SaveRedoFor(TObject& Entry, TPVUndoSource Source);
   // Whether a new entry was pushed.
   bool PushUndo(std::unique_ptr<TObject> Snapshot, TPVUndoSource Source,
                 std::vector<TPVUndoEntry>* Dropped = nullptr);

@@ -7,6 +7,7 @@
 #include "imaging/core/mask/mask.h"
 #include "imaging/proc/colors/black_and_white.h"
 #include "imaging/proc/colors/color_reduction.h"
+#include "imaging/proc/colors/fill_value.h"
 #include "imaging/proc/component/pictavo_proc.h"
 #include "imaging/proc/component/pictavo_proc_tools.h"
 #include "imaging/proc/resample/resample_kernels.h"
@@ -87,7 +88,8 @@ void TPictavoProc::ImageResize(int32_t NewWidth, int32_t NewHeight, uint8_t Hori
                       pvuImage);
   if (image.GetWidth() < 2 && image.GetHeight() < 2) Clear();
   if (FillAlpha < 255) image.GetAlphaChannel();
-  image.ResizeCanvas(NewWidth, NewHeight, GetBackground(), FillAlpha, HorizAlign, VertAlign);
+  image.ResizeCanvas(NewWidth, NewHeight, FillValueOf(image, GetBackground()), FillAlpha,
+                     HorizAlign, VertAlign);
   ImageChanged();
   DoFinishWork();
 }
@@ -155,7 +157,7 @@ void TPictavoProc::WorkOnSelection(const std::string& Caption,
 void TPictavoProc::Clear() {
   if (!PrepareTarget({})) return;
   if (AutoUndo) SaveUndoCaptioned("Clear", pvuImage);
-  targetBitmap_->Fill(GetBackground());
+  targetBitmap_->Fill(FillValueOf(*targetBitmap_, GetBackground()));
   ImageChanged();
   DoFinishWork();
 }
@@ -172,8 +174,10 @@ void TPictavoProc::ConvertToPalette(int32_t NumColors, TPVRGB* Palette,
 
 void TPictavoProc::ReduceColors(const std::string& Caption, int32_t NumColors, TPVRGB* Palette,
                                 TPVDitherMethod DitherMethod) {
-  if (!PrepareTarget({pv24RGB})) return;
+  // The snapshot keeps the picture as it was, before the conversion to pv24RGB that the
+  // reduction needs: undo gives back its format, depth, palette and alpha.
   if (AutoUndo) SaveUndoCaptioned(Caption, pvuImage);
+  if (!PrepareTarget({pv24RGB})) return;
   TPVBitmap& image = *targetBitmap_;
   if (NumColors < 3) {
     TPVProgressRecord progress;

@@ -4,6 +4,7 @@
 
 #include "imaging/base/text_helpers.h"
 #include "imaging/base/color_helpers.h"
+#include "imaging/proc/colors/fill_value.h"
 #include "imaging/proc/component/pictavo_proc.h"
 #include "imaging/proc/rotate/rotation.h"
 
@@ -25,7 +26,8 @@ void TPictavoProc::Rotate(double Angle, bool AntiAlias, uint8_t AntiAliasMode,
   bool rotated = false;
   if (!AntiAlias || (format != pv24RGB && format != pv1g)) {
     if (alpha) RotateToBoundingBox(*alpha, 0, nullptr, nullptr, Angle);
-    rotated = RotateToBoundingBox(image, background, this, OnProgress, Angle);
+    rotated =
+        RotateToFilledBoundingBox(image, FillValueOf(image, background), this, OnProgress, Angle);
   } else if (AntiAliasMode != 0 && !IsRightAngle(Angle) && format == pv24RGB) {
     if (alpha) RotateInterpolated8(*alpha, 0, AntiAliasMode, Angle);
     rotated = RotateInterpolated(image, background, AntiAliasMode, this, OnProgress, Angle);

@@ -66,8 +66,37 @@ void TPictavoProc::RestoreAt(TPVUndoLists Lists, int32_t Position, bool SaveRedo
   const int32_t index = Lists.IndexFromNewest(Position);
   if (index < 0) return;
   const TPVUndoSource source = Lists.Sources[static_cast<size_t>(index)];
-  if (SaveRedoFirst) SaveRedo(source);
-  RestoreSnapshot(*Lists.Snapshots[static_cast<size_t>(index)], source);
+  TObject& entry = *Lists.Snapshots[static_cast<size_t>(index)];
+  if (SaveRedoFirst) SaveRedoFor(entry, source);
+  RestoreSnapshot(entry, source);
+}
+
+TPVBitmap* TPictavoProc::ImageDestination(const TPVBitmap& Snapshot, int32_t& LayerTag) {
+  TPictavoViewServices* view = PictavoView();
+  if (view != nullptr && Snapshot.UserTag >= 0) {
+    const int32_t layerIndex = std::min(Snapshot.UserTag, view->GetLayersCount() - 1);
+    TPVLayerServices* layer = view->GetLayer(layerIndex);
+    if (layer != nullptr && layer->GetBitmap() != nullptr) {
+      LayerTag = layerIndex;
+      return layer->GetBitmap();
+    }
+  }
+  LayerTag = view != nullptr ? view->GetCurrentLayer() : -1;
+  return targetBitmap_;
+}
+
+void TPictavoProc::SaveRedoFor(TObject& Entry, TPVUndoSource Source) {
+  auto* image = dynamic_cast<TPVBitmap*>(&Entry);
+  if (Source != pvuImage || image == nullptr) {
+    SaveRedo(Source);
+    return;
+  }
+  // The current layer may be another one than the entry's: its snapshot would not let redo
+  // bring back what undo takes away.
+  if (undoLimit_ <= 0) return;
+  int32_t layerTag = -1;
+  TPVBitmap* destination = ImageDestination(*image, layerTag);
+  PushRedo(ImageSnapshot(*destination, layerTag), pvuImage);
 }
 
 void TPictavoProc::RestoreSnapshot(TObject& Snapshot, TPVUndoSource Source) {
@@ -76,13 +105,8 @@ void TPictavoProc::RestoreSnapshot(TObject& Snapshot, TPVUndoSource Source) {
   if (Source == pvuImage) {
     auto* image = dynamic_cast<TPVBitmap*>(&Snapshot);
     if (image == nullptr) return;
-    TPVBitmap* destination = targetBitmap_;
-    if (view != nullptr && image->UserTag >= 0) {
-      const int32_t layerIndex = std::min(image->UserTag, view->GetLayersCount() - 1);
-      TPVLayerServices* layer = view->GetLayer(layerIndex);
-      if (layer != nullptr && layer->GetBitmap() != nullptr) destination = layer->GetBitmap();
-    }
-    RestoreImage(*destination, *image);
+    int32_t layerTag = -1;
+    RestoreImage(*ImageDestination(*image, layerTag), *image);
     ImageChanged();
     return;
   }

@@ -5,6 +5,17 @@
 
 namespace calmora {
 
+std::unique_ptr<TPVBitmap> TPictavoProc::ImageSnapshot(TPVBitmap& Image, int32_t LayerTag) {
+  if (Image.GetWidth() < 2 || Image.GetHeight() < 2) return nullptr;
+  auto copy = std::make_unique<TPVBitmap>();
+  // Set before the copy, so the pixels go straight to a temporary file, not to memory.
+  copy->FileThreshold = 0;
+  copy->Location = UndoLocation;
+  if (!copy->Assign(&Image)) return nullptr;
+  copy->UserTag = LayerTag;
+  return copy;
+}
+
 std::unique_ptr<TObject> TPictavoProc::TakeSnapshot(TPVUndoSource Source, bool& ImageCheckFailed) {
   ImageCheckFailed = false;
   TPictavoViewServices* view = PictavoView();
@@ -15,14 +26,7 @@ std::unique_ptr<TObject> TPictavoProc::TakeSnapshot(TPVUndoSource Source, bool& 
         ImageCheckFailed = true;
         return nullptr;
       }
-      if (targetBitmap_->GetWidth() < 2 || targetBitmap_->GetHeight() < 2) return nullptr;
-      auto copy = std::make_unique<TPVBitmap>();
-      // Set before the copy, so the pixels go straight to a temporary file, not to memory.
-      copy->FileThreshold = 0;
-      copy->Location = UndoLocation;
-      if (!copy->Assign(targetBitmap_)) return nullptr;
-      copy->UserTag = view != nullptr ? view->GetCurrentLayer() : -1;
-      return copy;
+      return ImageSnapshot(*targetBitmap_, view != nullptr ? view->GetCurrentLayer() : -1);
     }
     case pvuSelection:
       if (view == nullptr) return nullptr;

@@ -1,7 +1,7 @@
 // The area-weighted engines ResampleArea8 and ResampleArea16 (one template over the sample type
 // and channel count), the boundary walk they share, and CubicInterpolate. Every source pixel
 // adds to the destination pixels it overlaps by the overlap's area; on an axis that grows, each
-// overlap is sampled by bilinear or bicubic interpolation at the overlap's end.
+// overlap is sampled by bilinear or bicubic interpolation at the overlap's centre.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,7 +22,7 @@ AreaWalk::AreaWalk(int32_t sourceSize, int32_t targetSize)
 bool AreaWalk::Next(AreaStep& step) {
   if (stepsLeft_ < 1 || targetPassed_ >= targetSize_) return false;
   --stepsLeft_;
-  step = {0, 1, sourcePassed_, targetPassed_, false};
+  step = {position_, 0, 1, sourcePassed_, targetPassed_, false};
   const double nextTarget = targetEdge_ + ratio_;
   if (static_cast<double>(sourcePassed_ + 1) + 0.0001 >= nextTarget) {
     step.fraction = nextTarget - static_cast<double>(sourcePassed_);
@@ -36,6 +36,14 @@ bool AreaWalk::Next(AreaStep& step) {
   }
   position_ += step.width;
   return true;
+}
+
+AreaSample AreaSampleOf(const AreaStep& step, int32_t size) {
+  const double at = step.start + step.width / 2 - 0.5;
+  if (!(at > 0)) return {0, 0};
+  const double base = std::floor(at);
+  if (base >= size - 1) return {size - 1, 0};
+  return {static_cast<int32_t>(base), at - base};
 }
 
 CubicWeights CubicWeightsAt(double T) {
@@ -62,11 +70,11 @@ using resample::CubicWeightsAt;
 using resample::ProgressReporter;
 
 // What a source row contributes at each step of the horizontal walk: its sample (the axis
-// shrinks), or the linear or cubic interpolation at the step's end (the axis grows); when the
-// vertical axis grows too, bicubic rows are rounded before they are combined.
+// shrinks), or the linear or cubic interpolation at the step's centre (the axis grows); when
+// the vertical axis grows too, bicubic rows are rounded before they are combined.
 enum class AcrossKind { Sample, Linear, Cubic, CubicRounded };
 // How rows' contributions combine into a segment's value: the current row alone (the axis
-// shrinks), or the linear or cubic interpolation with its neighbours at the segment's end.
+// shrinks), or the linear or cubic interpolation with its neighbours at the segment's centre.
 enum class DownKind { Current, Linear, Cubic };
 
 // A step of the horizontal walk that adds something: its width is not 0.
@@ -74,7 +82,12 @@ struct AreaTap {
   double width;
   int32_t target;  // destination column
   int32_t column;  // source column i, limited to the row
+  int32_t base;    // the column the interpolation at the step's centre starts from
 };
+
+// Source rows kept at once: an interpolation reaches from the row before its base to two
+// after it, and its base may be the row before the one the walk is in.
+constexpr int kRowBuffers = 5;
 
 // The four rows a segment samples (previous, current, next, next-but-one), read at a tap:
 // source rows as read, or the values derived from them at every tap.
@@ -115,7 +128,7 @@ class AreaEngine {
     if (!BuildTaps()) return false;
     const int64_t derived =
         across_ == AcrossKind::Sample ? 0 : static_cast<int64_t>(taps_.size()) * Channels;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < kRowBuffers; ++k)
       if (!resample::TryResize(rows_[k], int64_t{sw} * Channels) ||
           !resample::TryResize(derived_[k], derived))
         return false;
@@ -131,12 +144,19 @@ class AreaEngine {
     AreaStep step;
     int32_t emitted = 0;
     while (walk.Next(step)) {
-      const auto row = static_cast<int32_t>(std::min<int64_t>(step.sourceIndex, sh - 1));
-      if (step.width != 0) AddSegment(step.width, step.fraction, row);
+      if (step.width != 0) {
+        if (down_ == DownKind::Current) {
+          const auto row = static_cast<int32_t>(std::min<int64_t>(step.sourceIndex, sh - 1));
+          AddSegment(step.width, 1, row);
+        } else {
+          const resample::AreaSample at = resample::AreaSampleOf(step, sh);
+          AddSegment(step.width, at.fraction, at.base);
+        }
+      }
       if (step.endsTarget) {
         if (!EmitRow(emitted++)) return false;
       } else if (step.sourceIndex + 3 <= sh - 1) {
-        // Row j grows by one: its next-but-one row takes the buffer of the row left behind.
+        // Row j grows by one: its next-but-one row takes the buffer of the oldest row.
         if (!LoadRow(static_cast<int32_t>(step.sourceIndex + 3))) return false;
       }
     }
@@ -156,11 +176,13 @@ class AreaEngine {
     try {
       while (walk.Next(step)) {
         if (step.width == 0) continue;  // adds nothing to any sum
+        const resample::AreaSample at = resample::AreaSampleOf(step, size_.sw);
         taps_.push_back({step.width, static_cast<int32_t>(step.targetIndex),
-                         static_cast<int32_t>(std::min<int64_t>(step.sourceIndex, last))});
-        if (across_ == AcrossKind::Linear) fractions_.push_back(step.fraction);
+                         static_cast<int32_t>(std::min<int64_t>(step.sourceIndex, last)),
+                         at.base});
+        if (across_ == AcrossKind::Linear) fractions_.push_back(at.fraction);
         if (across_ == AcrossKind::Cubic || across_ == AcrossKind::CubicRounded)
-          cubic_.push_back(CubicWeightsAt(step.fraction));
+          cubic_.push_back(CubicWeightsAt(at.fraction));
       }
     } catch (const std::exception&) {
       return false;
@@ -168,18 +190,18 @@ class AreaEngine {
     return true;
   }
 
-  // Reads source row r into the buffer of row r - 4 and, when the horizontal axis grows, keeps
+  // Reads source row r into the buffer of row r - 5 and, when the horizontal axis grows, keeps
   // its interpolation at every tap: each source row is read and interpolated once.
   bool LoadRow(int32_t r) {
     const uint8_t* bytes = source_.GetScanline(r);
     if (!bytes) return false;
-    std::vector<Sample>& raw = rows_[r % 4];
+    std::vector<Sample>& raw = rows_[r % kRowBuffers];
     std::memcpy(raw.data(), bytes, raw.size() * sizeof(Sample));
     if (across_ == AcrossKind::Sample) return true;
     const int32_t last = size_.sw - 1;
-    double* value = derived_[r % 4].data();
+    double* value = derived_[r % kRowBuffers].data();
     for (size_t t = 0; t < taps_.size(); ++t) {
-      const int32_t i = taps_[t].column;
+      const int32_t i = taps_[t].base;
       const Sample* prev = raw.data() + static_cast<int64_t>(std::max(i - 1, 0)) * Channels;
       const Sample* cur = raw.data() + static_cast<int64_t>(i) * Channels;
       const Sample* next = raw.data() + static_cast<int64_t>(std::min(i + 1, last)) * Channels;
@@ -197,18 +219,19 @@ class AreaEngine {
     return true;
   }
 
-  // Adds the segment of height h that lies in source row `row`, sampled at fy.
+  // Adds the segment of height h: source row `row` alone, or (the rows interpolated) the rows
+  // around it sampled at fy of the way to the next.
   void AddSegment(double h, double fy, int32_t row) {
     const int32_t last = size_.sh - 1;
     const int32_t picked[4] = {std::max(row - 1, 0), row, std::min(row + 1, last),
                                std::min(row + 2, last)};
     if (across_ == AcrossKind::Sample) {
       SourceRows<Sample, Channels> rows{};
-      for (int k = 0; k < 4; ++k) rows.rows[k] = rows_[picked[k] % 4].data();
+      for (int k = 0; k < 4; ++k) rows.rows[k] = rows_[picked[k] % kRowBuffers].data();
       AccumulateRows(h, fy, rows);
     } else {
       DerivedRows<Channels> rows{};
-      for (int k = 0; k < 4; ++k) rows.rows[k] = derived_[picked[k] % 4].data();
+      for (int k = 0; k < 4; ++k) rows.rows[k] = derived_[picked[k] % kRowBuffers].data();
       AccumulateRows(h, fy, rows);
     }
   }
@@ -269,8 +292,8 @@ class AreaEngine {
   std::vector<AreaTap> taps_;
   std::vector<double> fractions_;   // fx of each tap (bilinear across)
   std::vector<CubicWeights> cubic_;  // the weights at fx of each tap (bicubic across)
-  std::vector<Sample> rows_[4];      // rotating: source row r in buffer r mod 4
-  std::vector<double> derived_[4];   // the same rows interpolated at every tap
+  std::vector<Sample> rows_[kRowBuffers];     // rotating: source row r in buffer r mod 5
+  std::vector<double> derived_[kRowBuffers];  // the same rows interpolated at every tap
   std::vector<double> sums_;         // one per destination sample of the row being built
   std::vector<Sample> out_;
 };

@@ -11,6 +11,7 @@ namespace calmora::resample {
 // source or destination, whichever comes first. A destination boundary within 0.0001 after a
 // source boundary still counts as first, so boundaries that coincide give a step of width 0.
 struct AreaStep {
+  double start;         // where the segment begins, in source pixels from the left edge
   double width;         // the segment's length, in source pixels
   double fraction;      // where the step's boundary lies from the left edge of source pixel
                         // sourceIndex: the destination boundary's offset, or 1 at a source one
@@ -38,6 +39,15 @@ class AreaWalk {
   int64_t sourcePassed_ = 0;
   int64_t targetPassed_ = 0;
 };
+
+// Where an interpolating axis samples a segment: at its centre, with sample k standing at
+// k + 0.5, between sample `base` and the next one, `fraction` of the way. Before the first
+// sample's centre and after the last one's, the edge sample itself.
+struct AreaSample {
+  int32_t base;
+  double fraction;
+};
+AreaSample AreaSampleOf(const AreaStep& step, int32_t size);
 
 // The four weights of the cubic convolution (a = -1) at T, 0 at the current sample:
 // o(|T + 1|), i(|T|), i(|T - 1|), o(|T - 2|) with i(x) = x^3 - 2x^2 + 1 and

@@ -70,4 +70,14 @@ inline int32_t LinearStep(int32_t a, int32_t b, int32_t fraction) {
   return a + (((b - a) * fraction) >> kFractionBits);
 }
 
+// The same for samples of 16 bits, whose products pass 32 bits.
+inline int32_t WideLinearStep(int32_t a, int32_t b, int32_t fraction) {
+  return a + static_cast<int32_t>((int64_t{b - a} * fraction) >> kFractionBits);
+}
+
+template <typename Sample>
+inline int32_t SampleLinearStep(int32_t a, int32_t b, int32_t fraction) {
+  return sizeof(Sample) == 1 ? LinearStep(a, b, fraction) : WideLinearStep(a, b, fraction);
+}
+
 }  // namespace calmora::resample

@@ -14,8 +14,9 @@ namespace calmora {
 // destination and for a source or destination format it does not serve. Progress goes to
 // OnProgress(Sender, percent) when OnProgress is assigned.
 
-// Fixed-point (17-bit fraction) linear interpolation on an axis that grows, box averaging on
-// one that shrinks; each box also takes the first sample of the next box. pv24RGB to pv24RGB.
+// Fixed-point (17-bit fraction) linear interpolation on an axis that grows, box averaging of
+// the samples each output pixel covers on one that shrinks, both centred on the output pixel;
+// an axis that keeps its size is copied. pv24RGB to pv24RGB.
 // At equal sizes the destination becomes a copy of the source (Assign). Progress after every
 // row of both passes.
 bool ResampleFastLinear24(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
@@ -23,8 +24,11 @@ bool ResampleFastLinear24(TPVBitmap& Source, TPVBitmap& Destination, TObject* Se
 // The same on one 8-bit plane: pv8g to pv8g (alpha planes included).
 bool ResampleLinear8(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
                      const TPVProgressEvent& OnProgress);
-// pv1g to grey pv24RGB: linear interpolation of 0/255 on both axes, a pv1g copy at equal
-// sizes, Shrink1BitToGray of the whole image when both axes shrink.
+// The same on one 16-bit plane: pv16g to pv16g.
+bool ResampleLinear16(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
+                      const TPVProgressEvent& OnProgress);
+// pv1g to grey pv24RGB: linear interpolation of 0/255 on both axes, centred as above, a pv1g
+// copy at equal sizes, Shrink1BitToGray of the whole image when both axes shrink.
 bool ResampleLinear1Bit(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
                         const TPVProgressEvent& OnProgress);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "imaging/proc/resample/resample_common.h"
 
@@ -27,11 +28,18 @@ struct KernelPlacement {
     fscale = enlarging ? 1 : 1 / scale;
   }
 
+  // Beyond 256 source samples per output the weights are no longer divided further: the
+  // stretched kernel's values x 256 / fscale would all round to 0 and the output would be
+  // black. From there on a value above one half weighs 1, so each output averages the source
+  // samples near its centre, and a flat picture stays flat at any ratio.
   int32_t Weight(double (*kernel)(double), double distance) const {
-    const double value =
-        scale >= 1 ? kernel(distance) * 256 : kernel(distance / fscale) * 256 / fscale;
+    const double value = scale >= 1        ? kernel(distance) * 256
+                         : fscale > kWidest ? kernel(distance / fscale)
+                                            : kernel(distance / fscale) * 256 / fscale;
     return static_cast<int32_t>(std::nearbyint(value));
   }
+
+  static constexpr double kWidest = 256;
 };
 
 }  // namespace
@@ -43,6 +51,7 @@ bool BuildKernelAxis(int32_t inputSize, int32_t outputSize, const TResampleKerne
   axis.inputSize = inputSize;
   axis.low = 0;
   axis.high = inputSize - 1;
+  axis.largestAbsoluteSum = 0;
   if (!TryResize(axis.taps, outputSize)) return false;
   axis.weights.clear();
 
@@ -67,7 +76,12 @@ bool BuildKernelAxis(int32_t inputSize, int32_t outputSize, const TResampleKerne
       taps.weightOffset = static_cast<int64_t>(axis.weights.size());
       taps.count = begin < end ? static_cast<int32_t>(end - begin) : 0;
       taps.weightSum = 0;
-      for (auto w = begin; w < end; ++w) taps.weightSum += *w;
+      int64_t absoluteSum = 0;
+      for (auto w = begin; w < end; ++w) {
+        taps.weightSum += *w;
+        absoluteSum += std::abs(*w);
+      }
+      axis.largestAbsoluteSum = std::max(axis.largestAbsoluteSum, absoluteSum);
       axis.weights.insert(axis.weights.end(), begin, begin < end ? end : begin);
       starts[i] = left + (begin - run.begin());
       if (taps.count > 0) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "imaging/base/numeric_helpers.h"
@@ -37,6 +38,8 @@ struct KernelAxis {
   int64_t high = -1;
   std::vector<KernelTaps> taps;
   std::vector<int32_t> weights;
+  // The largest sum of absolute weights over the outputs: bounds every accumulator.
+  int64_t largestAbsoluteSum = 0;
 
   int64_t Extent() const { return high - low + 1; }
   const int32_t* WeightsOf(const KernelTaps& t) const { return weights.data() + t.weightOffset; }
@@ -48,18 +51,32 @@ struct KernelAxis {
 
 // The weights of inputSize samples resampled to outputSize (both at least 1) with the kernel.
 // The scale is (outputSize - 1) / (inputSize - 1), or outputSize / inputSize when either is 1;
-// a shrinking axis widens the kernel by 1 / scale and divides its weights by the same. Each
-// weight is the kernel value x 256 rounded to nearest, ties to even. False when the memory
-// cannot be had.
+// a shrinking axis widens the kernel by 1 / scale and divides its weights by the same, down to
+// 1 / 256 (a stronger reduction weighs the stretched kernel's values as they are). Each weight
+// is the value x 256 rounded to nearest, ties to even, so every output keeps a weight sum
+// above 0. False when the memory cannot be had.
 bool BuildKernelAxis(int32_t inputSize, int32_t outputSize, const TResampleKernel& kernel,
                      KernelAxis& axis);
 
-// A weighted sum divided by the sum of its weights, truncated toward zero and limited to a
-// byte. A sum of weights of 0 cannot divide: the accumulator is then read as an unsigned
-// 32-bit value shifted right by 8, so a negative one gives 255.
-inline uint8_t KernelResult(int32_t acc, int32_t weightSum) {
-  if (weightSum != 0) return ClampByte(acc / weightSum);
-  return ClampByte(static_cast<int32_t>(static_cast<uint32_t>(acc) >> 8));
+// A weighted sum divided by the sum of its weights, truncated toward zero and limited to the
+// sample's range. A sum of weights of 0 cannot divide: the accumulator is then read as an
+// unsigned 32-bit value shifted right by 8, so a negative one gives the largest sample.
+template <typename Sample>
+inline Sample KernelResultOf(int64_t acc, int32_t weightSum) {
+  constexpr int64_t kLimit = std::numeric_limits<Sample>::max();
+  const int64_t quotient =
+      weightSum != 0 ? acc / weightSum : int64_t{static_cast<uint32_t>(acc) >> 8};
+  return static_cast<Sample>(std::clamp<int64_t>(quotient, 0, kLimit));
+}
+
+inline uint8_t KernelResult(int64_t acc, int32_t weightSum) {
+  return KernelResultOf<uint8_t>(acc, weightSum);
+}
+
+// Whether sums of samples up to sampleLimit weighed by the axis stay inside 32 bits, as the
+// vectorised loops keep them; the plain loops sum in 64 bits.
+inline bool SumsFitInt32(const KernelAxis& axis, int64_t sampleLimit) {
+  return axis.largestAbsoluteSum * sampleLimit <= INT32_MAX;
 }
 
 // Weight sums up to this take the quotient through single-precision division (see

@@ -17,8 +17,9 @@ inline constexpr int32_t kRowReadSlack = 32;
 // The column pass of one axis, prepared once and run on every source row: out (axis outputs
 // x Channels bytes) from extended, a row laid out over the axis's positions Low .. High (its
 // mirrored margins included), Channels interleaved bytes per position, followed by
-// kRowReadSlack readable bytes. Vectorised where the processor has AVX2 and the weights fit
-// in 16 bits, which a kernel bounded by 1 always gives; the plain loop otherwise.
+// kRowReadSlack readable bytes. Vectorised where the processor has AVX2, the weights fit in
+// 16 bits and the sums in 32, which a kernel bounded by 1 gives up to reductions by millions;
+// the plain loop otherwise.
 template <int Channels>
 class ColumnConvolver {
  public:
@@ -36,12 +37,17 @@ class ColumnConvolver {
 void CombineRows(const uint8_t* const* rows, const int32_t* weights, int32_t count,
                  int32_t weightSum, int32_t samples, uint8_t* out);
 
-// The plain variants, which the vectorised ones must match byte for byte.
+// The plain variants, which the vectorised ones must match byte for byte; the 16-bit samples
+// of pv16g pictures take these alone.
 namespace plain {
 template <int Channels>
 void ConvolveRow(const uint8_t* extended, const KernelAxis& axis, uint8_t* out);
 void CombineRows(const uint8_t* const* rows, const int32_t* weights, int32_t count,
                  int32_t weightSum, int32_t samples, uint8_t* out);
+template <int Channels>
+void ConvolveRow(const uint16_t* extended, const KernelAxis& axis, uint16_t* out);
+void CombineRows(const uint16_t* const* rows, const int32_t* weights, int32_t count,
+                 int32_t weightSum, int32_t samples, uint16_t* out);
 }  // namespace plain
 
 }  // namespace calmora::resample

@@ -110,6 +110,8 @@ bool Available() { return __builtin_cpu_supports("avx2"); }
 template <int Channels>
 bool PackWeights(const KernelAxis& axis, std::vector<int16_t>& packed) {
   constexpr int32_t groupTaps = kGroupTaps<Channels>;
+  packed.clear();
+  if (!SumsFitInt32(axis, 255)) return true;
   int64_t groups = 0;
   for (const KernelTaps& taps : axis.taps) {
     const int32_t* weights = axis.WeightsOf(taps);

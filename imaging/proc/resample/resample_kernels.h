@@ -15,12 +15,16 @@ namespace calmora {
 // filter pair no engine serves: the caller keeps its own image then. Progress goes to
 // OnProgress(Sender, percent) when OnProgress is assigned.
 
-// Resamples Source into Destination, alpha plane included. With an alpha plane, the
-// transparent pixels of a pv24RGB Source first become grey (128, 128, 128) in Source itself,
-// so no hidden colour bleeds into the visible edge. rfNone is ResampleNearest; a pv1g Source
-// makes Destination pv1g for the projections and grey pv24RGB for every other filter; other
-// sources go through ResampleFiltered. The alpha plane follows through ResampleGray8 (rfNone:
-// nearest neighbour) into Destination's, created when missing, which takes Source's Opaque.
+// Resamples Source into Destination, alpha plane included; Source is only read. rfNone is
+// ResampleNearest; a pv1g Source makes Destination pv1g for the projections and grey pv24RGB
+// for every other filter; a pv8p Source is resampled as its colours into a pv24RGB
+// Destination (pv1g for the projections); the pairs ResampleFiltered serves go through it,
+// and pvCMYK, pv32RGB, pvCIELab, pvRGB48 and pv32f channel by channel (ResampleByChannels),
+// each in its own format. With an alpha plane, the other filters but the projections weigh
+// the colours by their alpha while resampling them (ResampleByChannels), so no hidden colour
+// bleeds into the visible edge, and the weights resampled along become Destination's alpha
+// plane; otherwise the plane follows through ResampleGray8 (rfNone: nearest neighbour). The
+// plane, created when missing, takes Source's Opaque.
 bool ResampleBitmap(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter Filter,
                     TObject* Sender, const TPVProgressEvent& OnProgress);
 
@@ -31,7 +35,8 @@ TPVBitmap* ResampleNearest(const TPVBitmap& Source, TPVBitmap& Destination, TObj
                            const TPVProgressEvent& OnProgress);
 
 // The engine for a filter and the source's format: the area engines for rfBilinear and
-// rfBicubic on pv24RGB, pv8g, pvRGB48 and pv16g; ResampleGray8 for pv8g; for pv24RGB the
+// rfBicubic on pv24RGB, pv8g, pvRGB48 and pv16g; ResampleGray8 for pv8g; for pv16g the kernel
+// engine and ResampleLinear16 (for rfFastLinear and the projections); for pv24RGB the
 // fast-linear engine, the projections (which make Destination pv1g) and the kernel engine
 // (rfTriangle .. rfLinear, with progress). rfNone and every other pair are refused.
 bool ResampleFiltered(TPVBitmap& Source, TPVBitmap& Destination, TResampleFilter Filter,

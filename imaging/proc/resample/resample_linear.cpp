@@ -1,7 +1,9 @@
-// The fixed-point linear engines: ResampleFastLinear24 and ResampleLinear8 (one template over
-// the bytes per pixel) and ResampleLinear1Bit. Both run a horizontal pass into an intermediate
-// image of the destination's width and the source's height, then a vertical pass.
+// The fixed-point linear engines: ResampleFastLinear24, ResampleLinear8 and ResampleLinear16
+// (one template over the sample and the samples per pixel) and ResampleLinear1Bit. Both run a
+// horizontal pass into an intermediate image of the destination's width and the source's
+// height, then a vertical pass.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -19,9 +21,10 @@ using resample::Sizes;
 
 namespace {
 
-// Where output index i falls on an axis that grows (ratio = output / input size): between
-// input samples first and second (the next one, or first again at the end), fraction of the
-// way on a scale of 2^17.
+// Where output index i samples its axis: the centre of output pixel i, with input sample k
+// standing at k + 0.5, between input samples first and second (the next one, or first again at
+// the end), fraction of the way on a scale of 2^17. Before the first sample's centre it is the
+// first sample. An axis that keeps its size lands on every sample exactly.
 struct LinearTap {
   int32_t first;
   int32_t second;
@@ -29,29 +32,30 @@ struct LinearTap {
 };
 
 LinearTap TapAt(int32_t index, double ratio, int32_t inputSize) {
-  const double position = index / ratio;
+  const double position = (index + 0.5) / ratio - 0.5;
+  if (!(position > 0)) return {0, IntMin(1, inputSize - 1), 0};
   const auto left = static_cast<int32_t>(position);
   const auto fraction = static_cast<int32_t>((position - left) * resample::kFractionScale);
   const int32_t first = IntMin(left, inputSize - 1);
   return {first, IntMin(first + 1, inputSize - 1), fraction};
 }
 
-// The input samples averaged into output index i on an axis that shrinks. The box runs to the
-// position of the next output's first sample and includes it. The columns add 1e-10 before
-// truncating the end (so a position that lands a rounding error short of a whole number still
-// reaches it); the rows do not.
+// The input samples averaged into output index i on an axis that shrinks: those the output
+// pixel covers, from i / ratio to (i + 1) / ratio, so neighbouring boxes share no sample and an
+// axis that keeps its size is copied. A bound a rounding error off a whole number counts as
+// that number.
 struct Box {
   int32_t first;
   int32_t last;
 };
 
-Box BoxAt(int32_t index, double ratio, int32_t outputSize, int32_t inputSize, double slack) {
-  const int32_t first = IntMin(static_cast<int32_t>(index / ratio), inputSize - 1);
-  const auto last = static_cast<int32_t>(IntMin(index + 1, outputSize - 1) / ratio + slack);
-  return {first, ClampInt(last, first, inputSize - 1)};
+Box BoxAt(int32_t index, double ratio, int32_t inputSize) {
+  constexpr double kSlack = 1e-9;
+  const auto first =
+      ClampInt(static_cast<int32_t>(std::floor(index / ratio + kSlack)), 0, inputSize - 1);
+  const auto end = static_cast<int32_t>(std::ceil((index + 1) / ratio - kSlack));
+  return {first, ClampInt(end - 1, first, inputSize - 1)};
 }
-
-constexpr double kColumnSlack = 0.0000000001;
 
 // What every linear engine does first: refuse what it cannot do (answer false), or copy the
 // source at equal sizes (answer: whether the copy was made). Without an answer it resamples.
@@ -90,33 +94,33 @@ class TwoPassProgress {
   double factor_;
 };
 
-template <int Channels>
-void InterpolateRow(const uint8_t* source, const std::vector<LinearTap>& columns, uint8_t* out) {
+template <typename Sample, int Channels>
+void InterpolateRow(const Sample* source, const std::vector<LinearTap>& columns, Sample* out) {
   for (const LinearTap& tap : columns) {
-    const uint8_t* a = source + static_cast<int64_t>(tap.first) * Channels;
-    const uint8_t* b = source + static_cast<int64_t>(tap.second) * Channels;
+    const Sample* a = source + static_cast<int64_t>(tap.first) * Channels;
+    const Sample* b = source + static_cast<int64_t>(tap.second) * Channels;
     for (int c = 0; c < Channels; ++c)
-      *out++ = static_cast<uint8_t>(LinearStep(a[c], b[c], tap.fraction));
+      *out++ = static_cast<Sample>(resample::SampleLinearStep<Sample>(a[c], b[c], tap.fraction));
   }
 }
 
-template <int Channels>
-void AverageRow(const uint8_t* source, const std::vector<Box>& columns, uint8_t* out) {
+template <typename Sample, int Channels>
+void AverageRow(const Sample* source, const std::vector<Box>& columns, Sample* out) {
   for (const Box& box : columns) {
     const int64_t count = int64_t{box.last} - box.first + 1;
     for (int c = 0; c < Channels; ++c) {
       int64_t sum = 0;
-      const uint8_t* sample = source + static_cast<int64_t>(box.first) * Channels + c;
+      const Sample* sample = source + static_cast<int64_t>(box.first) * Channels + c;
       for (int64_t k = 0; k < count; ++k, sample += Channels) sum += *sample;
-      *out++ = static_cast<uint8_t>(sum / count);
+      *out++ = static_cast<Sample>(sum / count);
     }
   }
 }
 
-// Both passes of the byte engines; Channels bytes per pixel of the given format.
-template <int Channels>
-bool ResampleLinearBytes(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelFormat format,
-                         const ProgressReporter& reporter) {
+// Both passes of the sample engines; Channels samples per pixel of the given format.
+template <typename Sample, int Channels>
+bool ResampleLinearSamples(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelFormat format,
+                           const ProgressReporter& reporter) {
   const LinearStart start = StartLinear(Source, Destination, format);
   if (start.answer) return *start.answer;
   const auto [sw, sh, dw, dh] = start.size;
@@ -132,42 +136,45 @@ bool ResampleLinearBytes(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelForm
     if (grows)
       taps[i] = TapAt(i, rx, sw);
     else
-      boxes[i] = BoxAt(i, rx, dw, sw, kColumnSlack);
+      boxes[i] = BoxAt(i, rx, sw);
   }
   const int64_t rowSamples = int64_t{dw} * Channels;
-  TPVWorkBitmap between(dw, sh, 8 * Channels);
+  TPVWorkBitmap between(dw, sh, static_cast<int32_t>(8 * sizeof(Sample)) * Channels);
+  const auto betweenRow = [&between](int32_t y) {
+    return reinterpret_cast<Sample*>(between.GetScanline(y));
+  };
   if (!between.Bits || (ry <= 1 && !resample::TryResize(sums, rowSamples))) return false;
   const TwoPassProgress progress(reporter, sh, dh);
 
   const TPVBitmap& source = Source;
   for (int32_t y = 0; y < sh; ++y) {
-    const uint8_t* row = source.GetScanline(y);
+    const auto* row = reinterpret_cast<const Sample*>(source.GetScanline(y));
     if (!row) return false;
     if (grows)
-      InterpolateRow<Channels>(row, taps, between.GetScanline(y));
+      InterpolateRow<Sample, Channels>(row, taps, betweenRow(y));
     else
-      AverageRow<Channels>(row, boxes, between.GetScanline(y));
+      AverageRow<Sample, Channels>(row, boxes, betweenRow(y));
     progress.AfterSourceRow(y);
   }
 
   for (int32_t j = 0; j < dh; ++j) {
-    uint8_t* out = Destination.GetScanline(j);
+    auto* out = reinterpret_cast<Sample*>(Destination.GetScanline(j));
     if (!out) return false;
     if (ry > 1) {
       const LinearTap tap = TapAt(j, ry, sh);
-      const uint8_t* a = between.GetScanline(tap.first);
-      const uint8_t* b = between.GetScanline(tap.second);
+      const Sample* a = betweenRow(tap.first);
+      const Sample* b = betweenRow(tap.second);
       for (int64_t x = 0; x < rowSamples; ++x)
-        out[x] = static_cast<uint8_t>(LinearStep(a[x], b[x], tap.fraction));
+        out[x] = static_cast<Sample>(resample::SampleLinearStep<Sample>(a[x], b[x], tap.fraction));
     } else {
-      const Box box = BoxAt(j, ry, dh, sh, 0);
+      const Box box = BoxAt(j, ry, sh);
       std::fill(sums.begin(), sums.end(), 0);
       for (int32_t r = box.first; r <= box.last; ++r) {
-        const uint8_t* in = between.GetScanline(r);
+        const Sample* in = betweenRow(r);
         for (int64_t x = 0; x < rowSamples; ++x) sums[x] += in[x];
       }
       const int64_t count = int64_t{box.last} - box.first + 1;
-      for (int64_t x = 0; x < rowSamples; ++x) out[x] = static_cast<uint8_t>(sums[x] / count);
+      for (int64_t x = 0; x < rowSamples; ++x) out[x] = static_cast<Sample>(sums[x] / count);
     }
     progress.AfterDestinationRow(j);
   }
@@ -178,12 +185,20 @@ bool ResampleLinearBytes(TPVBitmap& Source, TPVBitmap& Destination, TPVPixelForm
 
 bool ResampleFastLinear24(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
                           const TPVProgressEvent& OnProgress) {
-  return ResampleLinearBytes<3>(Source, Destination, pv24RGB, ProgressReporter(Sender, OnProgress));
+  return ResampleLinearSamples<uint8_t, 3>(Source, Destination, pv24RGB,
+                                           ProgressReporter(Sender, OnProgress));
 }
 
 bool ResampleLinear8(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
                      const TPVProgressEvent& OnProgress) {
-  return ResampleLinearBytes<1>(Source, Destination, pv8g, ProgressReporter(Sender, OnProgress));
+  return ResampleLinearSamples<uint8_t, 1>(Source, Destination, pv8g,
+                                           ProgressReporter(Sender, OnProgress));
+}
+
+bool ResampleLinear16(TPVBitmap& Source, TPVBitmap& Destination, TObject* Sender,
+                      const TPVProgressEvent& OnProgress) {
+  return ResampleLinearSamples<uint16_t, 1>(Source, Destination, pv16g,
+                                            ProgressReporter(Sender, OnProgress));
 }
 
 // Interpolates even on an axis that shrinks (only both shrinking goes to the counting engine);

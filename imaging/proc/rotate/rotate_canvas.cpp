@@ -59,10 +59,9 @@ bool CanvasSide(double size, int32_t& side) {
   return true;
 }
 
-}  // namespace
-
-bool RotateIntoCanvas(TPVBitmap& Source, TPVBitmap& Destination, int32_t Background,
-                      TObject* Sender, const TPVProgressEvent& OnProgress, double Angle) {
+// RotateIntoCanvas with the fill as a number Fill reads, so a pv32f grey keeps its fraction.
+bool RotateIntoFilledCanvas(TPVBitmap& Source, TPVBitmap& Destination, double Background,
+                            TObject* Sender, const TPVProgressEvent& OnProgress, double Angle) {
   if (&Source == &Destination || !std::isfinite(Angle)) return false;
   const int32_t width = Source.GetWidth();
   const int32_t height = Source.GetHeight();
@@ -102,13 +101,25 @@ bool RotateIntoCanvas(TPVBitmap& Source, TPVBitmap& Destination, int32_t Backgro
   });
 }
 
+}  // namespace
+
+bool RotateIntoCanvas(TPVBitmap& Source, TPVBitmap& Destination, int32_t Background,
+                      TObject* Sender, const TPVProgressEvent& OnProgress, double Angle) {
+  return RotateIntoFilledCanvas(Source, Destination, Background, Sender, OnProgress, Angle);
+}
+
 bool RotateToBoundingBox(TPVBitmap& Bitmap, TColor Background, TObject* Sender,
                          const TPVProgressEvent& OnProgress, double Angle) {
+  return RotateToFilledBoundingBox(Bitmap, static_cast<int32_t>(Background), Sender, OnProgress,
+                                   Angle);
+}
+
+bool RotateToFilledBoundingBox(TPVBitmap& Bitmap, double Fill, TObject* Sender,
+                               const TPVProgressEvent& OnProgress, double Angle) {
   if (Bitmap.IsEmpty() || !std::isfinite(Angle)) return false;
   if (rotation::WholeTurnOf(Angle) == rotation::Turn::None) return true;  // a copy of itself
   rotation::InPlaceResult place(Bitmap);
-  return RotateIntoCanvas(place.Source(), place.Result(), static_cast<int32_t>(Background), Sender,
-                          OnProgress, Angle) &&
+  return RotateIntoFilledCanvas(place.Source(), place.Result(), Fill, Sender, OnProgress, Angle) &&
          place.Commit(rotation::AlphaPlane::Fit);
 }
 

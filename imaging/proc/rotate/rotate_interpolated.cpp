@@ -1,6 +1,6 @@
 // Interpolating rotation in place: RotateInterpolated (pv24RGB) and RotateInterpolated8 (a
 // one-byte plane), bilinear or bicubic, one engine over the bytes per pixel. The image is
-// rotated inside a 3-pixel frame of background, and the frame's width is cut off again.
+// sampled inside a frame of background, into a canvas that holds the whole rotated picture.
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -19,40 +19,41 @@ using resample::ProgressReporter;
 
 namespace {
 
-// The frame around the image: its pixels hold the background, and so does every position
-// beyond it, so the framed image is the image seen at an offset of 3 with background around.
+// The frame around the image: the sampler sees the image at an offset of 3 with background
+// around it, so every position a bilinear or bicubic tap reaches near the image is positive.
 constexpr int32_t kFrame = 3;
 
 enum : uint8_t { kBilinear = 1, kBicubic = 2 };
 
-// The rotation of the framed image (Wf x Hf = (W + 6) x (H + 6)) into D of
-// W' = Round(|cos| (Wf - 1) + |sin| (Hf - 1)) by H' = Round(|sin| (Wf - 1) + |cos| (Hf - 1)),
-// of which the result keeps the inside (3 .. W'-4) x (3 .. H'-4). Destination pixel (i, r)
-// samples at sx = [(i - cx') cos] + [-(r - cy') sin + cx] and sy = [(i - cx') sin] +
-// [(r - cy') cos + cy], the column terms tabled once, centres (size - 1) / 2 of D and of the
-// framed image. Progress counts every row of D.
+// A side of the canvas: at least the rotated bounding box (so nothing of the picture is cut
+// off), and of the parity of the image's side, so that the centres of image and canvas stay
+// on matching grids. 0 when no allocation could hold it.
+int32_t CanvasSide(double boundingSide, int32_t side) {
+  const double grown = side + 2 * std::ceil((boundingSide - side) / 2 - 1e-9);
+  return grown >= 1 && grown <= 2147483647.0 ? static_cast<int32_t>(grown) : 0;
+}
+
+// The rotation of the image (W x H) into a canvas of W' x H' (see CanvasSide) around both
+// centres (size - 1) / 2. Destination pixel (i, r) samples the framed image at
+// sx = [(i - cx') cos] + [-(r - cy') sin + cx] and sy = [(i - cx') sin] + [(r - cy') cos + cy],
+// the column terms tabled once. Progress counts every row.
 template <int Channels>
 bool RotateFramed(TPVBitmap& Bitmap, const std::array<uint8_t, Channels>& background, uint8_t kind,
                   const ProgressReporter& reporter, double Angle) {
   if ((kind != kBilinear && kind != kBicubic) || Bitmap.IsEmpty() || !std::isfinite(Angle))
     return false;
   const int32_t width = Bitmap.GetWidth(), height = Bitmap.GetHeight();
-  const double framedWidth = width + 2.0 * kFrame, framedHeight = height + 2.0 * kFrame;
   const double theta = Angle * std::numbers::pi / 180;
   const double cosine = std::cos(theta), sine = std::sin(theta);
-  const double outWidth =
-      std::nearbyint(std::fabs(cosine * (framedWidth - 1)) + std::fabs(sine * (framedHeight - 1)));
-  const double outHeight =
-      std::nearbyint(std::fabs(sine * (framedWidth - 1)) + std::fabs(cosine * (framedHeight - 1)));
-  // Cutting the frame off must leave pixels (a one-pixel line at a small angle would not).
-  if (!(outWidth > 2 * kFrame && outHeight > 2 * kFrame && outWidth <= 2147483647.0 &&
-        outHeight <= 2147483647.0))
-    return false;
-  const auto dWidth = static_cast<int32_t>(outWidth), dHeight = static_cast<int32_t>(outHeight);
+  const int32_t dWidth =
+      CanvasSide(std::fabs(cosine) * width + std::fabs(sine) * height, width);
+  const int32_t dHeight =
+      CanvasSide(std::fabs(sine) * width + std::fabs(cosine) * height, height);
+  if (dWidth < 1 || dHeight < 1) return false;
 
   std::vector<double> columnX, columnY;
   if (!resample::TryResize(columnX, dWidth) || !resample::TryResize(columnY, dWidth)) return false;
-  const double cx = (framedWidth - 1) / 2, cy = (framedHeight - 1) / 2;
+  const double cx = (width - 1) / 2.0 + kFrame, cy = (height - 1) / 2.0 + kFrame;
   const double cxOut = (dWidth - 1) / 2.0, cyOut = (dHeight - 1) / 2.0;
   for (int32_t i = 0; i < dWidth; ++i) {
     columnX[i] = (i - cxOut) * cosine;
@@ -61,29 +62,27 @@ bool RotateFramed(TPVBitmap& Bitmap, const std::array<uint8_t, Channels>& backgr
 
   rotation::InPlaceResult place(Bitmap);
   const rotation::SourceRows rows(place.Source());
-  if (!rows.Complete() || !place.Allocate(dWidth - 2 * kFrame, dHeight - 2 * kFrame)) return false;
+  if (!rows.Complete() || !place.Allocate(dWidth, dHeight)) return false;
   const rotation::SampledSource<Channels> source{rows.Table(), width, height, kFrame, background};
   {
     TPVBitmap& result = place.Result();
     TPVDataAccessScope writeOnly(result, pvdWrite);
-    const int32_t pixelBytes = (dWidth - 2 * kFrame) * Channels;
+    const int32_t pixelBytes = dWidth * Channels;
     for (int32_t r = 0; r < dHeight; ++r) {
-      if (r >= kFrame && r < dHeight - kFrame) {
-        uint8_t* out = rotation::RowToWrite(result, r - kFrame, pixelBytes, false);
-        if (!out) return false;
-        const double rowX = -(r - cyOut) * sine + cx;
-        const double rowY = (r - cyOut) * cosine + cy;
-        for (int32_t i = kFrame; i < dWidth - kFrame; ++i, out += Channels) {
-          if (kind == kBilinear)
-            source.Bilinear(columnX[i] + rowX, columnY[i] + rowY, out);
-          else
-            source.Bicubic(columnX[i] + rowX, columnY[i] + rowY, out);
-        }
+      uint8_t* out = rotation::RowToWrite(result, r, pixelBytes, false);
+      if (!out) return false;
+      const double rowX = -(r - cyOut) * sine + cx;
+      const double rowY = (r - cyOut) * cosine + cy;
+      for (int32_t i = 0; i < dWidth; ++i, out += Channels) {
+        if (kind == kBilinear)
+          source.Bilinear(columnX[i] + rowX, columnY[i] + rowY, out);
+        else
+          source.Bicubic(columnX[i] + rowX, columnY[i] + rowY, out);
       }
-      reporter.Report(static_cast<int32_t>(int64_t{r} * 100 / outHeight));
+      reporter.Report(static_cast<int32_t>(int64_t{r} * 100 / static_cast<double>(dHeight)));
     }
   }
-  // The alpha plane went through the same frame as the image: new alpha is opaque.
+  // New alpha is opaque, as the frame's was.
   return place.Commit(rotation::AlphaPlane::Fit, 255);
 }
 

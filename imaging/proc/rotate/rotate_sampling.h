@@ -55,8 +55,8 @@ struct SampledSource {
   // Bicubic over columns c-1 .. c+2 and rows d-1 .. d+2 with c = Trunc(x), fx = x - c (and the
   // same for y): the weights are -f(1-f)^2, 1 - 2f^2 + f^3, f(1 + f - f^2) and -(1-f)f^2.
   // Each channel is Trunc(sum over rows of row weight x (sum over columns of column weight x
-  // pixel)), and the result its magnitude limited to 255: an overshoot below 0 comes out
-  // positive, not 0.
+  // pixel)), limited to 0 .. 255: an overshoot below 0 next to a hard edge is black, never
+  // a grey ring.
   void Bicubic(double x, double y, uint8_t* out) const {
     const auto c = static_cast<int64_t>(x);
     const auto d = static_cast<int64_t>(y);
@@ -73,8 +73,8 @@ struct SampledSource {
         for (int i = 0; i < 4; ++i) row += wx[i] * taps[j][i][ch];
         sum += wy[j] * row;
       }
-      const int32_t v = std::abs(static_cast<int32_t>(sum));
-      out[ch] = static_cast<uint8_t>(v > 255 ? 255 : v);
+      const auto v = static_cast<int32_t>(sum);
+      out[ch] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
   }
 

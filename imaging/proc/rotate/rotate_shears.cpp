@@ -11,6 +11,7 @@
 #include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/base/color_helpers.h"
 #include "imaging/base/numeric_helpers.h"
+#include "imaging/proc/colors/fill_value.h"
 #include "imaging/proc/resample/resample_common.h"
 #include "imaging/proc/rotate/rotation.h"
 #include "imaging/proc/rotate/rotation_support.h"
@@ -88,11 +89,14 @@ struct ShearPlan {
   double s = 0;           // |sin(theta)|, the slope of the vertical one
   int32_t width = 0, height = 0;
   int32_t w1 = 0;     // width after the first shear, of both working buffers
-  int32_t off1 = 0;   // rows cut from the top by the vertical shear
+  int32_t off1 = 0;   // rows the height leaves out at the top (and bottom)
   int32_t h2 = 0;     // final height
-  int32_t off2 = 0;   // columns cut from the left by the last shear
+  int32_t off2 = 0;   // columns the width leaves out at the left (and right)
   int32_t w3 = 0;     // final width
   double factor = 0;  // percent per row or column of all three shears
+  // The shifts the last two shears subtract from their skews, so that the image's centre lands
+  // on the canvas's centre; fractions included, which the blending turns into sub-pixel moves.
+  double shift2 = 0, shift3 = 0;
 };
 
 // Sizes beyond int32 (or not numbers) cannot be allocated; they end the rotation.
@@ -118,6 +122,14 @@ bool PlanShears(int32_t width, int32_t height, double a, ShearPlan& plan) {
   plan.h2 = h2 - 2 * plan.off1;
   if (!TryRound(plan.t * plan.h2 + plan.w1 + 1 - 2 * plan.off2, plan.w3)) return false;
   plan.factor = 100.0 / (int64_t{height} + plan.w1 + plan.h2);
+  // Where the centre (cx, cy) goes: the first shear moves it across to x1, the second down to
+  // cy + its skew at x1, the third across by its skew there. The canvas's centre is
+  // ((w3 - 1) / 2, (h2 - 1) / 2).
+  const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+  const double x1 = cx + (plan.positive ? cy : height - cy) * plan.t;
+  const double y2 = (plan.h2 - 1) / 2.0;
+  plan.shift2 = cy + (plan.positive ? plan.w1 - x1 : x1) * plan.s - y2;
+  plan.shift3 = x1 + (plan.positive ? y2 : plan.h2 - y2) * plan.t - (plan.w3 - 1) / 2.0;
   return plan.w1 > 0 && plan.h2 > 0 && plan.w3 > 0;
 }
 
@@ -168,7 +180,7 @@ class ShearEngine {
     return true;
   }
 
-  // Shear 2, columns of the first buffer into the second, shifted up by off1.
+  // Shear 2, columns of the first buffer into the second, shifted to centre the image.
   bool Vertical(const uint8_t* from, uint8_t* to) const {
     const int32_t h = plan_.height, h2 = plan_.h2, w1 = plan_.w1;
     std::unique_ptr<uint8_t[]> lines = NewBuffer(int64_t{kColumnStrip} * h, Bytes);
@@ -182,12 +194,11 @@ class ShearEngine {
           std::memcpy(lines.get() + (int64_t{k} * h + y) * Bytes, pixel, Bytes);
       }
       for (int32_t k = 0; k < count; ++k) {
-        const double skew = (plan_.positive ? w1 - (x0 + k) : x0 + k) * plan_.s;
+        const double skew = (plan_.positive ? w1 - (x0 + k) : x0 + k) * plan_.s - plan_.shift2;
         const int32_t n = RoundToInt(skew);
         const int32_t fw = RoundToInt((skew - n) * kWeightScale);
         ShearLine<Bytes>(lines.get() + int64_t{k} * h * Bytes, h,
-                         sheared.get() + int64_t{k} * h2 * Bytes, h2, n - plan_.off1, fw, blend_,
-                         background_);
+                         sheared.get() + int64_t{k} * h2 * Bytes, h2, n, fw, blend_, background_);
       }
       for (int32_t y = 0; y < h2; ++y) {
         uint8_t* pixel = to + (int64_t{y} * w1 + x0) * Bytes;
@@ -200,18 +211,18 @@ class ShearEngine {
     return true;
   }
 
-  // Shear 3, rows of the second buffer into the result, shifted left by off2.
+  // Shear 3, rows of the second buffer into the result, shifted to centre the image.
   bool HorizontalLast(const uint8_t* buffer, TPVBitmap& result) const {
     TPVDataAccessScope writeOnly(result, pvdWrite);
     const int32_t pixelBytes = plan_.w3 * Bytes;
     for (int32_t y = 0; y < plan_.h2; ++y) {
       uint8_t* row = rotation::RowToWrite(result, y, pixelBytes, false);
       if (!row) return false;
-      const double skew = (plan_.positive ? y : plan_.h2 - y) * plan_.t;
+      const double skew = (plan_.positive ? y : plan_.h2 - y) * plan_.t - plan_.shift3;
       const int32_t n = RoundToInt(skew);
       const int32_t fw = RoundToInt((skew - n) * kWeightScale);
-      ShearLine<Bytes>(buffer + int64_t{y} * plan_.w1 * Bytes, plan_.w1, row, plan_.w3,
-                       n - plan_.off2, fw, blend_, background_);
+      ShearLine<Bytes>(buffer + int64_t{y} * plan_.w1 * Bytes, plan_.w1, row, plan_.w3, n, fw,
+                       blend_, background_);
       reporter_.Report(static_cast<int32_t>((int64_t{plan_.height} + plan_.w1 + y) * plan_.factor));
     }
     return true;
@@ -262,25 +273,14 @@ bool RotateSheared(TPVBitmap& Bitmap, bool blend, const Pixel<Bytes>& background
   return engine.Run(source, place) && place.Commit(rotation::AlphaPlane::Fit);
 }
 
-// The fill value that RotateIntoCanvas gives a format for a colour: grey formats take the
-// colour's grey level on their own scale (pv32f the nearer of black and white, as its fill is
-// whole), colour formats the colour itself.
-int32_t CanvasFillOf(TPVPixelFormat format, TPVRGB background) {
-  const int32_t grey = GrayLevelOf(background);
-  switch (format) {
-    case pv16g: return grey * 257;
-    case pv32f: return grey >= 128 ? 1 : 0;
-    default: return SwapRedBlue(background);
-  }
-}
-
 }  // namespace
 
 bool RotateByShears(TPVBitmap& Bitmap, bool Antialias, TObject* Sender,
                     const TPVProgressEvent& OnProgress, TPVRGB Background, double Angle) {
   if (Angle == 0) return true;
   const ProgressReporter reporter(Sender, OnProgress);
-  switch (const TPVPixelFormat format = Bitmap.GetPixelFormat()) {
+  const auto colour = static_cast<TColor>(SwapRedBlue(Background));
+  switch (Bitmap.GetPixelFormat()) {
     case pv24RGB:
       return RotateSheared<3>(Bitmap, Antialias, {Background.b, Background.g, Background.r},
                               reporter, Angle);
@@ -293,11 +293,11 @@ bool RotateByShears(TPVBitmap& Bitmap, bool Antialias, TObject* Sender,
     }
     case pv8g:
     case pv8p:
-      return RotateByShears8(Bitmap, Antialias, static_cast<uint8_t>(GrayLevelOf(Background)),
+      return RotateByShears8(Bitmap, Antialias, static_cast<uint8_t>(FillValueOf(Bitmap, colour)),
                              Sender, OnProgress, Angle);
     default:
-      return RotateToBoundingBox(Bitmap, static_cast<TColor>(CanvasFillOf(format, Background)),
-                                 Sender, OnProgress, Angle);
+      return RotateToFilledBoundingBox(Bitmap, FillValueOf(Bitmap, colour), Sender, OnProgress,
+                                       Angle);
   }
 }
 

@@ -37,8 +37,8 @@ bool RotateCW8(TPVBitmap& Source, TPVBitmap& Destination);
 // horizontal), with Antialias blending neighbours by 12-bit weights. The canvas grows to hold
 // the rotated image and the uncovered area gets Background. Other formats: pv1g goes to
 // Rotate1Bit (white outside when all three background bytes are non-zero), pv8g and pv8p to
-// RotateByShears8 with the background's grey level, every other format to RotateIntoCanvas
-// with the background as that format's fill value.
+// RotateByShears8, every other format to RotateIntoCanvas, each with the background turned
+// into the format's fill value (FillValueOf: a grey level, a palette index).
 bool RotateByShears(TPVBitmap& Bitmap, bool Antialias, TObject* Sender,
                     const TPVProgressEvent& OnProgress, TPVRGB Background, double Angle);
 // The same on a pv8g or pv8p bitmap, with Fill as the background; a palette stays.
@@ -64,9 +64,14 @@ bool RotateIntoCanvas(TPVBitmap& Source, TPVBitmap& Destination, int32_t Backgro
 // RotateIntoCanvas of a bitmap in place.
 bool RotateToBoundingBox(TPVBitmap& Bitmap, TColor Background, TObject* Sender,
                          const TPVProgressEvent& OnProgress, double Angle);
+// The same with the new pixels' value as Fill reads it (FillValueOf), fractions included.
+bool RotateToFilledBoundingBox(TPVBitmap& Bitmap, double Fill, TObject* Sender,
+                               const TPVProgressEvent& OnProgress, double Angle);
 
 // Rotates a pv24RGB bitmap in place by sampling bilinearly (Kind 1) or bicubically (Kind 2)
-// inside a 3-pixel frame of Background. Another kind leaves the bitmap alone (false).
+// with Background around the image, into a canvas that holds the whole rotated picture (at
+// least its bounding box, each side of the parity of the image's) with both centres matched.
+// Another kind leaves the bitmap alone (false).
 bool RotateInterpolated(TPVBitmap& Bitmap, TColor Background, uint8_t Kind, TObject* Sender,
                         const TPVProgressEvent& OnProgress, double Angle);
 // The same on a one-byte plane (pv8g, pv8p: an alpha plane) with Fill as the background.

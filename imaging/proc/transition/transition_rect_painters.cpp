@@ -38,6 +38,12 @@ std::vector<TCopy> CopiesOf(int32_t kind, const TTransitionMetrics& m) {
   // Build up divides the side by the band: a frame under 45 pixels has a band of 0.
   const int32_t band = std::max(m.Band, 1);
   const TRect R{0, 0, W, H};
+  // Where the far half (or quarter) of the split effects starts: it grows from the far edge,
+  // but never past the first column (row) of the part of the Target it shows, so that the
+  // last frame copies that part 1:1 on even sides too.
+  const auto farFrom = [](int32_t side, int32_t progress, int32_t shownFrom) {
+    return std::max(side - progress, shownFrom);
+  };
   switch (kind) {
     case 31: return {Stretch({0, 0, DX, H}, R)};
     case 32: return {Stretch({W - DX, 0, W, H}, R)};
@@ -55,10 +61,10 @@ std::vector<TCopy> CopiesOf(int32_t kind, const TTransitionMetrics& m) {
     case 44: return {Stretch({0, DY - H, W, 2 * H - DY}, {0, (H - DY) / 2, W, (H + DY) / 2})};
     case 45:
       return {Stretch({0, 0, DX / 2 + 1, H}, {0, 0, W / 2 + 1, H}),
-              Stretch({W - DX / 2 - 1, 0, W, H}, {W / 2, 0, W, H})};
+              Stretch({farFrom(W, DX / 2 + 1, W / 2), 0, W, H}, {W / 2, 0, W, H})};
     case 46:
       return {Stretch({0, 0, W, DY / 2 + 1}, {0, 0, W, H / 2 + 1}),
-              Stretch({0, H - DY / 2 - 1, W, H}, {0, H / 2, W, H})};
+              Stretch({0, farFrom(H, DY / 2 + 1, H / 2), W, H}, {0, H / 2, W, H})};
     case 47: return {Stretch({0, (H - DY) / 2, W, (H + DY) / 2}, R)};
     case 48: return {Stretch({(W - DX) / 2, 0, (W + DX) / 2, H}, R)};
     case 49: return {InPlace({0, 0, DX, DY})};
@@ -118,14 +124,17 @@ std::vector<TCopy> CopiesOf(int32_t kind, const TTransitionMetrics& m) {
               InPlace({W - DX / 2 - 1, 0, W, DY / 2 + 1})};
     case 75:
       return {Stretch({0, 0, DX / 2 + 1, DY / 2 + 1}, {0, 0, W / 2 + 1, H / 2 + 1}),
-              Stretch({0, H - DY / 2, DX / 2 + 1, H}, {0, H / 2 + 1, W / 2 + 1, H}),
-              Stretch({W - DX / 2, H - DY / 2, W, H}, {W / 2 + 1, H / 2 + 1, W, H}),
-              Stretch({W - DX / 2, 0, W, DY / 2 + 1}, {W / 2 + 1, 0, W, H / 2 + 1})};
+              Stretch({0, farFrom(H, DY / 2, H / 2 + 1), DX / 2 + 1, H}, {0, H / 2 + 1, W / 2 + 1, H}),
+              Stretch({farFrom(W, DX / 2, W / 2 + 1), farFrom(H, DY / 2, H / 2 + 1), W, H},
+                      {W / 2 + 1, H / 2 + 1, W, H}),
+              Stretch({farFrom(W, DX / 2, W / 2 + 1), 0, W, DY / 2 + 1}, {W / 2 + 1, 0, W, H / 2 + 1})};
     case 76:
       return {Stretch({(DX - W) / 2, 0, DX / 2 + 1, H / 2 + 1}, {0, 0, W / 2 + 1, H / 2 + 1}),
               Stretch({W / 2 - 1, (DY - H) / 2, W, DY / 2 + 1}, {W / 2 - 1, 0, W, H / 2 + 1}),
-              Stretch({W - DX / 2, H / 2 - 1, W + (W - DX) / 2, H}, {W / 2 + 1, H / 2 - 1, W, H}),
-              Stretch({0, H - DY / 2, W / 2 + 1, H + (H - DY) / 2}, {0, H / 2 + 1, W / 2 + 1, H})};
+              Stretch({farFrom(W, DX / 2, W / 2 + 1), H / 2 - 1, W + (W - DX) / 2, H},
+                      {W / 2 + 1, H / 2 - 1, W, H}),
+              Stretch({0, farFrom(H, DY / 2, H / 2 + 1), W / 2 + 1, H + (H - DY) / 2},
+                      {0, H / 2 + 1, W / 2 + 1, H})};
     case 146: return {Within({0, 0, W - DX, H}, {DX, 0, W, H}), Stretch({W - DX, 0, W, H}, {0, 0, DX, H})};
     case 147: return {Within({DX, 0, W, H}, {0, 0, W - DX, H}), Stretch({0, 0, DX, H}, {W - DX, 0, W, H})};
     case 148: return {Within({0, 0, W, H - DY}, {0, DY, W, H}), Stretch({0, H - DY, W, H}, {0, 0, W, DY})};

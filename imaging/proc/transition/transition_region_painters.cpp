@@ -65,14 +65,20 @@ void AddCentredStripes(std::vector<TRegionRect>& rects, bool columns, int32_t si
   }
 }
 
+// a / b rounded up, for a non-negative a and a positive b.
+int32_t CeilDiv(int64_t a, int64_t b) { return static_cast<int32_t>((a + b - 1) / b); }
+
 TRegion Shreds(const TTransitionMetrics& m, bool triangles) {
   const int32_t band = std::max(m.Band, 1);
   const int32_t grid = band > 1 ? band / 2 : band;
-  const int32_t cellW = m.W / grid;
-  const int32_t cellH = m.H / grid;
+  // Cells rounded up, so that the last grid point lies on or past the far edge.
+  const int32_t cellW = CeilDiv(m.W, grid);
+  const int32_t cellH = CeilDiv(m.H, grid);
   if (!triangles) {
     std::vector<TRegionRect> rects;
-    const int32_t dx = m.DX / band, dy = m.DY / band;
+    // Each rectangle grows to half its cell at the end, so that neighbours meet.
+    const int32_t dx = m.W > 0 ? CeilDiv(int64_t{m.DX} * cellW, 2 * int64_t{m.W}) : 0;
+    const int32_t dy = m.H > 0 ? CeilDiv(int64_t{m.DY} * cellH, 2 * int64_t{m.H}) : 0;
     for (int32_t c = grid; c >= 0; --c)
       for (int32_t d = grid; d >= 0; --d)
         rects.push_back(TRegionRect{d * cellW - dx, c * cellH - dy, d * cellW + dx, c * cellH + dy});
@@ -81,7 +87,9 @@ TRegion Shreds(const TTransitionMetrics& m, bool triangles) {
   // Each triangle's own pixels, united in one sweep: uniting them one by one would rebuild
   // the growing region for every piece.
   std::vector<TRegionRect> rects;
-  const int32_t dx = m.DX / grid, dy = m.DY / grid;
+  // Each triangle's legs reach a whole cell at the end: the cell up and left of its grid
+  // point is then covered.
+  const int32_t dx = CeilDiv(m.DX, grid), dy = CeilDiv(m.DY, grid);
   for (int32_t c = grid; c >= 0; --c)
     for (int32_t d = grid; d >= 0; --d) {
       const std::vector<TRegionRect> pieces =
@@ -96,8 +104,11 @@ TRegion Shreds(const TTransitionMetrics& m, bool triangles) {
 TRegion Sweep(const TTransitionMetrics& m, int32_t percent, bool clockwise) {
   if (percent == 0) return TRegion();
   const int32_t cx = m.W / 2, cy = m.H / 2;
-  const int32_t r = CeilToInt(std::sqrt(static_cast<long double>(cx) * cx +
-                                        static_cast<long double>(cy) * cy));
+  // To the far corner (odd sides put the centre nearer the top left), and a pixel beyond it,
+  // which the chords of the arc would otherwise cut off.
+  const int32_t farX = m.W - cx, farY = m.H - cy;
+  const int32_t r = CeilToInt(std::sqrt(static_cast<long double>(farX) * farX +
+                                        static_cast<long double>(farY) * farY)) + 1;
   const double start = -std::numbers::pi / 2;
   const double turn = percent * std::numbers::pi / 50;
   return transitions::PieRegion(cx, cy, r, start, (clockwise ? turn : -turn) + start, percent);
@@ -105,13 +116,15 @@ TRegion Sweep(const TTransitionMetrics& m, int32_t percent, bool clockwise) {
 
 TRegion Rotation(const TTransitionMetrics& m, int32_t percent, bool star) {
   const int32_t cx = m.W / 2, cy = m.H / 2;
-  const int32_t hx = m.DX / 2, hy = m.DY / 2;
+  // The rectangle is DX by DY whole pixels, so that it is the frame at the end on odd sides.
+  const int32_t left = cx - m.DX / 2, top = cy - m.DY / 2;
+  const int32_t right = left + m.DX, bottom = top + m.DY;
   std::vector<TRegionPoint> points;
   if (star)
-    points = {{cx - 2 * m.DX, cy}, {cx - hx, cy - hy}, {cx, cy - 2 * m.DY}, {cx + hx, cy - hy},
-              {cx + 2 * m.DX, cy}, {cx + hx, cy + hy}, {cx, cy + 2 * m.DY}, {cx - hx, cy + hy}};
+    points = {{cx - 2 * m.DX, cy}, {left, top},     {cx, cy - 2 * m.DY}, {right, top},
+              {cx + 2 * m.DX, cy}, {right, bottom}, {cx, cy + 2 * m.DY}, {left, bottom}};
   else
-    points = {{cx - hx, cy - hy}, {cx + hx, cy - hy}, {cx + hx, cy + hy}, {cx - hx, cy + hy}};
+    points = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
   transitions::RotatePoints(points, cx, cy, percent * std::numbers::pi_v<long double> / 50);
   return TRegion::FromPolygon(points.data(), static_cast<int32_t>(points.size()));
 }

@@ -61,8 +61,9 @@ void AddShreds(std::vector<TRegionRect>& rects, bool columns, int32_t progress, 
         rects.push_back(Oriented(columns, side / 2, at, (side + progress + Jitter(range)) / 2, end));
         break;
       case 4:
+        // The near half takes the odd middle line, so that the halves meet at the end.
         rects.push_back(Oriented(columns, side - (progress + Jitter(range)) / 2, at, side, end));
-        rects.push_back(Oriented(columns, 0, at, (progress + Jitter(range)) / 2, end));
+        rects.push_back(Oriented(columns, 0, at, (progress + Jitter(range) + 1) / 2, end));
         break;
       default: break;
     }

@@ -110,6 +110,8 @@ class FakePictavoView : public TPVView, public TPictavoViewServices {
   void LayersMergeAll() override;
   // Layer 0's pixels.
   void LayersDrawTo(TPVBitmap& Bitmap) override;
+  // What LayersDrawTo gives (the double has no background to paint).
+  void LayersDrawImageTo(TPVBitmap& Bitmap, TColor) override { LayersDrawTo(Bitmap); }
   bool LoadLayersFromFile(const std::string& FileName) override;
   bool LoadLayersFromStream(TStream* Stream) override;
 

@@ -39,7 +39,9 @@ void Fill(TPVLayer& layer, int32_t width, int32_t height, TPVPixelFormat format,
 class BottomLayerView : public TPictavoView {
  public:
   BottomLayerView() : TPictavoView(nullptr) {}
-  void LayersDrawTo(TPVBitmap& Bitmap) override { Bitmap.Assign(GetLayer(0)->GetBitmap()); }
+  void LayersDrawImageTo(TPVBitmap& Bitmap, TColor) override {
+    Bitmap.Assign(GetLayer(0)->GetBitmap());
+  }
 };
 
 TEST(PictavoIOPSD, LayeredViewRoundTrip) {

@@ -152,6 +152,64 @@ TEST(DICOMHostile, OffsetTablesAndRLEHeadersOutOfRange) {
   EXPECT_TRUE(ReadOverSentinel(Part10(kRLESyntax, lying.Bytes())));
 }
 
+TEST(DICOMHostile, FramesThatAreNotThereFail) {
+  // Native: a thousand frames announced, one given; the last asked for. The product of the
+  // frame's size and its index must not overflow either.
+  for (const int32_t index : {1, 999}) {
+    DataSet native;
+    GreyDescription(native, 2, 2, 8).Add(0x0028, 0x0008, "IS", "1000");
+    native.Add(0x7FE0, 0x0010, "OB", std::string(4, '\x05'));
+    EXPECT_TRUE(ReadOverSentinel(Part10(kExplicitLittle, native.Bytes()), index)) << index;
+  }
+  DataSet huge;
+  GreyDescription(huge, 65535, 65535, 16).Add(0x0028, 0x0008, "IS", "2147483647");
+  huge.Add(0x7FE0, 0x0010, "OW", std::string(8, '\x05'));
+  EXPECT_TRUE(ReadOverSentinel(Part10(kExplicitLittle, huge.Bytes()), 2147483646));
+
+  // Encapsulated: offsets that go back, and fragments that do not match the frames.
+  auto encapsulated = [](const std::string& table, int32_t fragments, int32_t frames) {
+    DataSet set;
+    GreyDescription(set, 3, 5, 8).Add(0x0028, 0x0008, "IS", std::to_string(frames));
+    set.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF)
+        .Header(0xFFFE, 0xE000, "", static_cast<uint32_t>(table.size()))
+        .Raw(table);
+    for (int32_t i = 0; i < fragments; ++i) set.Header(0xFFFE, 0xE000, "", 2).Raw("\x01\x02");
+    set.Header(0xFFFE, 0xE0DD, "", 0);
+    return Part10(kRLESyntax, set.Bytes());
+  };
+  std::string backwards;
+  AppendLE(backwards, 10, 4);
+  AppendLE(backwards, 0, 4);
+  EXPECT_TRUE(ReadOverSentinel(encapsulated(backwards, 2, 2), 0));
+  EXPECT_TRUE(ReadOverSentinel(encapsulated("", 3, 2), 1));
+  EXPECT_TRUE(ReadOverSentinel(encapsulated("", 0, 1), 0));
+}
+
+TEST(DICOMHostile, PaletteTablesShorterThanStatedFail) {
+  const struct {
+    const char* Name;
+    uint16_t Entries;      // 0: 65536
+    size_t DataBytes;      // of each table
+    bool WithDescriptor;
+  } cases[] = {
+      {"no tables", 256, 0, false},
+      {"no descriptor", 256, 512, false},
+      {"one entry short", 256, 510, true},
+      {"65536 entries stated", 0, 1024, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DataSet set;
+    GreyDescription(set, 2, 2, 8, "PALETTE COLOR");
+    for (uint16_t element = 0x1101; element <= 0x1103 && c.WithDescriptor; ++element)
+      set.Add(0x0028, element, "US", set.Words({c.Entries, 0, 16}));
+    for (uint16_t element = 0x1201; element <= 0x1203 && c.DataBytes > 0; ++element)
+      set.Add(0x0028, element, "OW", std::string(c.DataBytes, '\x40'));
+    set.Add(0x7FE0, 0x0010, "OB", std::string(4, '\x05'));
+    EXPECT_TRUE(ReadOverSentinel(Part10(kExplicitLittle, set.Bytes())));
+  }
+}
+
 TEST(DICOMHostile, RLESegmentsNeverWritePastTheirBlock) {
   const struct {
     const char* Name;
@@ -192,7 +250,7 @@ TEST(DICOMHostile, ElementLengthsPastTheEndAndDeepNesting) {
   EXPECT_EQ(nested.Params->DICOM_Tags.Tags.size(), 20000u + 5 + 11);
 }
 
-TEST(DICOMHostile, LayoutsWithoutABitmapDecodeNothing) {
+TEST(DICOMHostile, LayoutsWithoutADecodingFail) {
   const struct {
     const char* Name;
     uint16_t Samples, Allocated, Stored;
@@ -204,7 +262,7 @@ TEST(DICOMHostile, LayoutsWithoutABitmapDecodeNothing) {
     set.US(0x0028, 0x0002, c.Samples).US(0x0028, 0x0010, 2).US(0x0028, 0x0011, 2);
     set.US(0x0028, 0x0100, c.Allocated).US(0x0028, 0x0101, c.Stored);
     set.Add(0x7FE0, 0x0010, "OB", std::string(64, '\x03'));
-    EXPECT_FALSE(ReadOverSentinel(Part10(kExplicitLittle, set.Bytes())));
+    EXPECT_TRUE(ReadOverSentinel(Part10(kExplicitLittle, set.Bytes())));
   }
 }
 

@@ -346,7 +346,7 @@ TEST(ReadDICOMStream, RLEGreySixteenAndColour) {
           "\x30\x40"})}, false)));
   ASSERT_FALSE(c.Aborting);
   ASSERT_EQ(c.Bitmap->Format, pv24RGB);
-  // Colour passes the 8-bit stretch over all samples: 0 .. 255 stays.
+  // Colour is neither windowed nor stretched.
   EXPECT_EQ(c.Bitmap->GetPixelAsRGB(0, 0), (TPVRGB{0x30, 0x10, 0x00}));
   EXPECT_EQ(c.Bitmap->GetPixelAsRGB(1, 0), (TPVRGB{0x40, 0x20, 0xFF}));
 }

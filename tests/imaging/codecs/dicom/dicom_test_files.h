@@ -18,6 +18,7 @@
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/params/io_params.h"
 #include "tests/imaging/support/byte_strings.h"
+#include "tests/imaging/support/pnm.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -233,6 +234,40 @@ inline std::vector<int64_t> GreySamples(const TPVBitmap& bitmap) {
       samples.push_back(bitmap.Format == pv16g ? row[2 * x] | row[2 * x + 1] << 8 : row[x]);
   }
   return samples;
+}
+
+// The samples of a bitmap with every channel (red, green, blue), row by row.
+inline std::vector<int64_t> AllSamples(const TPVBitmap& bitmap) {
+  if (bitmap.Format != pv24RGB) return GreySamples(bitmap);
+  std::vector<int64_t> samples;
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const TPVRGB c = bitmap.GetPixelAsRGB(x, y);
+      samples.insert(samples.end(), {c.r, c.g, c.b});
+    }
+  return samples;
+}
+
+// dcmtk's decode of frame Frame (from 0) of a file in the folder, as 8-bit samples (every
+// channel, row by row); empty when dcmtk cannot decode it.
+inline std::vector<int64_t> DcmtkSamples(const ScratchFolder& folder, const std::string& file,
+                                         int32_t frame = 0) {
+  const std::string command = "cd " + ShellQuoted(folder.Path()) + " && dcmj2pnm +F " +
+                              std::to_string(frame + 1) + " +op " + ShellQuoted(file) +
+                              " reference.pnm";
+  TPVBitmap reference;
+  if (RunTool(command, false).Status != 0 || !LoadPNM(folder.File("reference.pnm"), reference))
+    return {};
+  return AllSamples(reference);
+}
+
+// The largest difference between two sample lists of the same length.
+inline int64_t LargestDifference(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int64_t worst = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    worst = std::max(worst, std::abs(a[i] - b[i]));
+  return worst;
 }
 
 }  // namespace calmora::test

@@ -234,18 +234,6 @@ namespace {
 
 constexpr const char* kPydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
-// The samples of a bitmap with every channel, row by row.
-std::vector<int64_t> AllSamples(const TPVBitmap& bitmap) {
-  if (bitmap.Format != pv24RGB) return GreySamples(bitmap);
-  std::vector<int64_t> samples;
-  for (int32_t y = 0; y < bitmap.Height; ++y)
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      const TPVRGB c = bitmap.GetPixelAsRGB(x, y);
-      samples.insert(samples.end(), {c.r, c.g, c.b});
-    }
-  return samples;
-}
-
 // pydicom's sample files: dcm2pnm's output with the file's own window (or none), stretched as
 // our reader stretches, equals our pixels within rounding.
 TEST(DICOMTools, PydicomSamplesFollowTheModelOverDcm2pnm) {
@@ -267,7 +255,7 @@ TEST(DICOMTools, PydicomSamplesFollowTheModelOverDcm2pnm) {
       {"MR_small_implicit.dcm", "+Ww 600 1600 +opw", true, 2},
       {"MR_small_padded.dcm", "+Ww 600 1600 +opw", true, 2},
       {"ExplVR_BigEnd.dcm", "+op", false, 0},
-      {"SC_rgb_rle.dcm", "+op", true, 0},
+      {"SC_rgb_rle.dcm", "+op", false, 0},
       {"SC_rgb_dcmtk_+eb+cr.dcm", "+op", false, 2},
       {"SC_rgb_jpeg_dcmtk.dcm", "+op", false, 2},
   };
@@ -294,10 +282,7 @@ TEST(DICOMTools, PydicomSamplesFollowTheModelOverDcm2pnm) {
     }
     const std::vector<int64_t> ours = AllSamples(*read.Bitmap);
     ASSERT_EQ(ours.size(), expected.size());
-    int64_t worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst,
-        std::abs(ours[i] - expected[i]));
-    EXPECT_LE(worst, c.Tolerance);
+    EXPECT_LE(LargestDifference(ours, expected), c.Tolerance);
   }
 }
 

@@ -417,3 +417,43 @@ TEST(GifWrite, AbsentBackgroundTakesTheNearestEntryAndOtherFormatsGoThroughACopy
 
 }  // namespace
 }  // namespace calmora
+
+namespace calmora {
+namespace {
+
+// An alpha plane that hides nothing leaves every entry of the depth to the colours: sixteen
+// colours at four bits come back whole from giftopnm, and no index is marked transparent.
+TEST(GifWrite, AWhollyOpaqueAlphaPlaneTakesNoPaletteSlot) {
+  CALMORA_REQUIRE_TOOL("giftopnm");
+  test::GifCoders coders;
+  test::ScratchFolder folder;
+  TPVBitmap bitmap(16, 3, pv24RGB);
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 16; ++x) {
+      bitmap.SetPixel24(
+          x, y, MakeRGB(static_cast<uint8_t>(x * 16), 77, static_cast<uint8_t>(255 - x * 15)));
+    }
+  }
+  ASSERT_NE(bitmap.GetAlphaChannel(), nullptr);
+  ASSERT_TRUE(bitmap.HasAlphaChannel());
+  TIOParamsVals params(nullptr);
+  params.BitsPerSample = 4;
+  const std::string gif = test::WriteGif(bitmap, params);
+  ASSERT_FALSE(gif.empty());
+  const size_t control = gif.find("\x21\xF9\x04", 0, 3);
+  ASSERT_NE(control, std::string::npos);
+  EXPECT_EQ(static_cast<uint8_t>(gif[control + 3]) & 1, 0);
+  const test::PnmPixels pixels = test::GifToPnm(folder, gif, 0);
+  ASSERT_EQ(pixels.Width, 16);
+  const std::vector<uint8_t> got = test::PnmRGB(pixels);
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 16; ++x) {
+      const size_t at = (size_t(y) * 16 + x) * 3;
+      const TPVRGB want = bitmap.GetPixel24(x, y);
+      EXPECT_EQ(MakeRGB(got[at], got[at + 1], got[at + 2]), want) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calmora

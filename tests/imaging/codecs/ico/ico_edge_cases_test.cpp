@@ -298,18 +298,29 @@ TEST(ReadICOStream, BitCountAndSizeFromHeaderOrColourCount) {
   }
 }
 
-TEST(ReadICOStream, AnIndexOutsideTheDirectoryChangesNothing) {
-  const std::string bytes = IconFile(1, {test::IconEntryOf(Sized(4, 4))});
-  for (const int32_t index : {-1, 1, 70000}) {
-    TIOParamsVals params(nullptr);
-    params.ICO_ImageIndex = index;
-    params.Width = 77;
-    TPVBitmap bitmap;
-    const test::IconRead read = test::ReadIconBytes(bytes, bitmap, params);
-    EXPECT_FALSE(read.Aborting) << index;
-    EXPECT_TRUE(bitmap.IsEmpty()) << index;
-    EXPECT_EQ(params.Width, 77) << index;
-    EXPECT_EQ(params.ICO_Sizes[0], (TICOSize{64, 64})) << index;
+// There is no such image to give: the read fails and changes nothing else, for icons and
+// cursors, reading pixels or only the parameters.
+TEST(ReadICOStream, AnIndexOutsideTheDirectoryFailsAndChangesNothing) {
+  for (const uint16_t type : {1, 2}) {
+    const std::string bytes = IconFile(type, {test::IconEntryOf(Sized(4, 4))});
+    const test::IconKind kind = type == 1 ? test::IconKind::kIcon : test::IconKind::kCursor;
+    for (const bool paramsOnly : {false, true}) {
+      for (const int32_t index : {-1, 1, 70000}) {
+        SCOPED_TRACE(std::to_string(type) + (paramsOnly ? " params only " : " pixels ") +
+                     std::to_string(index));
+        TIOParamsVals params(nullptr);
+        params.ICO_ImageIndex = index;
+        params.CUR_ImageIndex = index;
+        params.Width = 77;
+        TPVBitmap bitmap;
+        const test::IconRead read = test::ReadIconBytes(bytes, bitmap, params, kind, paramsOnly);
+        EXPECT_TRUE(read.Aborting);
+        EXPECT_TRUE(bitmap.IsEmpty());
+        EXPECT_EQ(read.Mask, nullptr);
+        EXPECT_EQ(params.Width, 77);
+        EXPECT_EQ(params.ICO_Sizes[0], (TICOSize{64, 64}));
+      }
+    }
   }
 }
 

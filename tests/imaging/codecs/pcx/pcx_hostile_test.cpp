@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "imaging/base/streams/byte_reader.h"
 #include "tests/imaging/codecs/pcx/pcx_test_support.h"
 
 namespace calmora {
@@ -38,21 +40,67 @@ std::string MadeByTool(const char* options, int colors) {
   return test::ReadFileBytes(folder.File("out.pcx"));
 }
 
+// The rows of a bitmap as bytes.
+std::vector<std::string> Rows(const TPVBitmap& bitmap) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    rows.emplace_back(reinterpret_cast<const char*>(bitmap.GetScanline(y)),
+                      static_cast<size_t>(bitmap.RowBytes));
+  return rows;
+}
+
+// How many rows of an RLE file have all their data within its first End bytes.
+size_t RowsEndingBy(const std::string& file, size_t end) {
+  const int32_t planes = static_cast<uint8_t>(file[65]);
+  const int32_t bytesPerLine = static_cast<uint8_t>(file[66]) | static_cast<uint8_t>(file[67]) << 8;
+  TPVByteReader data(reinterpret_cast<const uint8_t*>(file.data()) + 128,
+                     static_cast<int64_t>(file.size()) - 128);
+  std::vector<uint8_t> line(static_cast<size_t>(bytesPerLine));
+  TPCXRunCarry carry;
+  size_t rows = 0;
+  while (true) {
+    for (int32_t plane = 0; plane < planes; ++plane)
+      if (DecodePCXLine(data, true, line.data(), bytesPerLine, carry) < bytesPerLine) return rows;
+    if (128 + static_cast<size_t>(data.Position()) > end) return rows;
+    ++rows;
+  }
+}
+
 TEST(PcxHostile, CutAtEveryStructureBoundary) {
   CALMORA_REQUIRE_TOOL("ppmtopcx");
   for (const auto& [options, colors] :
        {std::pair{"-8bit", 200}, std::pair{"-24bit", 200}, std::pair{"", 16}, std::pair{"", 2}}) {
     const std::string whole = MadeByTool(options, colors);
     ASSERT_GT(whole.size(), 128u) << options;
+    const bool trailingPalette = std::string(options) == "-8bit";
+    TIOParamsVals wholeParams(nullptr);
+    TPVBitmap wholeBitmap;
+    ASSERT_FALSE(test::ReadPCXBytes(whole, wholeBitmap, wholeParams).Aborting) << options;
+    const std::vector<std::string> wholeRows = Rows(wholeBitmap);
     for (size_t cut = 0; cut < whole.size(); cut += (cut < 140 ? 1 : 7)) {
       const std::string bytes = whole.substr(0, cut);
       TIOParamsVals params(nullptr);
       TPVBitmap bitmap;
       const bool aborting = test::ReadPCXBytes(bytes, bitmap, params).Aborting;
       // Without the header there is nothing; a 256-colour file needs its trailing palette.
-      if (cut < 128 || (std::string(options) == "-8bit" && cut < 128 + 768)) {
+      if (cut < 128 || (trailingPalette && cut < 128 + 768)) {
         EXPECT_TRUE(aborting) << options << " cut at " << cut;
         EXPECT_TRUE(bitmap.IsEmpty()) << options << " cut at " << cut;
+        continue;
+      }
+      // Rows end before the last one: the read fails. (A file short of only the palette's
+      // last byte takes the byte before the palette as its first: nothing tells them apart.)
+      if (cut + (trailingPalette ? 1 : 0) < whole.size()) {
+        EXPECT_TRUE(aborting) << options << " cut at " << cut;
+      }
+      // The rows decoded whole before the cut are the file's; a 256-colour file's palette is
+      // then read from pixel bytes, so only the 24-bit and 16-colour rows are compared.
+      if (aborting && !trailingPalette && !bitmap.IsEmpty()) {
+        const std::vector<std::string> rows = Rows(bitmap);
+        ASSERT_EQ(rows.size(), wholeRows.size());
+        const size_t before = RowsEndingBy(whole, cut);
+        for (size_t y = 0; y < before; ++y)
+          EXPECT_EQ(rows[y], wholeRows[y]) << options << " cut at " << cut << " row " << y;
       }
     }
   }
@@ -140,17 +188,17 @@ TEST(PcxHostile, ADataSizeBeyondTheStreamReadsWhatIsThere) {
   EXPECT_EQ(bitmap.GetScanline(3)[0], 1);
 }
 
-TEST(PcxHostile, RLEDataEndingEarlyLeavesTheRestZero) {
+TEST(PcxHostile, RLEDataEndingEarlyFailsAndKeepsTheRowsBefore) {
   // Two rows' worth of runs for four rows of three planes.
   std::string data;
   for (int i = 0; i < 6; ++i) data += "\xC8\x7F";
   const std::string bytes = File(8, 3, 8, 1, data);
   TIOParamsVals params(nullptr);
   TPVBitmap bitmap;
-  ASSERT_FALSE(test::ReadPCXBytes(bytes, bitmap, params).Aborting);
-  EXPECT_EQ(bitmap.GetScanline(1)[0], 0x7F);
+  ASSERT_TRUE(test::ReadPCXBytes(bytes, bitmap, params).Aborting);
+  EXPECT_EQ(bitmap.GetScanline(0)[0], 0x7F);
+  EXPECT_EQ(bitmap.GetScanline(1)[23], 0x7F);
   EXPECT_EQ(bitmap.GetScanline(2)[0], 0);
-  EXPECT_EQ(bitmap.GetScanline(3)[23], 0);
 }
 
 TEST(PcxHostile, RGBAFilesTakeColourFromTheFirstThreePlanes) {

@@ -1,6 +1,6 @@
 // ReadPXMStream against netpbm: every magic in its plain and binary form (made by pnmtopnm and
 // pnmtoplainpnm), maxvals 1 to 65535, comments between every header token, compared with
-// pamtable's decode of the very file brought to the reader's rules (scaled or not).
+// pamtable's decode of the very file brought to the reader's rules (scaled by the maxval).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,19 +57,21 @@ std::vector<std::string> CommentsWritten(int magic) {
   return comments;
 }
 
-// Netpbm's samples as the reader keeps them.
+// Netpbm's samples as the reader keeps them: scaled by the maxval to 0..255 (0..65535 for
+// 16-bit pixels), truncated; full-range bytes as they are, and words of maxval 65535 as their
+// high byte.
 std::vector<int64_t> Expected(const std::vector<int64_t>& netpbm, int magic, int64_t maxval,
                               bool native) {
   std::vector<int64_t> out;
   for (int64_t v : netpbm) {
     if (magic == 1 || magic == 4) {
       out.push_back(v);
-    } else if (magic == 2 || magic == 3 || (magic == 5 && maxval < 255)) {
-      out.push_back(v * 255 / maxval);  // scaled, truncated
-    } else if (maxval > 255) {
-      out.push_back(native ? v : v >> 8);  // the high byte, unscaled
+    } else if (native) {
+      out.push_back(v * 65535 / maxval);
+    } else if (magic >= 5 && maxval == 65535) {
+      out.push_back(v >> 8);
     } else {
-      out.push_back(v);  // P6 below 256 and P5 at 255: as they are
+      out.push_back(v * 255 / maxval);
     }
   }
   // Grey forms fill all three channels.
@@ -143,7 +145,8 @@ TEST_P(PXMDecode, EqualsNetpbmUnderTheReadersRules) {
 std::vector<DecodeCase> DecodeCases() {
   std::vector<DecodeCase> cases = {{1, 1}, {4, 1}};
   for (int magic : {2, 3, 5, 6})
-    for (int64_t maxval : {1, 15, 255, 1000, 65535}) cases.push_back({magic, maxval});
+    for (int64_t maxval : {1, 7, 15, 100, 255, 1000, 1023, 4095, 65535})
+      cases.push_back({magic, maxval});
   return cases;
 }
 

@@ -97,9 +97,11 @@ void Put16(std::string& out, int value) {
   out.push_back(static_cast<char>(value >> 8));
 }
 
+// 16-bit units carry the colour's alpha in their top bit (set from 128), which only a
+// descriptor of one alpha bit makes count.
 void PutColor(std::string& out, const uint8_t* c, int bits) {
   if (bits == 15 || bits == 16) {
-    Put16(out, (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3));
+    Put16(out, (c[3] >> 7) << 15 | (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3));
   } else if (bits == 8) {
     out.push_back(static_cast<char>(c[0]));  // grey: the red value
   } else {
@@ -175,6 +177,8 @@ const Layout kLayouts[] = {
     {"map 24 RLE spanning rows", 9, 24, 8, 0x00, false},
     {"16-bit pixels", 2, 0, 16, 0x20, true},
     {"16-bit RLE", 10, 0, 16, 0x00, true},
+    {"16-bit pixels with an alpha bit", 2, 0, 16, 0x21, true},
+    {"16-bit RLE with an alpha bit", 10, 0, 16, 0x01, true},
     {"24-bit", 2, 0, 24, 0x00, false},
     {"24-bit RLE spanning rows", 10, 0, 24, 0x20, false},
     {"32-bit", 2, 0, 32, 0x28, false},
@@ -202,13 +206,18 @@ TEST(ReadTGAStream, DecodesEveryLayoutAsTheToolsDo) {
       for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < width; ++x) {
           const uint8_t* c = kColors[Pick(x, y)];
-          const TPVRGB want = layout.Type % 8 == 3 ? TPVRGB{c[0], c[0], c[0]}
-                                                   : TPVRGB{c[2], c[1], c[0]};
+          // 5-bit fields reach 255: the value's top bits repeat below it.
+          const auto field = [&](uint8_t v) {
+            return layout.FiveBits ? static_cast<uint8_t>(v | v >> 5) : v;
+          };
+          const TPVRGB want = layout.Type % 8 == 3
+                                  ? TPVRGB{c[0], c[0], c[0]}
+                                  : TPVRGB{field(c[2]), field(c[1]), field(c[0])};
           ASSERT_EQ(bitmap.GetPixelAsRGB(x, y), want) << what << " at " << x << "," << y;
         }
       }
-      // ImageMagick widens 5-bit fields by a rule of its own (1 does not become 8), so 15 and
-      // 16-bit layouts are compared with tgatoppm alone.
+      // ImageMagick widens 5-bit fields by a rounding of its own (4 becomes 32, not 33), so 15
+      // and 16-bit layouts are compared with tgatoppm alone, through their 5-bit values.
       if (!layout.FiveBits) {
         TPVBitmap magick;
         ASSERT_TRUE(test::TgaReference("/usr/bin/convert", folder.File("in.tga"), magick, "tga:",
@@ -229,7 +238,8 @@ TEST(ReadTGAStream, DecodesEveryLayoutAsTheToolsDo) {
 TEST(ReadTGAStream, AlphaAsImageMagickExtractsIt) {
   CALMORA_REQUIRE_TOOL("/usr/bin/convert");
   for (const Layout& layout : kLayouts) {
-    const bool hasAlpha = layout.Depth == 32 || layout.EntrySize == 32;
+    const bool hasAlpha = layout.Depth == 32 || layout.EntrySize == 32 ||
+                          (layout.Depth == 16 && (layout.Descriptor & 0x0F) == 1);
     const std::string bytes = Build(layout, 9, 5);
     TIOParamsVals params(nullptr);
     TPVBitmap bitmap;

@@ -65,14 +65,15 @@ inline bool TgaReference(const std::string& command, const std::string& path, TP
   return LoadPNM(folder.File("out.pnm"), bitmap);
 }
 
-// Colour of every pixel equal; FiveBits compares through 5-bit samples read as value x 8 (the
-// tools scale them to 0..255).
+// Colour of every pixel equal; FiveBits compares through 5-bit samples widened by repeating
+// their top bits below them (the tools scale them to 0..255 by their own rounding).
 inline void ExpectSameTgaPixels(const TPVBitmap& actual, const TPVBitmap& expected,
                                 const std::string& what, bool fiveBits = false) {
   ASSERT_EQ(actual.GetWidth(), expected.GetWidth()) << what;
   ASSERT_EQ(actual.GetHeight(), expected.GetHeight()) << what;
   auto map = [&](uint8_t v) {
-    return fiveBits ? static_cast<uint8_t>(((v * 31 + 127) / 255) * 8) : v;
+    const int field = (v * 31 + 127) / 255;
+    return fiveBits ? static_cast<uint8_t>(field << 3 | field >> 2) : v;
   };
   for (int32_t y = 0; y < actual.GetHeight(); ++y) {
     for (int32_t x = 0; x < actual.GetWidth(); ++x) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -355,13 +356,14 @@ std::vector<NarrowCase> NarrowCases() {
        [grey](const uint8_t* row, int32_t x) { return grey(row[2 * x + 1]); }},
       {"pv32f", pv32f, pv8g,
        [](uint8_t* row, int32_t x) {
-         const float v = x * 0.0625f - 0.5f;  // -0.5 .. 1.5625: wraps both ways
+         const float v = x * 0.0625f - 0.5f;  // -0.5 .. 1.5625: clamped at both ends
          std::memcpy(row + 4 * x, &v, 4);
        },
        [grey](const uint8_t* row, int32_t x) {
          float v;
          std::memcpy(&v, row + 4 * x, 4);
-         return grey(static_cast<uint8_t>(static_cast<int64_t>(std::trunc(v * 255.0))));
+         const auto level = static_cast<int64_t>(std::trunc(v * 255.0));
+         return grey(static_cast<uint8_t>(std::clamp<int64_t>(level, 0, 255)));
        }},
       {"pvCMYK", pvCMYK, pv24RGB,
        [](uint8_t* row, int32_t x) {
@@ -431,12 +433,12 @@ TEST_F(BitmapInterchange, NarrowsFormatsADeviceBitmapCannotHold) {
   }
 }
 
-TEST_F(BitmapInterchange, FloatNarrowingWrapsPastOne) {
+TEST_F(BitmapInterchange, FloatNarrowingClampsPastOne) {
   TPVBitmap bitmap(1, 1, pv32f);
   const float value = 1.5f;
   std::memcpy(bitmap.GetScanline(0), &value, 4);
   ASSERT_NE(bitmap.GetTBitmap(), nullptr);
-  EXPECT_EQ(bitmap.GetScanline(0)[0], 126) << "Trunc(382.5) = 382 keeps its low byte";
+  EXPECT_EQ(bitmap.GetScanline(0)[0], 255) << "Trunc(382.5) = 382 is white";
 }
 
 TEST_F(BitmapInterchange, SetLocationStillRefusesWideFormats) {

@@ -223,10 +223,11 @@ const ColourCase kColours[] = {
     {"GreyByte", pv8g, {77}, {77, 77, 77}},
     {"Grey16HighByte", pv16g, {0xAB, 0x12}, {0x12, 0x12, 0x12}},
     {"RGB", pv24RGB, {1, 2, 3}, {1, 2, 3}},
-    {"FloatOneAndAHalfWraps", pv32f, FloatBytes(1.5f), {126, 126, 126}},
+    {"FloatOneAndAHalfIsWhite", pv32f, FloatBytes(1.5f), {255, 255, 255}},
     {"FloatHalfTruncates", pv32f, FloatBytes(0.5f), {127, 127, 127}},
     {"FloatWhite", pv32f, FloatBytes(1.0f), {255, 255, 255}},
-    {"FloatNegativeWraps", pv32f, FloatBytes(-0.1f), {231, 231, 231}},  // Trunc(-25.5) = -25
+    {"FloatNegativeIsBlack", pv32f, FloatBytes(-0.1f), {0, 0, 0}},
+    {"FloatJustPastWhiteIsWhite", pv32f, FloatBytes(1.0039f), {255, 255, 255}},
     {"CMYKByFormula", pvCMYK, {200, 100, 50, 255}, {50, 100, 200}},
     {"CMYKHalfBlack", pvCMYK, {200, 100, 50, 128}, {25, 50, 100}},  // x * 128 div 255
     {"RGB48HighBytes", pvRGB48, {0x34, 0x12, 0xCD, 0xAB, 0xFF, 0x00}, {0x00, 0xAB, 0x12}},

@@ -11,6 +11,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "tests/imaging/support/pnm.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -288,6 +289,47 @@ TEST_F(PdfWriterFiles, ThreePagesPassQpdf) {
   EXPECT_EQ(check.Output.find("WARNING"), std::string::npos) << check.Output;
   const test::ToolResult info = test::RunTool("pdfinfo " + test::ShellQuoted(path));
   EXPECT_EQ(Field(info.Output, "Pages"), "3") << info.Output;
+}
+
+// Names holding "#" and the delimiters, and numbers too large for an integer, written in a
+// locale with a decimal comma: qpdf reads each back as it was given.
+TEST_F(PdfWriterFiles, DelimitersInNamesAndHugeNumbersReadBackInQpdf) {
+  CALMORA_REQUIRE_TOOL("qpdf");
+  const char* const names[] = {"A#B", "A/B", "A(B)", "[]<>{}%", "A B", "Catalog"};
+  PdfDocument document(1);
+  auto* values = new TPVPDFArrayObject;
+  for (const char* name : names) values->Add(new TPVPDFNameObject(name));
+  for (const double number : {1e20, -1e19, 9.2e18, 2.54}) values->Add(new TPVPDFNumericObject(number));
+  document.info->Add("Values", values);
+  std::string path;
+  {
+    const test::CommaLocale locale(LC_ALL);
+    CALMORA_REQUIRE_COMMA_LOCALE(locale);
+    path = WriteFile(document, "names.pdf");
+  }
+  const test::ToolResult check = test::RunTool("qpdf --check " + test::ShellQuoted(path));
+  EXPECT_EQ(check.Status, 0) << check.Output;
+  EXPECT_EQ(check.Output.find("WARNING"), std::string::npos) << check.Output;
+  // qpdf's JSON gives every name decoded, and numbers as the file holds them.
+  const test::ToolResult json =
+      test::RunTool("qpdf --json=2 --json-key=qpdf " + test::ShellQuoted(path), false);
+  ASSERT_EQ(json.Status, 0) << json.Output;
+  const size_t at = json.Output.find("\"/Values\": [");
+  ASSERT_NE(at, std::string::npos) << json.Output;
+  // One value a line; the array ends at a line that starts with its bracket.
+  std::string array;
+  for (size_t line = json.Output.find('\n', at) + 1; line != 0 && line < json.Output.size();) {
+    const size_t end = json.Output.find('\n', line);
+    const std::string text = json.Output.substr(line, end - line);
+    if (text.find_first_not_of(' ') != std::string::npos && text[text.find_first_not_of(' ')] == ']')
+      break;
+    array += text + "\n";
+    line = end == std::string::npos ? 0 : end + 1;
+  }
+  for (const std::string expected :
+       {"\"/A#B\"", "\"/A/B\"", "\"/A(B)\"", "\"/[]<>{}%\"", "\"/A B\"", "\"/Catalog\"",
+        "100000000000000000000.0", "-10000000000000000000.0", "9200000000000000000", "2.54"})
+    EXPECT_NE(array.find(expected), std::string::npos) << expected << " in " << array;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
@@ -119,6 +120,43 @@ TEST_F(IconsThroughIO, ACursorLoadsByItsExtension) {
         ASSERT_EQ(loaded.GetPixel24(x, y), IconColorAt(layout, x, y));
       }
     }
+  }
+}
+
+// The index a component keeps from an earlier load may lie past a later file's entries: that
+// load fails, whether the component held another icon's picture or none.
+TEST_F(IconsThroughIO, AnIndexPastTheEntriesFailsTheLoad) {
+  for (const uint16_t type : {1, 2}) {
+    SCOPED_TRACE(type == 1 ? "icon" : "cursor");
+    const std::string extension = type == 1 ? ".ico" : ".cur";
+    std::vector<IconEntryLayout> entries;
+    for (int32_t i = 0; i < 10; ++i)
+      entries.push_back(IconEntryOf(IconImageLayout{.Width = 48, .Height = 48, .BitCount = 8}));
+    const std::string many = folder_.Path() + "/ten" + extension;
+    const std::string one = folder_.Path() + "/one" + extension;
+    ASSERT_TRUE(WriteFileBytes(many, IconFile(type, entries)));
+    ASSERT_TRUE(WriteFileBytes(one, IconFile(type, {entries[0]})));
+    const auto setIndex = [type](TPictavoIO& io, int32_t index) {
+      (type == 1 ? io.Params->ICO_ImageIndex : io.Params->CUR_ImageIndex) = index;
+    };
+
+    TPVBitmap loaded;
+    TPictavoIO io(nullptr);
+    io.SetAttachedBitmap(&loaded);
+    setIndex(io, 2);
+    io.LoadFromFile(Wide(many));
+    ASSERT_FALSE(io.Aborting);
+    ASSERT_EQ(loaded.GetWidth(), 48);
+    io.LoadFromFile(Wide(one));
+    EXPECT_TRUE(io.Aborting) << "entry 2 of a one-entry file";
+
+    TPVBitmap fresh;
+    TPictavoIO other(nullptr);
+    other.SetAttachedBitmap(&fresh);
+    setIndex(other, 12);
+    other.LoadFromFile(Wide(many));
+    EXPECT_TRUE(other.Aborting) << "entry 12 of a ten-entry file";
+    EXPECT_TRUE(fresh.IsEmpty());
   }
 }
 

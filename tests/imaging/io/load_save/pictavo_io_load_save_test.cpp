@@ -419,11 +419,11 @@ TEST_F(LoadSave, FileSavesWithoutAUsableBitmapMakeNoFile) {
 
 // A view with three layers, the top one current.
 struct ThreeLayerView : FakePictavoView {
-  ThreeLayerView() {
+  explicit ThreeLayerView(TPVPixelFormat topFormat = pv24RGB) {
     EXPECT_TRUE(Layers[0]->Bitmap->Allocate(6, 3, pv8g));
     LayersAdd();
     LayersAdd();
-    EXPECT_TRUE(Layers[2]->Bitmap->Allocate(2, 2, pv24RGB));
+    EXPECT_TRUE(Layers[2]->Bitmap->Allocate(2, 2, topFormat));
   }
   // Draws the layers as a real view would, in its own pixel format.
   void LayersDrawTo(TPVBitmap& Bitmap) override {
@@ -471,7 +471,7 @@ TEST_F(LoadSave, APSDLoadClearsTheViewsLayersOnlyWhenItBringsItsOwnInTheirPlace)
 TEST_F(LoadSave, APSDSaveWritesTheCompositeOfALayeredViewInTheBottomLayersFormat) {
   for (bool toFile : {false, true}) {
     SCOPED_TRACE(toFile ? "file" : "stream");
-    ThreeLayerView view;
+    ThreeLayerView view(pv8g);
     TPictavoIO io(nullptr);
     io.SetAttachedPictavo(&view);
     const std::string name = folder_.File("out.psd");
@@ -483,9 +483,17 @@ TEST_F(LoadSave, APSDSaveWritesTheCompositeOfALayeredViewInTheBottomLayersFormat
     EXPECT_FALSE(io.Aborting);
     EXPECT_EQ(Fake.WrittenWidth, 6);  // not the current layer's 2
     EXPECT_EQ(Fake.WrittenFormat, pv8g);
-    EXPECT_EQ(view.Layers[2]->Bitmap->GetPixelFormat(), pv24RGB);  // the view is left alone
     EXPECT_EQ(view.GetLayersCount(), 3);
   }
+  // A coloured layer over a grey bottom makes the composite RGB, so that it keeps its colours.
+  ThreeLayerView coloured(pv24RGB);
+  TPictavoIO colouredIO(nullptr);
+  colouredIO.SetAttachedPictavo(&coloured);
+  TMemoryStream colouredOut;
+  colouredIO.SaveToStreamPSD(&colouredOut);
+  EXPECT_FALSE(colouredIO.Aborting);
+  EXPECT_EQ(Fake.WrittenFormat, pv24RGB);
+  EXPECT_EQ(coloured.Layers[0]->Bitmap->GetPixelFormat(), pv8g);  // the view is left alone
   // Layers that draw nothing leave nothing to write.
   FakePictavoView empty;
   TPictavoIO io(nullptr);

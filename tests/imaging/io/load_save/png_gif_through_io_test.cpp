@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/base/color_helpers.h"
@@ -193,13 +194,15 @@ struct DisposalCase {
   const char* disposals[3];  // ImageMagick's names, for frames 0, 1 and 2
 };
 
-// The component restores an area to the background (disposal 2) or leaves it (1); it keeps no
-// copy of an earlier canvas, so "restore to previous" is not among these.
+// The component leaves a frame's area (disposal 1), restores it to the background (2) or to
+// what the frame covered (3).
 const DisposalCase kDisposals[] = {
     {"AllKept", {"None", "None", "None"}},
     {"FirstRestored", {"Background", "None", "None"}},
     {"SecondRestored", {"None", "Background", "None"}},
     {"AllRestored", {"Background", "Background", "Background"}},
+    {"FirstToPrevious", {"Previous", "None", "None"}},
+    {"AllToPrevious", {"Previous", "Previous", "Previous"}},
 };
 
 // One frame of the animation: its place and size, its colour and the part of it that is
@@ -241,10 +244,9 @@ std::string AnimationArguments(const DisposalCase& c, const std::string& path) {
 
 // The component's composition as a model: a canvas of the logical screen in the file's
 // background colour, clear; a frame whose predecessor asked for the background has that
-// predecessor's rectangle refilled and cleared first; a frame without transparent pixels is
-// copied, while each opaque pixel of a frame with some moves the canvas colour d toward its
-// own v by floor((v - d) x 255 / 256) (the renderer's alpha blend, which stops one level short
-// when rising); the canvas becomes opaque under the frame's opaque pixels.
+// predecessor's rectangle refilled and cleared first, one whose predecessor asked for the
+// previous picture has that rectangle as it was before the predecessor; each opaque pixel of a
+// frame is copied and the canvas becomes opaque under it.
 void ComposeModel(const DisposalCase& c, int32_t target, TPVRGB background, TPVBitmap& canvas) {
   ASSERT_TRUE(canvas.Allocate(20, 16, pv24RGB));
   TPVBitmap* alpha = canvas.GetAlphaChannel();
@@ -257,25 +259,27 @@ void ComposeModel(const DisposalCase& c, int32_t target, TPVRGB background, TPVB
     }
   };
   clear(0, 0, 20, 16);
-  const auto toward = [](int d, int v) {
-    const int step = (v - d) * 255;
-    return static_cast<uint8_t>(d + (step >= 0 ? step / 256 : -((-step + 255) / 256)));
-  };
+  std::vector<std::pair<TPVRGB, uint8_t>> before;  // the whole canvas before the last frame
   for (int32_t i = 0; i <= target; ++i) {
     if (i > 0 && std::string(c.disposals[i - 1]) == "Background") {
       const FrameShape& p = kFrames[i - 1];
       clear(p.x, p.y, p.width, p.height);
     }
+    if (i > 0 && std::string(c.disposals[i - 1]) == "Previous") {
+      for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 20; ++x) {
+          canvas.SetPixel24(x, y, before[size_t(y) * 20 + x].first);
+          alpha->SetPixel8(x, y, before[size_t(y) * 20 + x].second);
+        }
+    }
+    before.clear();
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 20; ++x)
+        before.emplace_back(canvas.GetPixel24(x, y), alpha->GetPixel8(x, y));
     const FrameShape& f = kFrames[i];
-    const bool blended = f.opaqueLeft > 0 || f.opaqueTop > 0 || f.opaqueRight < f.width - 1 ||
-                         f.opaqueBottom < f.height - 1;
     for (int32_t y = f.opaqueTop; y <= f.opaqueBottom; ++y) {
       for (int32_t x = f.opaqueLeft; x <= f.opaqueRight; ++x) {
-        const TPVRGB d = canvas.GetPixel24(f.x + x, f.y + y);
-        canvas.SetPixel24(f.x + x, f.y + y,
-                          blended ? MakeRGB(toward(d.r, f.colour.r), toward(d.g, f.colour.g),
-                                            toward(d.b, f.colour.b))
-                                  : f.colour);
+        canvas.SetPixel24(f.x + x, f.y + y, f.colour);
         alpha->SetPixel8(f.x + x, f.y + y, 255);
       }
     }
@@ -291,8 +295,7 @@ TPVRGB ScreenBackground(const std::vector<uint8_t>& gif) {
 }
 
 // Each frame index loaded through the component equals the model exactly; the model's alpha
-// equals ImageMagick's coalesced frame exactly and its colours equal ImageMagick's wherever
-// opaque, within the one level the renderer's blend leaves when rising.
+// equals ImageMagick's coalesced frame exactly and so do its colours wherever opaque.
 TEST_F(PNGAndGIFThroughIO, GIFFramesComposeAsModelledAndAsImageMagickCoalescesThem) {
   CALMORA_REQUIRE_TOOL("convert");
   for (const DisposalCase& c : kDisposals) {
@@ -337,10 +340,7 @@ TEST_F(PNGAndGIFThroughIO, GIFFramesComposeAsModelledAndAsImageMagickCoalescesTh
           const uint8_t a = modelAlpha->GetPixel8(x, y);
           bool same = alpha->GetPixel8(x, y) == a && referenceAlpha->GetPixel8(x, y) == a &&
                       ours == modelled;
-          if (a == 255) {
-            same = same && std::abs(theirs.r - modelled.r) <= 1 &&
-                   std::abs(theirs.g - modelled.g) <= 1 && std::abs(theirs.b - modelled.b) <= 1;
-          }
+          if (a == 255) same = same && theirs == modelled;
           if (!same && ++wrong <= 5) {
             ADD_FAILURE() << "at " << x << "," << y << ": ours alpha "
                           << int(alpha->GetPixel8(x, y)) << " rgb " << int(ours.r) << " "

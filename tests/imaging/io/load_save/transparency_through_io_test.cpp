@@ -339,11 +339,12 @@ struct PlaneCase {
 };
 
 // What the record and the plane's Opaque say after a load: a plane that hides nothing is opaque
-// and leaves one sample, so that the source still saves as palette; a palette TIFF with an alpha
-// sample already counts it, as two samples.
+// and leaves one sample, so that the source still saves as palette; an animation's frame is the
+// colour picture composed, of three samples; a palette TIFF with an alpha sample already counts
+// it, as two samples.
 const PlaneCase kPlaneCases[] = {
     {"opaqueCursor", OpaqueCursorSource, false, 1},
-    {"opaqueAnimation", OpaqueAnimationSource, false, 1},
+    {"opaqueAnimation", OpaqueAnimationSource, false, 3},
     {"rgba8", PaletteAlphaTIFFSource, true, 2},
 };
 

@@ -19,7 +19,6 @@
 #include "imaging/io/pictavo_io.h"
 #include "imaging/io/words/word_table.h"
 #include "tests/imaging/support/fake_pictavo_view.h"
-#include "tests/imaging/support/raw_stream_codec.h"
 #include "tests/support/qt_test_app.h"
 
 namespace calmora::test {
@@ -78,9 +77,6 @@ class DoPreviews : public ::testing::Test {
   void SetUp() override {
     FillWordTable();
     BuildFileFormatRegistry();
-    TPVFileFormatInfo* jpeg = FindFileFormatInfo(kFormatJPEG);
-    jpeg->WriteProc = &RawStreamWrite;
-    jpeg->ReadProc = &RawStreamRead;
     io_.SetAttachedPictavo(&view_);
     io_.Params->FileType = kFormatJPEG;
     io_.Params->JPEG_Quality = 80;

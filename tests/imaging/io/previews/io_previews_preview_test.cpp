@@ -1,6 +1,7 @@
-// Previews with fake codecs installed in the registry (they write the raw bitmap stream and
-// report progress): the compressed size, the progress bar's course, the simulated results of
-// palette formats, and the honest failure when a codec is missing or fails.
+// Previews through the I/O component's own codecs: on every page the compressed size is the
+// size of the file a save with the page's settings writes and the result is that file's
+// picture; the progress bar's course, the simulated results of palette formats, and the honest
+// failure when the source cannot be saved.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -14,41 +15,29 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <string>
 
 #include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/io/formats/file_formats.h"
+#include "imaging/io/io_unit.h"
+#include "imaging/io/pictavo_io.h"
 #include "imaging/io/previews/io_preview_pane.h"
 #include "imaging/io/previews/io_previews.h"
 #include "imaging/params/io_params.h"
 #include "imaging/io/words/word_table.h"
 #include "platform/dialogs.h"
-#include "tests/imaging/support/raw_stream_codec.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/scratch_folder.h"
 
 namespace calmora {
 namespace {
 
 constexpr char kNoResultCaption[] = "Result can not be shown but parameters may be entered";
-
-using test::RawStreamRead;
-using test::RawStreamWrite;
-
-// Writes a header's worth of bytes, then gives up, as a codec does on a format it cannot write.
-void FailingWrite(TStream* stream, TPVBitmap*, TIOParamsVals&, TPVProgressRecord& progress) {
-  const char header[16] = {};
-  stream->Write(header, sizeof header);
-  *progress.Aborting = true;
-}
-
-// Reads a little, then gives up, as a reader does on data it cannot decode.
-void FailingRead(TStream* stream, TPVBitmap*, TIOParamsVals&, bool, TPVProgressRecord& progress) {
-  char header[16];
-  stream->Read(header, sizeof header);
-  *progress.Aborting = true;
-}
 
 // A colourful 24-bit picture: many more than 256 colours.
 void Paint(TPVBitmap& bitmap) {
@@ -58,103 +47,138 @@ void Paint(TPVBitmap& bitmap) {
                                      static_cast<uint8_t>((x * y) & 255)});
 }
 
+// The mean difference per channel between two pictures of one size.
+double MeanDifference(const TPVBitmap& a, const TPVBitmap& b) {
+  double sum = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x) {
+      const TPVRGB p = a.GetPixelAsRGB(x, y), q = b.GetPixelAsRGB(x, y);
+      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+    }
+  return sum / (3.0 * a.GetWidth() * a.GetHeight());
+}
+
 class IOPreviewsPreview : public ::testing::Test {
  protected:
+  // The I/O unit's set-up, as at start-up: the registry and the LZW coders the GIF writer needs.
   void SetUp() override {
     FillWordTable();
-    BuildFileFormatRegistry();
+    InitIOUnit();
     Paint(source_);
     form_.Source = &source_;
   }
-  void InstallFake(TPVFileFormatId id, TPVWriteFormatProc write, TPVReadFormatProc read) {
-    TPVFileFormatInfo* entry = FindFileFormatInfo(id);
-    ASSERT_NE(entry, nullptr);
-    entry->WriteProc = write;
-    entry->ReadProc = read;
-  }
+  void TearDown() override { FinalizeIOUnit(); }
   void ActivateOn(TPVFileFormatId fileType) {
     params_.FileType = fileType;
     form_.SelectPages(kParamsPageOfFileType);
     form_.FormActivate();
   }
-  int64_t RawSize() {
-    TMemoryStream stream;
-    EXPECT_TRUE(source_.SaveRawToStream(&stream));
-    return stream.GetSize();
+  // The size of the file the I/O component saves from a copy of the source with the record.
+  int64_t SavedFileSize(const TIOParamsVals& record, const std::string& extension) {
+    TPVBitmap copy;
+    EXPECT_TRUE(copy.Assign(&source_));
+    TPictavoIO io(nullptr);
+    io.Params->Assign(&record);
+    io.SetAttachedBitmap(&copy);
+    const std::string name = folder_.File("saved." + extension);
+    io.SaveToFile(std::u16string(name.begin(), name.end()));
+    EXPECT_FALSE(io.Aborting);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(name, error);
+    return error ? -1 : static_cast<int64_t>(size);
   }
 
   TPVBitmap source_{40, 30, pv24RGB};
   TIOParamsVals params_{nullptr};
   TfIOPreviews form_{params_};
+  test::ScratchFolder folder_{"calmora-previews"};
 };
 
-TEST_F(IOPreviewsPreview, NoCodecMeansNoResultButParametersStillWork) {
-  for (TPVFileFormatId id : {kFormatJPEG, kFormatTIFF, kFormatGIF, kFormatBMP, kFormatPCX,
-                             kFormatPNG, kFormatTGA, kFormatJ2K}) {
-    SCOPED_TRACE(id);
-    form_.setWindowTitle("Parameters preview");
-    ActivateOn(id);
-    EXPECT_EQ(form_.CompressedSizeLabel()->text(), "---");
-    EXPECT_EQ(form_.windowTitle(), kNoResultCaption);
-    EXPECT_EQ(form_.Result->GetWidth(), 0);
-    EXPECT_EQ(form_.PreviewCount, 0);
-    EXPECT_EQ(form_.OriginalSizeLabel()->text(),
-              QString::number(source_.GetRowLen() * source_.GetHeight()) + " bytes");
-    form_.Button1Click();
-    EXPECT_EQ(params_.FileType, id);
+// Every page in both variants, with the settings the page starts with: the size shown is the
+// size of the file a save with the page's settings writes, and the result has the source's size
+// (the very source where the saved colours are the source's own).
+TEST_F(IOPreviewsPreview, EveryPageShowsTheSizeOfTheFileItsSettingsSave) {
+  const struct {
+    TPVFileFormatId id;
+    const char* extension;
+    bool sameColours;  // lossless with all of the source's colours at the page's first settings
+  } pages[] = {
+      {kFormatJPEG, "jpg", false}, {kFormatTIFF, "tif", true},  {kFormatGIF, "gif", false},
+      {kFormatBMP, "bmp", true},   {kFormatPCX, "pcx", true},   {kFormatPNG, "png", true},
+      {kFormatTGA, "tga", true},   {kFormatJ2K, "j2k", false},
+  };
+  for (const bool simplified : {false, true}) {
+    form_.SetSimplified(simplified, 96);
+    for (const auto& page : pages) {
+      SCOPED_TRACE(std::string(page.extension) + (simplified ? " simplified" : " full"));
+      form_.setWindowTitle("Parameters preview");
+      const int32_t previews = form_.PreviewCount;
+      ActivateOn(page.id);
+      ASSERT_EQ(form_.PreviewCount, previews + 1);
+      EXPECT_NE(form_.windowTitle(), kNoResultCaption);
+      ASSERT_EQ(form_.Result->GetWidth(), source_.GetWidth());
+      ASSERT_EQ(form_.Result->GetHeight(), source_.GetHeight());
+      EXPECT_EQ(form_.Pictavo2->GetBitmap(), form_.Result.get());
+      if (page.sameColours) {
+        EXPECT_EQ(MeanDifference(*form_.Result, source_), 0);
+      }
+      // OK writes the same settings into the caller's record: a save with it writes the size
+      // the page showed.
+      form_.Button1Click();
+      ASSERT_EQ(params_.FileType, page.id);
+      const int64_t size = SavedFileSize(params_, page.extension);
+      ASSERT_GT(size, 0);
+      EXPECT_EQ(form_.CompressedSizeLabel()->text(), QString::number(size) + " bytes");
+      EXPECT_EQ(form_.OriginalSizeLabel()->text(),
+                QString::number(source_.GetRowLen() * source_.GetHeight()) + " bytes");
+    }
   }
 }
 
-// A preview shown first, then one whose save or read-back fails: the size goes back to "---",
-// the earlier result disappears and the caption says why.
-TEST_F(IOPreviewsPreview, FailedSaveOrLoadShowsNoResult) {
-  struct Row {
-    const char* name;
-    TPVFileFormatId id;
-    TPVWriteFormatProc write;
-    TPVReadFormatProc read;
-  };
-  const Row rows[] = {{"save", kFormatBMP, &FailingWrite, nullptr},
-                      {"load", kFormatJPEG, &RawStreamWrite, &FailingRead}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    InstallFake(row.id, &RawStreamWrite, &RawStreamRead);
+// A preview shown first, then one whose save fails (a source without pixels): the size goes
+// back to "---", the earlier result disappears and the caption says why.
+TEST_F(IOPreviewsPreview, ASourceThatCannotBeSavedShowsNoResult) {
+  TPVBitmap empty;
+  for (TPVFileFormatId id : {kFormatJPEG, kFormatTIFF, kFormatGIF, kFormatBMP, kFormatPCX,
+                             kFormatPNG, kFormatTGA, kFormatJ2K}) {
+    SCOPED_TRACE(id);
+    form_.Source = &source_;
     form_.setWindowTitle("Parameters preview");
-    ActivateOn(row.id);
-    ASSERT_EQ(form_.PreviewCount, 1);
+    const int32_t previews = form_.PreviewCount;
+    ActivateOn(id);
+    ASSERT_EQ(form_.PreviewCount, previews + 1);
     ASSERT_EQ(form_.Pictavo2->GetBitmap(), form_.Result.get());
-    InstallFake(row.id, row.write, row.read);
+    form_.Source = &empty;
     form_.MakePreview();
-    EXPECT_EQ(form_.PreviewCount, 1);
+    EXPECT_EQ(form_.PreviewCount, previews + 1);
     EXPECT_EQ(form_.CompressedSizeLabel()->text(), "---");
     EXPECT_EQ(form_.windowTitle(), kNoResultCaption);
     EXPECT_EQ(form_.Pictavo2->GetBitmap(), nullptr);
     EXPECT_EQ(form_.Result->GetWidth(), 0);
-    EXPECT_EQ(form_.OriginalSizeLabel()->text(),
-              QString::number(source_.GetRowLen() * source_.GetHeight()) + " bytes");
-    form_.PreviewCount = 0;
+    form_.Button1Click();  // the parameters can still be accepted
+    EXPECT_EQ(params_.FileType, id);
   }
+  form_.Source = &source_;
 }
 
-TEST_F(IOPreviewsPreview, JPEGPreviewShowsTheSavedSizeAndTheDecodedImage) {
-  InstallFake(kFormatJPEG, &RawStreamWrite, &RawStreamRead);
+TEST_F(IOPreviewsPreview, JPEGPreviewShowsTheDecodedFileAndRunsTheBarTwice) {
   ActivateOn(kFormatJPEG);
   EXPECT_EQ(form_.PreviewCount, 1);
-  EXPECT_EQ(form_.CompressedSizeLabel()->text(), QString::number(RawSize()) + " bytes");
-  EXPECT_NE(form_.windowTitle(), kNoResultCaption);
   ASSERT_EQ(form_.Result->GetWidth(), source_.GetWidth());
   ASSERT_EQ(form_.Result->GetHeight(), source_.GetHeight());
-  for (int y = 0; y < source_.GetHeight(); ++y)
-    for (int x = 0; x < source_.GetWidth(); ++x)
-      ASSERT_EQ(form_.Result->GetPixel24(x, y), source_.GetPixel24(x, y));
-  // Saving runs the bar to 50, loading from 50 to 100, then it goes back to 0.
-  const std::vector<int32_t> expected = {50, 100};
-  EXPECT_EQ(form_.ProgressTrace, expected);
+  // Lossy, but the source's picture: a grey or empty result would be far off.
+  EXPECT_LT(MeanDifference(*form_.Result, source_), 24);
+  EXPECT_GT(MeanDifference(*form_.Result, source_), 0);
+  // Saving runs the bar up to 50, loading from 50 to 100, then it goes back to 0.
+  const std::vector<int32_t>& trace = form_.ProgressTrace;
+  ASSERT_FALSE(trace.empty());
+  EXPECT_TRUE(std::is_sorted(trace.begin(), trace.end()));
+  EXPECT_NE(std::find(trace.begin(), trace.end(), 50), trace.end());
+  EXPECT_EQ(trace.back(), 100);
   EXPECT_EQ(form_.ProgressBar1->value(), 0);
 }
 
 TEST_F(IOPreviewsPreview, LockPreviewMakesAPreviewAfterEveryChange) {
-  InstallFake(kFormatJPEG, &RawStreamWrite, &RawStreamRead);
   form_.DefaultLockPreview = true;
   ActivateOn(kFormatJPEG);
   EXPECT_FALSE(form_.Button3->isEnabled());
@@ -166,14 +190,13 @@ TEST_F(IOPreviewsPreview, LockPreviewMakesAPreviewAfterEveryChange) {
 }
 
 TEST_F(IOPreviewsPreview, TIFFBlackIsZeroEightBitsIsGreyWithoutPalette) {
-  InstallFake(kFormatTIFF, &RawStreamWrite, nullptr);
   ActivateOn(kFormatTIFF);
   form_.Control<QComboBox>("ComboBox3")->setCurrentIndex(1);
   form_.Control<QComboBox>("ComboBox4")->setCurrentIndex(2);
   ASSERT_EQ(form_.Working.BitsPerSample, 8);
   ASSERT_EQ(form_.Working.SamplesPerPixel, 1);
   form_.MakePreview();
-  EXPECT_EQ(form_.CompressedSizeLabel()->text(), QString::number(RawSize()) + " bytes");
+  EXPECT_NE(form_.CompressedSizeLabel()->text(), "---");
   EXPECT_EQ(form_.ResultParams->ColorMapCount, 0);
   EXPECT_EQ(form_.ResultParams->ColorMap, nullptr);
   for (int y = 0; y < source_.GetHeight(); ++y)
@@ -184,7 +207,6 @@ TEST_F(IOPreviewsPreview, TIFFBlackIsZeroEightBitsIsGreyWithoutPalette) {
 }
 
 TEST_F(IOPreviewsPreview, GIFFourBitsHasAtMostSixteenColoursAndASixteenEntryPalette) {
-  InstallFake(kFormatGIF, &RawStreamWrite, nullptr);
   ActivateOn(kFormatGIF);
   form_.Control<QComboBox>("ComboBox5")->setCurrentIndex(3);
   form_.MakePreview();
@@ -201,7 +223,6 @@ TEST_F(IOPreviewsPreview, GIFFourBitsHasAtMostSixteenColoursAndASixteenEntryPale
 }
 
 TEST_F(IOPreviewsPreview, ResultFollowsTheSourcesZoomAndOrigin) {
-  InstallFake(kFormatJPEG, &RawStreamWrite, &RawStreamRead);
   TPVBitmap large(400, 300, pv24RGB);
   Paint(large);
   form_.Source = &large;
@@ -230,18 +251,21 @@ TEST_F(IOPreviewsPreview, ResultFollowsTheSourcesZoomAndOrigin) {
   form_.Source = &source_;
 }
 
-// A palette panel whose result has no palette (no codec, or a true-colour result) asks the
-// colour dialog, and the working colour follows what was picked there.
+// A palette panel whose result has no palette (no result, or a true-colour result) asks the
+// colour dialog, and the working colour follows what was picked there. The GIF page's result
+// has a palette unless the source cannot be saved.
 TEST_F(IOPreviewsPreview, PalettePanelsWithoutAPaletteOpenTheColourDialog) {
   struct Row {
     TPVFileFormatId page;
     const char* panel;
     TPVRGB TPreviewWorkingValues::*working;
+    bool noResult;
   };
-  const Row rows[] = {{kFormatGIF, "Panel3", &TPreviewWorkingValues::GIFTransparentColor},
-                     {kFormatGIF, "Panel4", &TPreviewWorkingValues::GIFBackground},
-                     {kFormatPNG, "Panel1", &TPreviewWorkingValues::PNGBackground},
-                     {kFormatTGA, "Panel5", &TPreviewWorkingValues::TGABackground}};
+  const Row rows[] = {{kFormatGIF, "Panel3", &TPreviewWorkingValues::GIFTransparentColor, true},
+                      {kFormatGIF, "Panel4", &TPreviewWorkingValues::GIFBackground, true},
+                      {kFormatPNG, "Panel1", &TPreviewWorkingValues::PNGBackground, false},
+                      {kFormatTGA, "Panel5", &TPreviewWorkingValues::TGABackground, false}};
+  TPVBitmap empty;
   int asked = 0;
   platform::SetColorHook([&asked](const platform::ColorRequest&, uint32_t& color) {
     ++asked;
@@ -250,6 +274,7 @@ TEST_F(IOPreviewsPreview, PalettePanelsWithoutAPaletteOpenTheColourDialog) {
   });
   for (const Row& row : rows) {
     SCOPED_TRACE(row.panel);
+    form_.Source = row.noResult ? &empty : &source_;
     ActivateOn(row.page);
     const int before = asked;
     QFrame* panel = form_.Control<QFrame>(row.panel);
@@ -265,6 +290,7 @@ TEST_F(IOPreviewsPreview, PalettePanelsWithoutAPaletteOpenTheColourDialog) {
     EXPECT_TRUE(form_.Button4->isEnabled());
   }
   platform::SetColorHook(nullptr);
+  form_.Source = &source_;
 }
 
 }  // namespace

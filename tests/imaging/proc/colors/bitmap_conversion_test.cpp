@@ -27,7 +27,7 @@ using test::conversion::ImageOf;
 constexpr int32_t kWidth = 37;
 constexpr int32_t kHeight = 19;
 
-// Floats around the range, past both ends (wrapping when narrowed) and not a number.
+// Floats around the range, past both ends (clamped when narrowed) and not a number.
 float RandomFloat(std::mt19937& random) {
   static const float kSpecial[] = {0.0f, 1.0f, 0.5f, 1.5f, -0.25f, 2.75f, std::nanf("")};
   if (random() % 4 == 0) return kSpecial[random() % std::size(kSpecial)];

@@ -71,15 +71,80 @@ TEST_P(ConversionValues, WordsNarrowToTheirHighByte) {
   EXPECT_EQ(words->GetPixel16(0, 0), 0xABAB);
 }
 
-TEST_P(ConversionValues, FloatsPastOneWrapWhenNarrowed) {
-  auto bitmap = Make(3, 1, pv32f);
-  bitmap->SetPixelFloat(0, 0, 1.5f);   // Trunc(382.5) = 382
-  bitmap->SetPixelFloat(1, 0, -0.5f);  // Trunc(-127.5) = -127
-  bitmap->SetPixelFloat(2, 0, 1.0f);
-  ASSERT_TRUE(bitmap->SetPixelFormat(pv8g));
-  EXPECT_EQ(bitmap->GetPixel8(0, 0), 126);
-  EXPECT_EQ(bitmap->GetPixel8(1, 0), 129);
-  EXPECT_EQ(bitmap->GetPixel8(2, 0), 255);
+// Narrowing a float clamps to the target's range: past 1.0 is white, below 0 (and NaN) black,
+// and values inside convert by truncation as they always did.
+TEST_P(ConversionValues, FloatsNarrowClampedToTheTargetsRange) {
+  const float values[] = {1.5f, -0.5f, 1.0f, 0.5f, 1.0039f, 7e9f, -7e9f, std::nanf("")};
+  struct Case {
+    TPVPixelFormat To;
+    uint16_t Expected[std::size(values)];
+  };
+  const Case cases[] = {
+      {pv8g, {255, 0, 255, 127, 255, 255, 0, 0}},
+      {pv8p, {255, 0, 255, 127, 255, 255, 0, 0}},
+      {pv24RGB, {255, 0, 255, 127, 255, 255, 0, 0}},
+      {pv32RGB, {255, 0, 255, 127, 255, 255, 0, 0}},
+      {pv16g, {65535, 0, 65535, 32767, 65535, 65535, 0, 0}},
+      {pvRGB48, {65535, 0, 65535, 32767, 65535, 65535, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.To));
+    auto bitmap = Make(std::size(values), 1, pv32f);
+    for (size_t x = 0; x < std::size(values); ++x)
+      bitmap->SetPixelFloat(static_cast<int32_t>(x), 0, values[x]);
+    ASSERT_TRUE(bitmap->SetPixelFormat(c.To));
+    for (size_t x = 0; x < std::size(values); ++x) {
+      const auto column = static_cast<int32_t>(x);
+      uint16_t got = 0;
+      switch (c.To) {
+        case pv16g: got = bitmap->GetPixel16(column, 0); break;
+        case pvRGB48: got = bitmap->GetPixel48(column, 0).g; break;
+        case pv8g:
+        case pv8p: got = bitmap->GetPixel8(column, 0); break;
+        default: got = bitmap->GetScanline(0)[PixelFormatBits[c.To] / 8 * column + 1]; break;
+      }
+      EXPECT_EQ(got, c.Expected[x]) << values[x];
+    }
+  }
+}
+
+// A 48-bit white's float grey is a little above 1.0 (65535 / 256 / 255): brought back to any
+// integer format it stays white, however many times it goes round, and a threshold to one bit
+// keeps it white beside a mid grey.
+TEST_P(ConversionValues, WhiteThroughFloatStaysWhite) {
+  const struct {
+    TPVPixelFormat To;
+    std::vector<uint8_t> White;
+  } cases[] = {
+      {pvRGB48, std::vector<uint8_t>(6, 255)},
+      {pv16g, {255, 255}},
+      {pv8g, {255}},
+      {pv8p, {255}},
+      {pv24RGB, {255, 255, 255}},
+      {pv32RGB, {255, 255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.To));
+    // Columns 0 and 1 white, 2 and 3 mid grey.
+    auto bitmap = Make(4, 2, pvRGB48);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 4; ++x) {
+        const uint16_t level = x < 2 ? 65535 : 32768;
+        bitmap->SetPixel48(x, y, TPVRGB48{level, level, level});
+      }
+    for (int32_t round = 0; round < 2; ++round) {
+      ASSERT_TRUE(bitmap->SetPixelFormat(pv32f));
+      if (round == 0) {
+        EXPECT_GT(bitmap->GetPixelFloat(0, 1), 1.0f);
+      }
+      ASSERT_TRUE(bitmap->SetPixelFormat(c.To));
+      EXPECT_EQ(0, std::memcmp(bitmap->GetScanline(1), c.White.data(), c.White.size()));
+    }
+    ASSERT_TRUE(bitmap->SetPixelFormat(pv32f));
+    bitmap->DitherMethod = pvdmThreshold;
+    ASSERT_TRUE(bitmap->SetPixelFormat(pv1g));
+    EXPECT_EQ(bitmap->GetScanline(0)[0] & 0xF0, 0xC0);
+  }
 }
 
 TEST_P(ConversionValues, BitsBecomeABlackAndWhitePalette) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +61,7 @@ std::vector<uint8_t> BytesOf(const T& value) {
   return bytes;
 }
 
-// Trunc, keeping the low bits when stored (NaN as 0).
+// Trunc (NaN as 0).
 inline int64_t Trunc(double value) { return std::isnan(value) ? 0 : static_cast<int64_t>(value); }
 
 inline uint8_t Grey8(TPVRGB c) {
@@ -92,8 +93,13 @@ inline TPVRGB HighBytes(TPVRGB48 c) {
   return TPVRGB{static_cast<uint8_t>(c.b >> 8), static_cast<uint8_t>(c.g >> 8),
                 static_cast<uint8_t>(c.r >> 8)};
 }
-inline uint8_t FloatByte(float v) { return static_cast<uint8_t>(Trunc(v * 255.0)); }
-inline uint16_t FloatWord(float v) { return static_cast<uint16_t>(Trunc(v * 65535.0)); }
+// Float levels narrow clamped to the target's range.
+inline uint8_t FloatByte(float v) {
+  return static_cast<uint8_t>(std::clamp<int64_t>(Trunc(v * 255.0), 0, 255));
+}
+inline uint16_t FloatWord(float v) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(Trunc(v * 65535.0), 0, 65535));
+}
 
 // One source pixel, read by its format.
 struct Pixel {
@@ -208,10 +214,7 @@ inline bool OneBitIsDirect(TPVPixelFormat from) {
 inline int DitherLevel(const Pixel& p) {
   switch (p.Format) {
     case pv16g: return p.Word() >> 10;
-    case pv32f: {
-      const int64_t byte = Trunc(p.Float() * 255.0);
-      return static_cast<int>(byte < 0 ? 0 : byte > 255 ? 255 : byte) >> 2;
-    }
+    case pv32f: return FloatByte(p.Float()) >> 2;
     case pv8g: return p.Byte() >> 2;
     default: return Grey8(p.As24()) >> 2;
   }

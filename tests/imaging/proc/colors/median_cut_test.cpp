@@ -1,6 +1,7 @@
 // The box splitter: a plasma image reduced to 64 colours (checked with ImageMagick's colour
-// count), exact boxes for a two-colour image, the boxes' bookkeeping, channels that tie for a
-// split, and images wider than 65535 pixels.
+// count and a model of each entry as the mean of its pixels), exact boxes for a two-colour
+// image, the boxes' bookkeeping, channels that tie for a split, and images wider than 65535
+// pixels.
 #include "imaging/proc/colors/median_cut.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "imaging/proc/colors/color_reduction.h"
 #include "imaging/proc/colors/quantizer.h"
 #include "tests/imaging/proc/colors/color_tool_bitmaps.h"
+#include "tests/imaging/proc/colors/palette_means_model.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
 
@@ -29,7 +31,7 @@ class MedianCut : public ::testing::TestWithParam<Storage> {
   test::ScratchFolder scratch_{"calmora-median-cut"};
 };
 
-TEST_P(MedianCut, APlasmaImageKeepsAtMost64ColoursOnTheEightStepGrid) {
+TEST_P(MedianCut, APlasmaImageKeepsAtMost64ColoursEachTheMeanOfItsPixels) {
   CALMORA_REQUIRE_TOOL("convert");
   CALMORA_REQUIRE_TOOL("identify");
   const std::string plasma = scratch_.File("plasma.ppm");
@@ -39,15 +41,19 @@ TEST_P(MedianCut, APlasmaImageKeepsAtMost64ColoursOnTheEightStepGrid) {
             0);
   auto bitmap = test::LoadStored(plasma, GetParam());
   ASSERT_EQ(bitmap->Format, pv24RGB);
+  // Each entry is the mean of the pixels the quantiser gives it, on the full scale.
+  {
+    std::vector<TPVRGB> entries(64);
+    test::ScopedOverride<int32_t> automatic(QuantizerAlgorithm, -1);
+    const TPVQuantizer quantizer(*bitmap, entries.data(), 64);
+    ASSERT_TRUE(quantizer.MedianCut());
+    test::ExpectEntriesAreTheMeansOfTheirPixels(*bitmap, quantizer, entries.data(), 64);
+  }
   std::vector<TPVRGB> palette(64);
   ReduceColors24(*bitmap, 64, palette.data(), nullptr, nullptr);  // 64 < 128: the box splitter
   std::set<int32_t> colours;
   for (int32_t y = 0; y < 256; ++y)
-    for (int32_t x = 0; x < 256; ++x) {
-      const TPVRGB c = RGBAt(*bitmap, x, y);
-      ASSERT_EQ(c.r % 8 + c.g % 8 + c.b % 8, 0) << x << "," << y;
-      colours.insert(SwapRedBlue(c));
-    }
+    for (int32_t x = 0; x < 256; ++x) colours.insert(SwapRedBlue(RGBAt(*bitmap, x, y)));
   EXPECT_LE(colours.size(), 64u);
   EXPECT_GE(colours.size(), 32u);  // a plasma has colour enough to fill most boxes
   const std::string reduced = scratch_.File("reduced.ppm");
@@ -72,7 +78,7 @@ TEST_P(MedianCut, BoxesPartitionTheCellsAndCountEveryPixel) {
     int64_t counted = 0;
     for (int32_t i = 0; i < state->BoxCount; ++i) counted += state->Boxes[i].Count;
     EXPECT_EQ(counted, 120 * 90);
-    // Every pixel's box holds its cell, and that box's entry is its mean on the 8-step grid.
+    // Every pixel's box holds its cell.
     for (int32_t y = 0; y < 90; y += 7)
       for (int32_t x = 0; x < 120; x += 5) {
         const TPVRGB c = RGBAt(*bitmap, x, y);
@@ -86,7 +92,7 @@ TEST_P(MedianCut, BoxesPartitionTheCellsAndCountEveryPixel) {
   }
 }
 
-TEST_P(MedianCut, TwoColoursMakeTwoBoxesAtTheirBins) {
+TEST_P(MedianCut, TwoColoursMakeTwoBoxesOfTheirOwnColours) {
   auto bitmap = NewBitmap(GetParam(), 10, 10, pv24RGB);
   FillRGB(*bitmap,
           [](int32_t x, int32_t) { return x < 3 ? MakeRGB(8, 16, 24) : MakeRGB(203, 100, 47); });
@@ -95,16 +101,16 @@ TEST_P(MedianCut, TwoColoursMakeTwoBoxesAtTheirBins) {
   ASSERT_EQ(state->BoxCount, 2);
   const std::set<int32_t> entries = {SwapRedBlue(palette[0]), SwapRedBlue(palette[1])};
   EXPECT_EQ(entries, (std::set<int32_t>{SwapRedBlue(MakeRGB(8, 16, 24)),
-                                        SwapRedBlue(MakeRGB(200, 96, 40))}));
+                                        SwapRedBlue(MakeRGB(203, 100, 47))}));
   EXPECT_EQ(palette[2], (TPVRGB{1, 2, 3}));
   EXPECT_EQ(palette[MedianCutIndex(*state, MakeRGB(8, 16, 24))], MakeRGB(8, 16, 24));
-  EXPECT_EQ(palette[MedianCutIndex(*state, MakeRGB(207, 103, 40))], MakeRGB(200, 96, 40));
+  EXPECT_EQ(palette[MedianCutIndex(*state, MakeRGB(207, 103, 40))], MakeRGB(203, 100, 47));
 }
 
 // Four (or eight) colours in equal numbers, their varying channels 0 or 255, the others 100:
 // the varying channels split into halves of equal scores, and the first of them in the order
-// red, green, blue takes the split. The other varying channel stays whole in both boxes
-// (mean bin 15.5, which rounds to 16 and shows as 128).
+// red, green, blue takes the split. The other varying channel stays whole in both boxes (the
+// mean of 0 and 255, 127.5, which rounds to 128).
 TEST_P(MedianCut, ChannelsThatTieForTheSplitGiveItToTheFirstOfRedGreenBlue) {
   struct Case {
     const char* Name;
@@ -135,7 +141,7 @@ TEST_P(MedianCut, ChannelsThatTieForTheSplitGiveItToTheFirstOfRedGreenBlue) {
     for (int box = 0; box < 2; ++box) {
       uint8_t expected[3];
       for (int k = 0; k < 3; ++k)
-        expected[k] = k == c.Split ? (box == 0 ? 0 : 248) : c.Varies[k] ? 128 : 96;
+        expected[k] = k == c.Split ? (box == 0 ? 0 : 255) : c.Varies[k] ? 128 : 100;
       EXPECT_EQ(palette[box], MakeRGB(expected[0], expected[1], expected[2])) << "box " << box;
     }
     for (int32_t x = 0; x < 8; ++x) {
@@ -160,7 +166,7 @@ TEST_P(MedianCut, CountsEveryColumnOfAWideImage) {
   ASSERT_TRUE(quantizer.MedianCut());
   EXPECT_EQ(quantizer.MedianCut()->PixelCount, 140000);
   const int32_t red = quantizer.RGBIndex(MakeRGB(255, 0, 0));
-  EXPECT_EQ(palette[red], MakeRGB(248, 0, 0));
+  EXPECT_EQ(palette[red], MakeRGB(255, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, MedianCut, test::kMemoryAndFile, test::StorageCaseName);

@@ -55,12 +55,12 @@ TEST_P(PictavoProcOperations, ResampleSizes) {
 }
 
 TEST_P(PictavoProcOperations, AResamplingThatIsRefusedKeepsTheImage) {
-  // No engine takes CMYK with the bilinear filter; no memory holds 2^31 - 1 columns.
+  // No memory holds 2^31 - 1 columns.
   const struct {
     TPVPixelFormat format;
     int32_t newWidth;
     TResampleFilter filter;
-  } cases[] = {{pvCMYK, 9, rfBilinear}, {pv24RGB, INT32_MAX, rfFastLinear}};
+  } cases[] = {{pv24RGB, INT32_MAX, rfFastLinear}, {pvCMYK, INT32_MAX, rfBilinear}};
   for (const auto& c : cases) {
     Image(6, 5, c.format);
     const auto before = AllBytes(image_);
@@ -316,6 +316,24 @@ TEST_P(PictavoProcOperations, EmptyReversedOrNegativeRequestsChangeNothing) {
   EXPECT_EQ(AllBytes(image_), before);
   EXPECT_EQ(proc_.UndoCount(), 0);
   EXPECT_TRUE(log_.Entries.empty());
+}
+
+TEST_P(PictavoProcOperations, ResampleToOnlyReadsItsSource) {
+  TPVBitmap& image = Image(10, 10, pv24RGB);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) {
+      uint8_t* pixel = image.GetScanline(y) + 3 * x;
+      pixel[0] = 40, pixel[1] = 120, pixel[2] = 200;
+      image.SetAlpha(x, y, x < 5 ? 0 : 255);
+    }
+  const Picture pixels = ReadPicture(image);
+  const Picture alpha = ReadAlphaPicture(image);
+  for (const TResampleFilter filter : {rfTriangle, rfFastLinear, rfBilinear, rfNone}) {
+    TPVBitmap resampled;
+    ASSERT_TRUE(proc_.ResampleTo(resampled, 5, 5, filter)) << int{filter};
+    EXPECT_EQ(ReadPicture(image), pixels) << int{filter};
+    EXPECT_EQ(ReadAlphaPicture(image), alpha) << int{filter};
+  }
 }
 
 TEST(SameBitmapsTest, AnswersFalseForAnyDifferenceItCanSee) {

@@ -27,9 +27,24 @@ double ModelCubic(int32_t p, int32_t c, int32_t n, double t, int32_t n2, double 
   return std::clamp(v, low, high);
 }
 
+// Where a segment from `start`, `width` long, is sampled: at its centre, sample k standing at
+// k + 0.5; the edge sample before the first centre and after the last.
+void CentreOf(double start, double width, int32_t size, int32_t& base, double& fraction) {
+  const double at = start + width / 2 - 0.5;
+  base = 0;
+  fraction = 0;
+  if (at <= 0) return;
+  if (std::floor(at) >= size - 1) {
+    base = size - 1;
+    return;
+  }
+  base = static_cast<int32_t>(std::floor(at));
+  fraction = at - base;
+}
+
 // The engines step by step as written: a table of segment widths, then for every vertical
 // segment a horizontal walk that decides for itself which boundary comes next, samples at the
-// segment's end and adds area x value. Column and row indexes are limited to the source.
+// segment's centre and adds area x value. Column and row indexes are limited to the source.
 Plane ModelArea(const Plane& s, int32_t dw, int32_t dh, bool bicubic, int32_t limit) {
   const int32_t sw = s.width, sh = s.height, n = s.channels;
   const double gx = static_cast<double>(sw) / dw, gy = static_cast<double>(sh) / dh;
@@ -65,25 +80,26 @@ Plane ModelArea(const Plane& s, int32_t dw, int32_t dh, bool bicubic, int32_t li
       h = ey - ypos;
       fy = ey - j;
     }
+    int32_t cur = std::min(j, sh - 1);
+    if (mode == 0 || mode == 2) CentreOf(ypos, h, sh, cur, fy);
     ypos += h;
-    const int32_t cur = std::min(j, sh - 1);
     const int32_t prev = cur == 0 ? cur : cur - 1;
     const int32_t next = cur < sh - 1 ? cur + 1 : cur;
     const int32_t next2 = cur + 1 < sh - 1 ? cur + 2 : next;
 
     size_t k = 0;
     int32_t i = 0, d = 0;
-    double ex = 0;
+    double ex = 0, xpos = 0;
     while (d < dw) {
       const bool destinationFirst = (i + 1) + 0.0001 >= ex + gx;
-      double fx = 1;
-      if (destinationFirst) {
-        fx = (ex + gx) - i;
-        ex = ex + gx;
-      }
+      if (destinationFirst) ex = ex + gx;
       if (k >= width.size()) ADD_FAILURE() << "walk past the width table";
-      const double area = width.at(k++) * h;
-      const int32_t ic = std::min(i, sw - 1);
+      const double w = width.at(k++);
+      const double area = w * h;
+      int32_t ic = std::min(i, sw - 1);
+      double fx = 1;
+      if (mode == 0 || mode == 1) CentreOf(xpos, w, sw, ic, fx);
+      xpos += w;
       const int32_t im1 = ic == 0 ? ic : ic - 1;
       const int32_t ip1 = ic >= sw - 1 ? ic : ic + 1;
       const int32_t ip2 = ic + 1 < sw - 1 ? ic + 2 : ip1;

@@ -127,34 +127,35 @@ TEST_P(ResampleBitmapTest, BitImagesGetTheFormatTheirEngineWrites) {
   }
 }
 
-// Transparent pixels of a pv24RGB image become grey in the source itself, before resampling;
-// the alpha plane is resampled along and gives its Opaque flag to the destination's.
-TEST_P(ResampleBitmapTest, TransparentPixelsTurnGreyAndAlphaFollows) {
+// At equal sizes the visible pixels of an image with an alpha plane come back as they were,
+// weighed by their alpha or not, and the source is left as it was; the alpha plane is
+// resampled along and gives its Opaque flag to the destination's.
+TEST_P(ResampleBitmapTest, VisiblePixelsStayAndAlphaFollows) {
   std::mt19937 random(3103);
   Plane pixels = RandomPlane(random, 8, 5, pv24RGB);
   Plane levels = RandomPlane(random, 8, 5, pv8g);
   for (int32_t x = 0; x < 8; ++x) levels.at(x, x % 5) = 0;
-  Plane grey = pixels;
-  for (int32_t y = 0; y < 5; ++y)
-    for (int32_t x = 0; x < 8; ++x)
-      if (levels.at(x, y) == 0)
-        for (int32_t c = 0; c < 3; ++c) grey.at(x, y, c) = 128;
-  ASSERT_NE(grey, pixels);
 
-  for (const TResampleFilter filter : {rfNone, rfTriangle, rfFastLinear}) {
+  for (const TResampleFilter filter : {rfNone, rfTriangle, rfFastLinear, rfBilinear}) {
     TPVBitmap from, to;
     Make(from, pixels, pv24RGB);
     AttachAlpha(from, levels);
     Make(to, 8, 5, pv24RGB);
     ASSERT_TRUE(ResampleBitmap(from, to, filter, nullptr, nullptr));
-    EXPECT_EQ(ReadPlane(from), grey) << "the source itself, filter " << int{filter};
-    EXPECT_EQ(ReadPlane(to), grey) << int{filter};
+    EXPECT_EQ(ReadPlane(from), pixels) << "the source itself, filter " << int{filter};
+    const Plane resampled = ReadPlane(to);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 8; ++x)
+        for (int32_t c = 0; c < 3 && levels.at(x, y) > 0; ++c)
+          EXPECT_EQ(resampled.at(x, y, c), pixels.at(x, y, c))
+              << x << "," << y << " " << int{filter};
     ASSERT_TRUE(to.HasAlphaChannel());
     EXPECT_EQ(ReadPlane(*to.AlphaBitmap), levels) << int{filter};
     EXPECT_FALSE(to.AlphaBitmap->Opaque);
   }
 
-  // A reduction: the alpha plane goes through ResampleGray8 with the same filter.
+  // A reduction: the alpha plane is resampled with the same filter, at 16 bits alongside the
+  // colours, so within a level of ResampleGray8's; and with rfNone as nearest neighbour.
   for (const bool opaque : {false, true}) {
     TPVBitmap from, to, expectedAlpha;
     Make(from, pixels, pv24RGB);
@@ -165,7 +166,9 @@ TEST_P(ResampleBitmapTest, TransparentPixelsTurnGreyAndAlphaFollows) {
     ASSERT_TRUE(ResampleGray8(*from.AlphaBitmap, expectedAlpha, rfMitchell));
     ASSERT_TRUE(ResampleBitmap(from, to, rfMitchell, nullptr, nullptr));
     ASSERT_TRUE(to.HasAlphaChannel());
-    EXPECT_EQ(ReadPlane(*to.AlphaBitmap), ReadPlane(expectedAlpha));
+    const Plane alpha = ReadPlane(*to.AlphaBitmap), expected = ReadPlane(expectedAlpha);
+    for (size_t k = 0; k < alpha.samples.size(); ++k)
+      EXPECT_NEAR(alpha.samples[k], expected.samples[k], 1) << k;
     EXPECT_EQ(to.AlphaBitmap->Opaque, opaque);
   }
 }
@@ -215,15 +218,15 @@ Call Filtered(TResampleFilter filter) {
   };
 }
 
+// ResampleBitmap serves every format with every filter (tested with flat pictures); the
+// engine dispatch below it serves only the formats its engines read whole.
 const Refusal kUnserved[] = {
-    {"pv16g triangle", pv16g, pv16g, Bitmap(rfTriangle)},
-    {"pvRGB48 lanczos", pvRGB48, pvRGB48, Bitmap(rfLanczos3)},
-    {"pvRGB48 fast linear", pvRGB48, pvRGB48, Filtered(rfFastLinear)},
-    {"pv32f bilinear", pv32f, pv32f, Bitmap(rfBilinear)},
-    {"pvCMYK triangle", pvCMYK, pvCMYK, Filtered(rfTriangle)},
-    {"pvCIELab fast linear", pvCIELab, pvCIELab, Bitmap(rfFastLinear)},
-    {"pv32RGB bicubic", pv32RGB, pv32RGB, Bitmap(rfBicubic)},
-    {"pv8p mitchell", pv8p, pv8p, Bitmap(rfMitchell)},
+    {"pvRGB48 fast linear through the filters", pvRGB48, pvRGB48, Filtered(rfFastLinear)},
+    {"pvCMYK triangle through the filters", pvCMYK, pvCMYK, Filtered(rfTriangle)},
+    {"pv32f bilinear through the filters", pv32f, pv32f, Filtered(rfBilinear)},
+    {"pv8p mitchell through the filters", pv8p, pv8p, Filtered(rfMitchell)},
+    {"pvCMYK into pv24RGB", pvCMYK, pv24RGB, Bitmap(rfTriangle)},
+    {"pv16g into pv8g", pv16g, pv8g, Bitmap(rfLanczos3)},
     {"pv24RGB none through the filters", pv24RGB, pv24RGB, Filtered(rfNone)},
     {"pv24RGB into pv8g", pv24RGB, pv8g, Bitmap(rfTriangle)},
     {"pv24RGB into pv8g, nearest", pv24RGB, pv8g, Bitmap(rfNone)},

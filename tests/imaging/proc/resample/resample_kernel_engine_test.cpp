@@ -66,8 +66,11 @@ std::vector<std::vector<Pair>> Contributors(int32_t in, int32_t out, int filter)
     const auto left = static_cast<int64_t>(std::floor(center - width));
     const auto right = static_cast<int64_t>(std::ceil(center + width));
     for (int64_t j = left; j <= right; ++j) {
-      const double value = scale >= 1 ? ModelKernel(filter, center - j) * 256
-                                      : ModelKernel(filter, (center - j) / fscale) * 256 / fscale;
+      // Past 256 samples per output the stretched kernel is weighed as it is.
+      const double stretched = ModelKernel(filter, (center - j) / fscale);
+      const double value = scale >= 1    ? ModelKernel(filter, center - j) * 256
+                           : fscale > 256 ? stretched
+                                          : stretched * 256 / fscale;
       const auto weight = static_cast<int64_t>(std::nearbyint(value));
       if (weight == 0) continue;
       int64_t index = j < 0 ? -j : j < in ? j : 2 * int64_t{in} - j - 1;
@@ -192,8 +195,7 @@ TEST_P(KernelEngine, AgreesWithTheModelOverRandomSizesFiltersAndImages) {
 }
 
 // Strong reductions, down to a single column or row: kernels many source samples wide, whose
-// runs reach far past both edges. Beyond 512 source samples per output every weight rounds to
-// 0 and the output is 0.
+// runs reach far past both edges, beyond 256 source samples per output too.
 TEST_P(KernelEngine, AgreesWithTheModelOnStrongReductions) {
   std::mt19937 random(1400 + std::get<0>(GetParam()));
   std::uniform_int_distribution<int32_t> large(20, 1200), target(1, 4);

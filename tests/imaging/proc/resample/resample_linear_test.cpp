@@ -21,23 +21,30 @@ int32_t Lerp(int32_t a, int32_t b, int32_t fraction) {
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
-// One axis of the byte engines, written out: line(k) reads input sample k of a line of n.
+// Where output index `out` interpolates: the centre of its pixel, input sample k at k + 0.5;
+// left of the first sample's centre, the first sample.
 template <typename Line>
-int32_t AxisValue(const Line& line, int32_t n, int32_t out, int32_t outSize, double ratio,
-                  double slack) {
-  const double f = out / ratio;
-  const int32_t left = Trunc(f);
-  if (ratio > 1) {
-    const int32_t frac = Trunc((f - left) * 131072);
-    return Lerp(line(left), line(std::min(left + 1, n - 1)), frac);
-  }
-  const int32_t last = Trunc(std::min(out + 1, outSize - 1) / ratio + slack);
-  int32_t sum = 0;
-  for (int32_t k = left; k <= last; ++k) sum += line(k);
-  return sum / (last - left + 1);
+int32_t Interpolated(const Line& line, int32_t n, int32_t out, double ratio) {
+  const double f = std::max((out + 0.5) / ratio - 0.5, 0.0);
+  const int32_t left = std::min(Trunc(f), n - 1);
+  const int32_t frac = Trunc((f - Trunc(f)) * 131072);
+  return Lerp(line(left), line(std::min(left + 1, n - 1)), frac);
 }
 
-// ResampleFastLinear24 and ResampleLinear8: rows first (with the 1e-10 term), then columns.
+// One axis of the byte engines, written out: line(k) reads input sample k of a line of n; a
+// shrinking axis averages the samples output pixel `out` covers.
+template <typename Line>
+int32_t AxisValue(const Line& line, int32_t n, int32_t out, double ratio) {
+  if (ratio > 1) return Interpolated(line, n, out, ratio);
+  const int32_t first = std::min(static_cast<int32_t>(std::floor(out / ratio + 1e-9)), n - 1);
+  const int32_t last =
+      std::clamp(static_cast<int32_t>(std::ceil((out + 1) / ratio - 1e-9)) - 1, first, n - 1);
+  int32_t sum = 0;
+  for (int32_t k = first; k <= last; ++k) sum += line(k);
+  return sum / (last - first + 1);
+}
+
+// ResampleFastLinear24 and ResampleLinear8: rows first, then columns.
 Plane ModelLinearBytes(const Plane& s, int32_t dw, int32_t dh) {
   const double rx = static_cast<double>(dw) / s.width, ry = static_cast<double>(dh) / s.height;
   if (rx == 1 && ry == 1) return s;
@@ -45,13 +52,11 @@ Plane ModelLinearBytes(const Plane& s, int32_t dw, int32_t dh) {
   for (int32_t y = 0; y < s.height; ++y)
     for (int32_t i = 0; i < dw; ++i)
       for (int32_t c = 0; c < s.channels; ++c)
-        across.at(i, y, c) = AxisValue([&](int32_t k) { return s.at(k, y, c); }, s.width, i, dw,
-                                       rx, 0.0000000001);
+        across.at(i, y, c) = AxisValue([&](int32_t k) { return s.at(k, y, c); }, s.width, i, rx);
   for (int32_t j = 0; j < dh; ++j)
     for (int32_t i = 0; i < dw; ++i)
       for (int32_t c = 0; c < s.channels; ++c)
-        out.at(i, j, c) = AxisValue([&](int32_t k) { return across.at(i, k, c); }, s.height, j, dh,
-                                    ry, 0);
+        out.at(i, j, c) = AxisValue([&](int32_t k) { return across.at(i, k, c); }, s.height, j, ry);
   return out;
 }
 
@@ -59,9 +64,7 @@ Plane ModelLinearBytes(const Plane& s, int32_t dw, int32_t dh) {
 Plane ModelLinear1Bit(const Plane& s, int32_t dw, int32_t dh) {
   const double rx = static_cast<double>(dw) / s.width, ry = static_cast<double>(dh) / s.height;
   const auto lerpAt = [](auto line, int32_t n, int32_t out, double ratio) {
-    const double f = out / ratio;
-    const int32_t left = Trunc(f);
-    return Lerp(line(left), line(std::min(left + 1, n - 1)), Trunc((f - left) * 131072));
+    return Interpolated(line, n, out, ratio);
   };
   Plane across(dw, s.height, 1), out(dw, dh, 3);
   for (int32_t y = 0; y < s.height; ++y)
@@ -124,7 +127,7 @@ TEST_P(LinearEngines, AgreeWithThePlainModelOverRandomSizes) {
 }
 
 // Sizes where a box's end, divided out, lands a hair short of a whole number (28 / (18 / 28)
-// gives 13.999...): the columns' 1e-10 term reaches the whole number, the rows have none.
+// gives 13.999...): it counts as the whole number.
 TEST_P(LinearEngines, BoxEndsAHairShortOfAWholeNumber) {
   std::mt19937 random(12);
   const int32_t sizes[][2] = {{28, 18}, {50, 14}, {58, 10}};
@@ -148,9 +151,8 @@ TEST_P(LinearEngines, LongEnlargementsAgreeWithTheModel) {
   }
 }
 
-// Halving a row of 4: the boxes are columns 0..2 (each box takes the next box's first sample)
-// and column 2 alone; the mean truncates.
-TEST_P(LinearEngines, HalvingARowOfFourAveragesColumnsZeroToTwoThenTwo) {
+// Halving a row of 4: the boxes are columns 0..1 and 2..3; the mean truncates.
+TEST_P(LinearEngines, HalvingARowOfFourAveragesPairs) {
   Plane rgb(4, 1, 3), grey(4, 1, 1);
   const int32_t values[4] = {10, 21, 30, 40};
   for (int32_t x = 0; x < 4; ++x) {
@@ -158,18 +160,18 @@ TEST_P(LinearEngines, HalvingARowOfFourAveragesColumnsZeroToTwoThenTwo) {
     for (int32_t c = 0; c < 3; ++c) rgb.at(x, 0, c) = values[x] + 100 * c;
   }
   Plane rgbHalf(2, 1, 3), greyHalf(2, 1, 1);
-  greyHalf.samples = {20, 30};
-  rgbHalf.samples = {20, 120, 220, 30, 130, 230};
+  greyHalf.samples = {15, 35};
+  rgbHalf.samples = {15, 115, 215, 35, 135, 235};
   EXPECT_EQ(RunEngine(kEngines[0], GetParam(), rgb, 2, 1), rgbHalf);
   EXPECT_EQ(RunEngine(kEngines[1], GetParam(), grey, 2, 1), greyHalf);
 }
 
-// With only the height changing, each output is the mean of a sample and its right neighbour,
-// and the last column a copy.
-TEST_P(LinearEngines, UnchangedWidthStillAveragesNeighbours) {
+// With only the height changing, every row is the source row: an axis that keeps its size is
+// copied, and one row enlarged is that row everywhere.
+TEST_P(LinearEngines, AnUnchangedWidthIsCopied) {
   Plane grey(4, 1, 1), expected(4, 2, 1);
   grey.samples = {0, 10, 21, 40};
-  expected.samples = {5, 15, 30, 40, 5, 15, 30, 40};
+  expected.samples = {0, 10, 21, 40, 0, 10, 21, 40};
   EXPECT_EQ(RunEngine(kEngines[1], GetParam(), grey, 4, 2), expected);
 }
 

@@ -4,6 +4,7 @@
 // in memory and in the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -57,24 +58,31 @@ struct InterpolationModel {
         for (int i = 0; i < 4; ++i) row += wx[i] * Pixel(c - 1 + i, d - 1 + j)[ch];
         sum += wy[j] * row;
       }
-      out[ch] = static_cast<uint8_t>(std::min(std::abs(Trunc(sum)), 255));
+      out[ch] = static_cast<uint8_t>(std::clamp(Trunc(sum), 0, 255));
     }
   }
 
-  // kind 1 bilinear, 2 bicubic. progress collects Trunc(r x 100 / H') for every row of D.
+  // The smallest side at least the bounding side with the parity of the image's.
+  static int CanvasSide(double bounding, int side) {
+    int grown = side;
+    while (grown < bounding - 1e-9) grown += 2;
+    while (grown - 2 >= 1 && grown - 2 >= bounding - 1e-9) grown -= 2;
+    return grown;
+  }
+
+  // kind 1 bilinear, 2 bicubic. progress collects Trunc(r x 100 / H') for every row.
   Picture Rotate(const Picture& s, int kind, double angle, std::vector<int>* progress = nullptr) {
     framed = Picture(s.width + 6, s.height + 6, s.size);
     for (int y = 0; y < framed.height; ++y)
       for (int x = 0; x < framed.width; ++x) framed.Set(x, y, bg.data());
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x) framed.Set(x + 3, y + 3, s.at(x, y));
-    const int W = framed.width, H = framed.height;
     const double theta = angle * M_PI / 180;
     const double c = std::cos(theta), sn = std::sin(theta);
-    const int W2 = static_cast<int>(RoundEven(std::fabs(c * (W - 1)) + std::fabs(sn * (H - 1))));
-    const int H2 = static_cast<int>(RoundEven(std::fabs(sn * (W - 1)) + std::fabs(c * (H - 1))));
+    const int W2 = CanvasSide(std::fabs(c) * s.width + std::fabs(sn) * s.height, s.width);
+    const int H2 = CanvasSide(std::fabs(sn) * s.width + std::fabs(c) * s.height, s.height);
     Picture d(W2, H2, s.size);
-    const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0;
+    const double cx = (s.width - 1) / 2.0 + 3, cy = (s.height - 1) / 2.0 + 3;
     const double cx2 = (W2 - 1) / 2.0, cy2 = (H2 - 1) / 2.0;
     for (int r = 0; r < H2; ++r) {
       for (int i = 0; i < W2; ++i) {
@@ -87,10 +95,7 @@ struct InterpolationModel {
       }
       if (progress) progress->push_back(Trunc(r * 100.0 / H2));
     }
-    Picture cut(W2 - 6, H2 - 6, s.size);
-    for (int y = 0; y < cut.height; ++y)
-      for (int x = 0; x < cut.width; ++x) cut.Set(x, y, d.at(x + 3, y + 3));
-    return cut;
+    return d;
   }
 };
 
@@ -142,8 +147,8 @@ TEST_P(InterpolatedRotation, AgreesWithThePlainModel) {
     }
 }
 
-// The framed 106 x 56 gives W' = Round(118.43) = 118 and H' = Round(100.13) = 100; without
-// the frame that is 112 x 94, and the corners stay background. (The bicubic sum over a flat
+// The bounding box 111.6 x 93.3 grows to even sides like the image's: 112 x 94, and the
+// corners stay background. (The bicubic sum over a flat
 // background can land a hair below the value, which truncates one below it.)
 TEST_P(InterpolatedRotation, OneHundredByFiftyAtThirtyDegrees) {
   const TPVPixelFormat format = GetParam();
@@ -172,11 +177,21 @@ TEST_P(InterpolatedRotation, OtherKindsLeaveTheBitmapAlone) {
     EXPECT_EQ(Interpolated(source, format, 0, kind, 30, &answered), source);
     EXPECT_FALSE(answered);
   }
-  // A line one pixel wide at a tiny angle would lose its only column: refused too.
+}
+
+// A line one pixel wide at a tiny angle keeps its column, with background on either side.
+TEST_P(InterpolatedRotation, AOnePixelLineAtATinyAngleKeepsItsColumn) {
+  const TPVPixelFormat format = GetParam();
+  std::mt19937 random(64);
   const Picture line = RandomPicture(random, 1, 9, format);
-  bool answered = true;
-  EXPECT_EQ(Interpolated(line, format, 0, 1, 0.001, &answered), line);
-  EXPECT_FALSE(answered);
+  bool answered = false;
+  const Picture rotated = Interpolated(line, format, 0, 1, 0.001, &answered);
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(rotated.width, 3);
+  ASSERT_EQ(rotated.height, 11);
+  for (int32_t y = 0; y < 9; ++y)
+    for (int c = 0; c < line.size; ++c)
+      EXPECT_NEAR(rotated.at(1, y + 1)[c], line.at(0, y)[c], 1) << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, InterpolatedRotation, ::testing::Values(pv24RGB, pv8g),
@@ -242,13 +257,13 @@ TEST(Samplers, BicubicAtAWholePositionGivesThePixel) {
 }
 
 // Next to a sharp edge the cubic overshoots below 0: halfway between the two dark pixels of
-// 255, 0, 0, 100 the weights are -0.125, 0.625, 0.625, -0.125 and the sum -44.375, which comes
-// out as 44, not 0.
-TEST(Samplers, BicubicUndershootComesOutAsItsMagnitude) {
+// 255, 0, 0, 100 the weights are -0.125, 0.625, 0.625, -0.125 and the sum -44.375, which is
+// limited to 0.
+TEST(Samplers, BicubicUndershootIsLimitedToZero) {
   const SamplerImage image(4, 1, 1, {255, 0, 0, 100});
   const rotation::SampledSource8 source{image.rows.data(), 4, 1, 0, {0}};
   // Rows d-1 and d+1 are background (0): only the middle row's weight 1 counts at y = 0.
-  EXPECT_EQ(SampleBicubic8(source, 1.5, 0), 44);
+  EXPECT_EQ(SampleBicubic8(source, 1.5, 0), 0);
   EXPECT_EQ(FetchSample8(source, 3, 0), 100);
   EXPECT_EQ(FetchSample8(source, 3, 1), 0);
 }

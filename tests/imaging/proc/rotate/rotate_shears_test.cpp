@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -57,6 +58,12 @@ struct ShearModel {
     H2 = H2 - 2 * off1;
     const int W3 = static_cast<int>(RoundEven(tn * H2 + W1 + 1 - 2 * off2));
     const double factor = 100.0 / (H + W1 + H2);
+    // The shifts that put the centre of the image on the centre of the canvas.
+    const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0;
+    const double x1 = cx + (theta > 0 ? cy : H - cy) * tn;
+    const double y2 = (H2 - 1) / 2.0;
+    const double shift2 = cy + (theta > 0 ? W1 - x1 : x1) * s - y2;
+    const double shift3 = x1 + (theta > 0 ? y2 : H2 - y2) * tn - (W3 - 1) / 2.0;
     const uint8_t* back = bg.data();
 
     Picture b1(W1, H, size);
@@ -80,10 +87,10 @@ struct ShearModel {
 
     Picture b2(W1, H2, size);
     for (int x = 0; x < W1; ++x) {
-      const double skew = theta > 0 ? (W1 - x) * s : x * s;
+      const double skew = (theta > 0 ? (W1 - x) * s : x * s) - shift2;
       const int n = static_cast<int>(RoundEven(skew));
       const int fw = static_cast<int>(RoundEven((skew - n) * 4096)), cw = 4096 - fw;
-      const int d = n - off1;
+      const int d = n;
       for (int y = 0; y < H2; ++y) b2.Set(x, y, back);
       const uint8_t* prev = back;
       for (int y = 0; y < H; ++y) {
@@ -102,10 +109,10 @@ struct ShearModel {
     for (int y = 0; y < H2; ++y)
       for (int x = 0; x < W3; ++x) out.Set(x, y, back);
     for (int y = 0; y < H2; ++y) {
-      const double skew = theta > 0 ? y * tn : (H2 - y) * tn;
+      const double skew = (theta > 0 ? y * tn : (H2 - y) * tn) - shift3;
       const int n = static_cast<int>(RoundEven(skew));
       const int fw = static_cast<int>(RoundEven((skew - n) * 4096)), cw = 4096 - fw;
-      const int d = n - off2;
+      const int d = n;
       const uint8_t* prev = back;
       for (int x = 0; x < W1; ++x) {
         if (x + d < 0 || x + d > W3 - 1) continue;
@@ -252,18 +259,32 @@ class ShearDispatch : public ::testing::TestWithParam<Storage> {
   TempFolderScope temp_;
 };
 
-// A grey bitmap stays grey: it goes through the 8-bit shears with the background's grey level.
+// The index of the palette entry nearest to the colour by |dR| + |dG| + |dB|.
+uint8_t NearestEntry(const TPVBitmap& bitmap, TPVRGB colour) {
+  int32_t best = 0, bestDistance = INT32_MAX;
+  for (int32_t i = 0; i < bitmap.GetPaletteLen(); ++i) {
+    const TPVRGB e = bitmap.GetPaletteColor(i);
+    const int32_t distance =
+        std::abs(e.r - colour.r) + std::abs(e.g - colour.g) + std::abs(e.b - colour.b);
+    if (distance < bestDistance) best = i, bestDistance = distance;
+  }
+  return static_cast<uint8_t>(best);
+}
+
+// A grey bitmap stays grey: it goes through the 8-bit shears with the background's grey level;
+// a palette bitmap with the index of the background's nearest entry.
 TEST_P(ShearDispatch, EightBitFormatsTakeTheEightBitShears) {
   std::mt19937 random(36);
   const TPVRGB background{40, 90, 200};
-  const auto grey = static_cast<uint8_t>(GrayLevelOf(background));
   for (const TPVPixelFormat format : {pv8g, pv8p}) {
     const Picture source = RandomPicture(random, 21, 13, format);
     TPVBitmap viaDispatch, direct;
     MakePictureBitmap(viaDispatch, GetParam(), source, format);
     MakePictureBitmap(direct, GetParam(), source, format);
+    const uint8_t fill = format == pv8g ? static_cast<uint8_t>(GrayLevelOf(background))
+                                        : NearestEntry(direct, background);
     ASSERT_TRUE(RotateByShears(viaDispatch, true, nullptr, nullptr, background, 30));
-    ASSERT_TRUE(RotateByShears8(direct, true, grey, nullptr, nullptr, 30));
+    ASSERT_TRUE(RotateByShears8(direct, true, fill, nullptr, nullptr, 30));
     EXPECT_EQ(viaDispatch.GetPixelFormat(), format);
     EXPECT_EQ(ReadPicture(viaDispatch), ReadPicture(direct));
   }
@@ -286,29 +307,29 @@ TEST_P(ShearDispatch, OneBitTakesTheNearestRotation) {
   }
 }
 
-// Other formats rotate into a canvas, with the background as their own fill value.
+// Other formats rotate into a canvas, with the background as their own fill value: the grey
+// formats its 16-bit or 0.0 .. 1.0 grey level.
 TEST_P(ShearDispatch, OtherFormatsRotateIntoACanvas) {
   std::mt19937 random(38);
   const TPVRGB background{40, 90, 200};
-  const int32_t grey = GrayLevelOf(background);
   const struct {
     TPVPixelFormat format;
-    int32_t fill;
-  } cases[] = {{pv16g, grey * 257},
-               {pv32f, 0},
-               {pvCMYK, SwapRedBlue(background)},
-               {pvRGB48, SwapRedBlue(background)},
-               {pvCIELab, SwapRedBlue(background)},
-               {pv32RGB, SwapRedBlue(background)}};
+    double fill;
+  } cases[] = {{pv16g, (200 * 257 * 212 + 90 * 257 * 713 + 40 * 257 * 75) / 1000},
+               {pv32f, (200 * 0.2126 + 90 * 0.7152 + 40 * 0.0722) / 255},
+               {pvCMYK, static_cast<double>(SwapRedBlue(background))},
+               {pvRGB48, static_cast<double>(SwapRedBlue(background))},
+               {pvCIELab, static_cast<double>(SwapRedBlue(background))},
+               {pv32RGB, static_cast<double>(SwapRedBlue(background))}};
   for (const auto& c : cases) {
     const Picture source = RandomPicture(random, 17, 11, c.format);
-    TPVBitmap viaDispatch, from, expected;
+    TPVBitmap viaDispatch, from;
     MakePictureBitmap(viaDispatch, GetParam(), source, c.format);
     MakePictureBitmap(from, GetParam(), source, c.format);
     ASSERT_TRUE(RotateByShears(viaDispatch, true, nullptr, nullptr, background, 30));
-    ASSERT_TRUE(RotateIntoCanvas(from, expected, c.fill, nullptr, nullptr, 30));
+    ASSERT_TRUE(RotateToFilledBoundingBox(from, c.fill, nullptr, nullptr, 30));
     EXPECT_EQ(viaDispatch.GetPixelFormat(), c.format);
-    EXPECT_EQ(ReadPicture(viaDispatch), ReadPicture(expected)) << int{c.format};
+    EXPECT_EQ(ReadPicture(viaDispatch), ReadPicture(from)) << int{c.format};
   }
 }
 

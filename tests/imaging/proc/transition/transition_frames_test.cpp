@@ -215,8 +215,9 @@ std::vector<OracleCopy> TableCopies(int kind, const OracleFrame& T, const Progre
     case 42: return {t({0, 0, W, 2 * H - DY}, {0, 0, W, DY})};
     case 43: return {t({DX - W, 0, 2 * W - DX, H}, {(W - DX) / 2, 0, (W + DX) / 2, H})};
     case 44: return {t({0, DY - H, W, 2 * H - DY}, {0, (H - DY) / 2, W, (H + DY) / 2})};
-    case 45: return {t({0, 0, DX / 2 + 1, H}, {0, 0, W / 2 + 1, H}), t({W - DX / 2 - 1, 0, W, H}, {W / 2, 0, W, H})};
-    case 46: return {t({0, 0, W, DY / 2 + 1}, {0, 0, W, H / 2 + 1}), t({0, H - DY / 2 - 1, W, H}, {0, H / 2, W, H})};
+    // The far part never starts before the first column (row) of the Target part it shows.
+    case 45: return {t({0, 0, DX / 2 + 1, H}, {0, 0, W / 2 + 1, H}), t({std::max(W - DX / 2 - 1, W / 2), 0, W, H}, {W / 2, 0, W, H})};
+    case 46: return {t({0, 0, W, DY / 2 + 1}, {0, 0, W, H / 2 + 1}), t({0, std::max(H - DY / 2 - 1, H / 2), W, H}, {0, H / 2, W, H})};
     case 47: return {t({0, (H - DY) / 2, W, (H + DY) / 2}, R)};
     case 48: return {t({(W - DX) / 2, 0, (W + DX) / 2, H}, R)};
     case 49: return {in({0, 0, DX, DY})};
@@ -261,14 +262,14 @@ std::vector<OracleCopy> TableCopies(int kind, const OracleFrame& T, const Progre
               in({W - DX / 2 - 1, H - DY / 2 - 1, W, H}), in({W - DX / 2 - 1, 0, W, DY / 2 + 1})};
     case 75:
       return {t({0, 0, DX / 2 + 1, DY / 2 + 1}, {0, 0, W / 2 + 1, H / 2 + 1}),
-              t({0, H - DY / 2, DX / 2 + 1, H}, {0, H / 2 + 1, W / 2 + 1, H}),
-              t({W - DX / 2, H - DY / 2, W, H}, {W / 2 + 1, H / 2 + 1, W, H}),
-              t({W - DX / 2, 0, W, DY / 2 + 1}, {W / 2 + 1, 0, W, H / 2 + 1})};
+              t({0, std::max(H - DY / 2, H / 2 + 1), DX / 2 + 1, H}, {0, H / 2 + 1, W / 2 + 1, H}),
+              t({std::max(W - DX / 2, W / 2 + 1), std::max(H - DY / 2, H / 2 + 1), W, H}, {W / 2 + 1, H / 2 + 1, W, H}),
+              t({std::max(W - DX / 2, W / 2 + 1), 0, W, DY / 2 + 1}, {W / 2 + 1, 0, W, H / 2 + 1})};
     case 76:
       return {t({(DX - W) / 2, 0, DX / 2 + 1, H / 2 + 1}, {0, 0, W / 2 + 1, H / 2 + 1}),
               t({W / 2 - 1, (DY - H) / 2, W, DY / 2 + 1}, {W / 2 - 1, 0, W, H / 2 + 1}),
-              t({W - DX / 2, H / 2 - 1, W + (W - DX) / 2, H}, {W / 2 + 1, H / 2 - 1, W, H}),
-              t({0, H - DY / 2, W / 2 + 1, H + (H - DY) / 2}, {0, H / 2 + 1, W / 2 + 1, H})};
+              t({std::max(W - DX / 2, W / 2 + 1), H / 2 - 1, W + (W - DX) / 2, H}, {W / 2 + 1, H / 2 - 1, W, H}),
+              t({0, std::max(H - DY / 2, H / 2 + 1), W / 2 + 1, H + (H - DY) / 2}, {0, H / 2 + 1, W / 2 + 1, H})};
     case 146: return {c({0, 0, W - DX, H}, {DX, 0, W, H}), t({W - DX, 0, W, H}, {0, 0, DX, H})};
     case 147: return {c({DX, 0, W, H}, {0, 0, W - DX, H}), t({0, 0, DX, H}, {W - DX, 0, W, H})};
     case 148: return {c({0, 0, W, H - DY}, {0, DY, W, H}), t({0, H - DY, W, H}, {0, 0, W, DY})};
@@ -383,8 +384,9 @@ std::optional<RegionModel> RegionOf(int kind, const Progress& p, int percent) {
     case 89: return bars(DX, 0, 3, 0, 0);
     case 90: return bars(0, DY, 0, 3, 0);
     case 109: {
-      const int grid = band > 1 ? band / 2 : band, cw = W / grid, ch = H / grid;
-      const int dx = DX / band, dy = DY / band;
+      // Cells rounded up; each rectangle reaches half its cell at the end.
+      const int grid = band > 1 ? band / 2 : band, cw = (W + grid - 1) / grid, ch = (H + grid - 1) / grid;
+      const int dx = (DX * cw + 2 * W - 1) / (2 * W), dy = (DY * ch + 2 * H - 1) / (2 * H);
       return RegionModel{[=](int x, int y) {
                            for (int c = 0; c <= grid; ++c)
                              for (int d = 0; d <= grid; ++d)
@@ -395,8 +397,9 @@ std::optional<RegionModel> RegionOf(int kind, const Progress& p, int percent) {
                          false};
     }
     case 110: {
-      const int grid = band > 1 ? band / 2 : band, cw = W / grid, ch = H / grid;
-      const int dx = DX / grid, dy = DY / grid;
+      // Cells and legs rounded up: at the end each triangle covers the cell up and left of it.
+      const int grid = band > 1 ? band / 2 : band, cw = (W + grid - 1) / grid, ch = (H + grid - 1) / grid;
+      const int dx = (DX + grid - 1) / grid, dy = (DY + grid - 1) / grid;
       std::vector<std::vector<OraclePoint>> shapes;
       for (int c = 0; c <= grid; ++c)
         for (int d = 0; d <= grid; ++d)
@@ -443,7 +446,8 @@ std::optional<RegionModel> RegionOf(int kind, const Progress& p, int percent) {
     case 137:
     case 138: {
       if (percent == 0) return RegionModel{[](int, int) { return false; }, false};
-      const int r = int(std::ceil(std::sqrt(double(cx) * cx + double(cy) * cy)));
+      // To the far corner, one pixel beyond it.
+      const int r = int(std::ceil(std::sqrt(double(W - cx) * (W - cx) + double(H - cy) * (H - cy)))) + 1;
       const double start = -std::numbers::pi / 2;
       const double end = start + (kind == 137 ? 1 : -1) * percent * std::numbers::pi / 50;
       std::vector<OraclePoint> pie{{double(cx), double(cy)}};
@@ -458,16 +462,14 @@ std::optional<RegionModel> RegionOf(int kind, const Progress& p, int percent) {
                        Triangle(W - DX, H, cx, cy, W, H), Triangle(cx, cy, W, 0, W, DY)});
     case 140:
     case 141: {
-      const int hx = DX / 2, hy = DY / 2;
+      // A rectangle of DX by DY whole pixels.
+      const double l = cx - DX / 2, tp = cy - DY / 2, r = l + DX, b = tp + DY;
       std::vector<OraclePoint> shape;
       if (kind == 140)
-        shape = {{double(cx - hx), double(cy - hy)}, {double(cx + hx), double(cy - hy)},
-                 {double(cx + hx), double(cy + hy)}, {double(cx - hx), double(cy + hy)}};
+        shape = {{l, tp}, {r, tp}, {r, b}, {l, b}};
       else
-        shape = {{double(cx - 2 * DX), double(cy)}, {double(cx - hx), double(cy - hy)},
-                 {double(cx), double(cy - 2 * DY)}, {double(cx + hx), double(cy - hy)},
-                 {double(cx + 2 * DX), double(cy)}, {double(cx + hx), double(cy + hy)},
-                 {double(cx), double(cy + 2 * DY)}, {double(cx - hx), double(cy + hy)}};
+        shape = {{double(cx - 2 * DX), double(cy)}, {l, tp}, {double(cx), double(cy - 2 * DY)}, {r, tp},
+                 {double(cx + 2 * DX), double(cy)}, {r, b}, {double(cx), double(cy + 2 * DY)}, {l, b}};
       const double a = percent * std::numbers::pi / 50;
       for (OraclePoint& point : shape) {
         const double dx = point.X - cx, dy = point.Y - cy;

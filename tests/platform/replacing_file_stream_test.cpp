@@ -1,8 +1,6 @@
-// FileReplacement and TReplacingFileStream: the target changes only on commit, in one rename,
-// keeping its permissions; links, special files and the failures of creation behave as a
-// created file's would.
-#include "platform/file_replacement.h"
-
+// TReplacingFileStream: the target changes only on commit, in one rename, keeping its
+// permissions; links, special files and the failures of creation behave as a created file's
+// would.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +12,7 @@
 #include "platform/streams.h"
 #include "tests/support/scratch_folder.h"
 
-namespace calmora::platform {
+namespace calmora {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +22,7 @@ int PermissionsOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
-class FileReplacementTest : public ::testing::Test {
+class ReplacingFileStreamTest : public ::testing::Test {
  protected:
   // Writes text through a replacing stream of the name, committed or not.
   static bool Save(const std::string& path, const std::string& text, bool commit) {
@@ -37,7 +35,7 @@ class FileReplacementTest : public ::testing::Test {
   const std::string target_ = scratch_.File("picture.png");
 };
 
-TEST_F(FileReplacementTest, TheTargetChangesOnlyOnCommit) {
+TEST_F(ReplacingFileStreamTest, TheTargetChangesOnlyOnCommit) {
   ASSERT_TRUE(test::WriteFileBytes(target_, "old"));
   {
     TReplacingFileStream stream(target_);
@@ -52,7 +50,7 @@ TEST_F(FileReplacementTest, TheTargetChangesOnlyOnCommit) {
   EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"picture.png"});
 }
 
-TEST_F(FileReplacementTest, ANewNameAppearsOnlyOnCommitWithTheUsualPermissions) {
+TEST_F(ReplacingFileStreamTest, ANewNameAppearsOnlyOnCommitWithTheUsualPermissions) {
   ASSERT_TRUE(Save(target_, "abandoned", false));
   EXPECT_TRUE(scratch_.Entries().empty());
   const mode_t mask = ::umask(0);
@@ -62,7 +60,7 @@ TEST_F(FileReplacementTest, ANewNameAppearsOnlyOnCommitWithTheUsualPermissions) 
   EXPECT_EQ(PermissionsOf(target_), static_cast<int>(0666 & ~mask));
 }
 
-TEST_F(FileReplacementTest, TheReplacedFilesPermissionsAreKept) {
+TEST_F(ReplacingFileStreamTest, TheReplacedFilesPermissionsAreKept) {
   for (const int permissions : {0600, 0640, 0604, 0666, 0700}) {
     SCOPED_TRACE(permissions);
     ASSERT_TRUE(test::WriteFileBytes(target_, "old"));
@@ -73,7 +71,7 @@ TEST_F(FileReplacementTest, TheReplacedFilesPermissionsAreKept) {
   }
 }
 
-TEST_F(FileReplacementTest, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
+TEST_F(ReplacingFileStreamTest, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
   const std::string real = scratch_.File("real.png");
   ASSERT_TRUE(test::WriteFileBytes(real, "old"));
   fs::create_symlink("real.png", target_);
@@ -88,19 +86,18 @@ TEST_F(FileReplacementTest, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
   EXPECT_EQ(test::ReadFileBytes(scratch_.File("made.png")), "made");
 }
 
-TEST_F(FileReplacementTest, APipeIsWrittenThroughItsName) {
+TEST_F(ReplacingFileStreamTest, APipeIsWrittenThroughItsName) {
   const std::string pipe = scratch_.File("pipe");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   {
-    FileReplacement replacement(pipe);
-    ASSERT_NE(replacement.Handle(), kInvalidFileHandle);
-    EXPECT_TRUE(replacement.Commit());
+    TReplacingFileStream stream(pipe);
+    EXPECT_TRUE(stream.Commit());
   }
   EXPECT_TRUE(fs::is_fifo(pipe));
   EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"pipe"});
 }
 
-TEST_F(FileReplacementTest, WhatCannotBeCreatedRaisesAndChangesNothing) {
+TEST_F(ReplacingFileStreamTest, WhatCannotBeCreatedRaisesAndChangesNothing) {
   // A missing folder, a folder of that name.
   EXPECT_THROW(TReplacingFileStream(scratch_.File("missing/picture.png")), EFCreateError);
   fs::create_directory(scratch_.File("folder"));
@@ -119,7 +116,20 @@ TEST_F(FileReplacementTest, WhatCannotBeCreatedRaisesAndChangesNothing) {
     EXPECT_TRUE(name == "folder" || name == "picture.png") << name;
 }
 
-TEST_F(FileReplacementTest, TheMessageNamesTheTarget) {
+// A folder closed to new names around a file open to writing: the file is still saved, in
+// place (root may add names anywhere, so there is nothing to see then).
+TEST_F(ReplacingFileStreamTest, AFileInAClosedFolderIsWrittenInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may add names to any folder";
+  ASSERT_TRUE(test::WriteFileBytes(target_, "old"));
+  ASSERT_EQ(::chmod(scratch_.Path().c_str(), 0555), 0);
+  const bool saved = Save(target_, "new", true);
+  ASSERT_EQ(::chmod(scratch_.Path().c_str(), 0755), 0);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(test::ReadFileBytes(target_), "new");
+  EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"picture.png"});
+}
+
+TEST_F(ReplacingFileStreamTest, TheMessageNamesTheTarget) {
   try {
     TReplacingFileStream stream(scratch_.File("missing/picture.png"));
     FAIL() << "no exception";
@@ -133,4 +143,4 @@ TEST_F(FileReplacementTest, TheMessageNamesTheTarget) {
 }
 
 }  // namespace
-}  // namespace calmora::platform
+}  // namespace calmora
