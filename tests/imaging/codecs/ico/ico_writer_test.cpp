@@ -241,6 +241,8 @@ TEST(WriteICOStream, EveryDepthReadsBackEqualInTheTools) {
 // A directory entry holds each side in a byte, 0 standing for 256: a larger side cannot be
 // named, and such a save is refused before anything is written.
 TEST(WriteICOStream, SidesAbove256AreRefusedAnd256IsWrittenZero) {
+  CALMORA_REQUIRE_TOOL("winicontopam");
+  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
   TPVBitmap source;
   MakeSource(source);
   struct Case {
@@ -275,6 +277,15 @@ TEST(WriteICOStream, SidesAbove256AreRefusedAnd256IsWrittenZero) {
     EXPECT_FALSE(test::ReadIconBytes(bytes, back, readParams).Aborting);
     EXPECT_EQ(back.GetWidth(), 256);
     EXPECT_EQ(back.GetHeight(), 256);
+    // The reference readers take the entry's 0 as 256 and find the image they expect.
+    TPVBitmap netpbm, magick;
+    ASSERT_TRUE(test::IconReference("winicontopam IN > OUT", bytes, netpbm));
+    EXPECT_EQ(netpbm.GetWidth(), 256);
+    EXPECT_EQ(netpbm.GetHeight(), 256);
+    ASSERT_TRUE(
+        test::IconReference("/usr/bin/convert 'ico:IN[0]' -depth 8 pam:OUT", bytes, magick));
+    EXPECT_EQ(magick.GetWidth(), 256);
+    EXPECT_EQ(magick.GetHeight(), 256);
   }
 }
 
