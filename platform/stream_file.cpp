@@ -1,7 +1,15 @@
 // File streams: the handle stream over our POSIX file stream, files opened by UTF-8 name and a
-// file-mode word, and the create/open failures with the system's error text.
-#include <cerrno>
+// file-mode word, files that replace their name only when committed, and the create/open
+// failures with the system's error text.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/file_replacement.h"
 #include "platform/streams.h"
 
 namespace calmora {
@@ -42,9 +50,9 @@ platform::FileHandle OpenByMode(const std::string& fileName, uint16_t mode) {
   return OpenExistingByMode(fileName, mode);
 }
 
-std::string FailureMessage(const char* what, const std::string& fileName, int error) {
-  return std::string(what) + " \"" + platform::ExpandFileName(fileName) + "\". " +
-         platform::SystemErrorText(error);
+std::string FailureMessage(const char* what, const std::string& fileName,
+                           const std::string& reason) {
+  return std::string(what) + " \"" + platform::ExpandFileName(fileName) + "\". " + reason;
 }
 
 }  // namespace
@@ -86,10 +94,102 @@ platform::FileHandle OpenFileStreamHandle(const std::string& fileName, uint16_t 
   platform::FileHandle handle = OpenByMode(fileName, mode);
   if (handle == platform::kInvalidFileHandle) {
     int error = errno;
-    if (mode == fmCreate) throw EFCreateError(FailureMessage("Cannot create file", fileName, error));
-    throw EFOpenError(FailureMessage("Cannot open file", fileName, error));
+    const std::string reason = platform::SystemErrorText(error);
+    if (mode == fmCreate)
+      throw EFCreateError(FailureMessage("Cannot create file", fileName, reason));
+    throw EFOpenError(FailureMessage("Cannot open file", fileName, reason));
   }
   return handle;
+}
+
+// ---- TReplacingFileStream ----
+
+namespace {
+
+// How a name is replaced: Target is the file renamed over (a link's own file), or with InPlace
+// the name written through. Error is why nothing can be written there, as creating the file
+// would have failed; 0 when something can.
+struct ReplacementPlan {
+  std::string Target;
+  bool InPlace = false;
+  int Error = 0;
+};
+
+bool FolderTakesNewNames(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+ReplacementPlan PlanReplacement(const std::string& fileName) {
+  ReplacementPlan plan{fileName};
+  if (fileName.empty()) {
+    plan.Error = ENOENT;
+    return plan;
+  }
+  struct stat info {};
+  if (::lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(fileName.c_str(), nullptr), &std::free);
+    // A link that leads nowhere: an open follows it and makes the file it names.
+    plan.InPlace = resolved == nullptr;
+    if (plan.InPlace) return plan;
+    plan.Target = resolved.get();
+  }
+  if (::stat(plan.Target.c_str(), &info) != 0) {
+    if (errno != ENOENT) plan.Error = errno;  // a folder on the way that is missing or closed
+    return plan;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    plan.Error = EISDIR;
+  } else if (::faccessat(AT_FDCWD, plan.Target.c_str(), W_OK, AT_EACCESS) != 0) {
+    plan.Error = errno;  // the rename must not slip past the file's own permissions
+  } else {
+    // Renaming over a device or a pipe would not reach what is behind it; a file open to
+    // writing in a folder closed to new names can still be saved, only not in one step.
+    plan.InPlace = !S_ISREG(info.st_mode) || !FolderTakesNewNames(plan.Target);
+  }
+  return plan;
+}
+
+}  // namespace
+
+struct TReplacingFileStream::Opened {
+  platform::FileHandle Handle = platform::kInvalidFileHandle;
+  std::unique_ptr<platform::FileReplacement> Replacement;
+
+  explicit Opened(const std::string& fileName) {
+    const ReplacementPlan plan = PlanReplacement(fileName);
+    const auto fail = [&](const std::string& reason) {
+      throw EFCreateError(FailureMessage("Cannot create file", fileName, reason));
+    };
+    if (plan.Error != 0) fail(platform::SystemErrorText(plan.Error));
+    if (plan.InPlace) {
+      Handle = platform::CreateTruncatedFile(plan.Target);
+      if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
+      return;
+    }
+    Replacement = std::make_unique<platform::FileReplacement>();
+    std::string reason;
+    if (!Replacement->Create(plan.Target, "", reason)) fail(reason);
+    Handle = platform::OpenExistingFile(Replacement->TemporaryPath(),
+                                        platform::FileAccess::kReadWrite);
+    if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
+  }
+};
+
+TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
+    : TReplacingFileStream(Opened(fileName)) {}
+
+// The handle is the stream's; the replacement removes its file unless committed.
+TReplacingFileStream::TReplacingFileStream(Opened&& opened)
+    : THandleStream(opened.Handle, true), replacement_(std::move(opened.Replacement)) {}
+
+TReplacingFileStream::~TReplacingFileStream() = default;
+
+bool TReplacingFileStream::Commit() {
+  std::string reason;
+  return replacement_ == nullptr || replacement_->Commit(reason);
 }
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/exception.h"
@@ -12,6 +13,10 @@
 #include "platform/object.h"
 
 namespace calmora {
+
+namespace platform {
+class FileReplacement;
+}
 
 // ---- Errors ----
 
@@ -163,6 +168,28 @@ class TFileStream : public THandleStream {
 
  private:
   std::string fileName_;
+};
+
+// A new file that takes the place of the file of its name only on Commit: until then, and when
+// the stream goes uncommitted, that file stays exactly as it was and none is made where there
+// was none. A symbolic link stays and the file it names is replaced, with its permissions.
+// Devices, pipes, links that lead nowhere, and files whose folder takes no new names are
+// written through the name as before. Where creating the file would have failed,
+// EFCreateError is raised as TFileStream with fmCreate raises it.
+class TReplacingFileStream : public THandleStream {
+ public:
+  explicit TReplacingFileStream(const std::string& fileName);
+  ~TReplacingFileStream() override;
+  TReplacingFileStream(const TReplacingFileStream&) = delete;
+  TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
+
+  // Puts the written file in place; false when that fails, the old file then kept.
+  bool Commit();
+
+ private:
+  struct Opened;
+  explicit TReplacingFileStream(Opened&& opened);
+  std::unique_ptr<platform::FileReplacement> replacement_;  // null when written in place
 };
 
 // Opens or creates the handle for a file-mode word, with the failure messages above.

@@ -182,7 +182,8 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   int32_t LoadFormatFromStream(TPVFileFormatId Id, TStream* Stream);
   int32_t LoadFormatFromFile(TPVFileFormatId Id, const std::u16string& FileName);
   void SaveFormatToStream(TPVFileFormatId Id, TStream* Stream);
-  // No file is made when there is no writer, nor, for most formats, no usable bitmap.
+  // A save that fails (no writer, no usable bitmap, a writer that stops) leaves a file of that
+  // name as it was and makes none.
   void SaveFormatToFile(TPVFileFormatId Id, const std::u16string& FileName);
 
   // ==== Per-format methods ====

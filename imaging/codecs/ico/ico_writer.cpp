@@ -22,6 +22,13 @@ namespace calmora {
 namespace {
 
 constexpr int64_t kEntryBytes = 16;
+// A directory entry holds each side in one byte, 0 standing for 256: a larger image would be
+// announced as another size.
+constexpr int32_t kLargestSide = 256;
+
+bool EntryCanName(int32_t width, int32_t height) {
+  return width <= kLargestSide && height <= kLargestSide;
+}
 
 // What the directory entry of a written image says.
 struct WrittenImage {
@@ -256,7 +263,7 @@ WrittenImage WriteImage(TStream* Stream, ByteSink& sink, TPVBitmap& work, int32_
 void WriteDirectory(ByteSink& sink, const std::vector<WrittenImage>& images) {
   for (const WrittenImage& image : images) {
     const bool trueColor = image.Depth == 24 || image.Depth == 32;
-    // Sides of 256 and more keep their low byte: 256 is written 0, as readers expect.
+    // A side of 256 is written 0, as readers expect; larger ones are refused before.
     sink.LE(static_cast<uint32_t>(image.Width) & 0xFF, 1);
     sink.LE(static_cast<uint32_t>(image.Height) & 0xFF, 1);
     sink.LE(trueColor ? 0 : static_cast<uint32_t>(std::min(1 << image.Depth, 255)), 1);
@@ -273,7 +280,10 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                std::span<const int32_t> BitCounts) {
   bool& aborting = *Progress.Aborting;
   const auto count = static_cast<int32_t>(Sizes.size());
-  if (count < 1 || count > 65535 || Bitmap.GetWidth() < 1 || Bitmap.GetHeight() < 1) {
+  const bool named = std::all_of(Sizes.begin(), Sizes.end(), [](TICOSize size) {
+    return EntryCanName(size.Width, size.Height);
+  });
+  if (count < 1 || count > 65535 || Bitmap.GetWidth() < 1 || Bitmap.GetHeight() < 1 || !named) {
     aborting = true;
     return;
   }
@@ -301,7 +311,9 @@ void WriteBody(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
     const int32_t depth = DepthOf(bitCount, Params);
     TPVBitmap work;
     std::array<TPVRGB, 2> oneBitTable{TPVRGB{0, 0, 0}, TPVRGB{255, 255, 255}};
-    if (!PrepareWork(Bitmap, work, Sizes[i], depth, oneBitTable)) {
+    // A side left to the picture's proportions may still come out too large.
+    if (!PrepareWork(Bitmap, work, Sizes[i], depth, oneBitTable) ||
+        !EntryCanName(work.GetWidth(), work.GetHeight())) {
       aborting = true;
       return;
     }

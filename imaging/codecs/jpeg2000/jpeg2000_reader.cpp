@@ -1,9 +1,10 @@
 // ReadJPEG2000Stream: OpenJPEG decodes the JP2 file or code stream; this glue picks the colour
-// components, checks their sizes before anything is decoded, and turns them into 8-bit samples
-// of a pv24RGB (or, for one 1-bit component, pv1g) bitmap through coordinate maps that expand
-// subsampled components.
+// components and the opacity, checks their sizes before anything is decoded, and turns them into
+// 8-bit samples of a pv24RGB (or, for one 1-bit component, pv1g) bitmap and its alpha plane
+// through coordinate maps that expand subsampled components.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "imaging/base/streams/reader_boundary.h"
@@ -29,10 +30,14 @@ struct ComponentChoice {
   ColourModel Model = ColourModel::kGrey;
   int Used[3] = {0, 0, 0};  // component indices of channel types 0, 1, 2
   int Count = 1;
+  int Alpha = -1;  // the opacity's component index; -1 for none
 };
 
-// The first three components that are not alpha take the channel types 0, 1, 2.
-bool ChooseComponents(const opj_image_t& image, ComponentChoice& choice) {
+// The first three components that are not alpha take the channel types 0, 1, 2. The opacity is
+// the component a JP2 file marks as such (OpenJPEG reports the mark of its channel definition);
+// a bare code stream marks nothing, and there the component after the colour ones (a second
+// after grey, a fourth after three) is taken as the opacity, as OpenJPEG's own tools take it.
+bool ChooseComponents(const opj_image_t& image, bool jp2, ComponentChoice& choice) {
   std::vector<int> colour;
   for (OPJ_UINT32 i = 0; i < image.numcomps; ++i)
     if (image.comps[i].alpha == 0) colour.push_back(static_cast<int>(i));
@@ -61,7 +66,19 @@ bool ChooseComponents(const opj_image_t& image, ComponentChoice& choice) {
   choice.Count = choice.Model == ColourModel::kGrey ? 1 : 3;
   if (static_cast<int>(colour.size()) < choice.Count) return false;
   for (int c = 0; c < choice.Count; ++c) choice.Used[c] = colour[c];
+  choice.Alpha = -1;
+  for (OPJ_UINT32 i = 0; i < image.numcomps && choice.Alpha < 0; ++i)
+    if (image.comps[i].alpha != 0) choice.Alpha = static_cast<int>(i);
+  if (choice.Alpha < 0 && !jp2 && static_cast<int>(colour.size()) > choice.Count)
+    choice.Alpha = colour[choice.Count];
   return true;
+}
+
+// The components the bitmap is made of: the colour ones, then the opacity when there is one.
+std::vector<int> ComponentsRead(const ComponentChoice& choice) {
+  std::vector<int> read(choice.Used, choice.Used + choice.Count);
+  if (choice.Alpha >= 0) read.push_back(choice.Alpha);
+  return read;
 }
 
 bool SizesAreSound(const opj_image_t& image, const ComponentChoice& choice) {
@@ -69,8 +86,8 @@ bool SizesAreSound(const opj_image_t& image, const ComponentChoice& choice) {
   const uint64_t width = image.x1 - image.x0;
   const uint64_t height = image.y1 - image.y0;
   if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > kMostPixels) return false;
-  for (int c = 0; c < choice.Count; ++c) {
-    const opj_image_comp_t& comp = image.comps[choice.Used[c]];
+  for (const int index : ComponentsRead(choice)) {
+    const opj_image_comp_t& comp = image.comps[index];
     if (comp.dx == 0 || comp.dy == 0 || comp.prec < 1 || comp.prec > 31) return false;
     // A component with no column or no row (subsampling coarser than the image) has no sample
     // for the coordinate maps to point at.
@@ -126,17 +143,30 @@ bool FillBitmap(const opj_image_t& image, const ComponentChoice& choice, TPVBitm
   const auto height = static_cast<int32_t>(image.y1 - image.y0);
   ComponentReader readers[3];
   for (int c = 0; c < choice.Count; ++c) readers[c] = ReaderOf(image, choice.Used[c]);
-  const bool oneBit = choice.Model == ColourModel::kGrey && readers[0].Component->prec == 1;
+  const bool withAlpha = choice.Alpha >= 0;
+  // A transparent picture has 8-bit samples whatever its colours' precision.
+  const bool oneBit =
+      choice.Model == ColourModel::kGrey && readers[0].Component->prec == 1 && !withAlpha;
   // Built aside: the caller's bitmap changes only once every row is there.
   TPVBitmap bitmap;
   if (!bitmap.Allocate(width, height, oneBit ? pv1g : pv24RGB)) return false;
+  TPVBitmap* alpha = withAlpha ? bitmap.GetAlphaChannel() : nullptr;
+  if (withAlpha && alpha == nullptr) return false;
+  const ComponentReader opacity = withAlpha ? ReaderOf(image, choice.Alpha) : ComponentReader();
   progress.Step = 100.0 / height;
   const TJPEG2000YCbCrTables& tables = JPEG2000YCbCrTables;
   {
     TPVDataAccessScope access(bitmap, pvdWrite);
+    std::optional<TPVDataAccessScope> alphaAccess;
+    if (withAlpha) alphaAccess.emplace(*alpha, pvdWrite);
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = bitmap.GetScanline(y);
       if (row == nullptr) return false;
+      if (withAlpha) {
+        uint8_t* alphaRow = alpha->GetScanline(y);
+        if (alphaRow == nullptr) return false;
+        for (int32_t x = 0; x < width; ++x) alphaRow[x] = opacity.At(x, y);
+      }
       if (oneBit) {
         std::memset(row, 0, static_cast<size_t>(bitmap.RowBytes));
         for (int32_t x = 0; x < width; ++x)
@@ -166,6 +196,8 @@ bool FillBitmap(const opj_image_t& image, const ComponentChoice& choice, TPVBitm
       if (*progress.Aborting) return true;
     }
   }
+  // Savers read whether any pixel is see-through from the plane's Opaque.
+  if (withAlpha && !alpha->IsOpaqueScan()) bitmap.Opaque = false;
   return target.Assign(&bitmap);
 }
 
@@ -186,18 +218,18 @@ bool ReadJPEG2000(TStream* stream, TPVBitmap& bitmap, TIOParamsVals& params,
   TOpenJPEGImage image(header);
   if (!headerRead || !image) return false;
   ComponentChoice choice;
-  if (!ChooseComponents(*image, choice) || !SizesAreSound(*image, choice)) return false;
+  if (!ChooseComponents(*image, jp2, choice) || !SizesAreSound(*image, choice)) return false;
   if (!opj_decode(codec.get(), input.get(), image.get()) ||
       !opj_end_decompress(codec.get(), input.get()))
     return false;
   // The decode may change what the header said (a reduced resolution, components): check
   // again before the samples are touched.
-  if (!ChooseComponents(*image, choice) || !SizesAreSound(*image, choice)) return false;
-  for (int c = 0; c < choice.Count; ++c)
-    if (image->comps[choice.Used[c]].data == nullptr) return false;
+  if (!ChooseComponents(*image, jp2, choice) || !SizesAreSound(*image, choice)) return false;
+  for (const int index : ComponentsRead(choice))
+    if (image->comps[index].data == nullptr) return false;
 
   params.BitsPerSample = static_cast<int32_t>(image->comps[choice.Used[0]].prec);
-  params.SamplesPerPixel = choice.Count;
+  params.SamplesPerPixel = choice.Count + (choice.Alpha >= 0 ? 1 : 0);
   params.SetDpiX(DefaultDpiX);
   params.SetDpiY(DefaultDpiY);
   params.ColorMap.reset();

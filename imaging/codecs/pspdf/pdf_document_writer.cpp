@@ -252,7 +252,8 @@ void AddPage(TPDFDocument* Handle, TPVBitmap& Bitmap, TIOParamsVals& Params,
   bool local = false;
   bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : local;
   std::unique_ptr<TPVBitmap> copy;
-  TPVBitmap* page = Handle != nullptr ? pspdf::PageBitmap(Bitmap, copy) : nullptr;
+  const bool placed = pspdf::PaperHasArea(Params.PDF_PaperWidth, Params.PDF_PaperHeight);
+  TPVBitmap* page = Handle != nullptr && placed ? pspdf::PageBitmap(Bitmap, copy) : nullptr;
   if (page == nullptr) {
     aborting = true;
     return;

@@ -153,6 +153,11 @@ void WritePSStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                    TPVProgressRecord& Progress) {
   bool local = false;
   bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : local;
+  // Refused before the document's first line, so that nothing at all is written.
+  if (!pspdf::PaperHasArea(Params.PS_PaperWidth, Params.PS_PaperHeight)) {
+    aborting = true;
+    return;
+  }
   PSDocumentHandle document = BeginPSDocument(Stream, Params);
   AddPSPage(document.get(), Stream, Bitmap, Params, Progress);
   if (!EndPSDocument(document, Stream)) aborting = true;
@@ -164,7 +169,8 @@ void WritePSPage(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
   bool local = false;
   bool& aborting = Progress.Aborting != nullptr ? *Progress.Aborting : local;
   std::unique_ptr<TPVBitmap> copy;
-  TPVBitmap* page = pspdf::PageBitmap(Bitmap, copy);
+  TPVBitmap* page = pspdf::PaperHasArea(BoxWidth, BoxHeight) ? pspdf::PageBitmap(Bitmap, copy)
+                                                             : nullptr;
   if (page == nullptr) {
     aborting = true;
     return;

@@ -43,13 +43,13 @@ void AddPSPage(TPSDocument* Handle, TStream* Stream, TPVBitmap& Bitmap, TIOParam
 // Writes the trailer at the document's end and frees the handle; nothing for a null handle.
 // False when a write fell short.
 bool EndPSDocument(PSDocumentHandle& Handle, TStream* Stream);
-// A one-page document at the stream's position.
+// A one-page document at the stream's position; nothing is written on a paper of no area.
 void WritePSStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                    TPVProgressRecord& Progress);
 
 // One page, number PageNumber, with the image fitted into BoxWidth x BoxHeight points. Sets
 // Params.BitsPerSample and SamplesPerPixel from the pixel format (pv1g: 1 and 1; anything else
-// is written as pv24RGB: 8 and 3).
+// is written as pv24RGB: 8 and 3). A box of no area sets *Progress.Aborting and writes nothing.
 void WritePSPage(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,
                  TPVProgressRecord& Progress, int32_t PageNumber, int32_t BoxWidth,
                  int32_t BoxHeight);
@@ -79,8 +79,8 @@ using PDFDocumentHandle = std::unique_ptr<TPDFDocument>;
 // The catalog (object 1) and the shared resources (object 2).
 PDFDocumentHandle BeginPDFDocument();
 // Adds Bitmap as the next page, coded as Params.PDF_Compression asks. A 1-bit page with
-// compression 4 is written with 3, which is stored back. A missing LZW coder or a failed JPEG
-// sets *Progress.Aborting and adds nothing.
+// compression 4 is written with 3, which is stored back. A paper of no area, a missing LZW coder
+// or a failed JPEG sets *Progress.Aborting and adds nothing.
 void AddPDFPage(TPDFDocument* Handle, TPVBitmap& Bitmap, TIOParamsVals& Params,
                 TPVProgressRecord& Progress);
 // Writes the whole file at the stream's position (offsets count from there) with the

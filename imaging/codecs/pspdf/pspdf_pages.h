@@ -20,6 +20,10 @@ namespace calmora::pspdf {
 // is empty.
 TPVBitmap* PageBitmap(TPVBitmap& bitmap, std::unique_ptr<TPVBitmap>& copy);
 
+// Whether a paper of this size in points is one a reader can place a page on: a page of no
+// area is refused rather than written.
+inline bool PaperHasArea(int32_t width, int32_t height) { return width > 0 && height > 0; }
+
 // The compression a page is really written with. 1-bit pages with a value the formats leave
 // undefined (PostScript from 3, PDF from 6) get the format's default compression, and the
 // record is left as it is; PDF's 4 on a 1-bit page is 3 (the caller stores that back).

@@ -44,10 +44,11 @@ bool MakeOneBit(TTIFFWorkBitmap& work, bool faxCoding, bool& twoColors) {
   return true;
 }
 
-// Palette and grey rows are coded with LZW, PackBits, Deflate or not at all: fax codings take
-// bilevel rows only, JPEG colour or grey of 8 bits.
+// Palette and grey rows are coded with LZW, PackBits, Deflate (asked for by 9 or 10) or not at
+// all: fax codings take bilevel rows only, JPEG colour or grey of 8 bits.
 uint8_t PaletteCompression(uint8_t compression) {
-  return compression == 5 || compression == 8 || compression == 9 ? compression : 0;
+  const bool kept = compression == 5 || compression == 8 || compression == 9 || compression == 10;
+  return kept ? compression : 0;
 }
 
 // One sample is written at a depth every reader of palette and grey files takes: 1, 2, 4 or 8

@@ -52,7 +52,7 @@ struct TPVFormatMethod {
   bool ConvertOnSave = false;
   // The file form also keeps pvRGB48.
   bool FileKeepsRGB48 = false;
-  // The file is created before the bitmap is prepared.
+  // The file is created before the bitmap is prepared (a create error comes first).
   bool CreatesFileFirst = false;
   // The writer gets the alpha channel as a mask.
   bool SavesMask = false;

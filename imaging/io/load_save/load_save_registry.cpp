@@ -3,6 +3,7 @@
 // Both the dispatch and the load sequences end here; nothing here calls back up.
 #include "imaging/io/load_save/finish_work_guard.h"
 #include "imaging/io/load_save/load_save_alpha_record.h"
+#include "imaging/io/load_save/load_save_replacing_file.h"
 #include "imaging/io/pictavo_io.h"
 
 namespace calmora {
@@ -70,12 +71,13 @@ void TPictavoIO::RunRegistryFileSave(const TPVFileFormatInfo& Entry,
   BeginSave();
   Aborting = true;
   if (!PrepareBitmap({}) || !ConvertForRegistryWriter()) return;
-  TPVWideFileStream file(FileName, fmCreate);
-  Aborting = false;
-  TPVProgressRecord progress = MakeProgress();
-  Params->FileName = FileName;
-  Params->FileType = Entry.FileType;
-  Entry.WriteProc(&file, WorkBitmap, *Params, progress);
+  SaveToReplacingFile(FileName, Aborting, [&](TStream& file) {
+    Aborting = false;
+    TPVProgressRecord progress = MakeProgress();
+    Params->FileName = FileName;
+    Params->FileType = Entry.FileType;
+    Entry.WriteProc(&file, WorkBitmap, *Params, progress);
+  });
 }
 
 void TPictavoIO::RunRegistryStreamSave(const TPVFileFormatInfo& Entry, TStream* Stream) {

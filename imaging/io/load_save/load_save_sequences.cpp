@@ -7,6 +7,7 @@
 #include "imaging/io/load_save/finish_work_guard.h"
 #include "imaging/io/load_save/load_save_alpha_record.h"
 #include "imaging/io/load_save/load_save_jpeg_markers.h"
+#include "imaging/io/load_save/load_save_replacing_file.h"
 #include "imaging/io/load_save/load_save_stream_header.h"
 #include "imaging/io/pictavo_io.h"
 #include "imaging/io/load_save/pictavo_io_codecs.h"
@@ -176,12 +177,14 @@ void TPictavoIO::RunFormatSaveToFile(TPVFileFormatId Id, const std::u16string& F
   const TPVFormatMethod& method = FormatMethodOf(Id);
   Aborting = true;
   const bool hasWriter = method.CanSave && CodecOf(Id).Write != nullptr;
-  // Without a writer, and for most formats without a usable bitmap, no file is made.
+  // Without a writer, and for most formats without a usable bitmap, not even the new file is
+  // made; the others find out after it has been (a create error comes first).
   const bool ready = hasWriter && (method.CreatesFileFirst || PrepareForSave(method, true));
   if (!ready) return;
-  TPVWideFileStream file(FileName, fmCreate);
-  Aborting = false;
-  if (!method.CreatesFileFirst || PrepareForSave(method, true)) WriteFormat(method, file, true);
+  SaveToReplacingFile(FileName, Aborting, [&](TStream& file) {
+    Aborting = false;
+    if (!method.CreatesFileFirst || PrepareForSave(method, true)) WriteFormat(method, file, true);
+  });
   Params->FileName = FileName;
   Params->FileType = Id;
 }

@@ -7,6 +7,7 @@
 
 #include "imaging/base/encoders.h"
 #include "imaging/io/load_save/load_save_names.h"
+#include "imaging/io/load_save/load_save_replacing_file.h"
 #include "imaging/io/io_thread.h"
 #include "imaging/io/pictavo_io.h"
 
@@ -97,8 +98,9 @@ void TPictavoIO::SaveAsSourceCode(const std::u16string& FileName, TPVFileFormatI
     return;
   }
   const std::string content = text.str();
-  TPVWideFileStream file(FileName, fmCreate);
-  if (!content.empty()) file.WriteBuffer(content.data(), static_cast<int32_t>(content.size()));
+  SaveToReplacingFile(FileName, Aborting, [&](TStream& file) {
+    if (!content.empty()) file.WriteBuffer(content.data(), static_cast<int32_t>(content.size()));
+  });
   Params->FileName = FileName;
 }
 

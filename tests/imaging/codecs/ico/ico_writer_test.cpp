@@ -1,6 +1,6 @@
 // WriteICOStream: the default file byte for byte, every depth read back equal by winicontopam,
 // ImageMagick, PIL and our reader, AND bits exactly where alpha is below 255, the directory's
-// fields, sizes above 255, progress and failures.
+// fields, sizes up to 256 and none above, progress and failures.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -238,22 +238,54 @@ TEST(WriteICOStream, EveryDepthReadsBackEqualInTheTools) {
   }
 }
 
-TEST(WriteICOStream, SidesAbove255KeepTheirLowByte) {
+// A directory entry holds each side in a byte, 0 standing for 256: a larger side cannot be
+// named, and such a save is refused before anything is written.
+TEST(WriteICOStream, SidesAbove256AreRefusedAnd256IsWrittenZero) {
+  CALMORA_REQUIRE_TOOL("winicontopam");
+  CALMORA_REQUIRE_TOOL("/usr/bin/convert");
   TPVBitmap source;
-  MakeSource(source, true);
-  TIOParamsVals params(nullptr);
-  const std::string bytes = WriteIcon(source, params, {{300, 4}, {256, 256}}, {24, 32});
-  EXPECT_EQ(LE(bytes, 6, 1), 300u & 0xFF);
-  EXPECT_EQ(LE(bytes, 7, 1), 4u);
-  EXPECT_EQ(LE(bytes, 22, 2), 0u);
-  for (const int32_t index : {0, 1}) {
+  MakeSource(source);
+  struct Case {
+    TICOSize Size;
+    int32_t Bits;
+  };
+  for (const Case& c : {Case{{257, 257}, 8}, Case{{257, 257}, 24}, Case{{257, 257}, 32},
+                        Case{{300, 300}, 24}, Case{{300, 4}, 24}, Case{{4, 257}, 32}}) {
+    SCOPED_TRACE(std::to_string(c.Size.Width) + "x" + std::to_string(c.Size.Height) + " at " +
+                 std::to_string(c.Bits));
+    TIOParamsVals params(nullptr);
+    bool aborting = false;
+    EXPECT_EQ(WriteIcon(source, params, {c.Size}, {c.Bits}, &aborting), "");
+    EXPECT_TRUE(aborting);
+    // Behind a size that can be named as well.
+    aborting = false;
+    EXPECT_EQ(WriteIcon(source, params, {{16, 16}, c.Size}, {c.Bits, c.Bits}, &aborting), "");
+    EXPECT_TRUE(aborting);
+  }
+  for (const int32_t bits : {8, 32}) {
+    SCOPED_TRACE(bits);
+    TIOParamsVals params(nullptr);
+    bool aborting = false;
+    const std::string bytes = WriteIcon(source, params, {{256, 256}}, {bits}, &aborting);
+    ASSERT_FALSE(aborting);
+    EXPECT_EQ(LE(bytes, 6, 1), 0u);
+    EXPECT_EQ(LE(bytes, 7, 1), 0u);
+    EXPECT_EQ(LE(bytes, 22 + 4, 4), 256u);      // the image's own width
+    EXPECT_EQ(LE(bytes, 22 + 8, 4), 2 * 256u);  // and height, doubled for the AND mask
     TIOParamsVals readParams(nullptr);
-    readParams.ICO_ImageIndex = index;
     TPVBitmap back;
     EXPECT_FALSE(test::ReadIconBytes(bytes, back, readParams).Aborting);
-    // The 256-pixel entry is never chosen by index, but it is the last: the header's size.
-    EXPECT_EQ(back.GetWidth(), index == 0 ? 300 : 256) << index;
-    EXPECT_EQ(back.GetHeight(), index == 0 ? 4 : 256) << index;
+    EXPECT_EQ(back.GetWidth(), 256);
+    EXPECT_EQ(back.GetHeight(), 256);
+    // The reference readers take the entry's 0 as 256 and find the image they expect.
+    TPVBitmap netpbm, magick;
+    ASSERT_TRUE(test::IconReference("winicontopam IN > OUT", bytes, netpbm));
+    EXPECT_EQ(netpbm.GetWidth(), 256);
+    EXPECT_EQ(netpbm.GetHeight(), 256);
+    ASSERT_TRUE(
+        test::IconReference("/usr/bin/convert 'ico:IN[0]' -depth 8 pam:OUT", bytes, magick));
+    EXPECT_EQ(magick.GetWidth(), 256);
+    EXPECT_EQ(magick.GetHeight(), 256);
   }
 }
 

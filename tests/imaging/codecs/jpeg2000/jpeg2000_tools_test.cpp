@@ -112,7 +112,10 @@ TEST(JPEG2000Tools, OpjCompressFilesEqualOpjDecompress) {
     ASSERT_EQ(read.Bitmap->Width, g.X1 - g.X0);
     ASSERT_EQ(read.Bitmap->Height, g.Y1 - g.Y0);
     EXPECT_EQ(read.Params->BitsPerSample, c.Bits);
-    EXPECT_EQ(read.Params->SamplesPerPixel, c.Components == 1 ? 1 : 3);
+    // A code stream's fourth component is its opacity; these JP2 files mark none.
+    const bool opacity = c.Components == 4 && std::string(c.Extension) == "j2k";
+    EXPECT_EQ(read.Params->SamplesPerPixel, c.Components == 1 ? 1 : opacity ? 4 : 3);
+    EXPECT_EQ(read.Bitmap->HasAlphaChannel(), opacity);
     const TPVBitmap& ours = *read.Bitmap;
 
     if (!c.Split) {

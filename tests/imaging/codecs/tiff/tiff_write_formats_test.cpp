@@ -124,7 +124,6 @@ struct FormatRow {
   uint16_t Tag262;
   const char* Tag258;
   uint16_t Tag277;
-  bool PaletteOrGrey;  // step 2: only LZW, PackBits and code-9 Deflate stay
   bool Predictor;      // LZW keeps the predictor
   Model Expect;
   int Tolerance;  // per channel
@@ -132,39 +131,40 @@ struct FormatRow {
 };
 
 const FormatRow kFormatRows[] = {
-    {"rgb", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
+    {"rgb", 8, 3, 2, 2, "8,8,8", 3, true, Model::kColours, 0, true},
     // Two colours that are not black and white: a two-entry palette of them.
-    {"two", 1, 1, 2, 3, "1", 1, true, false, Model::kColours, 0, true},
-    {"rgb", 1, 1, 2, 1, "1", 1, false, false, Model::kColours, -1, true},
-    {"g1", 1, 1, 1, 1, "1", 1, false, false, Model::kColours, 0, true},
-    {"g8", 8, 1, 1, 1, "8", 1, true, false, Model::kColours, 0, true},
-    {"g8at4", 4, 1, 1, 1, "4", 1, true, false, Model::kGreyAt4Bits, 0, true},
-    {"grey24", 8, 1, 1, 1, "8", 1, true, false, Model::kColours, 0, true},
-    {"p8", 8, 1, 3, 3, "8", 1, true, false, Model::kColours, 0, true},
-    {"c16", 4, 1, 3, 3, "4", 1, true, false, Model::kColours, 0, true},
-    {"g16", 16, 1, 1, 1, "16", 1, true, false, Model::kColours, 1, false},
-    {"rgba", 8, 3, 2, 2, "8,8,8,8", 4, false, false, Model::kColoursWithAlpha, 0, true},
+    {"two", 1, 1, 2, 3, "1", 1, false, Model::kColours, 0, true},
+    {"rgb", 1, 1, 2, 1, "1", 1, false, Model::kColours, -1, true},
+    {"g1", 1, 1, 1, 1, "1", 1, false, Model::kColours, 0, true},
+    {"g8", 8, 1, 1, 1, "8", 1, false, Model::kColours, 0, true},
+    {"g8at4", 4, 1, 1, 1, "4", 1, false, Model::kGreyAt4Bits, 0, true},
+    {"grey24", 8, 1, 1, 1, "8", 1, false, Model::kColours, 0, true},
+    {"p8", 8, 1, 3, 3, "8", 1, false, Model::kColours, 0, true},
+    {"c16", 4, 1, 3, 3, "4", 1, false, Model::kColours, 0, true},
+    {"g16", 16, 1, 1, 1, "16", 1, false, Model::kColours, 1, false},
+    {"rgba", 8, 3, 2, 2, "8,8,8,8", 4, false, Model::kColoursWithAlpha, 0, true},
     // Grey has rows of one sample only: grey asked with more is written as RGB.
-    {"greya", 8, 2, 1, 2, "8,8,8,8", 4, false, false, Model::kColoursWithAlpha, 0, true},
-    {"grey24", 8, 4, 0, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
-    {"rgb48", 16, 3, 2, 2, "16,16,16", 3, false, false, Model::kColours, 1, false},
-    {"cmykbitmap", 8, 4, 5, 5, "8,8,8,8", 4, false, false, Model::kInk, 1, false},
-    {"cmyk", 8, 4, 5, 5, "8,8,8,8", 4, false, false, Model::kInk, 1, false},
-    {"f32", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 1, true},
-    {"labbitmap", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
-    {"rgb32bitmap", 8, 3, 2, 2, "8,8,8", 3, false, true, Model::kColours, 0, true},
-    {"labbitmap", 8, 3, 7, 8, "8,8,8", 3, false, false, Model::kColours, 70, false},
+    {"greya", 8, 2, 1, 2, "8,8,8,8", 4, false, Model::kColoursWithAlpha, 0, true},
+    {"grey24", 8, 4, 0, 2, "8,8,8", 3, true, Model::kColours, 0, true},
+    {"rgb48", 16, 3, 2, 2, "16,16,16", 3, false, Model::kColours, 1, false},
+    {"cmykbitmap", 8, 4, 5, 5, "8,8,8,8", 4, false, Model::kInk, 1, false},
+    {"cmyk", 8, 4, 5, 5, "8,8,8,8", 4, false, Model::kInk, 1, false},
+    {"f32", 8, 3, 2, 2, "8,8,8", 3, true, Model::kColours, 1, true},
+    {"labbitmap", 8, 3, 2, 2, "8,8,8", 3, true, Model::kColours, 0, true},
+    {"rgb32bitmap", 8, 3, 2, 2, "8,8,8", 3, true, Model::kColours, 0, true},
+    {"labbitmap", 8, 3, 7, 8, "8,8,8", 3, false, Model::kColours, 70, false},
     // libtiff's Lab to sRGB differs from ours by up to 66 on this gradient; the tolerance
     // still catches a wrong sign or scale of a and b.
-    {"lab", 8, 3, 7, 8, "8,8,8", 3, false, false, Model::kColours, 70, false},
+    {"lab", 8, 3, 7, 8, "8,8,8", 3, false, Model::kColours, 70, false},
 };
 
-uint16_t CompressionTag(int code, bool paletteOrGrey) {
+// Every layout keeps LZW, PackBits and Deflate (asked for by 9 or 10).
+uint16_t CompressionTag(int code) {
   switch (code) {
     case 5: return 5;
     case 8: return 32773;
-    case 9: return 32946;
-    case 10: return paletteOrGrey ? 1 : 32946;
+    case 9:
+    case 10: return 32946;
     default: return 1;
   }
 }
@@ -218,7 +218,7 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 // tiff2rgba premultiplies alpha, so rows with alpha compare their colours through PIL only.
 void CheckFile(const FormatRow& row, int code, const std::string& path, TPVBitmap& source,
                const TIOParamsVals& params) {
-  const uint16_t compression = CompressionTag(code, row.PaletteOrGrey);
+  const uint16_t compression = CompressionTag(code);
   EXPECT_EQ(TiffinfoComplaints(path), "");
   const std::vector<DumpedDirectory> dump = TIFFDump(path);
   ASSERT_EQ(dump.size(), 1u);

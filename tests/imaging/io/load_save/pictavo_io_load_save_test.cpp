@@ -398,29 +398,23 @@ TEST_F(LoadSave, ADCXStreamSaveWritesOnePageWhateverTheStreamHeld) {
   EXPECT_EQ(Bytes(full), Fake.Output);
 }
 
-TEST_F(LoadSave, FileSavesCreateTheFileOnlyWhenTheyCanWrite) {
-  // A format that makes its file first leaves an empty file without a usable bitmap; the
-  // others make none.
-  struct Case {
-    TPVFileFormatId id;
-    bool createsFirst;
-  };
-  for (const Case& c : {Case{kFormatGIF, true}, Case{kFormatPSD, true}, Case{kFormatPNG, false}}) {
-    SCOPED_TRACE(c.id);
+TEST_F(LoadSave, FileSavesWithoutAUsableBitmapMakeNoFile) {
+  // Formats that make their file before they look at the bitmap as well as those that look
+  // first.
+  for (const TPVFileFormatId id : {kFormatGIF, kFormatPSD, kFormatPNG}) {
+    SCOPED_TRACE(id);
     TPictavoIO io(nullptr);
     Listen(io);
     finishes_ = 0;
     io.SetAttachedBitmap(nullptr);
-    const std::string name = folder_.File("a" + std::to_string(c.id));
-    io.SaveFormatToFile(c.id, Wide(name));
+    const std::string name = folder_.File("a" + std::to_string(id));
+    io.SaveFormatToFile(id, Wide(name));
     EXPECT_TRUE(io.Aborting);
     EXPECT_EQ(finishes_, 1);
-    ASSERT_EQ(std::filesystem::exists(name), c.createsFirst);
-    if (c.createsFirst) {
-      EXPECT_EQ(std::filesystem::file_size(name), 0u);
-    }
+    EXPECT_FALSE(std::filesystem::exists(name));
   }
   EXPECT_EQ(Fake.WriteCalls, 0);
+  EXPECT_TRUE(folder_.Entries().empty());
 }
 
 // A view with three layers, the top one current.

@@ -1,8 +1,9 @@
 // PostScript and PDF saves through the I/O component (by extension and to streams), read by
-// qpdf and Ghostscript, and the component's open-document slots ended by their Close methods
-// and by the destructor.
+// qpdf and Ghostscript, papers of no area refused, and the component's open-document slots
+// ended by their Close methods and by the destructor.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "imaging/codecs/pspdf/pspdf_codec.h"
@@ -79,6 +80,41 @@ TEST_F(PSPDFThroughIO, SavesByExtensionAndToStreams) {
     const std::string head(static_cast<const char*>(stream.GetMemory()), 8);
     EXPECT_EQ(head, pdf ? "%PDF-1.4" : "%!PS-Ado");
   }
+}
+
+// A paper of no area has nowhere to place the page: the save is refused, a file of that name
+// stays as it was, none is made, and a stream gets nothing.
+TEST_F(PSPDFThroughIO, APaperOfNoAreaIsRefused) {
+  struct Paper {
+    int32_t Width, Height;
+  };
+  const std::string existing = folder_.File("kept");
+  for (const char* extension : {"ps", "pdf"}) {
+    const bool pdf = std::string(extension) == "pdf";
+    for (const Paper paper : {Paper{0, 17}, Paper{31, 0}, Paper{-5, 17}, Paper{31, -5}}) {
+      SCOPED_TRACE(std::string(extension) + " " + std::to_string(paper.Width) + "x" +
+                   std::to_string(paper.Height));
+      TPictavoIO io(nullptr);
+      io.SetAttachedBitmap(&picture_);
+      io.Params->PS_PaperWidth = io.Params->PDF_PaperWidth = paper.Width;
+      io.Params->PS_PaperHeight = io.Params->PDF_PaperHeight = paper.Height;
+      const std::string fresh = folder_.File(std::string("new.") + extension);
+      io.SaveToFile(Wide(fresh));
+      EXPECT_TRUE(io.Aborting);
+      EXPECT_FALSE(std::filesystem::exists(fresh));
+      ASSERT_TRUE(WriteFileBytes(existing + "." + extension, "kept"));
+      io.Aborting = false;
+      io.SaveToFile(Wide(existing + "." + extension));
+      EXPECT_TRUE(io.Aborting);
+      EXPECT_EQ(ReadFileBytes(existing + "." + extension), "kept");
+      TMemoryStream stream;
+      io.Aborting = false;
+      io.SaveFormatToStream(pdf ? kFormatPDF : kFormatPS, &stream);
+      EXPECT_TRUE(io.Aborting);
+      EXPECT_EQ(stream.GetSize(), 0);
+    }
+  }
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"kept.pdf", "kept.ps"}));
 }
 
 // Open documents in the slots are ended, not dropped: the trailer (PostScript) or the whole
