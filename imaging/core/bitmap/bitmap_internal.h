@@ -6,7 +6,8 @@
 namespace calmora {
 
 // The access this thread's row requests of the bitmap use: that of its innermost
-// TPVDataAccessScope of the bitmap, else the bitmap's DataAccess.
+// TPVDataAccessScope of the bitmap, else the bitmap's DataAccess. A scope without pvdWrite
+// covers the bitmap's alpha plane as well.
 TPVDataAccess ThreadDataAccess(const TPVBaseBitmap& bitmap);
 void PushThreadDataAccess(const TPVBaseBitmap& bitmap, TPVDataAccess access);
 void PopThreadDataAccess(const TPVBaseBitmap& bitmap);

@@ -36,10 +36,10 @@ struct ThreadCase {
 
 std::string CaseName(const ::testing::TestParamInfo<ThreadCase>& info) { return info.param.Name; }
 
-bool RowIsPattern(const uint8_t* row, int32_t y, int32_t bytes) {
+bool RowIsPattern(const uint8_t* row, int32_t y, int32_t bytes, int32_t seed = kSeed) {
   if (row == nullptr) return false;
   for (int32_t i = 0; i < bytes; ++i)
-    if (row[i] != PatternByte(y, i, kSeed)) return false;
+    if (row[i] != PatternByte(y, i, seed)) return false;
   return true;
 }
 
@@ -63,10 +63,14 @@ int32_t WrongRows(TPVBitmap& picture, int thread, Reading how) {
       break;
     }
     case Reading::kReadOnlyScope: {
-      // What the writers of the codecs do: ask for read-only rows of the writable access.
+      // What the writers of the codecs do: ask for read-only rows of the writable access, of
+      // the picture and of its alpha plane.
       const TPVDataAccessScope readOnly(picture, pvdRead);
-      for (int32_t k = 0; k < kHeight; ++k)
+      TPVBitmap& alpha = *picture.AlphaBitmap;
+      for (int32_t k = 0; k < kHeight; ++k) {
         if (!RowIsPattern(picture.GetScanline(rowAt(k)), rowAt(k), bytes)) ++wrong;
+        if (!RowIsPattern(alpha.GetScanline(rowAt(k)), rowAt(k), kWidth, kSeed + 1)) ++wrong;
+      }
       if (picture.DataAccess != (pvdRead | pvdWrite)) ++wrong;  // the setting is the picture's
       break;
     }
@@ -94,8 +98,13 @@ TEST_P(OnePictureManyReaders, EveryThreadReadsEveryRowRight) {
   Prepare(picture, c.Where);
   ASSERT_TRUE(picture.Allocate(kWidth, kHeight, pv24RGB));
   ASSERT_EQ(StorageOf(picture), c.Where);
-  // The last rows written are still in the row window when the readers start.
+  // The last rows written are still in the row windows when the readers start.
   WritePattern(picture, kSeed);
+  auto plane = std::make_unique<TPVBitmap>();
+  Prepare(*plane, c.Where);
+  ASSERT_TRUE(plane->Allocate(kWidth, kHeight, pv8g));
+  WritePattern(*plane, kSeed + 1);
+  picture.AttachAlphaChannel(std::move(plane));
 
   std::vector<std::atomic<int32_t>> wrong(static_cast<size_t>(c.Threads));
   std::vector<std::thread> readers;
