@@ -40,12 +40,16 @@ void BM_Allocate(benchmark::State& state) {
 }
 BENCHMARK(BM_Allocate)->Arg(pvMemory)->Arg(pvFile)->Unit(benchmark::kMillisecond);
 
-void BM_PassGetScanline(benchmark::State& state) {
-  const auto location = static_cast<TPVLocation>(state.range(0));
-  TPVBitmap bitmap;
-  Prepare(bitmap, location);
+// The picture of a pass, in the location the benchmark's argument names, every pixel value.
+void PreparePass(benchmark::State& state, TPVBitmap& bitmap, double value) {
+  Prepare(bitmap, static_cast<TPVLocation>(state.range(0)));
   if (!bitmap.Allocate(kSide, kSide, pv24RGB)) state.SkipWithError("allocation failed");
-  bitmap.Fill(0);
+  bitmap.Fill(value);
+}
+
+void BM_PassGetScanline(benchmark::State& state) {
+  TPVBitmap bitmap;
+  PreparePass(state, bitmap, 0);
   for (auto _ : state) {
     for (int32_t y = 0; y < bitmap.Height; ++y) TouchRow(bitmap.GetScanline(y), bitmap.RowBytes);
     benchmark::ClobberMemory();
@@ -56,11 +60,8 @@ BENCHMARK(BM_PassGetScanline)->Arg(pvMemory)->Arg(pvFile)->Unit(benchmark::kMill
 
 // A pass that only reads, through the read-only access (a save's pass over its picture).
 void BM_PassReadOnly(benchmark::State& state) {
-  const auto location = static_cast<TPVLocation>(state.range(0));
   TPVBitmap bitmap;
-  Prepare(bitmap, location);
-  if (!bitmap.Allocate(kSide, kSide, pv24RGB)) state.SkipWithError("allocation failed");
-  bitmap.Fill(0x010203);
+  PreparePass(state, bitmap, 0x010203);
   const TPVBitmap& readOnly = bitmap;
   for (auto _ : state) {
     uint64_t sum = 0;
