@@ -94,6 +94,7 @@ int32_t TPVBitmap::MaxWindowRows() const {
 // the file first.
 uint8_t* TPVBitmap::ReadFileRow(int32_t row) const {
   TPVFileBuffer& file = *Storage.FileStore;
+  if (uint8_t* held = LastReadWindowRow(file, row, RowBytes)) return held;
   if (!file.IsOpen() || RowBytes < 1) return nullptr;
   TPVReadWindow& window = ThreadReadWindow(file);
   if (window.IsCurrent(file) && row >= window.FirstRow && row < window.FirstRow + window.RowCount)

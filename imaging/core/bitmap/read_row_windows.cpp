@@ -21,7 +21,18 @@ ThreadWindows& ThisThreadsWindows() {
   return windows;
 }
 
+// A plain pointer, so that reaching it costs no check of a thread-local object's set-up.
+thread_local TPVReadWindow* LastUsed = nullptr;
+
 }  // namespace
+
+uint8_t* LastReadWindowRow(const TPVFileBuffer& store, int32_t row, int32_t rowBytes) {
+  TPVReadWindow* window = LastUsed;
+  if (window == nullptr || !window->IsCurrent(store) || row < window->FirstRow ||
+      row >= window->FirstRow + window->RowCount)
+    return nullptr;
+  return window->Block.get() + static_cast<int64_t>(row - window->FirstRow) * rowBytes;
+}
 
 TPVReadWindow& ThreadReadWindow(const TPVFileBuffer& store) {
   ThreadWindows& own = ThisThreadsWindows();
@@ -42,6 +53,7 @@ TPVReadWindow& ThreadReadWindow(const TPVFileBuffer& store) {
     found->PreviousCount = 0;
   }
   found->LastUse = ++own.Uses;
+  LastUsed = found;
   return *found;
 }
 

@@ -29,8 +29,12 @@ struct TPVReadWindow {
   }
 };
 
+// The row from the window this thread used last, when that window is the store's, current
+// and holds the row; else null. The quick way for a pass and for pixel after pixel of one row.
+uint8_t* LastReadWindowRow(const TPVFileBuffer& store, int32_t row, int32_t rowBytes);
+
 // This thread's window for the store: the one that holds or last held its rows, else the one
-// used least recently (emptied for it).
+// used least recently (emptied for it). It becomes the window used last.
 TPVReadWindow& ThreadReadWindow(const TPVFileBuffer& store);
 
 // Frees this thread's windows of the store (its file is closing). Other threads' windows of it
