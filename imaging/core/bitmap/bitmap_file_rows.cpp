@@ -102,8 +102,6 @@ uint8_t* TPVBitmap::ReadFileRow(int32_t row) const {
 
   const WindowSpan span =
       NextWindow(row, window.FirstRow, window.RowCount, MaxWindowRows(), Height);
-  window.PreviousFirst = window.FirstRow;
-  window.PreviousCount = window.RowCount;
   window.RowCount = 0;  // until the rows are in
   const int64_t bytes = static_cast<int64_t>(span.Count) * RowBytes;
   EnsureCapacity(window.Block, window.Capacity, bytes);

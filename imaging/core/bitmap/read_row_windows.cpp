@@ -50,7 +50,6 @@ TPVReadWindow& ThreadReadWindow(const TPVFileBuffer& store) {
     found->Store = &store;
     found->Identity = 0;
     found->RowCount = 0;
-    found->PreviousCount = 0;
   }
   found->LastUse = ++own.Uses;
   LastUsed = found;

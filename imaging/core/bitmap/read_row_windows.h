@@ -14,10 +14,10 @@ struct TPVReadWindow {
   const TPVFileBuffer* Store = nullptr;  // whose rows it holds (or last held)
   uint64_t Identity = 0;                 // the store's Identity and Changes when it was read
   uint64_t Changes = 0;
+  // The rows it holds; once out of date, the rows it held, which the next window of a pass
+  // continues. RowCount 0: none.
   int32_t FirstRow = 0;
-  int32_t RowCount = 0;  // 0 = no rows
-  int32_t PreviousFirst = 0;  // the rows it held before, to recognise a pass
-  int32_t PreviousCount = 0;
+  int32_t RowCount = 0;
   std::unique_ptr<uint8_t[]> Block;
   int64_t Capacity = 0;  // bytes of Block
   uint64_t LastUse = 0;
