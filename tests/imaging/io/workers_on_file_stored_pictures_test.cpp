@@ -99,10 +99,11 @@ class PictureOnWorkers : public ::testing::TestWithParam<StorageCase> {
 };
 
 TEST_P(PictureOnWorkers, ThreeComponentsSaveOnePictureAtOnceAsEachAlone) {
+  CALMORA_REQUIRE_TOOL("convert");
   if (!Runs()) return;
   TPVBitmap picture;
   Prepare(picture, GetParam().Where);
-  ASSERT_TRUE(picture.Allocate(1200, 800, pv24RGB));
+  ASSERT_TRUE(picture.Allocate(1000, 700, pv24RGB));
   ASSERT_EQ(StorageOf(picture), GetParam().Where);
   PaintPicture(picture);
 
@@ -124,6 +125,13 @@ TEST_P(PictureOnWorkers, ThreeComponentsSaveOnePictureAtOnceAsEachAlone) {
     alone.push_back(folder_.File(std::string("alone.") + format.Extension));
     (io.*format.Save)(Wide(alone.back()));
     ASSERT_FALSE(io.Aborting);
+    if (GetParam().Where != Storage::MemoryBlock) continue;  // the same files: checked once
+    // ImageMagick reads the picture back from it.
+    const std::string back = folder_.File(std::string("back-") + format.Extension + ".ppm");
+    ASSERT_EQ(RunTool("convert " + ShellQuoted(alone.back()) + " " + ShellQuoted(back)).Status, 0);
+    TPVBitmap read;
+    ASSERT_TRUE(LoadPNM(back, read));
+    EXPECT_TRUE(Pixels(read) == Pixels(inMemory)) << format.Extension;
   }
 
   for (int round = 0; round < 2; ++round) {
