@@ -1,6 +1,6 @@
 // Benchmarks of the bitmap model on a 10000 x 10000 pv24RGB image: allocation, a full pass
-// through GetScanline against plain pointer arithmetic (memory and temporary file), and the raw
-// stream against a plain file write and read of the same bytes.
+// through GetScanline against plain pointer arithmetic (memory and temporary file), a pass that
+// only reads, and the raw stream against a plain file write and read of the same bytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,12 +40,16 @@ void BM_Allocate(benchmark::State& state) {
 }
 BENCHMARK(BM_Allocate)->Arg(pvMemory)->Arg(pvFile)->Unit(benchmark::kMillisecond);
 
-void BM_PassGetScanline(benchmark::State& state) {
-  const auto location = static_cast<TPVLocation>(state.range(0));
-  TPVBitmap bitmap;
-  Prepare(bitmap, location);
+// The picture of a pass, in the location the benchmark's argument names, every pixel value.
+void PreparePass(benchmark::State& state, TPVBitmap& bitmap, double value) {
+  Prepare(bitmap, static_cast<TPVLocation>(state.range(0)));
   if (!bitmap.Allocate(kSide, kSide, pv24RGB)) state.SkipWithError("allocation failed");
-  bitmap.Fill(0);
+  bitmap.Fill(value);
+}
+
+void BM_PassGetScanline(benchmark::State& state) {
+  TPVBitmap bitmap;
+  PreparePass(state, bitmap, 0);
   for (auto _ : state) {
     for (int32_t y = 0; y < bitmap.Height; ++y) TouchRow(bitmap.GetScanline(y), bitmap.RowBytes);
     benchmark::ClobberMemory();
@@ -53,6 +57,23 @@ void BM_PassGetScanline(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{bitmap.RowBytes} * bitmap.Height);
 }
 BENCHMARK(BM_PassGetScanline)->Arg(pvMemory)->Arg(pvFile)->Unit(benchmark::kMillisecond);
+
+// A pass that only reads, through the read-only access (a save's pass over its picture).
+void BM_PassReadOnly(benchmark::State& state) {
+  TPVBitmap bitmap;
+  PreparePass(state, bitmap, 0x010203);
+  const TPVBitmap& readOnly = bitmap;
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (int32_t y = 0; y < readOnly.Height; ++y) {
+      const uint8_t* row = readOnly.GetScanline(y);
+      for (int32_t i = 0; i < readOnly.RowBytes; ++i) sum += row[i];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{bitmap.RowBytes} * bitmap.Height);
+}
+BENCHMARK(BM_PassReadOnly)->Arg(pvMemory)->Arg(pvFile)->Unit(benchmark::kMillisecond);
 
 // The same pass with the row address computed by hand over the single block.
 void BM_PassPointer(benchmark::State& state) {

@@ -144,7 +144,8 @@ class TPictavoIO : public platform::TComponent, public TIOParamsOwner {
   // False without a working bitmap or when its format is outside a non-empty set. A linked
   // device bitmap is wrapped again first, so changes made to it since are seen.
   bool PrepareBitmap(TPVPixelFormats AllowedFormats);
-  // The last step of every load: shows the image wherever it is shown.
+  // The last step of every load: writes back every row a file-stored picture still holds in
+  // memory (a failed write sets Aborting), then shows the image wherever it is shown.
   void Update();
   // Makes the attached view's window.
   void EnsureViewHandle();

@@ -39,7 +39,26 @@ void TPictavoIO::EnsureViewHandle() {
   if (AttachedPictavo != nullptr) AttachedPictavo->HandleNeeded();
 }
 
+namespace {
+
+// The rows a load left in the row windows of a file-stored picture and of its alpha plane go
+// to the file; false when a write fails (a full disk).
+bool WriteBackRows(TPVBitmap& Bitmap) {
+  try {
+    Bitmap.UnmapAllRows();
+    if (Bitmap.HasAlphaChannel()) Bitmap.AlphaBitmap->UnmapAllRows();
+  } catch (const EInOutError&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TPictavoIO::Update() {
+  // Nobody hears of a picture whose rows are not all stored: a write that fails here fails the
+  // load, as one during the load does.
+  if (WorkBitmap != nullptr && !WriteBackRows(*WorkBitmap)) Aborting = true;
   // A device bitmap carries no alpha plane: what the load left there is dropped.
   if (LinkedTBitmap != nullptr && WorkBitmap != nullptr)
     WorkBitmap->RemoveAlphaChannel(false, 0xFFFFFF);

@@ -46,7 +46,7 @@ class TPVBaseBitmap : public TObject {
   // Row 0 is the top row. Null outside the bitmap.
   virtual uint8_t* GetScanline(int32_t row) = 0;
   // The same row for reading only: a file-stored bitmap maps it with pvdRead alone, whatever
-  // DataAccess says, and never writes it back.
+  // DataAccess says, and never writes it back; its window belongs to the calling thread.
   virtual const uint8_t* GetScanline(int32_t row) const = 0;
   virtual int32_t GetBitCount() const = 0;
   virtual int32_t GetHeight() const = 0;
@@ -126,8 +126,12 @@ class TPVBitmap : public TPVBaseBitmap {
   void MoveStorageTo(TPVBitmap& target);
 
   // ---- Rows of a file-stored bitmap ----
-  // In pvFile a GetScanline pointer stays valid until the next GetScanline; a transfer to or
-  // from the file that fails (a full disk) raises EInOutError, here and in GetScanline.
+  // In pvFile a GetScanline pointer stays valid until the next GetScanline of the same thread;
+  // a transfer to or from the file that fails (a full disk) raises EInOutError, here and in
+  // GetScanline. Rows asked for reading only (the read-only GetScanline, or an access without
+  // pvdWrite) come from windows of the calling thread, so several threads may read one bitmap
+  // at once as they may one in memory; rows that may be written share one window per bitmap,
+  // and a bitmap being written is used by one thread at a time.
   // Like GetScanline, but in pvFile the row stays mapped (and valid) until UnmapRow of that
   // row or UnmapAllRows, so several rows can be held at once.
   uint8_t* MapRow(int32_t row);
@@ -467,6 +471,9 @@ class TPVBitmap : public TPVBaseBitmap {
   void RebuildTBitmapRows() const;
   uint8_t* RowAddress(int32_t row, TPVDataAccess access) const;
   uint8_t* FileScanline(int32_t row, TPVDataAccess access) const;
+  uint8_t* ReadFileRow(int32_t row) const;
+  void WriteBackForReaders() const;
+  int32_t MaxWindowRows() const;
   void ReleaseRowWindow(bool writeBack) const;
   void FlushHandedRows() const;
   bool CopyRowsFrom(const TPVBitmap& source);

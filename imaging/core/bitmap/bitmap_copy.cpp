@@ -163,14 +163,18 @@ bool TPVBitmap::AssignImage(TPVBitmap* source) {
 }
 
 // The pixel copy of Assign: a file-to-file copy when both bitmaps keep the same rows in a
-// temporary file, else row by row.
+// temporary file, else row by row. The source is only read, as other threads may read it too.
 bool TPVBitmap::CopyPixelsFrom(TPVBitmap& source) {
   TPVFileBuffer& file = *Storage.FileStore;
   TPVFileBuffer& sourceFile = *source.Storage.FileStore;
   if (Location == pvFile && source.Location == pvFile && file.IsOpen() && sourceFile.IsOpen() &&
       RowBytes == source.RowBytes && Height == source.Height) {
     UnmapAllRows();
-    source.UnmapAllRows();
+    // A source nobody holds rows of is only read; held rows go back to the file first.
+    if (source.Storage.HeldRowPointers.empty())
+      source.WriteBackForReaders();
+    else
+      source.UnmapAllRows();
     sourceFile.CopyTo(file, 0, static_cast<int64_t>(RowBytes) * Height);
     return true;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
+#include "imaging/core/bitmap/bitmap_internal.h"
 #include "imaging/base/row_bits.h"
 #include "imaging/base/platform_queries.h"
 #include "imaging/base/numeric_helpers.h"
@@ -17,6 +18,8 @@ namespace {
 // Fragments smaller than this are not worth more than four blocks.
 constexpr int64_t kMinFragmentBytes = 10485760;
 constexpr int32_t kInitialFragmentCount = 4;
+// Not an access of its own: RowAddress looks up the thread's access for the bitmap.
+constexpr TPVDataAccess kThreadDataAccess = 0xFF;
 
 int64_t InitialFileThreshold() {
   if (BitmapFileThreshold != -1) return BitmapFileThreshold;
@@ -86,11 +89,12 @@ bool TPVBitmap::IsEmpty() const {
   return Width == 0 || Height == 0 || RowBytes == 0 || BitsPerPixel == 0;
 }
 
-uint8_t* TPVBitmap::GetScanline(int32_t row) { return RowAddress(row, DataAccess); }
+uint8_t* TPVBitmap::GetScanline(int32_t row) { return RowAddress(row, kThreadDataAccess); }
 
 const uint8_t* TPVBitmap::GetScanline(int32_t row) const { return RowAddress(row, pvdRead); }
 
-// The row's address; a file row is mapped with the access given.
+// The row's address; a file row is mapped with the access given (kThreadDataAccess: the one
+// this thread's requests use, looked up only for a file row).
 uint8_t* TPVBitmap::RowAddress(int32_t row, TPVDataAccess access) const {
   if (row < 0 || row >= Height) return nullptr;
   switch (Location) {
@@ -100,7 +104,8 @@ uint8_t* TPVBitmap::RowAddress(int32_t row, TPVDataAccess access) const {
         return Storage.FragmentBlocks[row / Storage.FragmentRows].get() +
                static_cast<int64_t>(row % Storage.FragmentRows) * RowBytes;
       return nullptr;
-    case pvFile: return FileScanline(row, access);
+    case pvFile:
+      return FileScanline(row, access == kThreadDataAccess ? ThreadDataAccess(*this) : access);
     case pvTBitmap:
       return static_cast<size_t>(row) < Storage.TBitmapRows.size() ? Storage.TBitmapRows[row]
                                                                     : nullptr;

@@ -5,21 +5,28 @@
 
 namespace calmora {
 
-// Sets a bitmap's DataAccess for the length of a scope and restores it, also when a file
-// transfer raises.
+// The access this thread's row requests of the bitmap use: that of its innermost
+// TPVDataAccessScope of the bitmap, else the bitmap's DataAccess. A scope without pvdWrite
+// covers the bitmap's alpha plane as well.
+TPVDataAccess ThreadDataAccess(const TPVBaseBitmap& bitmap);
+void PushThreadDataAccess(const TPVBaseBitmap& bitmap, TPVDataAccess access);
+void PopThreadDataAccess(const TPVBaseBitmap& bitmap);
+
+// Gives the calling thread's row requests of a bitmap another DataAccess for the length of a
+// scope, also when a file transfer raises. The bitmap's own setting is not touched: other
+// threads may be reading the same bitmap meanwhile (three saves of one picture at once, each
+// asking for read-only rows).
 class TPVDataAccessScope {
  public:
-  TPVDataAccessScope(TPVBaseBitmap& bitmap, TPVDataAccess access)
-      : bitmap_(bitmap), saved_(bitmap.DataAccess) {
-    bitmap.DataAccess = access;
+  TPVDataAccessScope(const TPVBaseBitmap& bitmap, TPVDataAccess access) : bitmap_(bitmap) {
+    PushThreadDataAccess(bitmap, access);
   }
-  ~TPVDataAccessScope() { bitmap_.DataAccess = saved_; }
+  ~TPVDataAccessScope() { PopThreadDataAccess(bitmap_); }
   TPVDataAccessScope(const TPVDataAccessScope&) = delete;
   TPVDataAccessScope& operator=(const TPVDataAccessScope&) = delete;
 
  private:
-  TPVBaseBitmap& bitmap_;
-  TPVDataAccess saved_;
+  const TPVBaseBitmap& bitmap_;
 };
 
 }  // namespace calmora

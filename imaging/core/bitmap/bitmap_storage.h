@@ -67,7 +67,8 @@ using TPVDeviceBitmap = std::unique_ptr<platform::TBitmap, TPVDeviceBitmapReleas
 TPVDeviceBitmap NewDeviceBitmap();
 TPVDeviceBitmap BorrowDeviceBitmap(platform::TBitmap* bitmap);
 
-// The window of file rows that GetScanline hands out in location pvFile: a run of whole rows
+// The window of file rows that GetScanline hands out for writing in location pvFile (rows only
+// read come from the reading thread's own windows, read_row_windows.h): a run of whole rows
 // read in one transfer, so a pass over the image costs one read and one write per window, not
 // per row. Only rows actually handed out are written back, and only with pvdWrite.
 // Windows start at one row and double while a pass goes on in either direction, so random
@@ -84,7 +85,8 @@ struct TPVRowWindow {
 
 // Exactly one of the memory block, the fragments, an open file store or the device bitmap holds
 // the pixels of an allocated bitmap. The row window and the cached device rows are caches that
-// the bitmap's read-only accessors refresh, hence mutable.
+// the bitmap's read-only accessors refresh, hence mutable; readers change the row window only
+// under the file store's ReadersLock.
 struct TPVPixelStorage {
   TPVPixelStorage();
   // A moved-from storage has no FileStore and is only fit to be destroyed or assigned: hand

@@ -2,7 +2,10 @@
 // file system, mapping byte ranges into heap blocks, checked transfers and file-to-file copies.
 #include "imaging/core/bitmap/temp_file_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -11,15 +14,32 @@
 #include "platform/file_stream.h"
 #include "platform/system_info.h"
 #include "platform/temp_files.h"
+#include "imaging/core/bitmap/read_row_windows.h"
 
 namespace calmora {
 
 TPVFreeSpaceQuery FileBufferFreeSpaceQuery = nullptr;
+TPVFileBufferWrite FileBufferWrite = nullptr;
 
 namespace {
 
-// The largest transfer one stream call makes.
+// The largest transfer one system call makes.
 constexpr int64_t kMaxTransfer = 1 << 30;
+
+// Every file a store creates gets a number no other file of the process had.
+uint64_t NewFileIdentity() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int64_t SystemRead(platform::FileHandle handle, void* buffer, int64_t size, int64_t position) {
+  return ::pread(handle, buffer, static_cast<size_t>(size), static_cast<off_t>(position));
+}
+
+int64_t SystemWrite(platform::FileHandle handle, const void* buffer, int64_t size,
+                    int64_t position) {
+  return ::pwrite(handle, buffer, static_cast<size_t>(size), static_cast<off_t>(position));
+}
 
 // An existing file (the empty one that reserved the name) is opened as it is and emptied only
 // when it holds something: on ext4 a truncation, even of an empty file, makes the close write
@@ -66,6 +86,8 @@ bool TPVFileBuffer::CreateFile(const std::string& prefix, int64_t size) {
     if (stream->GetSize() != size) return false;
     TempStream = std::move(stream);
     TempFileName = name;
+    Identity = NewFileIdentity();
+    NoteChange();
   } catch (const std::exception&) {
     std::error_code error;
     std::filesystem::remove(name, error);
@@ -76,36 +98,33 @@ bool TPVFileBuffer::CreateFile(const std::string& prefix, int64_t size) {
 
 namespace {
 
-// Moves size bytes between the stream at position and a buffer, in calls of at most
-// kMaxTransfer bytes; anything short raises EInOutError "<what> <file name>".
+// Moves size bytes between the file at position and a buffer, in calls of at most kMaxTransfer
+// bytes at their own positions; anything short raises EInOutError "<what> <file name>".
 template <typename Byte, typename Call>
-void Transfer(TPVTemporaryFileStream* stream, int64_t position, Byte* bytes, int64_t size,
+void Transfer(const TPVTemporaryFileStream* stream, int64_t position, Byte* bytes, int64_t size,
               const char* what, const std::string& fileName, Call call) {
-  if (!stream || position < 0 || size < 0 || stream->Seek(position, soBeginning) != position)
-    throw EInOutError(what + fileName);
+  if (!stream || position < 0 || size < 0) throw EInOutError(what + fileName);
   while (size > 0) {
-    const auto chunk = static_cast<int32_t>(std::min(size, kMaxTransfer));
-    const int32_t done = call(*stream, bytes, chunk);
+    const int64_t done = call(stream->GetHandle(), bytes, std::min(size, kMaxTransfer), position);
+    if (done < 0 && errno == EINTR) continue;
     if (done <= 0) throw EInOutError(what + fileName);
     bytes += done;
+    position += done;
     size -= done;
   }
 }
 
 }  // namespace
 
-void TPVFileBuffer::ReadAt(int64_t position, void* buffer, int64_t size) {
-  Transfer(TempStream.get(), position, static_cast<uint8_t*>(buffer), size,
-           "Unable to read ", TempFileName,
-           [](TStream& stream, uint8_t* bytes, int32_t count) { return stream.Read(bytes, count); });
+void TPVFileBuffer::ReadAt(int64_t position, void* buffer, int64_t size) const {
+  Transfer(TempStream.get(), position, static_cast<uint8_t*>(buffer), size, "Unable to read ",
+           TempFileName, SystemRead);
 }
 
 void TPVFileBuffer::WriteAt(int64_t position, const void* buffer, int64_t size) {
+  NoteChange();
   Transfer(TempStream.get(), position, static_cast<const uint8_t*>(buffer), size,
-           "Unable to write ", TempFileName,
-           [](TStream& stream, const uint8_t* bytes, int32_t count) {
-             return stream.Write(bytes, count);
-           });
+           "Unable to write ", TempFileName, FileBufferWrite ? FileBufferWrite : SystemWrite);
 }
 
 uint8_t* TPVFileBuffer::Map(TPVDataAccess access, int64_t position, int64_t size) {
@@ -139,6 +158,9 @@ void TPVFileBuffer::UnmapAll() {
 void TPVFileBuffer::Close() {
   for (const TPVMappedBlock& record : MappedBlocks) delete[] record.Block;
   MappedBlocks.clear();
+  if (Identity != 0) DropThreadReadWindows(*this);
+  Identity = 0;
+  NoteChange();
   TempStream.reset();
 }
 

@@ -3,8 +3,10 @@
 // that mirror byte ranges of it, and file-to-file copies between bitmaps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,19 +80,36 @@ class TPVFileBuffer : public TObject {
   // kCopyChunkSize, after unmapping every block of both. Only when both are open.
   void CopyTo(TPVFileBuffer& target, int64_t position, int64_t size);
 
-  // Checked transfers between the file and a buffer; anything short raises EInOutError.
-  void ReadAt(int64_t position, void* buffer, int64_t size);
+  // Checked transfers between the file and a buffer; anything short raises EInOutError. Each
+  // names its own position and leaves the stream's alone, so threads may read one file at once.
+  void ReadAt(int64_t position, void* buffer, int64_t size) const;
   void WriteAt(int64_t position, const void* buffer, int64_t size);
+
+  // The file's contents may differ from what a reader took from it before: a write reached
+  // the file, or a row that may be written was handed out.
+  void NoteChange() { Changes.fetch_add(1, std::memory_order_acq_rel); }
 
   std::unique_ptr<TPVTemporaryFileStream> TempStream;  // null until the file is created
   std::string TempFileName;                            // full path the file was created under
   std::vector<TPVMappedBlock> MappedBlocks;
+  // What a copy of rows read from the file was read from: the file (unique in the process,
+  // 0 while closed) and the count of its changes (NoteChange).
+  uint64_t Identity = 0;
+  std::atomic<uint64_t> Changes{0};
+  // Taken by readers of the owning bitmap around what they do to its shared row state.
+  std::mutex ReadersLock;
 };
 
 // Free bytes of the file system holding a folder, -1 when unknown. Tests replace it to simulate
 // a nearly full disk; null means the platform's own query.
 using TPVFreeSpaceQuery = int64_t (*)(const std::string& folder);
 extern TPVFreeSpaceQuery FileBufferFreeSpaceQuery;
+
+// The positioned write under every store: bytes written, or -1 on an error. Tests replace it to
+// make a write fail where a full disk would; null means the platform's own.
+using TPVFileBufferWrite = int64_t (*)(platform::FileHandle handle, const void* buffer,
+                                       int64_t size, int64_t position);
+extern TPVFileBufferWrite FileBufferWrite;
 
 // The folder CreateFile puts its files in: TempFolder, or the system temporary folder.
 std::string FileBufferFolder();

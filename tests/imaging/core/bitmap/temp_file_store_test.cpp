@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/core/bitmap/bitmap.h"
@@ -179,6 +183,53 @@ TEST_F(TempFileStore, AFullDiskIsAnErrorNotSilentLoss) {
         bitmap.UnmapAllRows();
       },
       EInOutError);
+}
+
+// Each transfer names its own position: the stream's stays where it was, and threads that
+// read different places of one file at once each get their own bytes.
+TEST_F(TempFileStore, TransfersNameTheirOwnPositions) {
+  constexpr int64_t kSize = 1 << 20, kChunk = 4096;
+  TPVFileBuffer store;
+  ASSERT_TRUE(store.CreateFile("IMG", kSize));
+  std::vector<uint8_t> bytes(kSize);
+  for (int64_t i = 0; i < kSize; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / kChunk);
+  store.WriteAt(0, bytes.data(), kSize);
+  ASSERT_EQ(store.TempStream->Seek(123, soBeginning), 123);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      std::vector<uint8_t> chunk(kChunk);
+      for (int64_t k = 0; k < kSize / kChunk; ++k) {
+        const int64_t at = ((k * 5 + t * 61) % (kSize / kChunk)) * kChunk;
+        store.ReadAt(at, chunk.data(), kChunk);
+        if (std::memcmp(chunk.data(), bytes.data() + at, kChunk) != 0) ++wrong;
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(store.TempStream->Seek(0, soCurrent), 123);
+}
+
+int64_t RefusingWrite(platform::FileHandle, const void*, int64_t, int64_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// A write that fails under the store (the seam that stands for a full disk) raises, naming
+// the file.
+TEST_F(TempFileStore, AWriteFailingUnderTheStoreRaises) {
+  TPVFileBuffer store;
+  ASSERT_TRUE(store.CreateFile("IMG", 4096));
+  test::ScopedOverride<TPVFileBufferWrite> refusing(FileBufferWrite, RefusingWrite);
+  std::vector<uint8_t> bytes(16, 1);
+  try {
+    store.WriteAt(0, bytes.data(), 16);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write " + store.TempFileName);
+  }
 }
 
 TEST_F(TempFileStore, NoPixelFileOutlivesAKilledProcess) {
