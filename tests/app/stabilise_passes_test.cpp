@@ -522,6 +522,22 @@ TEST_F(StabilisePassesTest, AnOutputTheEngineCouldNotFinishIsAFailureAndLeavesNo
   }
 }
 
+TEST_F(StabilisePassesTest, ANameTooLongForTheOutputFailsNamingItAndLeavesNothing) {
+  // Written into its own folder the input gets "NEW_" in front, past the longest name.
+  input_ = folder_.File(std::string(250, 'v') + ".avi");
+  ASSERT_TRUE(test::WriteFileBytes(input_, "input video"));
+  info_.filepath = input_;
+  job_.OutputFolder = folder_.Path();
+  const std::string output = folder_.File("NEW_" + std::string(250, 'v') + ".avi");
+  engine_.BehaveLikeWorkingEngine();
+  std::string error;
+  EXPECT_FALSE(RunStabilisePasses(error, job_, progress_));
+  EXPECT_EQ(error, "Cannot write \"" + output + "\": File name too long");
+  EXPECT_EQ(test::ReadFileBytes(input_), "input video");
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".calmora-", 0), 0u) << entry.path();
+}
+
 TEST_F(StabilisePassesTest, AnAnalysisThatCouldNotWriteItsMotionDataFails) {
   engine_.BehaveLikeWorkingEngine();
   engine_.On(FakeEngine::Run::kAnalysis,
