@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_replacement.h"
+
 namespace calmora::platform {
 
 namespace {
@@ -122,24 +124,14 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Writes data to a temporary file beside target, flushes it and renames it over target.
 bool ReplaceAtomically(const std::string& target, const std::string& data) {
-  std::string pattern = target + ".XXXXXX";
-  std::vector<char> tempName(pattern.begin(), pattern.end());
-  tempName.push_back('\0');
-  int fd = mkstemp(tempName.data());
+  FileReplacement replacement;
+  std::string reason;
+  if (!replacement.Create(target, "", reason)) return false;
+  const int fd = open(replacement.TemporaryPath().c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
-
-  // Keep the old file's permissions; a new file gets the usual ones for a settings file.
-  mode_t mode = 0644;
-  struct stat info {};
-  if (stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
-
-  bool ok = WriteAll(fd, data) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(tempName.data(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(tempName.data());
-    return false;
-  }
+  if (!ok || !replacement.Commit(reason)) return false;
   // Make the rename itself durable.
   int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
   if (folder >= 0) {

@@ -1,3 +1,4 @@
+// FillValueOf: the component's colour turned into a sample of the picture's own format.
 #include "imaging/proc/colors/fill_value.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// ResampleByChannels: each channel taken out into a plane, resampled, and put back.
 #include "imaging/proc/resample/resample_channels.h"
 
 #include <algorithm>
