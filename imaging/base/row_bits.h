@@ -71,6 +71,17 @@ inline void ReverseDWordBits(uint32_t& value) {
   value = v;
 }
 
+// The low 5 (6) bits widened to a byte by repeating their top bits below them, so that 0 and
+// the field's maximum stay the ends of the scale: 31 (63) gives 255.
+constexpr uint8_t WidenFiveBits(uint32_t value) {
+  const uint32_t v = value & 0x1F;
+  return static_cast<uint8_t>(v << 3 | v >> 2);
+}
+constexpr uint8_t WidenSixBits(uint32_t value) {
+  const uint32_t v = value & 0x3F;
+  return static_cast<uint8_t>(v << 2 | v >> 4);
+}
+
 // The two low bytes exchanged, the upper 16 bits unchanged.
 constexpr uint32_t SwapWord(uint32_t value) {
   return (value & 0xFFFF0000u) | ((value & 0xFFu) << 8) | ((value >> 8) & 0xFFu);

@@ -9,6 +9,7 @@
 
 #include "imaging/codecs/tga/tga_codec.h"
 #include "imaging/base/bit_helpers.h"
+#include "imaging/base/row_bits.h"
 #include "imaging/base/streams/byte_reader.h"
 #include "imaging/base/streams/reader_boundary.h"
 #include "imaging/base/streams/streams.h"
@@ -62,14 +63,9 @@ bool PixelsHoldAlpha(const TTGAHeader& h) {
   return h.Depth == 32 || IsGreyWithAlpha(h) || HasAlphaBit(h);
 }
 
-// A 5-bit channel over the whole byte range: 31 gives 255.
-uint8_t Widen5(uint16_t value) {
-  const auto v = static_cast<uint8_t>(value & 0x1F);
-  return static_cast<uint8_t>(v << 3 | v >> 2);
-}
-
+// Each 5-bit channel over the whole byte range.
 TPVRGB From16(uint16_t value) {
-  return TPVRGB{Widen5(value), Widen5(value >> 5), Widen5(value >> 10)};
+  return TPVRGB{WidenFiveBits(value), WidenFiveBits(value >> 5), WidenFiveBits(value >> 10)};
 }
 
 void ReadExtension(TStream* Stream, TTGAReadContext& c, TIOParamsVals& Params) {

@@ -100,18 +100,13 @@ bool ConvertGroupRows(const uint8_t* frame, int64_t length, TPVBaseBitmap& bitma
                            });
 }
 
-// 5 and 6 bits to 8 by repeating the top bits below them, so 0 and the maximum stay the ends
-// of the scale.
-int32_t Widen5(uint32_t value) { return static_cast<int32_t>(value << 3 | value >> 2); }
-int32_t Widen6(uint32_t value) { return static_cast<int32_t>(value << 2 | value >> 4); }
-
 void DecodeCLJRGroup(const uint8_t* bytes, TPVRGB* pixels) {
   const uint32_t word =
       bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-  const int32_t v = Widen6(word & 63);
-  const int32_t u = Widen6(word >> 6 & 63);
+  const int32_t v = WidenSixBits(word & 63);
+  const int32_t u = WidenSixBits(word >> 6 & 63);
   for (int32_t p = 0; p < kCLJRPixels; ++p)
-    YUVToRGB(Widen5(word >> (12 + 5 * p) & 31), u, v, pixels[p]);
+    YUVToRGB(WidenFiveBits(word >> (12 + 5 * p) & 31), u, v, pixels[p]);
 }
 
 // ---- Planar layouts ----
