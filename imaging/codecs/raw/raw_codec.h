@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/base/defs.h"
@@ -25,12 +26,17 @@ class TStream;
 // is missing answers false.
 bool IsCameraRawStream(TStream* Stream);
 
+// A Fujifilm RAF's first bytes. They make a file camera raw whatever follows: the RAF keeps its
+// preview JPEG right after its 148-byte header, where a test for a JPEG start finds it.
+inline constexpr std::string_view kFujifilmRawSignature = "FUJIFILMCCD-RAW";
+
 // Reads the camera raw file at the stream's position (its offsets count from there): the
 // metadata (an embedded TIFF structure's EXIF fields and preview, or a CIFF heap's), then,
 // in a child process, LibRaw's identification and (unless ParamsOnly) its decoding and our
 // output stage, into a pv24RGB or (Params.NativePixelFormat) pvRGB48 bitmap. A file LibRaw
-// does not identify, a child that crashes, hangs or sends short or lying data, and an abort
-// from the progress event set *Progress.Aborting with the bitmap untouched and no child left
+// does not identify, pixel data LibRaw reports corrupt or looks for at or past the end of the
+// file, a child that crashes, hangs or sends short or lying data, and an abort from the
+// progress event set *Progress.Aborting with the bitmap untouched and no child left
 // (only running out of memory while turning a Super CCD image upright, after every row has
 // arrived, leaves the image unturned). The position is restored on every path.
 void ReadCameraRawStream(TStream* Stream, TPVBitmap& Bitmap, TIOParamsVals& Params,

@@ -21,6 +21,7 @@ TPVRawDataStream::TPVRawDataStream(TStream* source)
 int TPVRawDataStream::read(void* buffer, size_t itemSize, size_t itemCount) {
   if (itemSize == 0 || itemCount == 0) return 0;
   if (itemCount > static_cast<size_t>(std::numeric_limits<int32_t>::max()) / itemSize) return 0;
+  if (watching_ && soughtPastData_) missing_ = true;
   try {
     const int32_t got = buffered_.Read(buffer, static_cast<int32_t>(itemSize * itemCount));
     return static_cast<int>(static_cast<size_t>(got > 0 ? got : 0) / itemSize);
@@ -34,6 +35,7 @@ int TPVRawDataStream::seek(INT64 offset, int whence) {
   if (whence == SEEK_CUR) target += tell();
   else if (whence == SEEK_END) target += size_;
   else if (whence != SEEK_SET) return -1;
+  soughtPastData_ = target >= size_;
   // LibRaw seeks past the end and then reads nothing; keep it inside so reads stay defined.
   if (target < 0) target = 0;
   if (target > size_) target = size_;

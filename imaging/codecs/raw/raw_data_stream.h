@@ -1,6 +1,6 @@
 // LibRaw reads its input through a data-stream object; this one reads one of our streams in
 // place, through a read-ahead buffer, with positions counted from the stream's position at
-// creation.
+// creation, and notes when the decoder looks for pixel data that the stream does not hold.
 #pragma once
 
 #include <libraw/libraw_datastream.h>
@@ -24,9 +24,19 @@ class TPVRawDataStream : public LibRaw_abstract_datastream {
   int eof() override;
   void* make_jas_stream() override { return nullptr; }
 
+  // From here on (the unpacking), a read where the decoder sought to the end or beyond is
+  // missing data: LibRaw's loaders seek to each strip or tile and, finding nothing there, keep
+  // the zeros or the stale buffer they had without an error. Reading on past the end from data
+  // that was there is not: decoders look a few bytes ahead at the end of their data.
+  void WatchForMissingData() { watching_ = true; }
+  bool DataWasMissing() const { return missing_; }
+
  private:
   TPVBufferedReadStream buffered_;
   INT64 size_;
+  bool watching_ = false;
+  bool soughtPastData_ = false;  // the last seek asked for the end or beyond
+  bool missing_ = false;
 };
 
 }  // namespace calmora

@@ -242,7 +242,12 @@ void RunCameraRawDecode(int Channel, TStream* Stream, const TRawDecodeSettings& 
   if (!writer.Send(header.data(), header.size()) || result != LIBRAW_SUCCESS || ParamsOnly) return;
 
   o.half_size = half ? 1 : 0;
+  data.WatchForMissingData();
+  const int errorsBefore = raw->error_count();
   if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) return;
+  // LibRaw reports corrupt pixel data (through its count of data errors) and goes on, as it
+  // does past missing data: what it made is no picture of the file.
+  if (raw->error_count() != errorsBefore || data.DataWasMissing()) return;
   if (raw->imgdata.image == nullptr || s.iwidth != decodedWidth || s.iheight != decodedHeight)
     return;
   writer.Progress(85);

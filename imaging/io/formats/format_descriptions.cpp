@@ -320,6 +320,7 @@ constexpr TPVFormatDescription kBuiltInFormats[] = {
      .Text = "Camera RAW",
      .Extensions = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",
      .Readable = true,
+     .HeadTest = HasCameraRawSignature,
      .ContentTest = IsCameraRawStream,
      .TestedLast = true,  // the raw decoder is the slowest test of all
      .ContentInside = kFormatTIFF,

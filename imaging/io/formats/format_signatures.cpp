@@ -7,6 +7,7 @@
 #include "imaging/base/streams/streams.h"
 #include "imaging/codecs/jpeg/jpeg_codec.h"
 #include "imaging/codecs/png/png_codec.h"
+#include "imaging/codecs/raw/raw_codec.h"
 #include "imaging/codecs/tiff/tiff_codec.h"
 
 namespace calmora {
@@ -43,6 +44,11 @@ bool HasPCXSignature(const TPVStreamHead& Head) {
 }
 
 bool HasBMPSignature(const TPVStreamHead& Head) { return Head.Size > 14 && Head.StartsWith("BM"); }
+
+static_assert(kFujifilmRawSignature.size() <= TPVStreamHead::kBytes);
+bool HasCameraRawSignature(const TPVStreamHead& Head) {
+  return Head.StartsWith(kFujifilmRawSignature);
+}
 
 bool IsPlainTIFF(TStream* Stream) {
   return IsTIFFStream(Stream) && !IsCameraRawTIFFStream(Stream);

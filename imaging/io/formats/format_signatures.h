@@ -1,6 +1,6 @@
 // The signature tests that format descriptions name and no codec family offers as they are:
-// the quick tests of a few header bytes (stream headers, GIF, BMP, PCX) and the content tests
-// that narrow a codec's own test.
+// the quick tests of a few header bytes (stream headers, GIF, BMP, PCX, RAF) and the content
+// tests that narrow a codec's own test.
 #pragma once
 
 #include "imaging/io/formats/format_description.h"
@@ -17,6 +17,9 @@ bool HasGIFSignature(const TPVStreamHead& Head);
 // version up to 5).
 bool HasPCXSignature(const TPVStreamHead& Head);
 bool HasBMPSignature(const TPVStreamHead& Head);
+// A camera raw file that its signature names (a Fujifilm RAF), before the JPEG test can take it
+// for the preview it carries.
+bool HasCameraRawSignature(const TPVStreamHead& Head);
 
 // ---- Content tests ----
 // A TIFF-structured camera raw file is left to the raw decoder, which runs last.

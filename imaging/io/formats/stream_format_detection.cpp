@@ -1,6 +1,6 @@
 // FindStreamFormat: the quick header tests of the format descriptions (stream headers, GIF,
-// BMP, PCX), then their content tests in the descriptions' order, the tests of externally
-// registered formats and, slowest and so last, the tests marked to run after those.
+// BMP, PCX, the RAF signature), then their content tests in the descriptions' order, the tests
+// of externally registered formats and, slowest and so last, the tests marked to run after those.
 #include <array>
 #include <cstdint>
 #include <cstring>

@@ -23,6 +23,7 @@
 #include "imaging/params/io_params.h"
 #include "tests/imaging/codecs/raw/camera_raw_fixture.h"
 #include "tests/imaging/codecs/raw/camera_raw_records.h"
+#include "tests/imaging/support/bitmap_patterns.h"
 #include "tests/imaging/support/pnm.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/scratch_folder.h"
@@ -411,7 +412,63 @@ TEST(ReadCameraRawStream, AParameterQueryLeavesTheBitmap) {
   EXPECT_EQ(result.Params->EXIF_Bitmap->GetWidth(), 16);
 }
 
+// The lossless JPEG tiles of a DNG and the samples of a Fujifilm RAF decode to the picture our
+// output stage makes of dcraw_emu's decode of the same file.
+TEST(ReadCameraRawStream, TiledDNGAndRAFEqualTheOutputStageOverLibRawsOutput) {
+  CALMORA_REQUIRE_TOOL("dcraw_emu");
+  const test::ScratchFolder folder("calmora-raw-tiles-raf");
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int32_t Width;
+    const char* Camera;
+  } cases[] = {{"picture.dng", test::CameraRawTiledDNG(128, 64).Bytes, 126, "Canon EOS Test "},
+               {"picture.raf", test::CameraRawRAF(64, "").Bytes, 62, "Fujifilm Test "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = folder.File(c.Name);
+    ASSERT_TRUE(test::WriteFileBytes(file, c.Bytes));
+    ASSERT_EQ(test::RunTool("dcraw_emu -4 -q 0 -t 0 -j " + test::ShellQuoted(file)).Status, 0);
+    TPVBitmap linear;
+    std::string error;
+    ASSERT_TRUE(test::LoadPNM(file + ".ppm", linear, &error)) << error;
+    ReadResult result;
+    Read(c.Bytes, result, false, [](TIOParamsVals&) {});
+    ASSERT_FALSE(result.Aborted);
+    ASSERT_EQ(result.Bitmap.GetWidth(), c.Width);
+    // The white point takes 1 % of the pixels for the RAF too: LibRaw names its make
+    // "Fujifilm", not "FUJIFILM".
+    EXPECT_EQ(result.Params->RAW_Camera.rfind(c.Camera, 0), 0u) << result.Params->RAW_Camera;
+    TPVBitmap model;
+    ModelOverReference(linear, 0.6, 1.0, false, 1, model);
+    EXPECT_EQ(MostDifference(result.Bitmap, model), 0);
+  }
+}
+
 // ---- Failures ----
+
+// Pixel data that the decoder finds corrupt, or looks for at or past the end of the file (where
+// it would read nothing and keep zeros or a stale buffer), give no picture; the whole files
+// they were made from do.
+TEST(ReadCameraRawStream, FilesWithoutSoundPixelDataAreRefused) {
+  for (const test::UnsoundCameraRaw& file : test::CameraRawWithoutSoundPixels()) {
+    SCOPED_TRACE(file.Name);
+    ReadResult result;
+    ASSERT_TRUE(result.Bitmap.Allocate(3, 2, pv8g));
+    for (int32_t y = 0; y < 2; ++y) std::memset(result.Bitmap.GetScanline(y), 0x5A + y, 3);
+    const std::vector<std::vector<uint8_t>> before = test::ReadRows(result.Bitmap);
+    Read(file.Bytes, result, false, [](TIOParamsVals&) {});
+    EXPECT_TRUE(result.Aborted);
+    EXPECT_EQ(result.Bitmap.GetPixelFormat(), pv8g);
+    EXPECT_TRUE(test::ReadRows(result.Bitmap) == before) << "the bitmap changed";
+    EXPECT_TRUE(ChildIsGone());
+
+    ReadResult whole;
+    Read(file.Whole, whole, false, [](TIOParamsVals&) {});
+    EXPECT_FALSE(whole.Aborted);
+    EXPECT_EQ(whole.Bitmap.GetWidth(), file.Extension == "raf" ? 62 : 126);
+  }
+}
 
 void Hang(int) {
   for (;;) ::pause();

@@ -127,6 +127,8 @@ inline std::vector<DetectionFixture> BuiltFixtures() {
   const std::string someData(40, '\x5A');
   std::vector<DetectionFixture> fixtures = {
       {"camera raw TIFF", CameraRawTIFF(64), kFormatCameraRaw},
+      // A JPEG follows its header, within the first bytes the JPEG test looks through.
+      {"Fujifilm RAF", CameraRawRAF(64, "").Bytes, kFormatCameraRaw},
       {"WMF", WindowsMetafile(false), kFormatWMF},
       {"placeable WMF", WindowsMetafile(true), kFormatWMF},
       {"EMF", EnhancedMetafile(), kFormatEMF},

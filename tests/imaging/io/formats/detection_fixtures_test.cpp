@@ -1,5 +1,6 @@
 // The fixtures built byte by byte are what outside tools take them for: `file` names the
-// metafiles, LibRaw's raw-identify accepts the camera raw file at 64 x 64 and refuses 16 x 16.
+// metafiles, LibRaw's raw-identify accepts the camera raw file at 64 x 64 and refuses 16 x 16,
+// and takes the RAF, with its JPEG at 148, for a Fujifilm camera's file.
 #include "tests/imaging/io/formats/detection_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ TEST(DetectionFixtures, RawIdentifyAcceptsTheCameraRawFileAtACameraSize) {
   EXPECT_EQ(test::RunTool("raw-identify " + Saved(folder, "a.dng", test::CameraRawTIFF(64))).Status, 0);
   const test::ToolResult small = test::RunTool("raw-identify " + Saved(folder, "b.dng", test::CameraRawTIFF(16)));
   EXPECT_TRUE(small.Status != 0 || small.Output.find("Cannot") != std::string::npos) << small.Output;
+  const test::ToolResult raf =
+      test::RunTool("raw-identify " + Saved(folder, "c.raf", test::CameraRawRAF(64, "").Bytes));
+  EXPECT_NE(raf.Output.find("is a Fujifilm Test image"), std::string::npos) << raf.Output;
 }
 
 }  // namespace
