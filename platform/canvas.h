@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_pages.h"
 #include "platform/graphics_tools.h"
 #include "platform/log_font.h"
 #include "platform/region.h"
@@ -45,10 +46,6 @@ inline constexpr int32_t COMPLEXREGION = 3;
 
 // The colour GetPixel answers for a point outside the bitmap.
 inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFFu;
-
-// How the bytes of a text stand for characters: UTF-8 (the texts the program makes) or code
-// page 1252, one byte a character (the texts documents store).
-enum TTextCoding : uint8_t { tcUtf8, tcCp1252 };
 
 // Where TextOut's point lies on the text, numbered as the platform numbers them: one of left,
 // right or centre ORed with one of top, bottom or baseline. Updating the pen position instead

@@ -1,7 +1,7 @@
 // The canvas's text: written in its TFont or in a font made from a selected LOGFONTA record,
 // turned by the record's escapement about the text's reference point, measured unturned.
-// Texts come as UTF-8 or as code page 1252 bytes; here, at the toolkit's edge, both become
-// the toolkit's characters.
+// Texts come as UTF-8 or as bytes of a code page; here, at the toolkit's edge, both become the
+// toolkit's characters.
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -9,7 +9,7 @@
 
 #include "platform/canvas.h"
 #include "platform/canvas_text_font.h"
-#include "platform/code_page_1252.h"
+#include "platform/code_pages.h"
 #include "platform/font_names.h"
 #include "platform/toolkit_styles.h"
 
@@ -19,12 +19,7 @@ namespace {
 
 QString ToolkitText(const std::string& bytes, TTextCoding coding) {
   if (coding == tcUtf8) return QString::fromStdString(bytes);
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  // Every character of the code page lies in the basic plane: one UTF-16 unit each.
-  for (const char byte : bytes)
-    text.append(QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<uint8_t>(byte)))));
-  return text;
+  return QString::fromStdU16String(CodePageText(coding, bytes));
 }
 
 // The one UTF-16 unit a text of one character stands for; none for longer texts and for a
@@ -32,7 +27,7 @@ QString ToolkitText(const std::string& bytes, TTextCoding coding) {
 std::optional<char16_t> SingleUnit(const std::string& bytes, TTextCoding coding) {
   if (bytes.size() != 1) return std::nullopt;
   const auto byte = static_cast<uint8_t>(bytes[0]);
-  if (coding == tcCp1252) return static_cast<char16_t>(Cp1252ToUnicode(byte));
+  if (coding != tcUtf8) return CodePageCharacter(coding, byte);
   if (byte < 0x80) return static_cast<char16_t>(byte);
   return std::nullopt;
 }

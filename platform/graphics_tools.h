@@ -64,17 +64,24 @@ struct TBrush {
   TBrushStyle Style = bsSolid;
 };
 
+// Character sets of TFont.Charset and LOGFONTA.lfCharSet, numbered as the platform numbers
+// them. The glyphs do not depend on the set; a drawing that writes a document's 8-bit text in
+// a font record reads its bytes in the code page the set names (TextCodingOfCharset).
+inline constexpr uint8_t ANSI_CHARSET = 0;
+inline constexpr uint8_t DEFAULT_CHARSET = 1;
+inline constexpr uint8_t GREEK_CHARSET = 161;
+inline constexpr uint8_t TURKISH_CHARSET = 162;
+inline constexpr uint8_t HEBREW_CHARSET = 177;
+inline constexpr uint8_t ARABIC_CHARSET = 178;
+inline constexpr uint8_t BALTIC_CHARSET = 186;
+inline constexpr uint8_t RUSSIAN_CHARSET = 204;
+inline constexpr uint8_t THAI_CHARSET = 222;
+inline constexpr uint8_t EASTEUROPE_CHARSET = 238;
+
 // Size is in points at PixelsPerInch, as the screen's fonts are measured; the characters are
 // Size * PixelsPerInch / 72 pixels high (rounded). Names of fonts that are not installed
 // here map to installed ones of the same metrics where there are some ("Arial" to Liberation
 // Sans, else DejaVu Sans).
-// Character sets of TFont.Charset and LOGFONTA.lfCharSet, numbered as the platform numbers
-// them. Text here is Unicode: the set is carried along, the glyphs do not depend on it.
-inline constexpr uint8_t ANSI_CHARSET = 0;
-inline constexpr uint8_t DEFAULT_CHARSET = 1;
-inline constexpr uint8_t GREEK_CHARSET = 161;
-inline constexpr uint8_t RUSSIAN_CHARSET = 204;
-
 struct TFont {
   std::string Name = "Tahoma";
   int32_t Size = 8;

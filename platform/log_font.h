@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/code_pages.h"
 #include "platform/graphics_tools.h"
 
 namespace calmora::platform {
@@ -39,5 +40,10 @@ inline constexpr uint8_t CLEARTYPE_NATURAL_QUALITY = 6;
 // height in pixels as a negative lfHeight, weight 700 or 400, the styles, the character set
 // and the name in code page 1252 (cut to 31 bytes; characters it lacks become '?').
 LOGFONTA LogFontOf(const TFont& font);
+
+// The code page the platform's 8-bit text output reads bytes in for a font of this character
+// set: each one-byte set its own (Greek 1253, Turkish 1254, Hebrew 1255, Arabic 1256, Baltic
+// 1257, Russian 1251, Thai 874, East European 1250); ANSI, DEFAULT and every other set 1252.
+TTextCoding TextCodingOfCharset(uint8_t Charset);
 
 }  // namespace calmora::platform

@@ -1,6 +1,6 @@
-// Text objects drawn between their mapped corners: the box, then the one line of text placed
-// by its alignment and escapement, or laid along its curve; an object being edited shows only
-// a frame around its editor. Memos go to vect_draw_text_memo.cpp.
+// Text objects drawn between their mapped corners: the box, then the one line of text in its
+// font's code page, placed by alignment and escapement or laid along its curve; an edited
+// object shows only a frame around its editor. Memos go to vect_draw_text_memo.cpp.
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -74,15 +74,16 @@ void TPictavoVect::DrawTextObject(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int
   }
 
   const std::string& text = *Obj.Text;
-  const double tw = Canvas.TextWidth(text, platform::tcCp1252);
-  const double th = Canvas.TextHeight(text, platform::tcCp1252);
+  const platform::TTextCoding coding = TextObjectCoding(Obj);
+  const double tw = Canvas.TextWidth(text, coding);
+  const double th = Canvas.TextHeight(text, coding);
   const double a = record.lfEscapement / 10.0 * std::numbers::pi / 180;
   const TPoint offset = PlainTextOffset(Obj, static_cast<double>(X2) - X1,
                                         static_cast<double>(Y2) - Y1, tw, th, a, zx);
   Canvas.RectangleCoords(X1, Y1, Saturate(X2 + 1.0), Saturate(Y2 + 1.0));
   Canvas.Brush->SetStyle(platform::bsClear);
   Canvas.TextRect(TRect{X1, Y1, X2, Y2}, Saturate(static_cast<double>(X1) + offset.x),
-                  Saturate(static_cast<double>(Y1) + offset.y), text, platform::tcCp1252);
+                  Saturate(static_cast<double>(Y1) + offset.y), text, coding);
 }
 
 }  // namespace calmora

@@ -13,6 +13,7 @@
 #include "imaging/view/vect_draw_text_parts.h"
 #include "imaging/view/view_math.h"
 #include "platform/canvas.h"
+#include "platform/log_font.h"
 
 namespace calmora {
 
@@ -33,10 +34,17 @@ double Distance(const TCurvePoint& A, const TCurvePoint& B) {
   return std::hypot(B.x - A.x, B.y - A.y);
 }
 
+// A character is read in the code page of the font it is written in, as the platform's 8-bit
+// text output and glyph metrics read it.
+platform::TTextCoding CodingOfSelectedFont(const platform::TCanvas& Canvas) {
+  return platform::TextCodingOfCharset(Canvas.TextLogFont().lfCharSet);
+}
+
 }  // namespace
 
 void GetGlyphBox(TPVCanvas& Canvas, char Character, int32_t& Width, int32_t& Height) {
-  Canvas.Canvas->GetGlyphBox(std::string(1, Character), platform::tcCp1252, Width, Height);
+  Canvas.Canvas->GetGlyphBox(std::string(1, Character), CodingOfSelectedFont(*Canvas.Canvas),
+                             Width, Height);
 }
 
 void DrawCurveChar(TPVCanvas& Canvas, const TPoint& Origin, char Character, TRect& DrawnRect,
@@ -61,7 +69,7 @@ void DrawCurveChar(TPVCanvas& Canvas, const TPoint& Origin, char Character, TRec
   }
   const int32_t x = Saturate(static_cast<double>(Trunc(FromX)) + Origin.x);
   const int32_t y = Saturate(static_cast<double>(Trunc(FromY)) + Origin.y);
-  Canvas.TextOut(x, y, std::string(1, Character), platform::tcCp1252);
+  Canvas.TextOut(x, y, std::string(1, Character), CodingOfSelectedFont(canvas));
   int32_t w = 0, h = 0;
   GetGlyphBox(Canvas, Character, w, h);
   ExtendRectToPoint(DrawnRect, x, y);

@@ -1,5 +1,5 @@
-// Text and memo objects' fonts: the quality table, the zoomed record, canvas fonts in pixels
-// and the memo control's settings from a memo object.
+// Text and memo objects' fonts: the quality table, the zoomed record and its code page, canvas
+// fonts in pixels and the memo control's settings from a memo object.
 #include "imaging/view/vect_draw_text_font.h"
 
 #include <cstring>
@@ -22,6 +22,12 @@ constexpr uint8_t kTextQualities[] = {
     platform::DRAFT_QUALITY, platform::NONANTIALIASED_QUALITY,
     platform::PROOF_QUALITY};
 
+// A text without a font of its own is written in the view's font, to which the editors give
+// the user's character set: the text keeps the code page it was always read in.
+uint8_t TextObjectCharset(const TPVVObject& Obj) {
+  return Obj.Font ? Obj.Font->lfCharSet : platform::DEFAULT_CHARSET;
+}
+
 }  // namespace
 
 uint8_t FontQualityOfTextQuality(uint8_t TextQuality) {
@@ -32,10 +38,15 @@ uint8_t FontQualityOfTextQuality(uint8_t TextQuality) {
 LOGFONTA TextObjectLogFont(const TPVVObject& Obj, const LOGFONTA& Fallback, double zy,
                            int32_t BoxHeight) {
   LOGFONTA record = Obj.Font ? *Obj.Font : Fallback;
+  record.lfCharSet = TextObjectCharset(Obj);
   record.lfQuality = FontQualityOfTextQuality(Obj.TextQuality);
   record.lfHeight =
       record.lfHeight == 0 ? BoxHeight : view_math::Trunc(zy * record.lfHeight);
   return record;
+}
+
+platform::TTextCoding TextObjectCoding(const TPVVObject& Obj) {
+  return platform::TextCodingOfCharset(TextObjectCharset(Obj));
 }
 
 platform::TFont FontOfLogFont(const LOGFONTA& Record, int32_t Height, uint32_t Color) {

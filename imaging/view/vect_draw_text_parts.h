@@ -12,15 +12,15 @@ namespace calmora {
 
 class TPVCanvas;
 
-// The black box of the character in the canvas's current font (width and height in pixels);
-// 0 x 0 for a blank.
+// The black box of the character in the canvas's current font (width and height in pixels),
+// the byte read in that font's code page; 0 x 0 for a blank.
 void GetGlyphBox(TPVCanvas& Canvas, char Character, int32_t& Width, int32_t& Height);
 
-// Writes one character at the start of its step (FromX, FromY), relative to Origin, with the
-// canvas's text alignment. Angle is the escapement in tenths of a degree, or -10 for the
-// direction of the step (To - From): 2700 straight down, 900 straight up. A font with that
-// escapement replaces the selected record when it differs. DrawnRect grows by the point and by
-// the glyph box around it.
+// Writes one character (a byte read in the code page of the canvas's font) at the start of its
+// step (FromX, FromY), relative to Origin, with the canvas's text alignment. Angle is the
+// escapement in tenths of a degree, or -10 for the direction of the step (To - From): 2700
+// straight down, 900 straight up. A font with that escapement replaces the selected record
+// when it differs. DrawnRect grows by the point and by the glyph box around it.
 void DrawCurveChar(TPVCanvas& Canvas, const TPoint& Origin, char Character, TRect& DrawnRect,
                    int32_t Angle, double FromX, double FromY, double ToX, double ToY);
 

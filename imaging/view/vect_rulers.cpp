@@ -354,16 +354,17 @@ void TPictavoVect::DrawLineLabel(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int3
     std::swap(X1, X2);
     std::swap(Y1, Y2);
   }
-  LOGFONTA record = Obj.Font ? *Obj.Font : platform::LogFontOf(Canvas.GetFont());
-  record.lfQuality = FontQualityOfTextQuality(Obj.TextQuality);
-  record.lfHeight = Trunc(record.lfHeight * zy);
+  // The text object's font and code page; a height of 0 stays the font's default (no box
+  // height to take).
+  const LOGFONTA record = TextObjectLogFont(Obj, platform::LogFontOf(Canvas.GetFont()), zy, 0);
+  const platform::TTextCoding coding = TextObjectCoding(Obj);
   const platform::TSelectedLogFont selected(*Canvas.Canvas, record);
   Canvas.GetFont().Color = ColorToRGB(static_cast<TColor>(Obj.PenColor));
   const double a = record.lfEscapement / 10.0 * kPi / 180;
 
   const std::string& text = *Obj.Text;
-  const int32_t tw = Canvas.TextWidth(text, platform::tcCp1252);
-  const int32_t th = Canvas.TextHeight(text, platform::tcCp1252);
+  const int32_t tw = Canvas.TextWidth(text, coding);
+  const int32_t th = Canvas.TextHeight(text, coding);
   // The box lies on the outer side of S, away from the line.
   const int32_t left = X1 < X2 ? Saturate(static_cast<double>(X1) - tw) : X1;
   const int32_t top = Y1 < Y2 ? Saturate(static_cast<double>(Y1) - th) : Y1;
@@ -404,7 +405,7 @@ void TPictavoVect::DrawLineLabel(TPVCanvas& Canvas, int32_t X1, int32_t Y1, int3
 
   Canvas.Brush->SetStyle(platform::bsClear);
   Canvas.TextRect(TRect{left, top, right, bottom}, Saturate(static_cast<double>(left) + dx),
-                  Saturate(static_cast<double>(top) + dy), text, platform::tcCp1252);
+                  Saturate(static_cast<double>(top) + dy), text, coding);
   Obj.LabelRect = TRect{XScr2Bmp(left), YScr2Bmp(top), XScr2Bmp(right), YScr2Bmp(bottom)};
 }
 

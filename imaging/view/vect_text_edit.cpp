@@ -31,11 +31,14 @@ std::optional<uint8_t> UserCharset() {
 }
 
 // Measures with the editor's font on the view's canvas and puts the canvas's font back: the
-// view draws its own texts (the measure hint) with it.
+// view draws its own texts (the measure hint) with it. Texts are read in the object's code
+// page, so that an auto-sized box fits the text as it is drawn.
 class EditorFontOnCanvas {
  public:
-  EditorFontOnCanvas(platform::TCanvas& Canvas, const platform::TFont& Font)
-      : canvas_(Canvas), savedFont_(Canvas.Font), savedRecord_(Canvas.SelectLogFont(std::nullopt)) {
+  EditorFontOnCanvas(platform::TCanvas& Canvas, const platform::TFont& Font,
+                     const TPVVObject& Obj)
+      : canvas_(Canvas), savedFont_(Canvas.Font), savedRecord_(Canvas.SelectLogFont(std::nullopt)),
+        coding_(TextObjectCoding(Obj)) {
     canvas_.Font = Font;
   }
   ~EditorFontOnCanvas() {
@@ -45,13 +48,14 @@ class EditorFontOnCanvas {
   EditorFontOnCanvas(const EditorFontOnCanvas&) = delete;
   EditorFontOnCanvas& operator=(const EditorFontOnCanvas&) = delete;
   int32_t Width(const std::string& Bytes) const {
-    return canvas_.TextWidth(Bytes, platform::tcCp1252);
+    return canvas_.TextWidth(Bytes, coding_);
   }
 
  private:
   platform::TCanvas& canvas_;
   platform::TFont savedFont_;
   std::optional<LOGFONTA> savedRecord_;
+  platform::TTextCoding coding_;
 };
 
 }  // namespace
@@ -136,7 +140,7 @@ void TPictavoVect::TextEditChange(TObject* /*Sender*/) {
   if (obj == nullptr || !obj->AutoSize) return;
   int32_t w = 0, m = 0;
   {
-    const EditorFontOnCanvas measure(*GetCanvas(), TextEdit->GetFont());
+    const EditorFontOnCanvas measure(*GetCanvas(), TextEdit->GetFont(), *obj);
     w = measure.Width(TextEdit->GetText());
     m = measure.Width("M");
   }
@@ -175,7 +179,7 @@ void TPictavoVect::EndTextEdit() {
       const std::string text = TextEdit->GetText();
       obj->Text.emplace(text);
       if (obj->AutoSize && !destroying) {
-        const EditorFontOnCanvas measure(*GetCanvas(), TextEdit->GetFont());
+        const EditorFontOnCanvas measure(*GetCanvas(), TextEdit->GetFont(), *obj);
         obj->X2 = Trunc(obj->X1 + measure.Width(text) / ZoomFactorX);
       }
     }

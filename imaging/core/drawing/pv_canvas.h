@@ -94,7 +94,7 @@ class TPVCanvas : public TObject {
   // On the antialiased layer a line from the pen position, which then moves to (X, Y); else
   // the canvas's line, and the pen position here stays where it was.
   void LineTo(int32_t X, int32_t Y);
-  // Texts are UTF-8, or code page 1252 bytes (the texts objects store) with tcCp1252.
+  // Texts are UTF-8, or the bytes objects store read in a code page (tcCp1252, tcCp1251 ...).
   int32_t TextWidth(const std::string& S, platform::TTextCoding C = platform::tcUtf8) const {
     return Canvas->TextWidth(S, C);
   }

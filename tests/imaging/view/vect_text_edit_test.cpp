@@ -1,10 +1,11 @@
 // Editing a text object in place: the single-line editor laid over the box at every zoom and
-// scroll, F2 and TextEditable, auto-sized boxes growing while typing, Enter and Esc, the keys
-// the editor keeps, code page 1252 bytes for typed characters, and the edit written back when
-// the view ends it or goes.
+// scroll, F2 and TextEditable, auto-sized boxes growing while typing and fitting the text in
+// its font's code page, Enter and Esc, the keys the editor keeps, code page 1252 bytes for
+// typed characters, and the edit written back when the view ends it or goes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QTest>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "imaging/view/text/pv_edit.h"
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
+#include "platform/font_names.h"
 #include "tests/imaging/view/vect_view_pixels.h"
 #include "tests/support/qt_test_app.h"
 
@@ -179,6 +181,27 @@ TEST_F(Editing, AutoSizedBoxStaysOneMWiderThanTheText) {
     EXPECT_EQ(view->GetObject(h)->X2,
               10 + static_cast<int32_t>(MeasuredWidth(typed, pixels) * 100 / zoom));
   }
+}
+
+// A Cyrillic text in a Russian font is drawn as its Cyrillic letters: ending the edit fits the
+// box to them, not to the code page 1252 reading of its bytes.
+TEST_F(Editing, AutoSizedBoxFitsTheTextInItsFontsCodePage) {
+  // "Привет, мир" in code page 1251.
+  const std::string bytes = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";
+  TPVVObject obj = TextObject();
+  obj.AutoSize = true;
+  obj.Text.emplace(bytes);
+  obj.Font->lfCharSet = platform::RUSSIAN_CHARSET;
+  const int32_t h = Open(obj);
+  view->ResetMouseState();
+  QFont font(platform::InstalledFamilyFor("Arial"));
+  font.setPixelSize(20);
+  const QFontMetrics metrics(font);
+  const int32_t cyrillic = metrics.horizontalAdvance(QString::fromUtf8("Привет, мир"));
+  // The code page 1252 reading of the bytes, which the box fitted before, is another width.
+  ASSERT_NE(cyrillic, metrics.horizontalAdvance(QString::fromUtf8("Ïðèâåò, ìèð")));
+  EXPECT_EQ(TextOf(h), bytes);
+  EXPECT_EQ(view->GetObject(h)->X2, 10 + cyrillic);
 }
 
 TEST_F(Editing, EnterKeepsTheTextAndAnnouncesItOnce) {
