@@ -1,15 +1,12 @@
 // File streams: the handle stream over our POSIX file stream, files opened by UTF-8 name and a
 // file-mode word, files that replace their name only when committed, and the create/open
 // failures with the system's error text.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
+#include "platform/file_overwrite.h"
 #include "platform/file_replacement.h"
+#include "platform/replacement_plan.h"
 #include "platform/streams.h"
 
 namespace calmora {
@@ -104,92 +101,57 @@ platform::FileHandle OpenFileStreamHandle(const std::string& fileName, uint16_t 
 
 // ---- TReplacingFileStream ----
 
-namespace {
-
-// How a name is replaced: Target is the file renamed over (a link's own file), or with InPlace
-// the name written through. Error is why nothing can be written there, as creating the file
-// would have failed; 0 when something can.
-struct ReplacementPlan {
-  std::string Target;
-  bool InPlace = false;
-  int Error = 0;
-};
-
-bool FolderTakesNewNames(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-ReplacementPlan PlanReplacement(const std::string& fileName) {
-  ReplacementPlan plan{fileName};
-  if (fileName.empty()) {
-    plan.Error = ENOENT;
-    return plan;
-  }
-  struct stat info {};
-  if (::lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(
-        ::realpath(fileName.c_str(), nullptr), &std::free);
-    // A link that leads nowhere: an open follows it and makes the file it names.
-    plan.InPlace = resolved == nullptr;
-    if (plan.InPlace) return plan;
-    plan.Target = resolved.get();
-  }
-  if (::stat(plan.Target.c_str(), &info) != 0) {
-    if (errno != ENOENT) plan.Error = errno;  // a folder on the way that is missing or closed
-    return plan;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    plan.Error = EISDIR;
-  } else if (::faccessat(AT_FDCWD, plan.Target.c_str(), W_OK, AT_EACCESS) != 0) {
-    plan.Error = errno;  // the rename must not slip past the file's own permissions
-  } else {
-    // Renaming over a device or a pipe would not reach what is behind it; a file open to
-    // writing in a folder closed to new names can still be saved, only not in one step.
-    plan.InPlace = !S_ISREG(info.st_mode) || !FolderTakesNewNames(plan.Target);
-  }
-  return plan;
-}
-
-}  // namespace
-
 struct TReplacingFileStream::Opened {
   platform::FileHandle Handle = platform::kInvalidFileHandle;
+  bool OwnsHandle = true;
   std::unique_ptr<platform::FileReplacement> Replacement;
+  std::unique_ptr<platform::FileOverwrite> Overwrite;
 
   explicit Opened(const std::string& fileName) {
-    const ReplacementPlan plan = PlanReplacement(fileName);
+    const platform::ReplacementPlan plan = platform::PlanReplacement(fileName);
     const auto fail = [&](const std::string& reason) {
       throw EFCreateError(FailureMessage("Cannot create file", fileName, reason));
     };
     if (plan.Error != 0) fail(platform::SystemErrorText(plan.Error));
-    if (plan.InPlace) {
-      Handle = platform::CreateTruncatedFile(plan.Target);
-      if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
-      return;
-    }
-    Replacement = std::make_unique<platform::FileReplacement>();
     std::string reason;
-    if (!Replacement->Create(plan.Target, "", reason)) fail(reason);
-    Handle = platform::OpenExistingFile(Replacement->TemporaryPath(),
-                                        platform::FileAccess::kReadWrite);
-    if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
+    switch (plan.Way) {
+      case platform::ReplacementWay::kThrough:
+        Handle = platform::CreateTruncatedFile(plan.Target);
+        if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
+        return;
+      case platform::ReplacementWay::kOverwrite:
+        // The staging file stays the overwrite's: it copies from it on commit.
+        Overwrite = std::make_unique<platform::FileOverwrite>();
+        if (!Overwrite->Open(plan.Target, reason)) fail(reason);
+        Handle = Overwrite->StagingHandle();
+        OwnsHandle = false;
+        return;
+      case platform::ReplacementWay::kRename:
+        Replacement = std::make_unique<platform::FileReplacement>();
+        if (!Replacement->Create(plan.Target, "", reason)) fail(reason);
+        Handle = platform::OpenExistingFile(Replacement->TemporaryPath(),
+                                            platform::FileAccess::kReadWrite);
+        if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
+        return;
+    }
   }
 };
 
 TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
     : TReplacingFileStream(Opened(fileName)) {}
 
-// The handle is the stream's; the replacement removes its file unless committed.
+// The replacement removes its file unless committed; the overwrite closes its own files.
 TReplacingFileStream::TReplacingFileStream(Opened&& opened)
-    : THandleStream(opened.Handle, true), replacement_(std::move(opened.Replacement)) {}
+    : THandleStream(opened.Handle, opened.OwnsHandle),
+      replacement_(std::move(opened.Replacement)),
+      overwrite_(std::move(opened.Overwrite)) {}
 
 TReplacingFileStream::~TReplacingFileStream() = default;
 
 bool TReplacingFileStream::Commit() {
   std::string reason;
-  return replacement_ == nullptr || replacement_->Commit(reason);
+  if (replacement_ != nullptr) return replacement_->Commit(reason);
+  return overwrite_ == nullptr || overwrite_->Commit(reason);
 }
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)

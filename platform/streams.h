@@ -15,6 +15,7 @@
 namespace calmora {
 
 namespace platform {
+class FileOverwrite;
 class FileReplacement;
 }
 
@@ -171,11 +172,12 @@ class TFileStream : public THandleStream {
 };
 
 // A new file that takes the place of the file of its name only on Commit: until then, and when
-// the stream goes uncommitted, that file stays exactly as it was and none is made where there
-// was none. A symbolic link stays and the file it names is replaced, with its permissions.
-// Devices, pipes, links that lead nowhere, and files whose folder takes no new names are
-// written through the name as before. Where creating the file would have failed,
-// EFCreateError is raised as TFileStream with fmCreate raises it.
+// the stream goes uncommitted or the commit fails, that file stays exactly as it was and none
+// is made where there was none. A symbolic link stays, and the file it names (existing or not)
+// is replaced, with its permissions. A file whose folder takes no new names is rewritten in
+// place on Commit, only once its new length is secured. Devices and pipes are written through
+// the name as before. Where creating the file would have failed, EFCreateError is raised as
+// TFileStream with fmCreate raises it.
 class TReplacingFileStream : public THandleStream {
  public:
   explicit TReplacingFileStream(const std::string& fileName);
@@ -189,7 +191,9 @@ class TReplacingFileStream : public THandleStream {
  private:
   struct Opened;
   explicit TReplacingFileStream(Opened&& opened);
-  std::unique_ptr<platform::FileReplacement> replacement_;  // null when written in place
+  // At most one of them; neither for a device or a pipe, written through its name.
+  std::unique_ptr<platform::FileReplacement> replacement_;
+  std::unique_ptr<platform::FileOverwrite> overwrite_;
 };
 
 // Opens or creates the handle for a file-mode word, with the failure messages above.

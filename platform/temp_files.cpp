@@ -1,4 +1,5 @@
-// The system temporary folder, directory tests and exclusive creation of new files (POSIX).
+// The system temporary folder, directory tests, exclusive creation of new files and unnamed
+// temporary files (POSIX).
 #include "platform/temp_files.h"
 
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace calmora::platform {
 
@@ -36,6 +38,22 @@ TempFileCreation CreateFileExclusive(const std::string& path) {
   if (fd < 0) return errno == EEXIST ? TempFileCreation::kNameTaken : TempFileCreation::kFailed;
   close(fd);
   return TempFileCreation::kCreated;
+}
+
+int CreateUnnamedTempFile() {
+  const std::string folder = SystemTempFolder();
+  int fd;
+  do {
+    fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  // File systems without unnamed files: a named one, unlinked at once.
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+  const std::string pattern = folder + "calmora-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.data());
+  return fd;
 }
 
 }  // namespace calmora::platform

@@ -1,5 +1,6 @@
-// Folders and temporary files: the system temporary folder, directory tests and creation, and
-// exclusive creation of a new file so that two callers can never share a temporary name.
+// Folders and temporary files: the system temporary folder, directory tests and creation,
+// exclusive creation of a new file so that two callers can never share a temporary name, and
+// files without a name that vanish when closed.
 #pragma once
 
 #include <string>
@@ -24,5 +25,9 @@ enum class TempFileCreation {
 // Creates an empty file that must not exist yet (O_CREAT | O_EXCL), readable and writable by
 // the owner only.
 TempFileCreation CreateFileExclusive(const std::string& path);
+
+// An empty file without a name in the system temporary folder, open for reading and writing,
+// that vanishes when its descriptor is closed; -1 with errno set when none can be made.
+int CreateUnnamedTempFile();
 
 }  // namespace calmora::platform

@@ -1,6 +1,6 @@
-// TReplacingFileStream: the target changes only on commit, in one rename, keeping its
-// permissions; links, special files and the failures of creation behave as a created file's
-// would.
+// TReplacingFileStream: the target changes only on commit, in one rename or, in a folder closed
+// to new names, in place once its new length is secured, keeping its permissions; links,
+// special files and the failures of creation behave as a created file's would.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 
 #include "platform/streams.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/unprivileged_child.h"
 
 namespace calmora {
 namespace {
@@ -78,12 +79,31 @@ TEST_F(ReplacingFileStreamTest, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
   ASSERT_TRUE(Save(target_, "new", true));
   EXPECT_TRUE(fs::is_symlink(target_));
   EXPECT_EQ(test::ReadFileBytes(real), "new");
-  // A link that leads nowhere makes the file it names, as an open would.
-  const std::string dangling = scratch_.File("dangling.png");
-  fs::create_symlink("made.png", dangling);
-  ASSERT_TRUE(Save(dangling, "made", true));
-  EXPECT_TRUE(fs::is_symlink(dangling));
-  EXPECT_EQ(test::ReadFileBytes(scratch_.File("made.png")), "made");
+}
+
+// A link that leads nowhere: the file it names appears, whole, only on commit, in the folder its
+// text points into (relative texts count from the link's folder), through a chain of links too.
+TEST_F(ReplacingFileStreamTest, ALinkThatLeadsNowhereMakesItsFileOnlyOnCommit) {
+  fs::create_directory(scratch_.File("other"));
+  const std::string named = scratch_.File("other/named.png");
+  const std::string hop = scratch_.File("hop.png");
+  fs::create_symlink("other/named.png", hop);
+  for (const std::string& text : {std::string("other/named.png"), named, std::string("hop.png")}) {
+    SCOPED_TRACE(text);
+    fs::remove(target_);
+    fs::create_symlink(text, target_);
+    ASSERT_TRUE(Save(target_, "abandoned", false));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(named)));
+    EXPECT_TRUE(test::EntriesOf(scratch_.File("other")).empty());
+    ASSERT_TRUE(Save(target_, "made", true));
+    EXPECT_EQ(test::ReadFileBytes(named), "made");
+    EXPECT_TRUE(fs::is_symlink(target_));
+    EXPECT_EQ(fs::read_symlink(target_).string(), text);
+    EXPECT_EQ(test::EntriesOf(scratch_.File("other")),
+              std::vector<std::string>{"named.png"});
+    fs::remove(named);
+  }
+  EXPECT_EQ(scratch_.Entries(), (std::vector<std::string>{"hop.png", "other", "picture.png"}));
 }
 
 TEST_F(ReplacingFileStreamTest, APipeIsWrittenThroughItsName) {
@@ -116,17 +136,87 @@ TEST_F(ReplacingFileStreamTest, WhatCannotBeCreatedRaisesAndChangesNothing) {
     EXPECT_TRUE(name == "folder" || name == "picture.png") << name;
 }
 
-// A folder closed to new names around a file open to writing: the file is still saved, in
-// place (root may add names anywhere, so there is nothing to see then).
-TEST_F(ReplacingFileStreamTest, AFileInAClosedFolderIsWrittenInPlace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may add names to any folder";
-  ASSERT_TRUE(test::WriteFileBytes(target_, "old"));
-  ASSERT_EQ(::chmod(scratch_.Path().c_str(), 0555), 0);
-  const bool saved = Save(target_, "new", true);
-  ASSERT_EQ(::chmod(scratch_.Path().c_str(), 0755), 0);
-  EXPECT_TRUE(saved);
-  EXPECT_EQ(test::ReadFileBytes(target_), "new");
-  EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"picture.png"});
+// A file open to writing in a folder closed to new names (to a user who is not root: root may
+// add names anywhere) is rewritten in place, and only on a commit that secured its new length:
+// a cap on file sizes that the new bytes pass refuses the commit, a cap that stops the writing
+// stops the save, and the file keeps every byte.
+class ClosedFolderTest : public ReplacingFileStreamTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::chmod(scratch_.Path().c_str(), 0755), 0);  // reachable by the child
+    fs::create_directory(folder_);
+  }
+  void TearDown() override { ::chmod(folder_.c_str(), 0755); }
+
+  // The file holding `old`, writable by anyone, in the folder closed to new names.
+  void PlaceOld(const std::string& old) {
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    ASSERT_TRUE(test::WriteFileBytes(file_, old));
+    ASSERT_EQ(::chmod(file_.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  }
+
+  const std::string folder_ = scratch_.File("closed");
+  const std::string file_ = scratch_.File("closed/picture.png");
+};
+
+enum ChildResult { kCommitted = 0, kRefused = 1, kWriteFailed = 2 };
+
+TEST_F(ClosedFolderTest, TheFileChangesOnlyOnACommitThatSecuredItsLength) {
+  const std::string shorter(3000, 's'), longer(5000, 'l');
+  struct Case {
+    const char* What;
+    const std::string& Old;
+    const std::string& New;
+    rlim_t CapBeforeWriting, CapBeforeCommit;  // 0: none
+    bool Commit;
+    ChildResult Expected;
+  };
+  const Case cases[] = {
+      {"grows", shorter, longer, 0, 0, true, kCommitted},
+      {"shrinks", longer, shorter, 0, 0, true, kCommitted},
+      {"shrinks below the cap", longer, shorter, 0, 4000, true, kCommitted},
+      {"not committed", shorter, longer, 0, 0, false, kCommitted},
+      {"past the cap", shorter, longer, 0, 4000, true, kRefused},
+      {"stopped while writing", longer, shorter, 1000, 0, true, kWriteFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    PlaceOld(c.Old);
+    const int result = test::RunUnprivileged([&] {
+      if (c.CapBeforeWriting != 0 && !test::CapFileSize(c.CapBeforeWriting)) return 99;
+      TReplacingFileStream stream(file_);
+      if (stream.Write(c.New.data(), static_cast<int32_t>(c.New.size())) !=
+          static_cast<int32_t>(c.New.size()))
+        return static_cast<int>(kWriteFailed);
+      if (c.CapBeforeCommit != 0 && !test::CapFileSize(c.CapBeforeCommit)) return 99;
+      return static_cast<int>(!c.Commit || stream.Commit() ? kCommitted : kRefused);
+    });
+    EXPECT_EQ(result, c.Expected);
+    const bool replaced = c.Commit && c.Expected == kCommitted;
+    const std::string now = test::ReadFileBytes(file_);
+    EXPECT_TRUE(now == (replaced ? c.New : c.Old)) << now.size() << " bytes";
+    EXPECT_EQ(PermissionsOf(file_), 0666);
+    EXPECT_EQ(test::EntriesOf(folder_), std::vector<std::string>{"picture.png"});
+  }
+}
+
+// A link that leads nowhere into a closed folder: its file cannot be made, and the attempt
+// raises as creating it would, before anything is written.
+TEST_F(ClosedFolderTest, ALinkThatLeadsNowhereIntoItRaises) {
+  PlaceOld("");
+  fs::create_symlink("closed/named.png", target_);
+  const int result = test::RunUnprivileged([&] {
+    try {
+      TReplacingFileStream stream(target_);
+      return 0;
+    } catch (const EFCreateError&) {
+      return 1;
+    }
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(test::EntriesOf(folder_), std::vector<std::string>{"picture.png"});
+  EXPECT_TRUE(fs::is_symlink(target_));
 }
 
 TEST_F(ReplacingFileStreamTest, TheMessageNamesTheTarget) {

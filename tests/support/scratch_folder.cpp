@@ -25,10 +25,12 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchFolder::Entries() const {
+std::vector<std::string> ScratchFolder::Entries() const { return EntriesOf(path_); }
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(path_, error))
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

@@ -26,6 +26,8 @@ class ScratchFolder {
   std::string path_;
 };
 
+// Names of the entries in any folder, sorted.
+std::vector<std::string> EntriesOf(const std::string& folder);
 // Writes bytes into a file (replacing it); false on failure.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // The whole file; empty when it cannot be read.

@@ -9,10 +9,13 @@ namespace calmora {
 
 class TStream;
 
-// Runs Write on a new file beside FileName, which takes FileName's place once Write returns
-// with Aborting clear. A save that fails (Aborting set, an exception, a rename refused) leaves a
-// file of that name exactly as it was and makes none where there was none; the rename's
-// failure sets Aborting. A file that cannot be created raises EFCreateError before Write runs.
+// Runs Write on a new file that takes FileName's place once Write returns with Aborting clear:
+// a file beside it renamed over it, or, where its folder takes no new names, bytes kept apart
+// and copied into it once the room for them is secured. Through a symbolic link the file the
+// link names is the one replaced. A save that fails (Aborting set, an exception, the commit
+// refused) leaves a file of that name exactly as it was and makes none where there was none;
+// a refused commit sets Aborting. A file that cannot be created raises EFCreateError before
+// Write runs.
 void SaveToReplacingFile(const std::u16string& FileName, bool& Aborting,
                          const std::function<void(TStream&)>& Write);
 

@@ -1,0 +1,94 @@
+// FileOverwrite: staged contents copied over a file in place, after its new length is secured.
+#include "platform/file_overwrite.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/temp_files.h"
+
+namespace calmora::platform {
+
+namespace {
+
+// False for a length past the process's file-size limit: the copy would stop there, with
+// the old bytes already overwritten.
+bool WithinFileSizeLimit(off_t length) {
+  rlimit limit {};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(length) <= limit.rlim_cur;
+}
+
+// Allocates every block of the first `length` bytes (holes of a sparse file included), so
+// that writing them cannot run out of space; 0 or the reason it was refused.
+int SecureRoom(FileHandle file, off_t length) {
+  int refused;
+  do {
+    refused = ::posix_fallocate(file, 0, length);
+  } while (refused == EINTR);
+  return refused;
+}
+
+// Copies `length` bytes from the start of one file to the start of the other.
+bool CopyBytes(FileHandle from, FileHandle to, int64_t length) {
+  FileStream source(from, false), destination(to, false);
+  source.Seek(0, FileSeekFrom::kBeginning);
+  destination.Seek(0, FileSeekFrom::kBeginning);
+  std::vector<char> buffer(1 << 16);
+  for (int64_t done = 0; done < length;) {
+    const int64_t chunk = std::min<int64_t>(length - done, static_cast<int64_t>(buffer.size()));
+    if (source.Read(buffer.data(), chunk) != chunk) return false;
+    if (destination.Write(buffer.data(), chunk) != chunk) return false;
+    done += chunk;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileOverwrite::~FileOverwrite() {
+  CloseFileHandle(staging_);
+  CloseFileHandle(target_);
+}
+
+bool FileOverwrite::Open(const std::string& target, std::string& error) {
+  // Read access too: posix_fallocate reads the file where the file system cannot allocate.
+  target_ = OpenExistingFile(target, FileAccess::kReadWrite);
+  if (target_ != kInvalidFileHandle) staging_ = CreateUnnamedTempFile();
+  if (staging_ == kInvalidFileHandle) error = SystemErrorText(errno);
+  return staging_ != kInvalidFileHandle;
+}
+
+bool FileOverwrite::Commit(std::string& error) {
+  // A transfer that stopped short without an error of its own counts as an input/output error.
+  const auto fail = [&error](int reason) {
+    error = SystemErrorText(reason != 0 ? reason : EIO);
+    return false;
+  };
+  struct stat staged {}, earlier {};
+  if (staging_ == kInvalidFileHandle || ::fstat(staging_, &staged) != 0 ||
+      ::fstat(target_, &earlier) != 0)
+    return fail(staging_ == kInvalidFileHandle ? EBADF : errno);
+  const off_t length = staged.st_size;
+  if (!WithinFileSizeLimit(length)) return fail(EFBIG);
+  if (length > 0) {
+    if (const int refused = SecureRoom(target_, length); refused != 0) {
+      // An allocation that failed part way may have grown the file.
+      struct stat now {};
+      if (::fstat(target_, &now) == 0 && now.st_size != earlier.st_size)
+        static_cast<void>(::ftruncate(target_, earlier.st_size));
+      return fail(refused);
+    }
+  }
+  errno = 0;
+  if (!CopyBytes(staging_, target_, length) || ::ftruncate(target_, length) != 0)
+    return fail(errno);
+  return true;
+}
+
+}  // namespace calmora::platform

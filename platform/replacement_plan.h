@@ -1,0 +1,27 @@
+// How a save by name reaches the disk: a new file renamed over the name, new contents copied
+// into the existing file in place, or writing straight through the name (devices and pipes).
+#pragma once
+
+#include <string>
+
+namespace calmora::platform {
+
+enum class ReplacementWay {
+  kRename,     // a new file beside Target takes its name (Target may not exist yet)
+  kOverwrite,  // Target is a file whose folder takes no new names: staged, then copied in
+  kThrough,    // Target is a device or a pipe: a rename would not reach what is behind it
+};
+
+// Target is the name a save finally writes: the name given, or the file its chain of
+// symbolic links names, whether that file exists yet or not, so a link stays a link. Error is
+// why nothing can be written there, as creating the file would have failed; 0 when something
+// can.
+struct ReplacementPlan {
+  std::string Target;
+  ReplacementWay Way = ReplacementWay::kRename;
+  int Error = 0;
+};
+
+ReplacementPlan PlanReplacement(const std::string& fileName);
+
+}  // namespace calmora::platform
