@@ -110,6 +110,10 @@ TEST(ViewMessagesTest, AsynchronousLoadFinishesOnce) {
   EXPECT_EQ(io, host.view->GetIO());
   EXPECT_EQ(io->GetAttachedPictavo(), host.view);
   io->SetAsyncModeForTests(true);
+  // The events of the view's first show are handled before the worker starts: handled while
+  // the worker allocates the view's device bitmap, they made that allocation fail now and then.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   io->LoadFromFileBMP(std::u16string(path.begin(), path.end()));
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return finished > 0; }));
   io->WaitThreads(false);
