@@ -16,8 +16,9 @@ namespace calmora::platform {
 
 namespace {
 
-// False for a length past the process's file-size limit: the copy would stop there, with
-// the old bytes already overwritten.
+// False for a length past the process's file-size limit. Asked before the file is touched:
+// growing it past the limit raises SIGXFSZ, which ends a program that does not ignore it, and
+// a copy would stop there with the old bytes already overwritten.
 bool WithinFileSizeLimit(off_t length) {
   rlimit limit {};
   return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
