@@ -104,8 +104,9 @@ bool RunStabilisePasses(std::string& ErrorText, const StabiliseJob& job,
 
   const std::string output =
       PlannedOutputPath(info.filepath, job.OutputFolder, job.ConvertFormat, job.VideoFormat);
-  // The engine writes a file of our own beside the output and it takes the output's name
-  // only once it is whole: an earlier result under that name outlives a Cancel or a failure.
+  // The engine writes a file of our own, which becomes the output (the file its links name,
+  // the links kept) only once it is whole: an earlier result there outlives a Cancel or a
+  // failure.
   platform::FileReplacement replacement;
   std::string reason;
   if (!replacement.Create(output, std::string(ExtensionOf(output)), reason)) {

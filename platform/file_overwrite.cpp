@@ -2,6 +2,7 @@
 #include "platform/file_overwrite.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,14 +56,39 @@ bool CopyBytes(FileHandle from, FileHandle to, int64_t length) {
 FileOverwrite::~FileOverwrite() {
   CloseFileHandle(staging_);
   CloseFileHandle(target_);
+  if (!stagingPath_.empty()) ::unlink(stagingPath_.c_str());
+}
+
+bool FileOverwrite::OpenTarget(const std::string& target, std::string& error) {
+  // Read access too: posix_fallocate reads the file where the file system cannot allocate.
+  // Never O_CREAT: where the system protects files in sticky folders, it refuses an open that
+  // may create a file of another user there, even one that exists.
+  target_ = OpenExistingFile(target, FileAccess::kReadWrite);
+  if (target_ == kInvalidFileHandle) error = SystemErrorText(errno);
+  return target_ != kInvalidFileHandle;
 }
 
 bool FileOverwrite::Open(const std::string& target, std::string& error) {
-  // Read access too: posix_fallocate reads the file where the file system cannot allocate.
-  target_ = OpenExistingFile(target, FileAccess::kReadWrite);
-  if (target_ != kInvalidFileHandle) staging_ = CreateUnnamedTempFile();
+  if (!OpenTarget(target, error)) return false;
+  staging_ = CreateUnnamedTempFile();
   if (staging_ == kInvalidFileHandle) error = SystemErrorText(errno);
   return staging_ != kInvalidFileHandle;
+}
+
+bool FileOverwrite::OpenNamed(const std::string& target, const std::string& suffix,
+                              std::string& error) {
+  if (!OpenTarget(target, error)) return false;
+  const std::string pattern = SystemTempFolder() + "calmora-XXXXXX" + suffix;
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) {
+    error = SystemErrorText(errno);
+    return false;
+  }
+  staging_ = fd;
+  stagingPath_.assign(name.data());
+  return true;
 }
 
 bool FileOverwrite::Commit(std::string& error) {
@@ -71,6 +97,12 @@ bool FileOverwrite::Commit(std::string& error) {
     error = SystemErrorText(reason != 0 ? reason : EIO);
     return false;
   };
+  if (!stagingPath_.empty()) {
+    // The writer had only the name: whatever stands under it now is what it wrote.
+    CloseFileHandle(staging_);
+    staging_ = OpenExistingFile(stagingPath_, FileAccess::Read);
+    if (staging_ == kInvalidFileHandle) return fail(errno);
+  }
   struct stat staged {}, earlier {};
   if (staging_ == kInvalidFileHandle || ::fstat(staging_, &staged) != 0 ||
       ::fstat(target_, &earlier) != 0)

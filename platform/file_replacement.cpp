@@ -1,4 +1,5 @@
-// FileReplacement: temporary file beside the target, renamed over it when whole.
+// FileReplacement: temporary file beside the target, renamed over it when whole, or staged and
+// copied into it in place.
 #include "platform/file_replacement.h"
 
 #include <stdlib.h>
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "platform/file_overwrite.h"
+#include "platform/replacement_plan.h"
 
 namespace calmora::platform {
 
@@ -29,12 +33,32 @@ std::string ErrorReason(int error) { return std::strerror(error); }
 
 }  // namespace
 
+FileReplacement::FileReplacement() = default;
+
 FileReplacement::~FileReplacement() {
   if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
 }
 
-bool FileReplacement::Create(const std::string& target, const std::string& suffix,
+const std::string& FileReplacement::TemporaryPath() const {
+  return overwrite_ != nullptr ? overwrite_->StagingPath() : temporaryPath_;
+}
+
+bool FileReplacement::Create(const std::string& fileName, const std::string& suffix,
                              std::string& error) {
+  const ReplacementPlan plan = PlanReplacement(fileName);
+  if (plan.Error != 0) {
+    error = ErrorReason(plan.Error);
+    return false;
+  }
+  if (plan.Way == ReplacementWay::kOverwrite) {
+    auto overwrite = std::make_unique<FileOverwrite>();
+    if (!overwrite->OpenNamed(plan.Target, suffix, error)) return false;
+    overwrite_ = std::move(overwrite);
+    target_ = plan.Target;
+    return true;
+  }
+  // A device or a pipe under the name is replaced like a file: the contents are for a file.
+  const std::string& target = plan.Target;
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // Short, so that a name the target's folder still takes fits as a temporary name too.
@@ -65,6 +89,11 @@ bool FileReplacement::Create(const std::string& target, const std::string& suffi
 }
 
 bool FileReplacement::Commit(std::string& error) {
+  if (overwrite_ != nullptr) {
+    const bool committed = overwrite_->Commit(error);
+    overwrite_.reset();  // closes the target and removes the staged file
+    return committed;
+  }
   if (temporaryPath_.empty()) {
     error = ErrorReason(ENOENT);
     return false;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -92,16 +90,6 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-// The file that a write really replaces: the target of a symbolic link, so the link stays.
-std::string ResolvedTarget(const std::string& fileName) {
-  struct stat info {};
-  if (lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(fileName.c_str(), resolved) != nullptr) return resolved;
-  }
-  return fileName;
-}
-
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -122,18 +110,19 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-// Writes data to a temporary file beside target, flushes it and renames it over target.
-bool ReplaceAtomically(const std::string& target, const std::string& data) {
+// Writes data to a temporary file, flushes it and puts it in the place of the file the name
+// stands for (through its links, so a link stays a link).
+bool ReplaceAtomically(const std::string& fileName, const std::string& data) {
   FileReplacement replacement;
   std::string reason;
-  if (!replacement.Create(target, "", reason)) return false;
+  if (!replacement.Create(fileName, "", reason)) return false;
   const int fd = open(replacement.TemporaryPath().c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data) && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   if (!ok || !replacement.Commit(reason)) return false;
-  // Make the rename itself durable.
-  int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+  // Make the rename itself durable (harmless after a copy in place).
+  int folder = open(FolderOf(replacement.Target()).c_str(), O_RDONLY | O_DIRECTORY);
   if (folder >= 0) {
     fsync(folder);
     close(folder);
@@ -204,7 +193,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Key,
 
   std::ostringstream text;
   for (const std::string& line : lines) text << line << '\n';
-  if (!ReplaceAtomically(ResolvedTarget(fileName_), text.str())) {
+  if (!ReplaceAtomically(fileName_, text.str())) {
     throw EIniFileException(failure);
   }
 }

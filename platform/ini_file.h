@@ -25,9 +25,11 @@ class TIniFile {
                          const std::string& Default) const;
 
   // Sets Key in Section, creating the file, section or key as needed. Every other line
-  // of the file (foreign sections, keys, comments) is kept as it was. The new contents
-  // go to a temporary file in the same folder, are flushed to disk and then renamed over
-  // the old file, so a crash never leaves a half-written file behind.
+  // of the file (foreign sections, keys, comments) is kept as it was. The file written is
+  // the one the name's chain of symbolic links ends in, existing or not, so a link stays a
+  // link. The new contents go to a temporary file beside it, are flushed to disk and then
+  // renamed over it, so a crash never leaves a half-written file behind; where that rename
+  // would be refused (FileReplacement), they are copied into it once their room is secured.
   void WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
 
  private:

@@ -2,7 +2,9 @@
 #include "platform/replacement_plan.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,28 @@ bool FolderTakesNewNames(const std::string& path) {
   const std::string folder = FolderPart(path);
   return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) ==
          0;
+}
+
+// Whether the process may rename over others' files in a sticky folder (CAP_FOWNER, which root
+// has unless it gave it up). Asked of the kernel directly: the C library offers no call for it.
+bool OverridesStickyFolders() {
+  __user_cap_header_struct header {};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] {};
+  if (::syscall(SYS_capget, &header, sets) != 0) return ::geteuid() == 0;
+  return (sets[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// A sticky folder lets a name of its own be replaced only by the owner of the file there, the
+// owner of the folder, or a process with the right above; the rename of any other would be
+// refused (EPERM), while the file itself may still be open to writing.
+bool StickyFolderRefusesRename(const std::string& path, const struct stat& file) {
+  const std::string folder = FolderPart(path);
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0)
+    return false;
+  const uid_t user = ::geteuid();
+  return user != file.st_uid && user != info.st_uid && !OverridesStickyFolders();
 }
 
 // The text of a symbolic link; false with errno set when it cannot be read.
@@ -83,7 +107,7 @@ ReplacementPlan PlanReplacement(const std::string& fileName) {
     plan.Error = errno;  // neither way may slip past the file's own permissions
   } else if (!S_ISREG(info.st_mode)) {
     plan.Way = ReplacementWay::kThrough;
-  } else if (!FolderTakesNewNames(plan.Target)) {
+  } else if (!FolderTakesNewNames(plan.Target) || StickyFolderRefusesRename(plan.Target, info)) {
     plan.Way = ReplacementWay::kOverwrite;
   }
   return plan;

@@ -8,13 +8,16 @@ namespace calmora::platform {
 
 enum class ReplacementWay {
   kRename,     // a new file beside Target takes its name (Target may not exist yet)
-  kOverwrite,  // Target is a file whose folder takes no new names: staged, then copied in
+  kOverwrite,  // Target is a file no rename may replace: staged, then copied in
   kThrough,    // Target is a device or a pipe: a rename would not reach what is behind it
 };
 
 // Target is the name a save finally writes: the name given, or the file its chain of
-// symbolic links names, whether that file exists yet or not, so a link stays a link. Error is
-// why nothing can be written there, as creating the file would have failed; 0 when something
+// symbolic links names, whether that file exists yet or not, so a link stays a link. The system
+// refuses a rename onto an existing Target where its folder takes no new names, and where the
+// folder is sticky (as /tmp) and neither it nor the file belongs to the caller, who holds no
+// right over others' files; a file there that the caller may write is rewritten in place. Error
+// is why nothing can be written there, as creating the file would have failed; 0 when something
 // can.
 struct ReplacementPlan {
   std::string Target;

@@ -174,10 +174,11 @@ class TFileStream : public THandleStream {
 // A new file that takes the place of the file of its name only on Commit: until then, and when
 // the stream goes uncommitted or the commit fails, that file stays exactly as it was and none
 // is made where there was none. A symbolic link stays, and the file it names (existing or not)
-// is replaced, with its permissions. A file whose folder takes no new names is rewritten in
-// place on Commit, only once its new length is secured. Devices and pipes are written through
-// the name as before. Where creating the file would have failed, EFCreateError is raised as
-// TFileStream with fmCreate raises it.
+// is replaced, with its permissions. A file that no rename may replace (its folder takes no new
+// names, or is sticky and neither it nor the file is the user's) is rewritten in place on
+// Commit, only once its new length is secured, keeping its owner and mode. Devices and pipes
+// are written through the name as before. Where creating the file would have failed,
+// EFCreateError is raised as TFileStream with fmCreate raises it.
 class TReplacingFileStream : public THandleStream {
  public:
   explicit TReplacingFileStream(const std::string& fileName);

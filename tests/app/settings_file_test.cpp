@@ -1,7 +1,11 @@
-// The settings file: defaults, the five keys, trimmed writes, foreign keys kept.
+// The settings file: defaults, the five keys, trimmed writes, foreign keys kept, links kept.
 #include "app/settings_file.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/ini_file.h"
@@ -130,6 +134,42 @@ TEST(SettingsFileTest, ValuesAtTheEndsOfTheRangesReadBackAsWritten) {
     EXPECT_EQ(back.Stepsize, written.Stepsize);
     EXPECT_EQ(back.Mincontrast, written.Mincontrast);
     EXPECT_EQ(back.Smoothing, written.Smoothing);
+  }
+}
+
+// As a dotfile manager keeps it, calmora.ini may be a symbolic link into another folder, made
+// before the file there exists: the link keeps its text, and the file at the end of its chain
+// gets the settings, beside the sections it had. A relative text counts from the folder of the
+// link that holds it.
+TEST(SettingsFileTest, ThroughALinkTheFileItNamesGetsTheSettings) {
+  namespace fs = std::filesystem;
+  test::ScratchFolder dir;
+  for (const char* folder : {"program", "store", "dots"}) fs::create_directory(dir.File(folder));
+  const std::string link = dir.File("program/calmora.ini");
+  const std::string named = dir.File("store/calmora.ini");
+  fs::create_symlink("../store/calmora.ini", dir.File("dots/hop.ini"));
+  const std::string kTexts[] = {named, "../store/calmora.ini", "../dots/hop.ini"};
+  const std::string kSettings =
+      "[options]\nshakiness=7\naccuracy=12\nstepsize=8\nmincontrast=0.25\nsmoothing=20\n";
+  for (const bool existing : {true, false}) {
+    for (const std::string& text : kTexts) {
+      SCOPED_TRACE(text + (existing ? " to an existing file" : " to no file yet"));
+      fs::remove(link);
+      fs::remove(named);
+      fs::create_symlink(text, link);
+      if (existing) {
+        ASSERT_TRUE(test::WriteFileBytes(named, "[window]\nleft=3\n[options]\nshakiness=2\n"));
+      }
+      SettingsFile(link).Write({"7", "12", "8", "0.25", "20"});
+      std::error_code notALink;
+      EXPECT_EQ(fs::read_symlink(link, notALink).string(), text);
+      EXPECT_EQ(test::ReadFileBytes(named), (existing ? "[window]\nleft=3\n" : "") + kSettings);
+      EXPECT_EQ(SettingsFile(link).Read().Smoothing, "20");
+      // Nothing else made on the way, no temporary file left.
+      EXPECT_EQ(test::EntriesOf(dir.File("program")), std::vector<std::string>{"calmora.ini"});
+      EXPECT_EQ(test::EntriesOf(dir.File("store")), std::vector<std::string>{"calmora.ini"});
+      EXPECT_EQ(test::EntriesOf(dir.File("dots")), std::vector<std::string>{"hop.ini"});
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 // Both stabilising passes with the real ffmpeg on a tiny shaky clip: the output exists
-// and is a readable video; a failure of the engine's own is reported with its message.
+// and is a readable video, also through a link that stands under its name; a failure of the
+// engine's own is reported with its message.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "app/media_probe.h"
 #include "app/stabilise_passes.h"
@@ -14,6 +17,7 @@
 namespace calmora {
 namespace {
 
+namespace fs = std::filesystem;
 using test::FakeEngine;
 
 class CountingProgress : public StabiliseProgress {
@@ -102,6 +106,72 @@ TEST_F(RealPassesTest, AMissingOutputFolderGivesNoSuchFile) {
   EXPECT_FALSE(RunStabilisePasses(error, job_, progress_));
   EXPECT_EQ(error, "Cannot write \"" + job_.OutputFolder + "/shaky clip.mp4\": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(job_.OutputFolder));
+}
+
+// The output's name stands as a link into another folder, as a user keeps results elsewhere.
+class LinkedOutputTest : public RealPassesTest {
+ protected:
+  void SetUp() override {
+    RealPassesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    fs::create_directories(results_);
+  }
+
+  // The link, to the earlier result `earlier` or, when that is empty, to no file yet.
+  void PlaceLink(const std::string& earlier) {
+    fs::remove(link_);
+    fs::remove(named_);
+    fs::create_symlink(kLinkText, link_);
+    if (!earlier.empty()) {
+      ASSERT_TRUE(test::WriteFileBytes(named_, earlier));
+    }
+  }
+
+  // The link is as it was, and the two folders hold nothing but it and the file it names.
+  void ExpectLinkAndNothingElse(bool named) {
+    std::error_code notALink;
+    EXPECT_EQ(fs::read_symlink(link_, notALink).string(), kLinkText);
+    EXPECT_EQ(test::EntriesOf(job_.OutputFolder), std::vector<std::string>{"shaky clip.mp4"});
+    EXPECT_EQ(test::EntriesOf(results_),
+              named ? std::vector<std::string>{"kept.mp4"} : std::vector<std::string>{});
+  }
+
+  static constexpr const char* kLinkText = "../results/kept.mp4";
+  const std::string results_ = folder_.File("results");
+  const std::string link_ = folder_.File("out/shaky clip.mp4");
+  const std::string named_ = results_ + "/kept.mp4";
+};
+
+TEST_F(LinkedOutputTest, TheFileTheLinkNamesGetsTheWholeCopyAndTheLinkStays) {
+  const int frames = test::DecodedFrameCount(input_);
+  ASSERT_GT(frames, 0);
+  for (const char* earlier : {"an earlier result", ""}) {
+    SCOPED_TRACE(*earlier != '\0' ? "to an earlier result" : "to no file yet");
+    PlaceLink(earlier);
+    std::string error;
+    ASSERT_TRUE(RunStabilisePasses(error, job_, progress_)) << error;
+    EXPECT_EQ(test::DecodedFrameCount(named_), frames);
+    ExpectLinkAndNothingElse(true);
+  }
+}
+
+TEST_F(LinkedOutputTest, ADiskThatFillsDuringTheTransformFailsAndKeepsTheEarlierResult) {
+  // A size limit ends the engine's writes as a full disk does (in blocks of 512 bytes).
+  const std::string ffmpeg = test::ShellQuoted(test::ToolPath("ffmpeg"));
+  engine_.OnEveryRun(test::FakeScript().Raw("exec " + ffmpeg + " \"$@\""));
+  engine_.On(FakeEngine::Run::kTransform, test::FakeScript()
+                                              .Raw("trap '' XFSZ; ulimit -f 20")
+                                              .Raw("exec " + ffmpeg + " \"$@\""));
+  const std::string earlier = test::ReadFileBytes(input_);
+  for (const std::string& before : {earlier, std::string()}) {
+    SCOPED_TRACE(before.empty() ? "to no file yet" : "to an earlier result");
+    PlaceLink(before);
+    std::string error;
+    EXPECT_FALSE(RunStabilisePasses(error, job_, progress_));
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_TRUE(test::ReadFileBytes(named_) == before);
+    ExpectLinkAndNothingElse(!before.empty());
+  }
 }
 
 }  // namespace

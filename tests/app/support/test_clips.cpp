@@ -74,4 +74,18 @@ bool ProbeWithFfprobe(const std::string& path, ProbedVideo* video) {
   return true;
 }
 
+int DecodedFrameCount(const std::string& path) {
+  const ToolResult ffprobe = RunTool(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of csv=p=0 " +
+      ShellQuoted(path));
+  // Errors go to the same output: anything but the one number is a failure.
+  std::istringstream text(ffprobe.Output);
+  text.imbue(std::locale::classic());
+  int frames = -1;
+  std::string rest;
+  if (ffprobe.Status != 0 || !(text >> frames) || (text >> rest)) return -1;
+  return frames;
+}
+
 }  // namespace calmora::test

@@ -37,4 +37,8 @@ struct ProbedVideo {
 };
 bool ProbeWithFfprobe(const std::string& path, ProbedVideo* video = nullptr);
 
+// The frames of the file's first video stream that ffprobe decodes, or -1 when it reports any
+// error on the way.
+int DecodedFrameCount(const std::string& path);
+
 }  // namespace calmora::test

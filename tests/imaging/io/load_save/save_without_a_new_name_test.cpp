@@ -1,15 +1,18 @@
 // Saves that cannot put a new file beside the old one and rename it: a file the user may write
-// in a folder closed to new names, and a link that leads nowhere. In every format a save that a
-// cap on file sizes stops part way changes nothing; without the cap it gives the bytes of a
-// plain save.
+// in a folder closed to new names or, in a sticky folder, of another user, and a link that leads
+// nowhere. In every format a save that a cap on file sizes stops part way changes nothing;
+// without the cap it gives the bytes of a plain save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "imaging/base/streams/streams.h"
 #include "imaging/core/bitmap/bitmap.h"
 #include "imaging/core/bitmap/bitmap_pixels.h"
 #include "imaging/io/io_unit.h"
@@ -50,7 +53,7 @@ const char* const kFormats[] = {"png", "jpg", "tif", "gif", "bmp", "ico", "pcx",
 // Smaller than every one of those files, so that the cap stops each save part way.
 constexpr rlim_t kCap = 1000;
 
-enum SaveResult { kSaved = 0, kAborted = 1, kRaised = 2, kCapRefused = 3 };
+enum SaveResult { kSaved = 0, kAborted = 1, kRaised = 2, kCapRefused = 3, kRefusedWithReason = 4 };
 
 class SaveWithoutANewName : public ::testing::TestWithParam<const char*> {
  protected:
@@ -72,6 +75,8 @@ class SaveWithoutANewName : public ::testing::TestWithParam<const char*> {
       fs::create_directory(folder);
       ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
     }
+    fs::create_directory(sticky_);
+    ASSERT_EQ(chmod(sticky_.c_str(), 01777), 0);
     plain_ = PlainSave(scratch_.File(Named("plain")));
     ASSERT_GT(plain_.size(), kCap);
   }
@@ -100,6 +105,11 @@ class SaveWithoutANewName : public ::testing::TestWithParam<const char*> {
       io.SetAttachedBitmap(&picture_);
       try {
         io.SaveToFile(Wide(path));
+      } catch (const EFCreateError& error) {
+        // The system's reason for a file the user may not write.
+        const bool permission = std::string(error.what()).find(platform::SystemErrorText(EACCES)) !=
+                                std::string::npos;
+        return static_cast<int>(permission ? kRefusedWithReason : kRaised);
       } catch (...) {
         return static_cast<int>(kRaised);
       }
@@ -107,29 +117,44 @@ class SaveWithoutANewName : public ::testing::TestWithParam<const char*> {
     });
   }
 
+  // A file of this process's user holding earlier_, of that mode.
+  void PlaceEarlier(const std::string& path, mode_t mode) {
+    ASSERT_TRUE(WriteFileBytes(path, earlier_));
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+
+  // Saves over `kept` (holding earlier_, mode 0666) in the child: a save the cap stops part
+  // way keeps every byte, a whole one gives the bytes of a plain save, and the file keeps its
+  // owner and mode.
+  void ExpectSavedInPlace(const std::string& kept) {
+    struct stat before {};
+    ASSERT_EQ(stat(kept.c_str(), &before), 0);
+    const int capped = SaveInChild(kept, kCap);
+    EXPECT_TRUE(capped == kAborted || capped == kRaised) << capped;
+    EXPECT_TRUE(SameBytes(ReadFileBytes(kept), earlier_));
+
+    EXPECT_EQ(SaveInChild(kept, 0), kSaved);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(kept), plain_));
+    struct stat after {};
+    ASSERT_EQ(stat(kept.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+  }
+
   TPVBitmap picture_;
+  const std::string earlier_ = std::string(4321, 'e');
   ScratchFolder scratch_{"calmora-no-new-name"};
   const std::string open_ = scratch_.File("open");
   const std::string closed_ = scratch_.File("closed");
+  const std::string sticky_ = scratch_.File("sticky");  // root's, as /tmp
   std::string plain_;  // the bytes of a plain save of the picture in this format
 };
 
 TEST_P(SaveWithoutANewName, InAClosedFolderAFailedSaveKeepsEveryByte) {
   const std::string kept = closed_ + "/" + Named("kept");
-  const std::string earlier(4321, 'e');
-  ASSERT_TRUE(WriteFileBytes(kept, earlier));
-  ASSERT_EQ(chmod(kept.c_str(), 0666), 0);
+  PlaceEarlier(kept, 0666);
   ASSERT_EQ(chmod(closed_.c_str(), 0555), 0);
-
-  const int capped = SaveInChild(kept, kCap);
-  EXPECT_TRUE(capped == kAborted || capped == kRaised) << capped;
-  EXPECT_TRUE(SameBytes(ReadFileBytes(kept), earlier));
-
-  EXPECT_EQ(SaveInChild(kept, 0), kSaved);
-  EXPECT_TRUE(SameBytes(ReadFileBytes(kept), plain_));
-  struct stat info {};
-  ASSERT_EQ(stat(kept.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  ExpectSavedInPlace(kept);
   EXPECT_EQ(EntriesOf(closed_), std::vector<std::string>{Named("kept")});
 }
 
@@ -148,6 +173,22 @@ TEST_P(SaveWithoutANewName, ThroughALinkThatLeadsNowhereAFailedSaveMakesNoFile) 
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link).string(), Named("named"));
   EXPECT_EQ(EntriesOf(open_), (std::vector<std::string>{Named("named"), Named("picture")}));
+}
+
+// In a sticky folder the system lets no file of the user take the name of another user's file,
+// which the user may still write when it is open to all: the save goes into it in place. A file
+// closed to the user is refused with the system's reason, as anywhere.
+TEST_P(SaveWithoutANewName, InAStickyFolderAnotherUsersFileIsSavedInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file of another user";
+  const std::string kept = sticky_ + "/" + Named("kept");
+  PlaceEarlier(kept, 0666);
+  ExpectSavedInPlace(kept);
+
+  const std::string closed = sticky_ + "/" + Named("closed");
+  PlaceEarlier(closed, 0644);
+  EXPECT_EQ(SaveInChild(closed, 0), kRefusedWithReason);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(closed), earlier_));
+  EXPECT_EQ(EntriesOf(sticky_), (std::vector<std::string>{Named("closed"), Named("kept")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, SaveWithoutANewName, ::testing::ValuesIn(kFormats),
