@@ -1,5 +1,4 @@
-// Code page 1252 both ways: the character of a byte from the code page table, the byte of a
-// character by searching the table's upper half.
+// Code page 1252 both ways, through the code page tables.
 #include "platform/code_page_1252.h"
 
 #include <QList>
@@ -12,13 +11,7 @@ namespace calmora::platform {
 char32_t Cp1252ToUnicode(uint8_t byte) { return CodePageCharacter(tcCp1252, byte); }
 
 std::optional<uint8_t> UnicodeToCp1252(char32_t character) {
-  // Latin-1 but for 0x80-0x9F, which hold typographic characters.
-  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
-    return static_cast<uint8_t>(character);
-  for (unsigned byte = 0x80; byte < 0xA0; ++byte)
-    if (Cp1252ToUnicode(static_cast<uint8_t>(byte)) == character)
-      return static_cast<uint8_t>(byte);
-  return std::nullopt;
+  return CodePageByte(tcCp1252, character);
 }
 
 std::string Cp1252ToUtf8(std::string_view bytes) {

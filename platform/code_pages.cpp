@@ -1,5 +1,5 @@
-// The code page tables looked up by coding: the lower half of every one is ASCII, the upper
-// half comes from the generated tables.
+// The code page tables looked up by coding, both ways: the lower half of every one is ASCII,
+// the upper half comes from the generated tables.
 #include "platform/code_pages.h"
 
 #include <iterator>
@@ -34,6 +34,19 @@ std::u16string CodePageText(TTextCoding Coding, std::string_view Bytes) {
   for (const char byte : Bytes)
     text.push_back(CodePageCharacter(Coding, static_cast<uint8_t>(byte)));
   return text;
+}
+
+std::optional<uint8_t> CodePageByte(TTextCoding Coding, char32_t Character) {
+  if (Character < 0x80) return static_cast<uint8_t>(Character);
+  if (Coding == tcUtf8 || Coding > tcCp1257) {
+    if (Character <= 0xFF) return static_cast<uint8_t>(Character);
+    return std::nullopt;
+  }
+  if (Character == u'\uFFFD') return std::nullopt;
+  const char16_t* upper = kCodePageTables[Coding - tcCp1252].Upper;
+  for (unsigned index = 0; index < 0x80; ++index)
+    if (upper[index] == Character) return static_cast<uint8_t>(0x80 + index);
+  return std::nullopt;
 }
 
 uint16_t CodePageNumber(TTextCoding Coding) {

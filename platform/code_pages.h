@@ -1,8 +1,10 @@
 // The one-byte code pages 8-bit texts are read in (code page 1252 for Western text, and the
-// Windows code pages of the other one-byte character sets): the character of each byte.
+// Windows code pages of the other one-byte character sets): the character of each byte, and
+// the byte of each character.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,10 @@ char16_t CodePageCharacter(TTextCoding Coding, uint8_t Byte);
 
 // A whole text read in a code page coding: one UTF-16 unit a byte.
 std::u16string CodePageText(TTextCoding Coding, std::string_view Bytes);
+
+// The byte of a character in a code page coding, the other way of CodePageCharacter; none for
+// a character the code page cannot write, nor for U+FFFD, which several unassigned bytes share.
+std::optional<uint8_t> CodePageByte(TTextCoding Coding, char32_t Character);
 
 // The code page's number (1252, 874, 1250 ...); 0 for tcUtf8.
 uint16_t CodePageNumber(TTextCoding Coding);

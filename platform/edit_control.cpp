@@ -1,4 +1,4 @@
-// The single-line edit control: code page 1252 text over the toolkit's line edit, the
+// The single-line edit control: one-byte code page text over the toolkit's line edit, the
 // platform's key order (key down, then the typed characters), one level of undo, and the look
 // (font, colours, frame) a caller sets field by field.
 #include "platform/edit_control.h"
@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QValidator>
+#include <functional>
 #include <optional>
+#include <utility>
 
-#include "platform/code_page_1252.h"
+#include "platform/code_pages.h"
 #include "platform/font_names.h"
 #include "platform/toolkit_styles.h"
 
@@ -16,11 +18,12 @@ namespace calmora::platform {
 
 namespace {
 
-// Keeps out of the text every character the code page cannot write, whatever brought it in
-// (typing, pasting, dropping): the bytes at our side must stand for what is shown.
-class Cp1252Validator : public QValidator {
+// Keeps out of the text every character the edit does not keep, whatever brought it in (typing,
+// pasting, dropping): the bytes at our side must stand for what is shown.
+class CodePageValidator : public QValidator {
  public:
-  explicit Cp1252Validator(QObject* parent) : QValidator(parent) {}
+  CodePageValidator(QObject* parent, std::function<bool(char32_t)> keeps)
+      : QValidator(parent), keeps_(std::move(keeps)) {}
   State validate(QString& input, int& pos) const override {
     QString kept;
     int keptPos = 0;
@@ -28,7 +31,7 @@ class Cp1252Validator : public QValidator {
     int utf16 = 0;
     for (const uint character : characters) {
       const int units = character > 0xFFFF ? 2 : 1;
-      const bool writable = UnicodeToCp1252(character).has_value();
+      const bool writable = keeps_(character);
       const char32_t code = character;
       if (writable) kept += QString::fromUcs4(&code, 1);
       if (utf16 < pos && writable) keptPos += units;
@@ -40,6 +43,9 @@ class Cp1252Validator : public QValidator {
     }
     return Acceptable;
   }
+
+ private:
+  std::function<bool(char32_t)> keeps_;
 };
 
 // A character that types itself into the text (a tab does too), not an editing command.
@@ -50,7 +56,12 @@ bool IsTypedCharacter(char32_t character) {
 }  // namespace
 
 TEdit::TEdit(TComponent* AOwner) : QLineEdit(nullptr), TComponent(AOwner) {
-  setValidator(new Cp1252Validator(this));
+  // What the program sets (SetText, Undo) is shown whole, U+FFFD of the bytes the code page
+  // leaves unassigned too: GetText gives those bytes back while the text stays unchanged. What
+  // is typed or pasted keeps only the characters the code page writes.
+  setValidator(new CodePageValidator(this, [this](char32_t character) {
+    return replacing_ || CodePageByte(coding_, character).has_value();
+  }));
   // The toolkit's menu would undo through its own history, not the one level kept here.
   setContextMenuPolicy(Qt::NoContextMenu);
   connect(this, &QLineEdit::textChanged, this, [this](const QString& now) { TextChanged(now); });
@@ -63,21 +74,27 @@ TEdit::~TEdit() { Destroying(); }
 // ---- Text ----
 
 std::string TEdit::GetText() const {
+  const QString now = text();
+  if (now == setShown_) return setBytes_;
   std::string bytes;
-  for (const char32_t character : text().toUcs4()) {
-    const std::optional<uint8_t> byte = UnicodeToCp1252(character);
+  for (const char32_t character : now.toUcs4()) {
+    const std::optional<uint8_t> byte = CodePageByte(coding_, character);
     if (byte) bytes.push_back(static_cast<char>(*byte));
   }
   return bytes;
 }
 
 void TEdit::SetText(const std::string& Bytes) {
-  QString now;
-  for (const char byte : Bytes) {
-    const char32_t character = Cp1252ToUnicode(static_cast<uint8_t>(byte));
-    now += QString::fromUcs4(&character, 1);
-  }
-  ReplaceText(now, false);
+  setBytes_ = Bytes;
+  setShown_ = QString::fromStdU16String(CodePageText(coding_, Bytes));
+  ReplaceText(setShown_, false);
+}
+
+void TEdit::SetCoding(TTextCoding Coding) {
+  coding_ = Coding;
+  // The bytes last set were another code page's.
+  setBytes_.clear();
+  setShown_.clear();
 }
 
 void TEdit::Undo() { ReplaceText(undoText_, true); }
@@ -229,13 +246,13 @@ void TEdit::HandleKeyPress(QKeyEvent* event) {
 
 void TEdit::TypeCharacters(const QString& typed) {
   for (const char32_t character : typed.toUcs4()) {
-    const std::optional<uint8_t> byte = UnicodeToCp1252(character);
+    const std::optional<uint8_t> byte = CodePageByte(coding_, character);
     if (!byte) continue;
     char key = static_cast<char>(*byte);
     KeyPress(key);
     const auto kept = static_cast<uint8_t>(key);
-    if (kept == 0 || !IsTypedCharacter(Cp1252ToUnicode(kept))) continue;
-    const char32_t shown = Cp1252ToUnicode(kept);
+    const char32_t shown = CodePageCharacter(coding_, kept);
+    if (kept == 0 || !IsTypedCharacter(shown)) continue;
     insert(QString::fromUcs4(&shown, 1));
   }
 }

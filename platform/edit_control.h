@@ -1,13 +1,14 @@
-// The toolkit's single-line edit control over a QLineEdit: its text is code page 1252 bytes at
-// our side, keys arrive as virtual-key codes and 8-bit characters as on the custom control, and
-// it keeps the one level of undo the platform's edit control has (the text before the last
-// change).
+// The toolkit's single-line edit control over a QLineEdit: its text is one-byte code page bytes
+// at our side (code page 1252 unless its owner names another), keys arrive as virtual-key codes
+// and 8-bit characters as on the custom control, and it keeps the one level of undo the
+// platform's edit control has (the text before the last change).
 #pragma once
 
 #include <QLineEdit>
 #include <cstdint>
 #include <string>
 
+#include "platform/code_pages.h"
 #include "platform/component.h"
 #include "platform/custom_control.h"
 #include "platform/graphics_tools.h"
@@ -20,10 +21,10 @@ namespace calmora::platform {
 
 // Keys: KeyDown gets the virtual-key code first; a handler that sets it to 0 takes the key
 // whole (no character follows and the edit does nothing with it). Each character the key types
-// then reaches KeyPress as its code page 1252 byte: a character the code page cannot write is
-// neither reported nor inserted, and a byte KeyPress sets to 0 is dropped. Tab, the arrows,
-// Enter and Esc ask WantSpecialKey first; a Tab the control does not want moves the focus and
-// reaches neither. Keys the edit handles are never passed on to the parent widget.
+// then reaches KeyPress as its byte in the control's code page: a character the code page
+// cannot write is neither reported nor inserted, and a byte KeyPress sets to 0 is dropped. Tab,
+// the arrows, Enter and Esc ask WantSpecialKey first; a Tab the control does not want moves the
+// focus and reaches neither. Keys the edit handles are never passed on to the parent widget.
 //
 // Changes: every change of the text, typed or set, runs Change (OnChange). Undo puts back the
 // text before the last change, itself a change (a second Undo redoes); setting the text leaves
@@ -34,9 +35,17 @@ class TEdit : public QLineEdit, public TComponent {
   ~TEdit() override;
 
   // ---- Text ----
+  // The text's bytes in the code page. While the control shows the text SetText last gave it
+  // (untouched, or put back by Undo) they are the very bytes it was given, also those the code
+  // page leaves unassigned (which all show as U+FFFD); else each character's byte.
   std::string GetText() const;
-  // Bytes in code page 1252.
+  // Bytes in the code page, shown as its characters.
   void SetText(const std::string& Bytes);
+  // The code page of the text, of what is typed and pasted and of the bytes KeyPress reports;
+  // tcCp1252 until set. Set it before the text: the text shown stays as it is, its bytes read
+  // in the new code page from then on.
+  TTextCoding GetCoding() const { return coding_; }
+  void SetCoding(TTextCoding Coding);
   // The platform's WM_UNDO.
   void Undo();
   // Whether Undo would change the text.
@@ -105,6 +114,11 @@ class TEdit : public QLineEdit, public TComponent {
   // The text is being replaced by ReplaceText, which reports the change itself.
   bool replacing_ = false;
   bool visible_ = true;
+  TTextCoding coding_ = tcCp1252;
+  // The bytes SetText was last given and the text they showed as: one character can stand for
+  // several bytes, so only these give the bytes back exactly.
+  std::string setBytes_;
+  QString setShown_;
 };
 
 }  // namespace calmora::platform

@@ -93,7 +93,9 @@ void TPictavoVect::StartTextEdit() {
     TextEditKeyDown(Sender, Key, Shift);
   };
   TextEdit->OnChange = [this](TObject* Sender) { TextEditChange(Sender); };
-  // Setting the text is a change: an auto-sized box fits it at once.
+  // The editor reads and writes the text in the code page it is drawn in. Setting the text is
+  // a change: an auto-sized box fits it at once.
+  TextEdit->SetCoding(TextObjectCoding(*obj));
   TextEdit->SetText(obj->Text ? *obj->Text : std::string());
   TextEdit->show();
   DoActivateTextEdit();

@@ -1,6 +1,7 @@
 // The code page tables against glibc's converters, an independent source: every byte of every
 // code page reads as iconv reads it, and a byte iconv refuses (one the code page leaves
-// unassigned) stands for its C1 control below 0xA0 and for U+FFFD above.
+// unassigned) stands for its C1 control below 0xA0 and for U+FFFD above; every character gets
+// the byte iconv writes for it.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -56,6 +57,47 @@ TEST(CodePagesTest, EveryByteReadsAsIconvReadsIt) {
   }
 }
 
+// The one byte iconv writes for a character; none when it refuses it or writes more.
+std::optional<uint8_t> IconvByte(iconv_t converter, char32_t character) {
+  char32_t in = character;
+  char out[8] = {};
+  char* inAt = reinterpret_cast<char*>(&in);
+  char* outAt = out;
+  size_t inLeft = sizeof(in), outLeft = sizeof(out);
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1))
+    return std::nullopt;
+  if (iconv(converter, nullptr, nullptr, &outAt, &outLeft) == static_cast<size_t>(-1))
+    return std::nullopt;
+  if (sizeof(out) - outLeft != 1) return std::nullopt;
+  return static_cast<uint8_t>(out[0]);
+}
+
+TEST(CodePagesTest, EveryCharacterGetsTheByteIconvWrites) {
+  for (const TTextCoding coding : kCodings) {
+    const std::string name = "CP" + std::to_string(CodePageNumber(coding));
+    const iconv_t converter = iconv_open(name.c_str(), "UTF-32LE");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << name << " errno " << errno;
+    int written = 0;
+    for (char32_t character = 0; character <= 0xFFFF; ++character) {
+      if (character >= 0xD800 && character <= 0xDFFF) continue;  // not characters
+      const std::optional<uint8_t> got = CodePageByte(coding, character);
+      if (const std::optional<uint8_t> want = IconvByte(converter, character)) {
+        ++written;
+        EXPECT_EQ(got, want) << name << " U+" << std::hex << static_cast<uint32_t>(character);
+      } else if (got) {
+        // Only an unassigned byte's C1 control goes back to its byte, which iconv refuses.
+        EXPECT_TRUE(character >= 0x80 && character < 0xA0 && *got == character)
+            << name << " U+" << std::hex << static_cast<uint32_t>(character);
+      }
+    }
+    EXPECT_GT(written, 200) << name;
+    // The character every unassigned byte above 0x9F reads as has no byte of its own.
+    EXPECT_EQ(CodePageByte(coding, U'\uFFFD'), std::nullopt) << name;
+    iconv_close(converter);
+  }
+}
+
 TEST(CodePagesTest, KnownLetters) {
   EXPECT_EQ(CodePageCharacter(tcCp1251, 0xCF), u'\u041F');  // Cyrillic capital Pe
   EXPECT_EQ(CodePageCharacter(tcCp1253, 0xE1), u'\u03B1');  // Greek small alpha
@@ -66,6 +108,10 @@ TEST(CodePagesTest, KnownLetters) {
   EXPECT_EQ(CodePageCharacter(tcCp1257, 0xD0), u'\u0160');  // S with caron
   EXPECT_EQ(CodePageCharacter(tcCp874, 0xA1), u'\u0E01');   // ko kai
   EXPECT_EQ(CodePageCharacter(tcCp1252, 0x80), u'\u20AC');  // euro sign
+  EXPECT_EQ(CodePageByte(tcCp1257, U'\u0160'), 0xD0);       // S with caron
+  EXPECT_EQ(CodePageByte(tcCp1257, U'\u017E'), 0xFE);       // z with caron
+  EXPECT_EQ(CodePageByte(tcCp1252, U'\u0160'), 0x8A);
+  EXPECT_EQ(CodePageByte(tcCp1251, U'\u03B1'), std::nullopt);
 }
 
 TEST(CodePagesTest, WholeTextsReadOneUnitAByte) {

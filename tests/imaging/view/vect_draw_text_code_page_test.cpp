@@ -3,7 +3,6 @@
 // judged against Qt painting the intended text itself; Western texts stay exactly as they
 // were; labels read their bytes alike, and a text without a font keeps code page 1252.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -22,12 +21,14 @@
 #include "platform/device_bitmap.h"
 #include "platform/log_font.h"
 #include "tests/imaging/view/vect_view_pixels.h"
+#include "tests/support/iconv_text.h"
 #include "tests/support/qt_test_app.h"
 
 namespace calmora {
 namespace {
 
 using test::Destination;
+using test::IconvEncoded;
 using test::MakeObject;
 using test::PixelAt;
 using test::VectInParentView;
@@ -58,21 +59,6 @@ const TCodePageCase kCases[] = {
     {"WesternAnsi", "CP1252", platform::ANSI_CHARSET, "Café déjà vu – €5", true},
     {"WesternDefault", "CP1252", platform::DEFAULT_CHARSET, "Ñandú, Größe “ß”", true},
 };
-
-// The text's bytes in the code page, as iconv writes them.
-std::string Encoded(const char* CodePage, const std::string& Utf8) {
-  const iconv_t converter = iconv_open(CodePage, "UTF-8");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << CodePage;
-  std::string in = Utf8, out(Utf8.size(), '\0');
-  char* inAt = in.data();
-  char* outAt = out.data();
-  size_t inLeft = in.size(), outLeft = out.size();
-  EXPECT_NE(iconv(converter, &inAt, &inLeft, &outAt, &outLeft), static_cast<size_t>(-1))
-      << CodePage << " cannot write " << Utf8;
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 // The bytes read in code page 1252, as every text object was drawn before.
 QString ReadAsWestern(const std::string& Bytes) {
@@ -193,7 +179,7 @@ void ExpectIntended(platform::TBitmap& Drawn, const QImage& Intended, const QIma
 
 TEST_P(CodePageText, PlainTextShowsTheIntendedLetters) {
   const TCodePageCase& c = GetParam();
-  const std::string bytes = Encoded(c.CodePage, c.Text);
+  const std::string bytes = IconvEncoded(c.CodePage, c.Text);
   Draw(Object(bytes, c.Charset));
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(outputs[0].Bytes, bytes);
@@ -207,7 +193,7 @@ TEST_P(CodePageText, PlainTextShowsTheIntendedLetters) {
 
 TEST_P(CodePageText, CurvedTextShowsTheIntendedLetters) {
   const TCodePageCase& c = GetParam();
-  const std::string bytes = Encoded(c.CodePage, c.Text);
+  const std::string bytes = IconvEncoded(c.CodePage, c.Text);
   TPVVObject obj = Object(bytes, c.Charset);
   obj.CurvePoints.emplace(std::vector<TPVDoublePoint>{{0, 0.7}, {1, 0.7}});
   Draw(obj);
@@ -229,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, CodePageText, ::testing::ValuesIn(kCases),
 // The label of a labelled line is read in its font's code page too.
 TEST_F(CodePageText, LineLabelReadsItsFontsCodePage) {
   for (const TCodePageCase& c : kCases) {
-    TPVVObject obj = Object(Encoded(c.CodePage, c.Text), c.Charset);
+    TPVVObject obj = Object(IconvEncoded(c.CodePage, c.Text), c.Charset);
     obj.Kind = pvvkLineLabel;
     obj.X1 = 200;
     obj.Y1 = 60;
@@ -248,7 +234,7 @@ TEST_F(CodePageText, LineLabelReadsItsFontsCodePage) {
 TEST_F(CodePageText, ViewsCharacterSetStaysOutOfTheObjects) {
   dest->GetCanvas()->Font.Charset = platform::GREEK_CHARSET;
   view->GetCanvas()->Font.Charset = platform::GREEK_CHARSET;
-  const std::string bytes = Encoded("CP1252", "Café");
+  const std::string bytes = IconvEncoded("CP1252", "Café");
   TPVVObject fontless = Object(bytes, platform::ANSI_CHARSET);
   fontless.Font.reset();
   Draw(fontless);

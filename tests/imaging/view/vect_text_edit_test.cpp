@@ -21,6 +21,7 @@
 #include "platform/canvas.h"
 #include "platform/device_bitmap.h"
 #include "platform/font_names.h"
+#include "tests/imaging/view/vect_text_edit_support.h"
 #include "tests/imaging/view/vect_view_pixels.h"
 #include "tests/support/qt_test_app.h"
 
@@ -55,24 +56,13 @@ int32_t MeasuredWidth(const std::string& Bytes, int32_t Pixels) {
   return canvas.TextWidth(Bytes, platform::tcCp1252);
 }
 
-struct Editing : ::testing::Test {
+struct Editing : ::testing::Test, test::TextEditingView {
   void SetUp() override {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(shown.parent.get()));
-    view = shown.view;
     view->OnVectorialChanged = [this](TObject*) { ++changes; };
     view->OnActivateTextEdit = [this](TObject*) { ++activations; };
     view->OnDeactivateTextEdit = [this](TObject*) { ++deactivations; };
   }
-  int32_t Open(const TPVVObject& Obj) {
-    const int32_t h = view->AddObject(Obj);
-    view->EditedObject = h;
-    view->StartTextEdit();
-    return h;
-  }
-  std::string TextOf(int32_t h) { return *view->GetObject(h)->Text; }
 
-  VectInParentView shown;
-  TPictavoVect* view = nullptr;
   int changes = 0;
   int activations = 0;
   int deactivations = 0;
