@@ -45,7 +45,11 @@ const std::string& FileReplacement::TemporaryPath() const {
 
 bool FileReplacement::Create(const std::string& fileName, const std::string& suffix,
                              std::string& error) {
-  const ReplacementPlan plan = PlanReplacement(fileName);
+  return Create(PlanReplacement(fileName), suffix, error);
+}
+
+bool FileReplacement::Create(const ReplacementPlan& plan, const std::string& suffix,
+                             std::string& error) {
   if (plan.Error != 0) {
     error = ErrorReason(plan.Error);
     return false;

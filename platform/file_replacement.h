@@ -10,6 +10,7 @@
 namespace calmora::platform {
 
 class FileOverwrite;
+struct ReplacementPlan;
 
 class FileReplacement {
  public:
@@ -26,6 +27,8 @@ class FileReplacement {
   // target opened for writing already. False, with the system's reason in `error`, when the
   // name cannot be written or the temporary file cannot be made.
   bool Create(const std::string& fileName, const std::string& suffix, std::string& error);
+  // The same for a save its caller has planned already.
+  bool Create(const ReplacementPlan& plan, const std::string& suffix, std::string& error);
 
   // Where the new contents are to be written.
   const std::string& TemporaryPath() const;

@@ -128,7 +128,7 @@ struct TReplacingFileStream::Opened {
         return;
       case platform::ReplacementWay::kRename:
         Replacement = std::make_unique<platform::FileReplacement>();
-        if (!Replacement->Create(plan.Target, "", reason)) fail(reason);
+        if (!Replacement->Create(plan, "", reason)) fail(reason);
         Handle = platform::OpenExistingFile(Replacement->TemporaryPath(),
                                             platform::FileAccess::kReadWrite);
         if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
