@@ -12,13 +12,14 @@ enum class ReplacementWay {
   kThrough,    // Target is a device or a pipe: a rename would not reach what is behind it
 };
 
-// Target is the name a save finally writes: the name given, or the file its chain of
-// symbolic links names, whether that file exists yet or not, so a link stays a link. The system
-// refuses a rename onto an existing Target where its folder takes no new names, and where the
-// folder is sticky (as /tmp) and neither it nor the file belongs to the caller, who holds no
-// right over others' files; a file there that the caller may write is rewritten in place. Error
-// is why nothing can be written there, as creating the file would have failed; 0 when something
-// can.
+// Target is the name a save finally writes: the name given, or the file its chain of symbolic
+// links names, whether that file exists yet or not, so a link stays a link; no folder on its way
+// is a link. A link that another user may have planted in a sticky folder open to all (as /tmp)
+// is never followed, wherever it stands on the way: Error is then EACCES. The system refuses a
+// rename onto an existing Target where its folder takes no new names, and where the folder is
+// sticky and neither it nor the file belongs to the caller, who holds no right over others'
+// files; a file there that the caller may write is rewritten in place. Error is why nothing can
+// be written there, as creating the file would have failed; 0 when something can.
 struct ReplacementPlan {
   std::string Target;
   ReplacementWay Way = ReplacementWay::kRename;

@@ -15,6 +15,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/replacement_plan.h"
+#include "tests/support/planted_links.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged_child.h"
 
@@ -194,6 +195,34 @@ TEST(FileReplacementTest, ALinkLoopIsRefusedWithTheSystemsReason) {
   EXPECT_FALSE(replacement.Create(scratch.File("a.txt"), ".txt", error));
   EXPECT_EQ(error, SystemErrorText(ELOOP));
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A link another user planted in a shared sticky folder may lead a save of root's to any file of
+// root's; the kernel guards such links only where the machine's sysctl says so, and never when
+// the chain is walked by hand. The plan refuses them wherever they stand on the way.
+TEST(PlantedLinkTest, APlanNeverFollowsAnotherUsersLinkInASharedStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links to two users";
+  test::PlantedLinks links("thesis.odt");
+  for (const test::PlantedLinkCase& planted : test::PlantedLinkCases()) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(planted.What) + (existing ? ", to a file" : ", to no file yet"));
+      links.Arrange(planted, existing ? "earlier" : "");
+      const std::string saved = links.Saved(planted);
+      const ReplacementPlan plan = PlanReplacement(saved);
+      if (planted.Refused) {
+        EXPECT_EQ(plan.Error, EACCES);
+        FileReplacement replacement;
+        std::string error;
+        EXPECT_FALSE(replacement.Create(saved, ".odt", error));
+        EXPECT_EQ(error, SystemErrorText(EACCES));
+      } else {
+        EXPECT_EQ(plan.Error, 0);
+        EXPECT_EQ(fs::weakly_canonical(plan.Target), fs::weakly_canonical(links.Named()));
+      }
+      EXPECT_EQ(test::ReadFileBytes(links.Named()), existing ? "earlier" : "");
+      EXPECT_TRUE(links.LeftAsArranged(planted, existing));
+    }
+  }
 }
 
 }  // namespace
