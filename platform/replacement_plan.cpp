@@ -142,6 +142,8 @@ ReplacementPlan PlanReplacement(const std::string& fileName) {
     if (plan.Error == 0 && errno != ENOENT) plan.Error = errno;
     return plan;
   }
+  plan.Device = info.st_dev;
+  plan.Inode = info.st_ino;
   if (S_ISDIR(info.st_mode)) {
     plan.Error = EISDIR;
   } else if (::faccessat(AT_FDCWD, plan.Target.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -152,6 +154,24 @@ ReplacementPlan PlanReplacement(const std::string& fileName) {
     plan.Way = ReplacementWay::kOverwrite;
   }
   return plan;
+}
+
+int OpenPlannedTarget(const ReplacementPlan& plan) {
+  // Without O_NOFOLLOW a link planted under the name between plan and open would be followed.
+  int file;
+  do {
+    file = ::open(plan.Target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  } while (file < 0 && errno == EINTR);
+  if (file < 0) return -1;
+  struct stat info {};
+  const bool known = ::fstat(file, &info) == 0;
+  if (!known || info.st_dev != plan.Device || info.st_ino != plan.Inode) {
+    const int reason = known ? EAGAIN : errno;
+    ::close(file);
+    errno = reason;
+    return -1;
+  }
+  return file;
 }
 
 }  // namespace calmora::platform

@@ -2,6 +2,8 @@
 // into the existing file in place, or writing straight through the name (devices and pipes).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace calmora::platform {
@@ -24,8 +26,17 @@ struct ReplacementPlan {
   std::string Target;
   ReplacementWay Way = ReplacementWay::kRename;
   int Error = 0;
+  // The file found at Target, both 0 when there was none: a file opened in place later must be
+  // this one, not one put under the name since.
+  dev_t Device = 0;
+  ino_t Inode = 0;
 };
 
 ReplacementPlan PlanReplacement(const std::string& fileName);
+
+// Opens the plan's Target for reading and writing in place (kOverwrite, kThrough): never through
+// a link put under its name, never making a file, and only while it is the file the plan found.
+// -1 with errno set otherwise, EAGAIN when another file has taken the name since.
+int OpenPlannedTarget(const ReplacementPlan& plan);
 
 }  // namespace calmora::platform
