@@ -30,15 +30,12 @@ class SaveThroughPlantedLink : public ::testing::TestWithParam<const char*> {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links to two users";
     InitIOUnit();
     initialised_ = true;
+    // A gradient: any picture will do, as long as its file is not empty.
     ASSERT_TRUE(picture_.Allocate(40, 30, pv24RGB));
-    uint32_t seed = 5;
     for (int32_t y = 0; y < 30; ++y)
-      for (int32_t x = 0; x < 40; ++x) {
-        seed = seed * 1664525u + 1013904223u;
-        picture_.SetPixel24(x, y, TPVRGB{static_cast<uint8_t>(seed >> 24),
-                                         static_cast<uint8_t>(seed >> 16),
-                                         static_cast<uint8_t>(seed >> 8)});
-      }
+      for (int32_t x = 0; x < 40; ++x)
+        picture_.SetPixel24(
+            x, y, TPVRGB{static_cast<uint8_t>(6 * x), static_cast<uint8_t>(8 * y), 99});
   }
   void TearDown() override {
     if (initialised_) FinalizeIOUnit();
