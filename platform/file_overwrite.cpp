@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/replacement_plan.h"
 #include "platform/temp_files.h"
 
 namespace calmora::platform {
@@ -59,25 +60,25 @@ FileOverwrite::~FileOverwrite() {
   if (!stagingPath_.empty()) ::unlink(stagingPath_.c_str());
 }
 
-bool FileOverwrite::OpenTarget(const std::string& target, std::string& error) {
+bool FileOverwrite::OpenTarget(const ReplacementPlan& plan, std::string& error) {
   // Read access too: posix_fallocate reads the file where the file system cannot allocate.
   // Never O_CREAT: where the system protects files in sticky folders, it refuses an open that
   // may create a file of another user there, even one that exists.
-  target_ = OpenExistingFile(target, FileAccess::kReadWrite);
+  target_ = OpenPlannedTarget(plan);
   if (target_ == kInvalidFileHandle) error = SystemErrorText(errno);
   return target_ != kInvalidFileHandle;
 }
 
-bool FileOverwrite::Open(const std::string& target, std::string& error) {
-  if (!OpenTarget(target, error)) return false;
+bool FileOverwrite::Open(const ReplacementPlan& plan, std::string& error) {
+  if (!OpenTarget(plan, error)) return false;
   staging_ = CreateUnnamedTempFile();
   if (staging_ == kInvalidFileHandle) error = SystemErrorText(errno);
   return staging_ != kInvalidFileHandle;
 }
 
-bool FileOverwrite::OpenNamed(const std::string& target, const std::string& suffix,
+bool FileOverwrite::OpenNamed(const ReplacementPlan& plan, const std::string& suffix,
                               std::string& error) {
-  if (!OpenTarget(target, error)) return false;
+  if (!OpenTarget(plan, error)) return false;
   const std::string pattern = SystemTempFolder() + "calmora-XXXXXX" + suffix;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

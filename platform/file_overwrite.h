@@ -9,6 +9,8 @@
 
 namespace calmora::platform {
 
+struct ReplacementPlan;
+
 class FileOverwrite {
  public:
   FileOverwrite() = default;
@@ -18,12 +20,14 @@ class FileOverwrite {
   FileOverwrite(const FileOverwrite&) = delete;
   FileOverwrite& operator=(const FileOverwrite&) = delete;
 
-  // Opens `target` for writing without changing it, and an empty staging file beside none
-  // (in the system temporary folder). False, with the reason in `error`, when either fails.
-  bool Open(const std::string& target, std::string& error);
+  // Opens the plan's target for writing without changing it (OpenPlannedTarget: the file the
+  // plan found, not a link or another file put under its name since), and an empty staging file
+  // beside none (in the system temporary folder). False, with the reason in `error`, when either
+  // fails.
+  bool Open(const ReplacementPlan& plan, std::string& error);
   // The same with a staging file that has a name, ending in `suffix`, for a writer that opens
   // its file by name (and may pick its format by the extension).
-  bool OpenNamed(const std::string& target, const std::string& suffix, std::string& error);
+  bool OpenNamed(const ReplacementPlan& plan, const std::string& suffix, std::string& error);
 
   // Where the new contents are written, read and sought; it stays ours.
   FileHandle StagingHandle() const { return staging_; }
@@ -36,7 +40,7 @@ class FileOverwrite {
   bool Commit(std::string& error);
 
  private:
-  bool OpenTarget(const std::string& target, std::string& error);
+  bool OpenTarget(const ReplacementPlan& plan, std::string& error);
 
   FileHandle target_ = kInvalidFileHandle;
   FileHandle staging_ = kInvalidFileHandle;

@@ -56,7 +56,7 @@ bool FileReplacement::Create(const ReplacementPlan& plan, const std::string& suf
   }
   if (plan.Way == ReplacementWay::kOverwrite) {
     auto overwrite = std::make_unique<FileOverwrite>();
-    if (!overwrite->OpenNamed(plan.Target, suffix, error)) return false;
+    if (!overwrite->OpenNamed(plan, suffix, error)) return false;
     overwrite_ = std::move(overwrite);
     target_ = plan.Target;
     return true;
@@ -74,10 +74,12 @@ bool FileReplacement::Create(const ReplacementPlan& plan, const std::string& suf
     error = ErrorReason(errno);
     return false;
   }
-  // mkstemps makes the file private; the result is to look like any file written there.
+  // mkstemps makes the file private; the result is to look like any file written there. The
+  // plan's target is no link: one put there since lends it no mode.
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat earlier {};
-  if (::stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) mode = earlier.st_mode & 07777;
+  if (::lstat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+    mode = earlier.st_mode & 07777;
   const bool modeSet = ::fchmod(fd, mode) == 0;
   const int modeError = errno;
   ::close(fd);

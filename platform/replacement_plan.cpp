@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -65,24 +66,64 @@ bool LinkText(const std::string& link, std::string& text) {
   }
 }
 
-// Follows the links of the name's last part to the name they end in: an open would write the
-// file of that name, and a rename over the link itself would turn the link into a file. A
-// relative link text counts from the link's own folder. Folders on the way are left to the
-// kernel, which reaches them the same way whichever call comes later.
+// A link in a folder that is sticky and open to everyone's new names (as /tmp) may have been
+// planted by another user, to lead a save to a file of the caller's: it is followed only when it
+// is the caller's own or the folder owner's. The kernel applies this rule to the links it passes
+// (fs.protected_symlinks) only where the machine turns it on, and never to a chain walked by
+// hand, as here. `folder` is the link's folder, reached without links.
+bool MayFollow(const std::string& folder, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return false;
+  const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == info.st_uid;
+}
+
+// The length of the leading '/'s of a path: the root folder of an absolute path.
+size_t RootLength(const std::string& path) {
+  return std::min(path.find_first_not_of('/'), path.size());
+}
+
+// Walks the name part by part, as the kernel resolves it, and follows each link on the way under
+// the rule of MayFollow: links among the folders as well as in the last part, in the name and in
+// the links' texts, since the kernel would pass those unguarded. The answer is the name a save
+// writes: its folders hold no link and its last part is none, so an open writes that file and a
+// rename onto it keeps every link. A relative link text counts from the link's own folder. Parts
+// that are no link are kept as written; past a missing part the rest is kept as it stands, for
+// the caller's stat to report.
 std::string FinalName(const std::string& fileName, int& error) {
-  std::string name = fileName;
-  for (int links = 0; links < kMostLinks; ++links) {
+  std::string reached = fileName.substr(0, RootLength(fileName));  // walked, no link in it
+  std::string rest = fileName.substr(reached.size());               // still to walk
+  int links = 0;
+  while (!rest.empty()) {
+    const size_t partEnd = std::min(rest.find('/'), rest.size());
+    const std::string name = reached + rest.substr(0, partEnd);
     struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
-    std::string text;
-    if (!LinkText(name, text)) {
-      error = errno;
-      return name;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      // The part with the '/'s after it.
+      const size_t walked = std::min(rest.find_first_not_of('/', partEnd), rest.size());
+      reached += rest.substr(0, walked);
+      rest.erase(0, walked);
+      continue;
     }
-    name = !text.empty() && text.front() == '/' ? text : FolderPart(name) + text;
+    if (++links > kMostLinks) {
+      error = ELOOP;
+    } else if (!MayFollow(reached, info)) {
+      error = EACCES;
+    } else if (std::string text; !LinkText(name, text)) {
+      error = errno;
+    } else if (text.empty()) {
+      error = ENOENT;  // as the kernel answers for a link that names nothing
+    } else {
+      // The text takes the link's place; an absolute one starts again from the root.
+      const size_t root = RootLength(text);
+      if (root > 0) reached = text.substr(0, root);
+      rest = text.substr(root) + rest.substr(partEnd);
+      continue;
+    }
+    return reached + rest;
   }
-  error = ELOOP;
-  return name;
+  return reached;
 }
 
 }  // namespace
@@ -101,6 +142,8 @@ ReplacementPlan PlanReplacement(const std::string& fileName) {
     if (plan.Error == 0 && errno != ENOENT) plan.Error = errno;
     return plan;
   }
+  plan.Device = info.st_dev;
+  plan.Inode = info.st_ino;
   if (S_ISDIR(info.st_mode)) {
     plan.Error = EISDIR;
   } else if (::faccessat(AT_FDCWD, plan.Target.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -111,6 +154,24 @@ ReplacementPlan PlanReplacement(const std::string& fileName) {
     plan.Way = ReplacementWay::kOverwrite;
   }
   return plan;
+}
+
+int OpenPlannedTarget(const ReplacementPlan& plan) {
+  // Without O_NOFOLLOW a link planted under the name between plan and open would be followed.
+  int file;
+  do {
+    file = ::open(plan.Target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  } while (file < 0 && errno == EINTR);
+  if (file < 0) return -1;
+  struct stat info {};
+  const bool known = ::fstat(file, &info) == 0;
+  if (!known || info.st_dev != plan.Device || info.st_ino != plan.Inode) {
+    const int reason = known ? EAGAIN : errno;
+    ::close(file);
+    errno = reason;
+    return -1;
+  }
+  return file;
 }
 
 }  // namespace calmora::platform

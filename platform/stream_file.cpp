@@ -116,13 +116,13 @@ struct TReplacingFileStream::Opened {
     std::string reason;
     switch (plan.Way) {
       case platform::ReplacementWay::kThrough:
-        Handle = platform::CreateTruncatedFile(plan.Target);
+        Handle = platform::OpenPlannedTarget(plan);
         if (Handle == platform::kInvalidFileHandle) fail(platform::SystemErrorText(errno));
         return;
       case platform::ReplacementWay::kOverwrite:
         // The staging file stays the overwrite's: it copies from it on commit.
         Overwrite = std::make_unique<platform::FileOverwrite>();
-        if (!Overwrite->Open(plan.Target, reason)) fail(reason);
+        if (!Overwrite->Open(plan, reason)) fail(reason);
         Handle = Overwrite->StagingHandle();
         OwnsHandle = false;
         return;

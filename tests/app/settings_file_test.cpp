@@ -1,7 +1,9 @@
-// The settings file: defaults, the five keys, trimmed writes, foreign keys kept, links kept.
+// The settings file: defaults, the five keys, trimmed writes, foreign keys kept, links kept,
+// links another user planted in a shared sticky folder refused.
 #include "app/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -9,6 +11,7 @@
 
 #include "platform/application.h"
 #include "platform/ini_file.h"
+#include "tests/support/planted_links.h"
 #include "tests/support/scratch_folder.h"
 
 namespace calmora {
@@ -169,6 +172,40 @@ TEST(SettingsFileTest, ThroughALinkTheFileItNamesGetsTheSettings) {
       EXPECT_EQ(test::EntriesOf(dir.File("program")), std::vector<std::string>{"calmora.ini"});
       EXPECT_EQ(test::EntriesOf(dir.File("store")), std::vector<std::string>{"calmora.ini"});
       EXPECT_EQ(test::EntriesOf(dir.File("dots")), std::vector<std::string>{"hop.ini"});
+    }
+  }
+}
+
+// calmora.ini written by root through a link another user planted in a shared sticky folder
+// fails as any refused write does, and the file the link names keeps every byte; root's own
+// links there, and another user's links in that user's own folders, are followed as above.
+TEST(SettingsFileTest, AnotherUsersLinkInASharedStickyFolderIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links to two users";
+  test::PlantedLinks links("calmora.ini");
+  const std::string earlier = "[window]\nleft=3\n[options]\nshakiness=2\n";
+  const std::string kSettings =
+      "[options]\nshakiness=7\naccuracy=12\nstepsize=8\nmincontrast=0.25\nsmoothing=20\n";
+  for (const test::PlantedLinkCase& planted : test::PlantedLinkCases()) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(planted.What) + (existing ? ", to a file" : ", to no file yet"));
+      links.Arrange(planted, existing ? earlier : "");
+      const std::string saved = links.Saved(planted);
+      const std::string before = existing ? earlier : "";
+      if (planted.Refused) {
+        try {
+          SettingsFile(saved).Write({"7", "12", "8", "0.25", "20"});
+          ADD_FAILURE() << "written";
+        } catch (const platform::EIniFileException& error) {
+          EXPECT_EQ(std::string(error.what()), "Unable to write to " + saved);
+        }
+        EXPECT_EQ(test::ReadFileBytes(links.Named()), before);
+        EXPECT_TRUE(links.LeftAsArranged(planted, existing));
+      } else {
+        SettingsFile(saved).Write({"7", "12", "8", "0.25", "20"});
+        const std::string kept = existing ? "[window]\nleft=3\n" : "";
+        EXPECT_EQ(test::ReadFileBytes(links.Named()), kept + kSettings);
+        EXPECT_TRUE(links.LeftAsArranged(planted, true));
+      }
     }
   }
 }

@@ -1,7 +1,9 @@
 // Both stabilising passes with the real ffmpeg on a tiny shaky clip: the output exists
-// and is a readable video, also through a link that stands under its name; a failure of the
-// engine's own is reported with its message.
+// and is a readable video, also through a link that stands under its name (unless another user
+// planted it in a shared sticky folder); a failure of the engine's own is reported with its
+// message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include "tests/app/support/fake_engine.h"
 #include "tests/app/support/test_clips.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/planted_links.h"
 #include "tests/support/scratch_folder.h"
 
 namespace calmora {
@@ -171,6 +174,37 @@ TEST_F(LinkedOutputTest, ADiskThatFillsDuringTheTransformFailsAndKeepsTheEarlier
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_TRUE(test::ReadFileBytes(named_) == before);
     ExpectLinkAndNothingElse(!before.empty());
+  }
+}
+
+// An output name that is a link another user planted in a shared sticky folder is reported as
+// not written, with the system's reason, and the file the link names keeps every byte of an
+// earlier result; root's own links there, and another user's links in that user's own
+// folders, are followed as above.
+TEST_F(RealPassesTest, AnotherUsersLinkInASharedStickyFolderIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links to two users";
+  const int frames = test::DecodedFrameCount(input_);
+  ASSERT_GT(frames, 0);
+  const std::string earlier = test::ReadFileBytes(input_);
+  test::PlantedLinks links("shaky clip.mp4");
+  for (const test::PlantedLinkCase& planted : test::PlantedLinkCases()) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(planted.What) + (existing ? ", to a result" : ", to no file yet"));
+      links.Arrange(planted, existing ? earlier : "");
+      job_.OutputFolder = links.Folder(planted);
+      std::string error;
+      const bool done = RunStabilisePasses(error, job_, progress_);
+      if (planted.Refused) {
+        EXPECT_FALSE(done);
+        EXPECT_EQ(error, "Cannot write \"" + links.Saved(planted) + "\": Permission denied");
+        EXPECT_TRUE(test::ReadFileBytes(links.Named()) == (existing ? earlier : ""));
+        EXPECT_TRUE(links.LeftAsArranged(planted, existing));
+      } else {
+        EXPECT_TRUE(done) << error;
+        EXPECT_EQ(test::DecodedFrameCount(links.Named()), frames);
+        EXPECT_TRUE(links.LeftAsArranged(planted, true));
+      }
+    }
   }
 }
 

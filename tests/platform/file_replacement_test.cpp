@@ -3,6 +3,7 @@
 // owner, mode and every byte of a failed save; the plan's answer is checked against the kernel's.
 #include "platform/file_replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/replacement_plan.h"
+#include "tests/support/planted_links.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/unprivileged_child.h"
 
@@ -194,6 +196,97 @@ TEST(FileReplacementTest, ALinkLoopIsRefusedWithTheSystemsReason) {
   EXPECT_FALSE(replacement.Create(scratch.File("a.txt"), ".txt", error));
   EXPECT_EQ(error, SystemErrorText(ELOOP));
   EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A link another user planted in a shared sticky folder may lead a save of root's to any file of
+// root's; the kernel guards such links only where the machine's sysctl says so, and never when
+// the chain is walked by hand. The plan refuses them wherever they stand on the way.
+TEST(PlantedLinkTest, APlanNeverFollowsAnotherUsersLinkInASharedStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give links to two users";
+  test::PlantedLinks links("thesis.odt");
+  for (const test::PlantedLinkCase& planted : test::PlantedLinkCases()) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(planted.What) + (existing ? ", to a file" : ", to no file yet"));
+      links.Arrange(planted, existing ? "earlier" : "");
+      const std::string saved = links.Saved(planted);
+      const ReplacementPlan plan = PlanReplacement(saved);
+      if (planted.Refused) {
+        EXPECT_EQ(plan.Error, EACCES);
+        FileReplacement replacement;
+        std::string error;
+        EXPECT_FALSE(replacement.Create(saved, ".odt", error));
+        EXPECT_EQ(error, SystemErrorText(EACCES));
+      } else {
+        EXPECT_EQ(plan.Error, 0);
+        EXPECT_EQ(fs::weakly_canonical(plan.Target), fs::weakly_canonical(links.Named()));
+      }
+      EXPECT_EQ(test::ReadFileBytes(links.Named()), existing ? "earlier" : "");
+      EXPECT_TRUE(links.LeftAsArranged(planted, existing));
+    }
+  }
+}
+
+// Between the plan and the open in place, the name may be given to a link or to another file:
+// the open refuses both, and what now stands under the name, or behind it, is left alone. A file
+// is opened as a copy in place opens it, a pipe as a save straight through the name does.
+TEST(PlannedTargetTest, AnOpenInPlaceReachesOnlyTheFileThePlanFound) {
+  test::ScratchFolder scratch{"calmora-planned"};
+  const std::string target = scratch.File("target");
+  const std::string elsewhere = scratch.File("elsewhere");
+  const std::string swapped = scratch.File("swapped");
+  enum class Swap { kNone, kLink, kFile };
+  struct Case {
+    const char* What;
+    bool Pipe;
+    Swap Swapped;
+    int Expected;  // errno, or 0 when opened
+  };
+  const Case cases[] = {
+      {"a file left as planned", false, Swap::kNone, 0},
+      {"a file swapped for a link", false, Swap::kLink, ELOOP},
+      {"a file swapped for another file", false, Swap::kFile, EAGAIN},
+      {"a pipe left as planned", true, Swap::kNone, 0},
+      {"a pipe swapped for a link", true, Swap::kLink, ELOOP},
+      {"a pipe swapped for another file", true, Swap::kFile, EAGAIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(target);
+    ASSERT_TRUE(c.Pipe ? ::mkfifo(target.c_str(), 0666) == 0
+                       : test::WriteFileBytes(target, "planned"));
+    ASSERT_TRUE(test::WriteFileBytes(elsewhere, "elsewhere"));
+    ReplacementPlan plan = PlanReplacement(target);
+    ASSERT_EQ(plan.Error, 0);
+    ASSERT_EQ(plan.Way, c.Pipe ? ReplacementWay::kThrough : ReplacementWay::kRename);
+    if (c.Swapped == Swap::kLink) fs::create_symlink(elsewhere, swapped);
+    if (c.Swapped == Swap::kFile) {
+      ASSERT_TRUE(test::WriteFileBytes(swapped, "swapped"));
+    }
+    if (c.Swapped != Swap::kNone) {
+      ASSERT_EQ(::rename(swapped.c_str(), target.c_str()), 0);
+    }
+    if (c.Pipe) {
+      errno = 0;
+      const int file = OpenPlannedTarget(plan);
+      EXPECT_EQ(file < 0 ? errno : 0, c.Expected);
+      if (file >= 0) ::close(file);
+    } else {
+      // As planned for a user who may not rename onto the file.
+      plan.Way = ReplacementWay::kOverwrite;
+      FileReplacement replacement;
+      std::string error;
+      EXPECT_EQ(replacement.Create(plan, ".txt", error), c.Expected == 0);
+      EXPECT_EQ(error, c.Expected == 0 ? "" : SystemErrorText(c.Expected));
+    }
+    EXPECT_EQ(test::ReadFileBytes(elsewhere), "elsewhere");
+    if (c.Swapped == Swap::kFile) {
+      EXPECT_EQ(test::ReadFileBytes(target), "swapped");
+    }
+    if (c.Swapped == Swap::kLink) {
+      EXPECT_TRUE(fs::is_symlink(target));
+    }
+    EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"elsewhere", "target"}));
+  }
 }
 
 }  // namespace
