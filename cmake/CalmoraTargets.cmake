@@ -130,12 +130,35 @@ endfunction()
 # their own reference models quickly, and under AddressSanitizer alone: UBSan's checks nearly
 # doubled their compile time, and the library they exercise keeps both sanitizers and the
 # build's flags. Benchmarks are only compiled there, never measured: -O0.
+# Where the libraries also carry libFuzzer's coverage hooks (one build serving the suite and the
+# fuzz targets), the tests and benchmarks leave them out: nobody fuzzes their own code.
 function(calmora_debug_build_speed target optimisation)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE ${optimisation})
     if(CALMORA_SANITIZE)
       target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
     endif()
+    if(CALMORA_FUZZ)
+      target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  endif()
+endfunction()
+
+# GoogleTest's, Qt's and the standard library's headers took about half of each test source's
+# compile time; every test executable reads them from one precompiled header instead. Only
+# headers that never change belong here, so that an edit of ours never rebuilds it.
+set(CALMORA_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h> <QApplication> <QTest> <QWidget>
+  <algorithm> <cmath> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <random>
+  <set> <sstream> <string> <vector>)
+
+function(calmora_test_precompiled_headers target)
+  get_property(first GLOBAL PROPERTY CALMORA_TEST_PCH_TARGET)
+  if(first)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${target} PRIVATE ${CALMORA_TEST_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY CALMORA_TEST_PCH_TARGET ${target})
   endif()
 endfunction()
 
@@ -177,6 +200,7 @@ function(calmora_add_tests)
     target_compile_definitions(${target} PRIVATE
       CALMORA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
     calmora_debug_build_speed(${target} -Og)
+    calmora_test_precompiled_headers(${target})
     # Four shards a file, up to eight: enough to spread a folder's slow cases (a table of 163
     # transitions, say) over the cores, few enough that sanitized start-ups do not dominate.
     list(LENGTH sources files)

@@ -68,7 +68,6 @@ void CopyBits(void* Dest, const void* Source, int32_t DestBitPos, int32_t SrcBit
               int32_t SourceSize) {
   if (Count < 1 || DestBitPos < 0 || SrcBitPos < 0) return;
   uint8_t* d = static_cast<uint8_t*>(Dest) + DestBitPos / 8;
-  const uint8_t* s = static_cast<const uint8_t*>(Source) + SrcBitPos / 8;
   const int destOffset = DestBitPos % 8;
   const int srcOffset = SrcBitPos % 8;
   const int64_t n = (static_cast<int64_t>(Count) + destOffset + 7) / 8;
@@ -77,6 +76,9 @@ void CopyBits(void* Dest, const void* Source, int32_t DestBitPos, int32_t SrcBit
   const int64_t avail = static_cast<int64_t>(SourceSize) - SrcBitPos / 8;
   int64_t readable = avail < block ? avail : block;
   if (readable < 0) readable = 0;
+  // A source with nothing to read (an empty buffer's null pointer, or a run past its end) is
+  // never pointed into: the pointer would lie outside what the caller owns.
+  const uint8_t* s = readable > 0 ? static_cast<const uint8_t*>(Source) + SrcBitPos / 8 : nullptr;
 
   // Overlapping runs are copied as if through a separate block, like a memmove.
   std::vector<uint8_t> copy;

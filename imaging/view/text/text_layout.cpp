@@ -156,6 +156,11 @@ void TPVTextControl::LayoutText(TPVCanvas& Canvas, int32_t Left, int32_t Top, in
   const bool zoomed = Zoom != 1.0;
   std::vector<TDeferredChar> deferred;
   EnsureCapacity(TextLength + 1);
+  // Every layout places the characters afresh: one it never reaches has no place, rather than
+  // the place an earlier layout gave it, which a zoomed layout would scale once more.
+  const auto positions = static_cast<std::ptrdiff_t>(TextLength) + 1;
+  std::fill_n(CharX.begin(), positions, -1);
+  std::fill_n(CharY.begin(), positions, -1);
 
   // The box.
   Canvas.Pen->SetWidth(1.0f);

@@ -219,10 +219,14 @@ TEST(TextControlLayoutTest, RandomTextsFollowTheModel) {
                                                                        : static_cast<char>('a' + pick(26)));
     }
     std::vector<TPVTextFormat> formats;
-    for (int r = 0; r < 3; ++r)
-      formats.push_back(MakeFormat(r == 2 ? "Courier New" : "Arial", -(8 + pick(20)),
-                                   static_cast<uint8_t>(pick(4)), 0, 0xFFFFFF, 1,
-                                   static_cast<uint8_t>(pick(4))));
+    for (int r = 0; r < 3; ++r) {
+      // One pick per statement: the order of a call's arguments differs between compilers.
+      const int32_t height = -(8 + pick(20));
+      const auto style = static_cast<uint8_t>(pick(4));
+      const auto alignment = static_cast<uint8_t>(pick(4));
+      formats.push_back(MakeFormat(r == 2 ? "Courier New" : "Arial", height, style, 0, 0xFFFFFF,
+                                   1, alignment));
+    }
     std::vector<int32_t> index;
     for (int32_t i = 0; i <= length; ++i) index.push_back(pick(3));
     f.Lend(content, formats, index);
@@ -324,6 +328,21 @@ TEST(TextControlLayoutTest, EdgeCases) {
       EXPECT_EQ(two.control.CharY[static_cast<size_t>(i)], 2 * one.control.CharY[static_cast<size_t>(i)]) << i;
     }
     EXPECT_EQ(two.control.CaretHeight, 2 * one.control.CaretHeight);
+  }
+  {
+    SCOPED_TRACE("a zoomed layout done again leaves the characters it never reaches unplaced");
+    Fixture f;
+    // A box too narrow for the first character: the walk stops there and places nothing.
+    const std::string text = "www abc";
+    f.Lend(text, {plain}, std::vector<int32_t>(text.size() + 1, 0));
+    f.control.Zoom = 2.0;
+    f.Run(8, 100);
+    ExpectModel(f, 8, 100);
+    const std::vector<int32_t> first = f.control.CharX;
+    EXPECT_EQ(first[text.size() - 1], -2);
+    f.Run(8, 100);
+    ExpectModel(f, 8, 100);
+    EXPECT_EQ(f.control.CharX, first);
   }
   {
     SCOPED_TRACE("CollectText over three wrapped lines gives three lines");

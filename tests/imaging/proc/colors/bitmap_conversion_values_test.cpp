@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -74,7 +75,8 @@ TEST_P(ConversionValues, WordsNarrowToTheirHighByte) {
 // Narrowing a float clamps to the target's range: past 1.0 is white, below 0 (and NaN) black,
 // and values inside convert by truncation as they always did.
 TEST_P(ConversionValues, FloatsNarrowClampedToTheTargetsRange) {
-  const float values[] = {1.5f, -0.5f, 1.0f, 0.5f, 1.0039f, 7e9f, -7e9f, std::nanf("")};
+  static constexpr float values[] = {1.5f,  -0.5f, 1.0f,  0.5f, 1.0039f,
+                                     7e9f, -7e9f, std::numeric_limits<float>::quiet_NaN()};
   struct Case {
     TPVPixelFormat To;
     uint16_t Expected[std::size(values)];

@@ -65,8 +65,8 @@ TEST(PictavoProcRotate, TheCanvasHoldsTheWholeFrame) {
       for (const auto& [width, height] : {std::pair{21, 15}, std::pair{41, 21}}) {
         const std::string what = What(path, angle, width, height);
         TPVBitmap image;
-        PaintPicture(image, width, height, [&](int32_t x, int32_t y) {
-          return x == 0 || y == 0 || x == width - 1 || y == height - 1;
+        PaintPicture(image, width, height, [&, w = width, h = height](int32_t x, int32_t y) {
+          return x == 0 || y == 0 || x == w - 1 || y == h - 1;
         });
         const double before = Brightness(image);
         Rotated(image, path, angle);
