@@ -126,12 +126,20 @@ endfunction()
 
 # In a Debug build (the sanitized CI build) the test and benchmark sources, compiled at -O1
 # under both sanitizers, took nine tenths of the build, mostly in GoogleTest's macros and Google
-# Benchmark's templates. Tests build with -Og, which compiles about as fast as -O0 and still runs
-# their own reference models quickly, and under AddressSanitizer alone: UBSan's checks nearly
-# doubled their compile time, and the library they exercise keeps both sanitizers and the
-# build's flags. Benchmarks are only compiled there, never measured: -O0.
-# Where the libraries also carry libFuzzer's coverage hooks (one build serving the suite and the
-# fuzz targets), the tests and benchmarks leave them out: nobody fuzzes their own code.
+# Benchmark's templates. Tests build with little optimisation and under AddressSanitizer alone:
+# UBSan's checks nearly doubled their compile time, and the library they exercise keeps both
+# sanitizers and the build's flags. With g++ that is -Og, which compiles about as fast as -O0 and
+# still runs their own reference models quickly; clang's -Og is its -O1, which took two thirds
+# of a test source's compile time, so with clang it is -O0. Where the libraries also carry
+# libFuzzer's coverage hooks (one build serving the suite and the fuzz targets), tests and
+# benchmarks leave them out: nobody fuzzes their code. Benchmarks are only compiled there, never
+# measured: -O0.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CALMORA_TEST_OPTIMISATION -O0)
+else()
+  set(CALMORA_TEST_OPTIMISATION -Og)
+endif()
+
 function(calmora_debug_build_speed target optimisation)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE ${optimisation})
@@ -199,7 +207,7 @@ function(calmora_add_tests)
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/${target}")
     target_compile_definitions(${target} PRIVATE
       CALMORA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
-    calmora_debug_build_speed(${target} -Og)
+    calmora_debug_build_speed(${target} ${CALMORA_TEST_OPTIMISATION})
     calmora_test_precompiled_headers(${target})
     # Four shards a file, up to eight: enough to spread a folder's slow cases (a table of 163
     # transitions, say) over the cores, few enough that sanitized start-ups do not dominate.
